@@ -1,0 +1,147 @@
+#include "core/Zelmo2AudioProcessor.h"
+
+float Zelmo2AudioProcessor::slicePreviewGain (float masterVolume) noexcept
+{
+    return std::pow (juce::jmax (0.0f, masterVolume), 0.8f);
+}
+
+void Zelmo2AudioProcessor::clipAndSanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* d = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+        juce::FloatVectorOperations::clip (d, d, -20.0f, 20.0f, numSamples);
+    }
+}
+
+static void applySmoothedGain (juce::LinearSmoothedValue<float>& gain, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (gain.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto g = gain.getNextValue();
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+        return;
+    }
+
+    const auto target = gain.getTargetValue();
+    if (target == 1.0f)
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (target == 0.0f)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (c), numSamples);
+        else
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), target, numSamples);
+    }
+}
+
+void Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const auto request = slicePreviewRequest.exchange (0);
+    if (request != 0)
+    {
+        slicePreview.slot = (int) (request >> 60) - 1;
+        slicePreview.position = (int) ((request >> 30) & 0x3fffffff);
+        slicePreview.remaining = (int) (request & 0x3fffffff);
+    }
+
+    if (slicePreview.slot < 0)
+        return;
+
+    auto* slot = installedSlots[(size_t) slicePreview.slot].load();
+    // Never read past the installed sample, whatever length the request was made for.
+    const auto available = slot != nullptr ? slot->getLength() - slicePreview.position : 0;
+    const auto k = juce::jmin (n, slicePreview.remaining, juce::jmax (0, available));
+    const auto g = slicePreviewGain (masterData.masterVolume.load());
+
+    if (k > 0)
+        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (c),
+                                                          slot->getChannel (c) + slicePreview.position, g, k);
+
+    slicePreview.remaining -= k;
+    slicePreview.position += k;
+    if (slicePreview.remaining <= 0 || k <= 0)
+        slicePreview = {};
+}
+
+void Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (! filePreviewPlaying.load() || filePreviewBuffer == nullptr)
+        return;
+
+    const auto target = browserPreviewVolume.load() * 1.08f;
+    if (target != filePreviewGain.getTargetValue())
+        filePreviewGain.setTargetValue (target);
+
+    const auto length = filePreviewBuffer->getNumSamples();
+    const auto k = juce::jmin (length - filePreviewPosition, n);
+
+    if (k > 0 && filePreviewBuffer->getNumChannels() > 0)
+    {
+        // The gain shapes the preview alone, so the sequencer keeps its level while a file plays.
+        for (int i = 0; i < k; ++i)
+        {
+            const auto g = filePreviewGain.getNextValue();
+            for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+            {
+                const auto src = filePreviewBuffer->getReadPointer (juce::jmin (c, filePreviewBuffer->getNumChannels() - 1));
+                buffer.getWritePointer (c)[i] += g * src[filePreviewPosition + i];
+            }
+        }
+    }
+
+    filePreviewPosition += juce::jmax (0, k);
+    if (filePreviewPosition >= length)
+        filePreviewPlaying = false;
+}
+
+void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const auto n = buffer.getNumSamples();
+
+    // 1. Sample hand-over.
+    installPendingSamples();
+
+    // 2./3. While reloaded slot views wait for their publication (scheduled by the message
+    // thread that rebuilt them), a decoded preview file waits too; otherwise it starts playing.
+    if (! sampleSlotsChanged.load())
+        takePendingPreviewFile();
+
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, n);
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* playHead = getPlayHead())
+        position = playHead->getPosition();
+
+    if (restoreMute.load() || sampleSlotsChanged.load() || n <= 0)
+    {
+        midiMessages.clear();
+        return;
+    }
+
+    engineMidi.clear();
+    int note = 0;
+    while (previewNoteQueue.try_dequeue (note))
+        engineMidi.addEvent (juce::MidiMessage::noteOn (1, note & 127, (juce::uint8) 127), 0);
+
+    if (mainEngine != nullptr)
+        mainEngine->processBlock (buffer, engineMidi, position);
+
+    midiMessages.clear();
+
+    mixSlicePreview (buffer, n);
+    mixFilePreview (buffer, n);
+    applySmoothedGain (outputFade, buffer, n);
+    clipAndSanitise (buffer, n);
+}

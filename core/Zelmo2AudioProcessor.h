@@ -1,0 +1,201 @@
+#pragma once
+
+// Threads
+// - Audio thread: processBlock and what it calls. It never allocates, frees, logs, touches files
+//   or waits on a lock held through long work. Sample data reaches it as finished objects through
+//   atomic pointer swaps; what it replaces goes back to the message thread to be freed.
+// - Message thread: construction, destruction, createEditor, the timer jobs, previews requests,
+//   the pattern operations, sample reading and state restore.
+// - prepareToPlay runs on the host's calling thread, never during processBlock.
+
+#include "core/PlatformPaths.h"
+#include "core/SampleSlot.h"
+#include "core/ZvParamBase.h"
+#include "engine/Zelmo2_MainEngine.h"
+#include "gui/editor/MyAudioThumbnail.h"
+#include "gui/editor/PluginSettingState.h"
+#include "model/MasterData.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <readerwriterqueue/readerwriterqueue.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class Zelmo2AudioProcessor : public juce::AudioProcessor,
+                             public ZvParamBase,
+                             public PluginSettingState
+{
+public:
+    static constexpr int numSampleSlots = 8;
+
+    Zelmo2AudioProcessor();
+    ~Zelmo2AudioProcessor() override;
+
+    //==============================================================================================
+    // Host answers
+    const juce::String getName() const override { return "Zelmo2 free"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The bus rule as a pure function, for tests: no input channels, at least one output bus,
+        a stereo main output. */
+    static bool isLayoutAccepted (const BusesLayout& layouts);
+
+    /** Whether a host of this type makes the sequencer wait for the start of a beat. */
+    static bool hostWantsBeatAlignedStart (juce::PluginHostType::HostType type);
+
+    //==============================================================================================
+    // Timer jobs and parameter forwarding
+    void timerCallback (int timerId) override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================================
+    // Sample slots (message thread)
+
+    /** Hands a finished sample to the audio thread, which installs it in `slot` at its next block
+        (stopping that slot's voices). A sample staged earlier for the same slot and not yet
+        installed is replaced. */
+    void stageSampleHandover (int slot, std::unique_ptr<SampleSlot> sample);
+
+    /** Copies the current slot views to the engines and frees samples the audio thread retired. */
+    void publishSampleSlots();
+
+    /** The sample currently installed in `slot` (message thread; stays valid until the next
+        publishSampleSlots). */
+    const SampleSlot* getInstalledSlot (int slot) const;
+
+    //==============================================================================================
+    // Previews (message thread)
+    void previewFile (const juce::String& path, bool start);
+    void previewSlice (int slot, float startFraction, float endFraction);
+    void queuePreviewNote (int pad);
+    int isModSourceAvailable (int source, int track) const;
+
+    //==============================================================================================
+    // Host state and preset XML
+    std::unique_ptr<juce::XmlElement> writeStateXml();
+    std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive);
+    void restoreStateFromXml (const juce::XmlElement& xml, const juce::String& presetFileName);
+
+    //==============================================================================================
+    // Sample import
+    bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& destination);
+    void importSampleToUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
+    void reloadUnitSamples();
+    bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate);
+
+    //==============================================================================================
+    // Members shared with the audio thread
+    std::atomic<bool> initialStatePending { true };
+    std::atomic<bool> sampleSlotsChanged { false };
+    std::atomic<bool> filePreviewPlaying { false };
+    std::atomic<bool> filePreviewRequested { false };
+    std::atomic<bool> stateReady { false };
+    std::atomic<bool> samplesFromArchive { false };
+    std::atomic<bool> restoreMute { false };
+    juce::String filePreviewPath;
+    std::atomic<bool> patternSwitchSuspended { true };
+
+    juce::dsp::ProcessSpec processSpec { 0.0, 128, 2 };
+    float maxSampleSeconds = 300.0f;
+
+    juce::AudioFormatManager formatManager;
+    std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
+    std::array<std::unique_ptr<MyAudioThumbnail>, numSampleSlots> thumbnails;
+
+    /** The views of the installed samples as last published to the engines (message thread). */
+    Zelmo2_MainEngine::SlotViews sampleSlots;
+
+    /** Views of the samples installed right now. */
+    Zelmo2_MainEngine::SlotViews currentSlotViews() const;
+
+    juce::File presetArchive;
+    juce::Value modRefreshValue;
+    juce::Value modSourceValue;
+    const juce::StringArray modSourceNames { "ts1", "ts2", "ts3", "ts4", "lfo1", "lfo2", "2dlfox1",
+                                             "2dlfoy1", "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
+    const std::array<int, 4> stepSourceEnabled { 0, 0, 1, 1 };
+
+    MasterData masterData { this };
+    int gridCopySource = -1;
+    int stepCopySource = -1;
+    juce::Value browserFolder;
+    juce::String browserRoot;
+    int lastRotatedUnit = 0;
+
+    std::unique_ptr<Zelmo2_MainEngine> mainEngine;
+
+    //==============================================================================================
+    // Audio-callback arithmetic, public for tests
+    struct SlicePreviewRequest
+    {
+        int slot = -1;
+        int position = 0;
+        int remaining = 0;
+    };
+
+    static SlicePreviewRequest makeSlicePreview (int slot, int slotLength, float startFraction, float endFraction);
+    static void clipAndSanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static float slicePreviewGain (float masterVolume) noexcept;
+
+    juce::LinearSmoothedValue<float>& getOutputFade() noexcept { return outputFade; }
+    juce::LinearSmoothedValue<float>& getFilePreviewGain() noexcept { return filePreviewGain; }
+
+private:
+    void installPendingSamples() noexcept;
+    void takePendingPreviewFile() noexcept;
+    void mixSlicePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void mixFilePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void freeRetiredSamples();
+    void startPreviewDecode (const juce::String& path);
+
+    // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio
+    // thread owns installedSlots; replaced samples go into retiredSamples and are freed on the
+    // message thread after the engines no longer hold views on them.
+    std::array<std::atomic<SampleSlot*>, numSampleSlots> pendingSlots {};
+    std::array<std::atomic<SampleSlot*>, numSampleSlots> installedSlots {};
+    moodycamel::ReaderWriterQueue<SampleSlot*> retiredSamples { 64 };
+
+    // File preview: decoded off the audio thread, handed over as a finished buffer.
+    std::atomic<juce::AudioBuffer<float>*> pendingPreviewBuffer { nullptr };
+    juce::AudioBuffer<float>* filePreviewBuffer = nullptr; // audio thread
+    moodycamel::ReaderWriterQueue<juce::AudioBuffer<float>*> retiredPreviews { 16 };
+    int filePreviewPosition = 0;
+    juce::ThreadPool previewDecoder { 1 };
+    juce::LinearSmoothedValue<float> filePreviewGain { 0.0f };
+
+    // Region preview: the request travels as one packed atomic, so slot, position and count are
+    // always taken together. The audio thread plays from its own copy.
+    std::atomic<uint64_t> slicePreviewRequest { 0 };
+    SlicePreviewRequest slicePreview;   // audio thread
+    std::array<uint32_t, numSampleSlots> slotGeneration {}; // audio thread
+
+    moodycamel::ReaderWriterQueue<int> previewNoteQueue { 128 };
+    juce::MidiBuffer engineMidi; // reused every block, capacity reserved at prepare
+
+    juce::LinearSmoothedValue<float> outputFade { 0.0f };
+    juce::CriticalSection sampleLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
+};
