@@ -93,6 +93,19 @@ TEST (UnitCompressor, DetectorFollowsTheLargerMagnitudeOfEitherChannel)
     EXPECT_NEAR (steadyOutputDb (s, -0.5f, -0.5f), -16.5, 0.1);
     EXPECT_NEAR (steadyOutputDb (s, -0.5f, 0.1f), -16.5, 0.1);
     EXPECT_NEAR (steadyOutputDb (s, 0.0f, -0.5f), -16.5, 0.1);
+
+    // A mono block is detected from its one channel.
+    ZvCompressor core;
+    core.prepare (dsptest::spec (48000.0, 512, 1));
+    for (int i = 0; i < 100; ++i)
+        core.setParameters (thresholdMinus20, ratio4, 0.15f, 0.43f);
+    juce::AudioBuffer<float> mono (1, 48000);
+    juce::FloatVectorOperations::fill (mono.getWritePointer (0), -0.5f, 48000);
+    dsptest::processInBlocks (mono, 512, [&] (juce::dsp::AudioBlock<float>& b)
+    {
+        core.process (juce::dsp::ProcessContextReplacing<float> (b));
+    });
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (std::abs (mono.getSample (0, 47999))), -16.5f, 0.1f);
 }
 
 TEST (UnitCompressor, AttackCoversTwoThirdsOfTheStepInTheAttackTime)
