@@ -177,6 +177,28 @@ bool Zelmo2AudioProcessor::decodePreviewFile (const juce::String& path, juce::Au
     return readAudioFile (juce::File (path), destination);
 }
 
+void Zelmo2AudioProcessor::loadPreviewFile (const juce::String& path)
+{
+    const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (! isRegularFile (file))
+    {
+        filePreviewRequested = false;
+        return;
+    }
+
+    auto buffer = std::make_unique<juce::AudioBuffer<float>>();
+    if (decodePreviewFile (path, *buffer))
+    {
+        // A buffer decoded earlier and not yet taken by the audio thread was never played.
+        delete pendingPreviewBuffer.exchange (buffer.release());
+    }
+    else
+    {
+        filePreviewPlaying = false;
+        filePreviewRequested = false;
+    }
+}
+
 //==================================================================================================
 void Zelmo2AudioProcessor::setUnitSample (int unit, const juce::AudioBuffer<float>& sample)
 {

@@ -117,6 +117,30 @@ TEST_F (ImportBadFiles, AMissingFileStopsARunningRegionPreviewAndChangesNothingE
     EXPECT_EQ (processor.getInstalledSlot (1), slot);
 }
 
+TEST_F (ImportBadFiles, APreviewOfAPipeDoesNotHoldUpTheNextPreview)
+{
+    const auto fifo = folder.getChildFile ("preview-pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto tone = makeFile ("preview-tone.wav", "wav", rate, 2, 44100, 16, [] (int, int i) { return i % 2 == 0 ? 0.5f : -0.5f; });
+    processor.getOutputFade().setCurrentAndTargetValue (1.0f);
+
+    processor.previewFile (fifo.getFullPathName(), true);
+    juce::Thread::sleep (20);
+    processor.previewFile (tone.getFullPathName(), true);
+
+    float level = 0.0f;
+    for (int i = 0; i < 200 && level == 0.0f; ++i)
+    {
+        juce::Thread::sleep (10);
+        juce::AudioBuffer<float> b (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (b, midi);
+        level = b.getMagnitude (0, 256);
+    }
+    EXPECT_GT (level, 0.0f);
+    EXPECT_TRUE (processor.filePreviewPlaying.load());
+}
+
 TEST_F (ImportBadFiles, PreviewRefusesRelativeAndEmptyPaths)
 {
     const auto good = makeFile ("preview.wav", "wav", rate, 1, 500, 16, clickTrain (100));
