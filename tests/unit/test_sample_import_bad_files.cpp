@@ -50,6 +50,13 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         truncated.loadFileAsData (data);
         truncated.replaceWithData (data.getData(), data.getSize() / 3);
     }
+    const auto truncatedFlac = makeFile ("truncated.flac", "flac", rate, 2, 60000, 16,
+                                         [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
+    {
+        juce::MemoryBlock data;
+        truncatedFlac.loadFileAsData (data);
+        truncatedFlac.replaceWithData (data.getData(), data.getSize() * 9 / 10);
+    }
     const auto hugeRate = makeFile ("hugerate.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
     patchWavField (hugeRate, "fmt ", 12, 1000000000u);    // sample rate: 1 GHz
     const auto tinyRate = makeFile ("tinyrate.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
@@ -70,7 +77,7 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         folder.getChildFile ("empty.wav"),
         folder.getChildFile ("folder.wav"),
         folder.getChildFile ("missing.wav"),
-        truncated, hugeRate, tinyRate, hugeLength,
+        truncated, truncatedFlac, hugeRate, tinyRate, hugeLength,
         rx2, rx2Capitals,
         fifo,
         juce::File ("/dev/zero"),
