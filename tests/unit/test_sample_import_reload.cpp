@@ -150,6 +150,40 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     EXPECT_GT (peakOf ([&] { juce::AudioBuffer<float> o; double r; processor.copySampleSlot (0, o, r); return o; }()), 0.5f);
 }
 
+TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
+{
+    // With a 1 s limit an entry may hold about 2.5 MB. The oversized entry is a valid 0.5 s WAV
+    // followed by 4 MB of padding, which compresses to almost nothing in the archive.
+    processor.maxSampleSeconds = 1.0f;
+    ASSERT_LT (processor.getMaxArchiveEntryBytes(), (juce::int64) 4 << 20);
+
+    const auto small = makeFile ("small.wav", "wav", rate, 2, 1000, 16, clickTrain (300));
+    const auto padded = makeFile ("padded.wav", "wav", rate, 2, 22050, 16, clickTrain (300));
+    {
+        juce::MemoryBlock zeros ((size_t) 4 << 20, true);
+        juce::FileOutputStream out (padded);
+        out.write (zeros.getData(), zeros.getSize());
+    }
+
+    const auto archive = folder.getChildFile ("big.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (small, 9, "unit1");
+        builder.addFile (padded, 9, "unit2");
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    ASSERT_LT (archive.getSize(), (juce::int64) 1 << 20);
+
+    processor.samplesFromArchive = true;
+    processor.presetArchive = archive;
+    processor.reloadUnitSamples();
+    settle (20);
+
+    EXPECT_EQ (installedLength (0), 1000);
+    EXPECT_EQ (installedLength (1), 512);
+}
+
 TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
 {
     const auto f = makeFile ("own.wav", "wav", rate, 2, 1700, 16, clickTrain (300));
