@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
     struct ExpectedRow
@@ -222,6 +224,8 @@ TEST (ParameterBase, HostSeesTheRowsInOrderInOneGlobalGroup)
         // The step count a VST3 host reads: (end - start) / interval for discrete rows.
         if (p->isDiscrete())
             EXPECT_EQ (p->getNumSteps() - 1, juce::roundToInt (range.end - range.start));
+        else
+            EXPECT_EQ (p->getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
 
         // The default the host sees shows the row's default text.
         const auto def = host.parameterTable.getDefaultValue (i);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <set>
 #include <cstdio>
 
 namespace
@@ -71,6 +72,69 @@ TEST (HostParameterTexts, EveryRowExampleMatchesCharacterForCharacter)
     for (const auto& c : hostTextCases)
         EXPECT_EQ (hostText (table, c.row, c.value), juce::String (c.expected))
             << "row " << c.row << " value " << c.value;
+}
+
+TEST (HostParameterTexts, EachRowUsesItsNamedRule)
+{
+    using namespace ParamTexts;
+    const ParameterTable table;
+
+    struct RuleRows { juce::String (*rule) (float, int); std::vector<int> rows; };
+    std::vector<RuleRows> rules = {
+        { onOffText, { 3, 10, 17, 18, 23, 24, 26, 27, 39, 53, 88, 89, 90, 91 } },
+        { oneBasedText, { 0, 1, 25, 55 } },
+        { integerText, { 19 } },
+        { hundredthsText, { 20, 21, 34, 37, 41, 42, 48 } },
+        { percentText, { 36, 46, 94 } },
+        { percentRoundedText, { 16, 22 } },
+        { feedbackText, { 31 } },
+        { volumeDbText, { 2 } },
+        { trackVolumeText, { 50 } },
+        { eqGainText, { 4, 5, 6 } },
+        { gainCentiDbText, { 15, 47 } },
+        { eqLowFreqText, { 7 } },
+        { eqFreqText, { 8, 9 } },
+        { lowCutText, { 32, 43 } },
+        { highCutText, { 33, 44 } },
+        { compThresholdText, { 11 } },
+        { delayTimeText, { 28 } },
+        { preDelayText, { 40 } },
+        { timeOffsetText, { 30 } },
+        { modRateText, { 35, 45 } },
+        { duckReleaseText, { 38, 49 } },
+        { patternBankText, { 51 } },
+        { patternSlotText, { 52 } },
+        { chainerIncText, { 54 } },
+    };
+
+    std::vector<int> patternRows, repeatRows;
+    for (int k = 0; k < 16; ++k)
+    {
+        patternRows.push_back (56 + k);
+        repeatRows.push_back (72 + k);
+    }
+    rules.push_back ({ chainerPatternText, patternRows });
+    rules.push_back ({ chainerRepeatText, repeatRows });
+
+    std::set<int> covered;
+    for (const auto& r : rules)
+    {
+        for (auto row : r.rows)
+        {
+            covered.insert (row);
+            const auto range = table.getRange (row);
+            for (int i = 0; i <= 200; ++i)
+            {
+                const auto v = range.convertFrom0to1 ((float) i / 200.0f);
+                EXPECT_EQ (hostText (table, row, v), r.rule (v, 0)) << "row " << row << " value " << v;
+            }
+        }
+    }
+
+    // The rest are the three compressor texts and the three choice lists.
+    for (int row = 0; row < ParameterTable::numParameters; ++row)
+        if (covered.count (row) == 0)
+            EXPECT_TRUE (row == 12 || row == 13 || row == 14 || row == 29 || row == 92 || row == 93) << row;
 }
 
 TEST (HostParameterTexts, RuleExamplesOnPlainValues)
