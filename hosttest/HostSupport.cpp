@@ -144,10 +144,15 @@ RenderResult render (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHe
     plugin.setPlayHead (&playHead);
 
     int done = 0;
+    int blockIndex = 0;
     size_t patternIndex = 0;
 
     while (done < options.numSamples)
     {
+        if (options.beforeBlock)
+            options.beforeBlock (blockIndex);
+
+        ++blockIndex;
         int n = preparedBlockSize;
 
         if (! options.blockPattern.empty())

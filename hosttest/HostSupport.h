@@ -91,6 +91,8 @@ struct RenderOptions
     std::vector<int> blockPattern;
     /** Feed the plug-in a note-on / note-off pair in every block, as a host with a MIDI clip would. */
     bool feedNotes = false;
+    /** Called before each block with its index, e.g. to automate parameters as a host does. */
+    std::function<void (int)> beforeBlock;
 };
 
 struct RenderResult

@@ -303,6 +303,7 @@ struct RenderScenario
     ScriptedPlayHead::Script script;
     std::vector<int> blockPattern;
     bool feedNotes = false;
+    bool automate = false;   // move every parameter across its range while rendering
 };
 
 static ScriptedPlayHead::Script transport (double bpm, bool playing = true, bool looping = false,
@@ -326,6 +327,7 @@ TEST_P (Hosted, RendersFiniteBoundedAudioWithTheTransportRunning)
         { "irregular block sizes at 96 bpm",         48000.0, 512,  transport (96.0),                     { 512, 1, 333, 64, 17, 128 }, true },
         { "44.1 kHz in 256-sample blocks",           44100.0, 256,  transport (133.0),                    {},                          false },
         { "stopped transport",                       48000.0, 512,  transport (120.0, false),             {},                          false },
+        { "every parameter automated at 140 bpm",    48000.0, 256,  transport (140.0),                    {},                          true,  true },
     };
 
     for (auto& s : scenarios)
@@ -341,6 +343,22 @@ TEST_P (Hosted, RendersFiniteBoundedAudioWithTheTransportRunning)
         options.numSamples = (int) s.rate;   // one second
         options.blockPattern = s.blockPattern;
         options.feedNotes = s.feedNotes;
+
+        juce::Random random (42);
+        auto params = plugin->getParameters();
+
+        if (s.automate)
+            options.beforeBlock = [&] (int block)
+            {
+                // Four parameters per block, to extremes and in between; the whole list is
+                // covered several times within the second.
+                for (int k = 0; k < 4; ++k)
+                {
+                    auto* p = params[(block * 4 + k) % juce::jmin (95, params.size())];
+                    const int pick = random.nextInt (4);
+                    p->setValue (pick == 0 ? 0.0f : pick == 1 ? 1.0f : random.nextFloat());
+                }
+            };
 
         const auto result = render (*plugin, playHead, s.blockSize, options);
         const auto levels = measure (result.audio);

@@ -58,8 +58,17 @@ juce::File fileArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** Keeps JUCE's hosting chatter ("Attempting to load VST: ...") out of the test report. */
+struct QuietLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
 int runTests (int argc, char** argv)
 {
+    QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
     Options options (argc, argv, 2, { "--vst3", "--vst2" });
     auto& config = zhost::HostTestConfig::get();
 
@@ -75,7 +84,10 @@ int runTests (int argc, char** argv)
         gtestArgs.push_back (s.data());
 
     int gtestArgc = (int) gtestArgs.size();
-    return zhost::runHostTests (gtestArgc, gtestArgs.data());
+    gtestArgs.push_back (nullptr);   // GoogleTest moves argv[argc] along when it removes its flags
+    const int result = zhost::runHostTests (gtestArgc, gtestArgs.data());
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
 }
 
 int dumpState (int argc, char** argv)
