@@ -78,6 +78,12 @@ int runTests (int argc, char** argv)
     if (options.has ("--vst2"))
         config.vst2File = fileArgument (options.get ("--vst2"));
 
+    if (config.vst3File == juce::File() && config.vst2File == juce::File())
+    {
+        std::fprintf (stderr, "test: give --vst3 BUNDLE and/or --vst2 FILE\n");
+        return 2;
+    }
+
     std::vector<char*> gtestArgs { argv[0] };
 
     for (auto& s : options.rest)
