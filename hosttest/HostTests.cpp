@@ -209,6 +209,15 @@ TEST_P (Hosted, DefaultStateRoundTripsByteForByte)
     pumpMessages (restoreSettleMs);
 
     EXPECT_TRUE (sameBytes (getState (*second), saved));
+    second.reset();
+
+    // The plug-in's own blob, re-wrapped for the format (as "render --state" does), restores the
+    // same state.
+    auto third = makeInstance();
+    ASSERT_NE (third, nullptr);
+    setState (*third, wrapPluginBlob (kind(), extractPluginBlob (kind(), saved), getState (*third)));
+    pumpMessages (restoreSettleMs);
+    EXPECT_TRUE (sameBytes (extractPluginBlob (kind(), getState (*third)), extractPluginBlob (kind(), saved)));
 }
 
 TEST_P (Hosted, ChangedStateRoundTripsIntoAFreshInstance)
