@@ -406,6 +406,40 @@ TEST_P (Hosted, RendersAfterBeingPreparedAgainAtAnotherRate)
     }
 }
 
+TEST_P (Hosted, SurvivesEmptyBlocksBetweenFullOnes)
+{
+    // Some hosts call with 0 samples, e.g. to pass parameter changes while stopped.
+    auto plugin = makeInstance();
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin, 48000.0, 512);
+    ScriptedPlayHead playHead (transport (120.0), 48000.0);
+    plugin->setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto params = plugin->getParameters();
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const int n = (i % 2 == 0) ? 0 : 512;
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
+        view.clear();
+        midi.clear();
+
+        if (n == 0 && params.size() > 2)
+            params[2]->setValue ((float) (i % 5) / 4.0f);
+
+        plugin->processBlock (view, midi);
+        playHead.advance (n);
+
+        EXPECT_TRUE (measure (view).allFinite) << "block " << i;
+        EXPECT_LE (measure (view).peak, 20.0f) << "block " << i;
+    }
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
 //==================================================================================================
