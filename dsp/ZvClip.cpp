@@ -6,9 +6,9 @@ namespace
 {
     // Antiderivative of the hard clip at +-c: v^2/2 inside, c|v| - c^2/2 outside. It is
     // continuous at +-c, so the averaged curve below has no jump where the clipping starts.
-    inline float hardClipIntegral (float v) noexcept
+    inline double hardClipIntegral (double v) noexcept
     {
-        constexpr float c = ZvClip::hardCeiling;
+        constexpr double c = ZvClip::hardCeiling;
         if (v > c)   return c * v - 0.5f * c * c;
         if (v < -c)  return -c * v - 0.5f * c * c;
         return 0.5f * v * v;
@@ -17,10 +17,11 @@ namespace
 
 float ZvClip::hardClipAntiderivative (float x, float p) noexcept
 {
-    const auto dx = x - p;
-    if (std::abs (dx) < 1.0e-7f)
+    // In double precision: the difference quotient cancels badly in float for small steps.
+    const auto dx = (double) x - (double) p;
+    if (std::abs (dx) < 1.0e-7)
         return juce::jlimit (-hardCeiling, hardCeiling, 0.5f * (x + p));
-    return (hardClipIntegral (x) - hardClipIntegral (p)) / dx;
+    return (float) ((hardClipIntegral (x) - hardClipIntegral (p)) / dx);
 }
 
 void ZvClip::prepare (const juce::dsp::ProcessSpec& spec)
