@@ -126,7 +126,8 @@ private:
     float samplesPerMs = 44.1f;
     float modulationScale = 7.5f;
     float leftTime = 0.25f, rightTime = 0.25f;
-    juce::dsp::FirstOrderTPTFilter<float> timeSmoother;
+    // Double state: at 0.35 Hz a float one-pole stalls up to 0.2 ms (at 48 kHz) short of its target.
+    juce::dsp::FirstOrderTPTFilter<double> timeSmoother;
     bool pingPong = false;
     juce::AudioBuffer<float> modulationBuffer;
     SendDelayLine delayLine;
