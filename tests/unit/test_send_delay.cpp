@@ -9,7 +9,7 @@ namespace
     {
         double rate = 48000.0;
         int blockSize = 512;
-        std::unique_ptr<SendFX_Delay> delay;
+        std::unique_ptr<SendDelayCore> delay;
         SendDelaySettings settings;
         juce::AudioBuffer<float> side;
 
@@ -21,7 +21,7 @@ namespace
 
         void prepare (double warmSeconds = 1.5)
         {
-            delay = std::make_unique<SendFX_Delay>();
+            delay = std::make_unique<SendDelayCore>();
             delay->setSettings (settings);
             delay->prepare (dsptest::spec (rate, blockSize));
             delay->reset();
@@ -113,7 +113,7 @@ TEST_F (DelayFixture, LongSyncedTimeNeedsNoResetAfterATempoChange)
     settings.syncType = 2; // dotted whole note
     prepare();             // at 120 BPM
     const auto capacity = delay->getLineCapacity();
-    EXPECT_GE (capacity, (int) (SendFX_Delay::longestTime * rate));
+    EXPECT_GE (capacity, (int) (SendDelayCore::longestTime * rate));
 
     settings.tempoReciprocal = 1.0f / 30.0f;
     juce::AudioBuffer<float> b (2, blockSize);

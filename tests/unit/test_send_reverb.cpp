@@ -10,13 +10,13 @@ namespace
     {
         double rate = 48000.0;
         int blockSize = 512;
-        std::unique_ptr<SendFX_Reverb> reverb;
+        std::unique_ptr<SendReverbCore> reverb;
         SendReverbSettings settings;
         juce::AudioBuffer<float> side;
 
         void prepare()
         {
-            reverb = std::make_unique<SendFX_Reverb>();
+            reverb = std::make_unique<SendReverbCore>();
             reverb->setSettings (settings);
             reverb->prepare (dsptest::spec (rate, blockSize));
             side.setSize (2, blockSize);
