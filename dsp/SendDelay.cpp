@@ -20,7 +20,7 @@ void SendDelayLine::clear() noexcept
 }
 
 //==============================================================================
-SendFX_Delay::SendFX_Delay()
+SendDelayCore::SendDelayCore()
     : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; },
                  0.0f, 1.0f, 128)
 {
@@ -30,14 +30,14 @@ SendFX_Delay::SendFX_Delay()
     timeSmoother.setCutoffFrequency (0.35f);
 }
 
-float SendFX_Delay::syncTime (int index, int type, float tempoReciprocal) noexcept
+float SendDelayCore::syncTime (int index, int type, float tempoReciprocal) noexcept
 {
     // 1.875 s x 2^index per beat per minute: index 0 = 1/128 note .. 7 = a whole note.
     const float k = type == 1 ? 0.666667f : (type == 2 ? 1.5f : 1.0f);
     return 1.875f * (float) (1 << juce::jlimit (0, 7, index)) * k * tempoReciprocal;
 }
 
-void SendFX_Delay::prepare (const juce::dsp::ProcessSpec& newSpec)
+void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const auto r = (float) spec.sampleRate;
@@ -83,7 +83,7 @@ void SendFX_Delay::prepare (const juce::dsp::ProcessSpec& newSpec)
         s->setCurrentAndTargetValue (s->getTargetValue());
 }
 
-void SendFX_Delay::reset()
+void SendDelayCore::reset()
 {
     delayLine.clear();
     highPass.reset();
@@ -99,7 +99,7 @@ void SendFX_Delay::reset()
     refresh = true;
 }
 
-void SendFX_Delay::updateMaxDelay()
+void SendDelayCore::updateMaxDelay()
 {
     const auto reciprocal = juce::jmin (settings.tempoReciprocal, 1.0f / 5.0f);
     maximumTime = juce::jmax (reciprocal * 360.0f * 1.5f, 1.5f);
@@ -107,7 +107,7 @@ void SendFX_Delay::updateMaxDelay()
     maximumDelay = juce::jmin ((float) (n - 16.0), (float) (delayLine.getCapacity() - 1));
 }
 
-void SendFX_Delay::updateTiming (int numSamples)
+void SendDelayCore::updateTiming (int numSamples)
 {
     // The limit follows the present tempo: the line is long enough for every tempo, so a tempo
     // change needs no prepare or reset to take full effect.
@@ -128,7 +128,7 @@ void SendFX_Delay::updateTiming (int numSamples)
     snapTime = refresh;
 }
 
-void SendFX_Delay::updateParameters (int numSamples)
+void SendDelayCore::updateParameters (int numSamples)
 {
     inputGain.setTargetValue (1.0f);
     updateTiming (numSamples);
@@ -159,7 +159,7 @@ void SendFX_Delay::updateParameters (int numSamples)
     refresh = false;
 }
 
-void SendFX_Delay::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
     // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
     const auto maxBlock = timeBlock.getNumSamples();
@@ -172,7 +172,7 @@ void SendFX_Delay::processStepMode (juce::dsp::AudioBlock<float> block, const ju
     }
 }
 
-void SendFX_Delay::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
     const int n = (int) block.getNumSamples();
     const int c = (int) juce::jmin (block.getNumChannels(), (size_t) 2);

@@ -77,11 +77,11 @@ private:
     int written[2] {};
 };
 
-class SendFX_Delay : public juce::dsp::ProcessorBase
+class SendDelayCore : public juce::dsp::ProcessorBase
 {
 public:
-    SendFX_Delay();
-    ~SendFX_Delay() override = default;
+    SendDelayCore();
+    ~SendDelayCore() override = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Unused entry of the processor interface: the engine calls processStepMode. */
@@ -141,5 +141,5 @@ private:
     juce::HeapBlock<char> timeStorage;
     juce::dsp::AudioBlock<float> timeBlock;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendFX_Delay)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendDelayCore)
 };

@@ -12,7 +12,7 @@ namespace
     }
 }
 
-SendFX_Reverb::SendFX_Reverb()
+SendReverbCore::SendReverbCore()
 {
     lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
@@ -24,17 +24,17 @@ SendFX_Reverb::SendFX_Reverb()
     chorus.setDepth (0.7f);
 }
 
-void SendFX_Reverb::updateHighPassCutoff (float u) noexcept
+void SendReverbCore::updateHighPassCutoff (float u) noexcept
 {
     highPass.setCutoffFrequency (logMap (u, highPassRange[0], highPassRange[1]));
 }
 
-void SendFX_Reverb::updateLowPassCutoff (float u) noexcept
+void SendReverbCore::updateLowPassCutoff (float u) noexcept
 {
     lowPass.setCutoffFrequency (logMap (u, lowPassRange[0], lowPassRange[1]));
 }
 
-void SendFX_Reverb::prepare (const juce::dsp::ProcessSpec& newSpec)
+void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
@@ -57,7 +57,7 @@ void SendFX_Reverb::prepare (const juce::dsp::ProcessSpec& newSpec)
     reset();
 }
 
-void SendFX_Reverb::reset()
+void SendReverbCore::reset()
 {
     const auto steps = (int) std::floor (spec.sampleRate * 0.0004);
     highPassControl.reset (steps);
@@ -71,7 +71,7 @@ void SendFX_Reverb::reset()
     ducker.reset();
 }
 
-void SendFX_Reverb::updateParameters()
+void SendReverbCore::updateParameters()
 {
     const auto& s = settings;
     diffuser.setPreDelay (clampControl (s.preDelay));
@@ -97,7 +97,7 @@ void SendFX_Reverb::updateParameters()
     tank.setModulation (rateHz, p);
 }
 
-void SendFX_Reverb::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
     // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
     const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
@@ -110,7 +110,7 @@ void SendFX_Reverb::processStepMode (juce::dsp::AudioBlock<float> block, const j
     }
 }
 
-void SendFX_Reverb::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
     if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
         return;

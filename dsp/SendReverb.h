@@ -26,11 +26,11 @@ struct SendReverbSettings
     float duckRelease = 0.5f;
 };
 
-class SendFX_Reverb : public juce::dsp::ProcessorBase
+class SendReverbCore : public juce::dsp::ProcessorBase
 {
 public:
-    SendFX_Reverb();
-    ~SendFX_Reverb() override = default;
+    SendReverbCore();
+    ~SendReverbCore() override = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Unused entry of the processor interface: the engine calls processStepMode. */
@@ -70,5 +70,5 @@ private:
     float highPassRange[2] { 20.0f, 1300.0f };
     float lowPassRange[2] { 300.0f, 20000.0f };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendFX_Reverb)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendReverbCore)
 };
