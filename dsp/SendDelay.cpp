@@ -27,7 +27,7 @@ SendDelayCore::SendDelayCore()
     highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
     lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     timeSmoother.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
-    timeSmoother.setCutoffFrequency (0.35f);
+    timeSmoother.setCutoffFrequency (0.35);
 }
 
 float SendDelayCore::syncTime (int index, int type, float tempoReciprocal) noexcept
@@ -66,7 +66,7 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
     timeSmoother.prepare (stereo);
-    timeSmoother.setCutoffFrequency (0.35f);
+    timeSmoother.setCutoffFrequency (0.35);
     highPass.prepare (stereo);
     highPass.setCutoffFrequency (20.0f);
     lowPass.prepare (stereo);
@@ -229,9 +229,14 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
 
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
     if (snapTime)
-        timeSmoother.reset (timeSub.getSample (0, 0));
+        timeSmoother.reset ((double) timeSub.getSample (0, 0));
     else
-        timeSmoother.process (juce::dsp::ProcessContextReplacing<float> (timeSub));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* t = timeSub.getChannelPointer ((size_t) ch);
+            for (int i = 0; i < n; ++i)
+                t[i] = (float) timeSmoother.processSample (ch, (double) t[i]);
+        }
 
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();

@@ -126,7 +126,9 @@ private:
     float samplesPerMs = 44.1f;
     float modulationScale = 7.5f;
     float leftTime = 0.25f, rightTime = 0.25f;
-    juce::dsp::FirstOrderTPTFilter<float> timeSmoother;
+    // Double precision: with a 0.35 Hz cut-off a float state stops short of its target by up to
+    // a few milliseconds of delay time (the step falls below the state's resolution).
+    juce::dsp::FirstOrderTPTFilter<double> timeSmoother;
     bool pingPong = false;
     juce::AudioBuffer<float> modulationBuffer;
     SendDelayLine delayLine;

@@ -55,6 +55,10 @@ void SendFX_Delay::prepare (const juce::dsp::ProcessSpec& spec)
 {
     updateParameters();
     core.prepare (spec);
+
+    // Preparing zeroes the time glide's state; the reset makes the first block start at the
+    // set time instead of sweeping up from 0 ms.
+    core.reset();
 }
 
 void SendFX_Delay::reset()
