@@ -229,14 +229,18 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
 
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
     if (snapTime)
+    {
         timeSmoother.reset ((double) timeSub.getSample (0, 0));
+    }
     else
+    {
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* t = timeSub.getChannelPointer ((size_t) ch);
             for (int i = 0; i < n; ++i)
                 t[i] = (float) timeSmoother.processSample (ch, (double) t[i]);
         }
+    }
 
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();

@@ -126,8 +126,7 @@ private:
     float samplesPerMs = 44.1f;
     float modulationScale = 7.5f;
     float leftTime = 0.25f, rightTime = 0.25f;
-    // Double precision: with a 0.35 Hz cut-off a float state stops short of its target by up to
-    // a few milliseconds of delay time (the step falls below the state's resolution).
+    // Double state: at 0.35 Hz a float one-pole stalls up to 0.2 ms (at 48 kHz) short of its target.
     juce::dsp::FirstOrderTPTFilter<double> timeSmoother;
     bool pingPong = false;
     juce::AudioBuffer<float> modulationBuffer;
