@@ -281,6 +281,24 @@ TEST_F (SendDelayFixture, SettingsHoldAcrossResetAndReprepare)
     EXPECT_NEAR (findEcho (afterPrepare, 0, 12000, 96000).position, 9600 + 24000, 2);
 }
 
+TEST_F (SendDelayFixture, EachModePlaysTheLiveElementOfItsOwnRecords)
+{
+    SendFX_Delay grid (data.get(), false);
+    EXPECT_EQ (delay.getSettingsRecord(), &data->stepData.sendFx[0]);
+    EXPECT_EQ (grid.getSettingsRecord(), &data->gridSendFx[0]);
+
+    // The grid parameters and another pattern's stored settings leave the step delay alone.
+    set ("F_C_b", 1.0f);
+    set ("F_C_c", 0.0f);
+    set ("F_C_g", 4.0f);
+    set ("F_C_i", 0.0f);
+    set ("F_A_g", 7.0f);
+    data->stepData.sendFx[3].delaySyncTime = 6;
+    prepare();
+    auto b = renderBurst (1.0, 4800);
+    EXPECT_NEAR (findEcho (b, 0, 6000, b.getNumSamples()).position, 4800 + 12000, 2);
+}
+
 TEST_F (SendDelayFixture, EverythingOnStaysFiniteAtEveryRateAndBlockSize)
 {
     setSyncedDefaults();

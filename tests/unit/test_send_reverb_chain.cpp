@@ -200,6 +200,25 @@ TEST_F (SendReverbFixture, DampingHoldsAcrossReprepare)
     EXPECT_LT (brightness (44100.0), 0.5 * bright);
 }
 
+TEST_F (SendReverbFixture, EachModePlaysTheLiveElementOfItsOwnRecords)
+{
+    SendFX_Reverb grid (data.get(), false);
+    EXPECT_EQ (reverb.getSettingsRecord(), &data->stepData.sendFx[0]);
+    EXPECT_EQ (grid.getSettingsRecord(), &data->gridSendFx[0]);
+
+    // A grid-mode gain of -12 dB must not reach the step-mode reverb.
+    prepare();
+    auto reference = noise (2, 24000, 0.2f);
+    render (reference);
+
+    set ("F_B_i", 0.0f);
+    prepare();
+    auto b = noise (2, 24000, 0.2f);
+    render (b);
+    const auto ref = dsptest::rms (reference, 0, 12000, 12000);
+    EXPECT_NEAR (dsptest::rms (b, 0, 12000, 12000), ref, ref * 0.02);
+}
+
 TEST_F (SendReverbFixture, EverythingOnStaysFiniteAtEveryRateAndBlockSize)
 {
     for (const auto* id : { "F_D_b", "F_D_d", "F_D_g", "F_D_h", "F_D_i" })
