@@ -166,27 +166,14 @@ void Zelmo2AudioProcessor::installPendingSamples() noexcept
 {
     for (int i = 0; i < numSampleSlots; ++i)
     {
+        // The retire queue has room for many hand-overs between two publications; while it is
+        // full, staged samples wait for a later block rather than being freed here.
+        if (mainEngine == nullptr || retiredSamples.size_approx() >= retiredSamples.max_capacity())
+            return;
+
         auto* incoming = pendingSlots[(size_t) i].exchange (nullptr);
         if (incoming == nullptr)
             continue;
-
-        if (mainEngine == nullptr)
-        {
-            // No engine to play it: give it back to the message thread unused.
-            if (! retiredSamples.try_enqueue (incoming))
-                pendingSlots[(size_t) i].store (incoming);
-            continue;
-        }
-
-        // The retire queue is sized for many hand-overs between two publications; if it is
-        // ever full the sample waits for the next block instead of being dropped or freed here.
-        if (retiredSamples.size_approx() >= retiredSamples.max_capacity())
-        {
-            SampleSlot* expected = nullptr;
-            if (! pendingSlots[(size_t) i].compare_exchange_strong (expected, incoming))
-                retiredSamples.try_enqueue (incoming);
-            continue;
-        }
 
         mainEngine->stopVoicesOfTrack (i);
         auto* previous = installedSlots[(size_t) i].exchange (incoming);
@@ -195,22 +182,10 @@ void Zelmo2AudioProcessor::installPendingSamples() noexcept
         // A region preview of the replaced sample must not read on into the new one.
         if (slicePreview.slot == i)
             slicePreview = {};
-        ++slotGeneration[(size_t) i];
 
         if (previous != nullptr)
             retiredSamples.try_enqueue (previous);
     }
-}
-
-void Zelmo2AudioProcessor::freeRetiredSamples()
-{
-    SampleSlot* retired = nullptr;
-    while (retiredSamples.try_dequeue (retired))
-        delete retired;
-
-    juce::AudioBuffer<float>* preview = nullptr;
-    while (retiredPreviews.try_dequeue (preview))
-        delete preview;
 }
 
 void Zelmo2AudioProcessor::publishSampleSlots()
@@ -242,6 +217,11 @@ void Zelmo2AudioProcessor::previewFile (const juce::String& path, bool start)
 {
     if (start)
     {
+        // Buffers of earlier previews that the audio thread handed back are freed here.
+        juce::AudioBuffer<float>* retired = nullptr;
+        while (retiredPreviews.try_dequeue (retired))
+            delete retired;
+
         filePreviewPath = path;
         filePreviewRequested = true;
         startPreviewDecode (path);

@@ -210,7 +210,6 @@ private:
     void takePendingPreviewFile() noexcept;
     void mixSlicePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void mixFilePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void freeRetiredSamples();
     void startPreviewDecode (const juce::String& path);
 
     // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio
@@ -232,7 +231,6 @@ private:
     // always taken together. The audio thread plays from its own copy.
     std::atomic<uint64_t> slicePreviewRequest { 0 };
     SlicePreviewRequest slicePreview;   // audio thread
-    std::array<uint32_t, numSampleSlots> slotGeneration {}; // audio thread
 
     moodycamel::ReaderWriterQueue<int> previewNoteQueue { 128 };
     juce::MidiBuffer engineMidi; // reused every block, capacity reserved at prepare

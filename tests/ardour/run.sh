@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the plug-in in Ardour, headless: scans the built VST3 bundle and VST2 file, creates a
+# session with the plug-in on two MIDI tracks, sets parameters and the tempo, saves, exports a
+# WAV with the transport rolling, then reloads the session in a new process and checks that the
+# parameters came back. Each Ardour process runs under a timeout; a run that Ardour itself
+# crashes in (its export teardown does so now and then) is tried up to three times.
+# Usage: run.sh VST3_BUNDLE VST2_FILE
+set -uo pipefail
+
+vst3_bundle=$1
+vst2_file=$2
+bpm=${ZV_BPM:-140}
+seconds=${ZV_SECONDS:-4}
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() { echo "ARDOUR TEST FAILED: $*"; exit 1; }
+
+command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (scripts/setup.sh installs the ardour package)"
+[ -d "$vst3_bundle" ] || fail "no VST3 bundle at $vst3_bundle"
+[ -f "$vst2_file" ] || fail "no VST2 file at $vst2_file"
+
+work=$(mktemp -d)
+trap '[ -n "${ZV_KEEP:-}" ] || rm -rf "$work"' EXIT
+mkdir -p "$work/vst3" "$work/vst2" "$work/export"
+cp -r "$vst3_bundle" "$work/vst3/"
+cp "$vst2_file" "$work/vst2/"
+
+export ZV_VST3_DIR="$work/vst3" ZV_VST2_DIR="$work/vst2" ZV_EXPORT_DIR="$work/export"
+export ZV_SESSION_DIR="$work/session" ZV_BPM="$bpm" ZV_SECONDS="$seconds"
+
+# Ardour's own scanners must list the plug-in.
+scan3=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$work/vst3/$(basename "$vst3_bundle")" 2>&1)
+grep -q "Found Plugin: Zelmo2 free" <<<"$scan3" || fail "the VST3 scanner did not find the plug-in: $(tail -5 <<<"$scan3")"
+scan2=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst2/$(basename "$vst2_file")" 2>&1)
+grep -q "Found Plugin: .* Zelmo2 free" <<<"$scan2" || fail "the VST2 scanner did not find the plug-in: $(tail -5 <<<"$scan2")"
+
+run_ardour() # mode, log file; true when the step's own success condition holds
+{
+    local mode=$1 log=$2
+    ZV_MODE=$mode timeout 240 ardour7-lua "$here/session.lua" >"$log" 2>&1 </dev/null
+    local rc=$?
+    grep "^ZV error" "$log" && return 1
+    if [ "$mode" = create ]; then
+        grep -q "^ZV saved" "$log" && ls "$ZV_EXPORT_DIR"/*.wav >/dev/null 2>&1
+    else
+        [ $rc -eq 0 ] && grep -q "^ZV vst2-reloaded value" "$log"
+    fi
+}
+
+for mode in create verify; do
+    ok=0
+    for try in 1 2 3; do
+        [ "$mode" = create ] && rm -rf "$ZV_SESSION_DIR" "$ZV_EXPORT_DIR"/*
+        run_ardour "$mode" "$work/$mode.log"
+        rc=$?
+        [ $rc -eq 0 ] && { ok=1; break; }
+        echo "Ardour $mode run $try did not finish; trying again"
+    done
+    [ $ok -eq 1 ] || fail "$mode: three Ardour runs failed; last log: $(tail -20 "$work/$mode.log")"
+done
+
+results=$(grep -h "^ZV " "$work/create.log" "$work/verify.log")
+echo "$results"
+
+expect() { grep -qxF "$1" <<<"$results" || fail "expected the line '$1'"; }
+# VST3 adds the host bypass parameter after the plug-in's 95.
+expect "ZV vst3 count 96"
+expect "ZV vst2 count 95"
+for kind in vst3 vst2 vst3-reloaded vst2-reloaded; do
+    expect "ZV $kind name 0 Slicer Unit"
+    expect "ZV $kind name 2 Master Volume"
+    expect "ZV $kind name 51 Step Pattern Bank"
+    expect "ZV $kind name 94 Master Clock Shuffle"
+done
+for kind in vst3-reloaded vst2-reloaded; do
+    expect "ZV $kind value 0.500000 3.000000"
+done
+
+wav=$(ls "$ZV_EXPORT_DIR"/*.wav | head -1)
+/usr/bin/python3 "$here/check_wav.py" "$wav" "$seconds" || fail "the exported WAV failed its checks"
+
+echo "Ardour: scanned, loaded, exported and recalled the plug-in (VST3 and VST2)"

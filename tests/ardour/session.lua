@@ -1,0 +1,97 @@
+io.stdout:setvbuf("no")
+-- Drives Ardour headless against the built plug-in. ZV_MODE selects the step:
+--   create: scan, put the plug-in (VST3 and VST2) on MIDI tracks, list and set parameters,
+--           set the tempo, save the session, export a WAV with the transport rolling;
+--   verify: load the saved session in a fresh process and read the parameters back.
+-- Every result line starts with "ZV " so the runner can read it; any Lua error ends the
+-- process with a non-zero exit code instead of leaving it waiting.
+
+local function env(name)
+  local v = os.getenv(name)
+  assert(v ~= nil and v ~= "", "missing environment variable " .. name)
+  return v
+end
+
+local function plugin_of(track)
+  local proc = track:nth_plugin(0)
+  assert(not proc:isnil(), "track has no plug-in")
+  return proc, proc:to_insert():plugin(0)
+end
+
+local function report_parameters(tag, plugin)
+  local count = 0
+  for i = 0, plugin:parameter_count() - 1 do
+    if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
+      count = count + 1
+    end
+  end
+  print(string.format("ZV %s count %d", tag, count))
+  for _, i in ipairs({ 0, 2, 51, 94 }) do
+    print(string.format("ZV %s name %d %s", tag, i, plugin:parameter_label(i)))
+  end
+end
+
+local function create()
+  local session = create_session(env("ZV_SESSION_DIR"), "zelmo", 48000)
+  assert(session, "session not created")
+
+  local tempo = tonumber(env("ZV_BPM"))
+  local tm = Temporal.TempoMap.fetch_writable()
+  tm:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
+  Temporal.TempoMap.update(tm)
+
+  local kinds = { { "vst3", ARDOUR.PluginType.VST3 }, { "vst2", ARDOUR.PluginType.LXVST } }
+  for _, kind in ipairs(kinds) do
+    local info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
+    assert(not info:isnil(), "scanner did not find the " .. kind[1] .. " plug-in")
+    print("ZV " .. kind[1] .. " found")
+    local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+                                          ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
+                                          true, info, nil, nil, 1, kind[1],
+                                          ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+    for track in tracks:iter() do
+      local proc, plugin = plugin_of(track)
+      report_parameters(kind[1], plugin)
+      -- Master volume to half and the clock speed to its fourth step.
+      ARDOUR.LuaAPI.set_processor_param(proc, 2, 0.5)
+      ARDOUR.LuaAPI.set_processor_param(proc, 92, 3)
+      print(string.format("ZV %s set %f %f", kind[1],
+            ARDOUR.LuaAPI.get_processor_param(proc, 2, true),
+            ARDOUR.LuaAPI.get_processor_param(proc, 92, true)))
+    end
+  end
+
+  -- Saved before the export: Ardour's export teardown sometimes crashes.
+  session:save_state("", false, false, false, false, false)
+  print("ZV saved")
+
+  local export = session:simple_export()
+  export:set_range(0, math.floor(48000 * tonumber(env("ZV_SECONDS"))))
+  export:set_folder(env("ZV_EXPORT_DIR"))
+  export:set_name("render")
+  print("ZV exported " .. tostring(export:run_export()))
+end
+
+local function verify()
+  local session = load_session(env("ZV_SESSION_DIR"), "zelmo")
+  assert(session, "session not loaded")
+  for _, name in ipairs({ "vst3", "vst2" }) do
+    local track = session:route_by_name(name)
+    assert(not track:isnil(), "track " .. name .. " missing after reload")
+    local proc, plugin = plugin_of(track:to_track())
+    report_parameters(name .. "-reloaded", plugin)
+    print(string.format("ZV %s-reloaded value %f %f", name,
+          ARDOUR.LuaAPI.get_processor_param(proc, 2, true),
+          ARDOUR.LuaAPI.get_processor_param(proc, 92, true)))
+  end
+end
+
+local ok, err = pcall(function()
+  AudioEngine:set_backend("None (Dummy)", "", "")
+  ARDOUR.config():set_plugin_path_vst3(env("ZV_VST3_DIR"))
+  ARDOUR.config():set_plugin_path_lxvst(env("ZV_VST2_DIR"))
+  ARDOUR.config():set_conceal_vst2_if_vst3_exists(false)
+  if env("ZV_MODE") == "create" then create() else verify() end
+end)
+if not ok then print("ZV error " .. tostring(err)) end
+os.exit(ok and 0 or 1)
