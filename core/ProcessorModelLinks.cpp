@@ -6,30 +6,42 @@
 void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
 {
     // Bank 0..3 and slot 0..7, already limited by the caller; the current pattern is bank x 8 + slot.
-    juce::ignoreUnused (bank, slot);
+    masterData.stepData.bank = bank;
+    masterData.stepData.slot = slot;
 }
 
 void Zelmo2AudioProcessor::modelReloadGridFromTree()
 {
-    // GridSeqData timers 0 (100 ms) and 1 (200 ms), then MasterData::loadGridFromTree.
+    masterData.gridData.startTimer (0, 100);
+    masterData.gridData.startTimer (1, 200);
+    masterData.loadGridFromTree();
 }
 
 void Zelmo2AudioProcessor::modelStartStepPatternReread()
 {
-    // MasterData timer 2 after 10 ms: re-reads unit A's data of all 32 step patterns.
+    // Re-reads unit A's data of all 32 step patterns.
+    masterData.startTimer (2, 10);
 }
 
 void Zelmo2AudioProcessor::modelLoadAllStepData()
 {
-    // StepSamplerData::loadAllFromTree.
+    masterData.stepData.stepSampler.loadAllFromTree();
 }
 
 bool Zelmo2AudioProcessor::modelTakeModulationChanged()
 {
-    return false;
+    if (! masterData.modulationChanged)
+        return false;
+
+    masterData.modulationChanged = false;
+    return true;
 }
 
 void Zelmo2AudioProcessor::modelSwitchStepPattern()
 {
-    // switchStepPattern (bank x 8 + slot, the previous pattern MasterData recorded).
+    // The pattern bank switch: from the previous pattern MasterData recorded to bank x 8 + slot.
+    // Stands empty until the switch operation exists.
+    const int newPattern = masterData.stepData.getCurrentPattern();
+    const int previousPattern = masterData.stepData.previousPattern;
+    juce::ignoreUnused (newPattern, previousPattern);
 }

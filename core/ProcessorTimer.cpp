@@ -87,22 +87,12 @@ void Zelmo2AudioProcessor::parameterChanged (const juce::String& parameterID, fl
 //==================================================================================================
 // Requests from any thread. Starting a juce::MultiTimer allocates and takes a lock, which the
 // audio thread must not do: there the request is a flag that the message thread turns into the
-// timer start at its next poll (every 5 ms).
+// timer start at its next poll (every 5 ms). Job 9 requests from host automation take
+// MasterData's relay, which works the same way.
 static bool isOnLockedMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
-}
-
-void Zelmo2AudioProcessor::requestPatternSwitch() noexcept
-{
-    if (patternSwitchSuspended.load())
-        return;
-
-    if (isOnLockedMessageThread())
-        startTimer (9, 5);
-    else
-        patternSwitchRequested = true;
 }
 
 void Zelmo2AudioProcessor::requestSlotPublish() noexcept
@@ -120,9 +110,6 @@ void Zelmo2AudioProcessor::requestSlotPublish() noexcept
 
 void Zelmo2AudioProcessor::pollTimerRequests()
 {
-    if (patternSwitchRequested.exchange (false) && ! patternSwitchSuspended.load())
-        startTimer (9, 5);
-
     // Started only when not pending already: a host calling more often than every 10 ms would
     // otherwise keep pushing the publication back.
     if (slotPublishRequested.exchange (false) && ! isTimerRunning (7))

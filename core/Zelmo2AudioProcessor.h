@@ -158,12 +158,8 @@ public:
     std::unique_ptr<Zelmo2_MainEngine> mainEngine;
 
     //==============================================================================================
-    // Timer-job requests and links to the data models (ProcessorTimer.cpp, ProcessorModelLinks.cpp)
-
-    /** Asks for timer job 9 (switch to the pattern that the bank and slot now select). Any thread,
-        the audio thread included: off the message thread only a flag is raised, and the message
-        thread starts the job at its next poll. Ignored while `patternSwitchSuspended` is set. */
-    void requestPatternSwitch() noexcept;
+    // Timer-job requests and links to the data models (ProcessorTimer.cpp, ProcessorModelLinks.cpp).
+    // Job 9 requests from the audio thread go through MasterData's own relay.
 
     /** Asks for timer job 7 (publish rebuilt slot views) unless it is already pending. Any thread,
         the audio thread included; the message thread starts the job. */
@@ -171,7 +167,6 @@ public:
 
     static constexpr int requestPollTimerId = 12;
     static constexpr int requestPollIntervalMs = 5;
-    std::atomic<bool> patternSwitchRequested { false };
     std::atomic<bool> slotPublishRequested { false };
 
 private:
