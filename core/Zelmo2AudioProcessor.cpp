@@ -240,14 +240,14 @@ void Zelmo2AudioProcessor::startPreviewDecode (const juce::String& path)
     previewDecoder.addJob ([this, path]
     {
         const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        if (path.isEmpty() || ! file.existsAsFile())
+        if (path.isEmpty() || ! isRegularFile (file))
         {
             filePreviewRequested = false;
             return;
         }
 
         auto buffer = std::make_unique<juce::AudioBuffer<float>>();
-        if (readAudioFile (file, *buffer))
+        if (decodePreviewFile (path, *buffer))
         {
             delete pendingPreviewBuffer.exchange (buffer.release());
         }
