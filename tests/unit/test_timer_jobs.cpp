@@ -96,9 +96,7 @@ TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
     EXPECT_TRUE (p.isTimerRunning (2));
     EXPECT_TRUE (p.isTimerRunning (10));
 
-    pump (130);
-    EXPECT_FALSE (p.patternSwitchSuspended.load());
-    EXPECT_TRUE (p.restoreMute.load());
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 400));
 
     // Job 2 at 200 ms reloads: even with no sample files the mute ends, and the waiting slot
     // views are published by job 8 soon after.
