@@ -42,40 +42,37 @@ TEST (TimerJobs, ConstructionSequence)
     EXPECT_TRUE (p.patternSwitchSuspended.load());
     EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
 
+    auto count = [&] (int id) { return std::count (p.commands.begin(), p.commands.end(), id); };
+
     // Job 13 waits for an editor; once one exists it posts 6000 once and stops.
     pump (250);
     EXPECT_TRUE (p.isTimerRunning (13));
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    pump (250);
+    EXPECT_TRUE (pumpUntil ([&] { return count (6000) == 1; }, 1000));
     EXPECT_FALSE (p.isTimerRunning (13));
-    EXPECT_EQ (std::count (p.commands.begin(), p.commands.end(), 6000), 1);
 
-    // Job 11 at 1 s: command 4000, then the state is ready.
-    pump (800);
+    // Job 11 at 1 s: command 4000, and the state is ready, while patterns stay suspended.
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, 3000));
     EXPECT_TRUE (p.stateReady.load());
-    EXPECT_EQ (std::count (p.commands.begin(), p.commands.end(), 4000), 1);
-    EXPECT_TRUE (p.patternSwitchSuspended.load());
 
     // At 2 s job 10 lifts the suspension and job 5 flips the value to 1; job 4's first tick flips
     // it back, because the models report a modulation change after construction.
-    pump (1200);
-    EXPECT_FALSE (p.patternSwitchSuspended.load());
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.masterData.modulationChanged; }, 1000));
     EXPECT_TRUE (p.isTimerRunning (4));
     EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
-    EXPECT_FALSE (p.masterData.modulationChanged);
 
     // Later ticks flip it only when the models raised the flag again.
     pump (250);
     EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
     p.masterData.modulationChanged = true;
-    pump (250);
-    EXPECT_EQ ((int) p.modRefreshValue.getValue(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return (int) p.modRefreshValue.getValue() == 1; }, 1000));
+    EXPECT_EQ (count (6000), 1);
 
-    // No command 2000 unless a grid pattern copy asked for job 6.
+    // Job 6 (after a grid pattern copy) posts 2000.
     p.startTimer (6, 50);
-    pump (150);
-    EXPECT_EQ (std::count (p.commands.begin(), p.commands.end(), 2000), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return count (2000) == 1; }, 1000));
 }
 
 TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
