@@ -45,6 +45,14 @@ namespace
         return (int) juce::jlimit (0.0, (double) maxIndex, v);
     }
 
+    bool hasChildElement (const juce::XmlElement& xml)
+    {
+        for (auto* child : xml.getChildIterator())
+            if (! child->isTextElement())
+                return true;
+        return false;
+    }
+
     /** A tree value (text after a restore, or a number) as a double; what is no number reads as 0. */
     double treeNumber (const juce::var& v)
     {
@@ -122,7 +130,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
 
     const bool wasInitial = initialStatePending.load();
 
-    if (xml != nullptr && xml->hasTagName (stateRootTag) && xml->getFirstChildElement() != nullptr)
+    if (xml != nullptr && xml->hasTagName (stateRootTag) && hasChildElement (*xml))
     {
         patternSwitchSuspended = true;
 

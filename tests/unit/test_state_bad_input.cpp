@@ -70,7 +70,10 @@ TEST (StateBadInput, WrongTagOrNoChildStillMutesAndFadesIn)
     auto noChild = std::make_unique<juce::XmlElement> (*good);
     noChild->deleteAllChildElements();
 
-    for (auto* xml : { wrongTag.get(), noChild.get() })
+    auto textOnly = std::make_unique<juce::XmlElement> (*noChild);
+    textOnly->addTextElement ("mastertree");
+
+    for (auto* xml : { wrongTag.get(), noChild.get(), textOnly.get() })
     {
         Zelmo2AudioProcessor p;
         p.prepareToPlay (48000.0, 256);
