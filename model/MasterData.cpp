@@ -42,7 +42,7 @@ void MasterData::referToState (juce::ValueTree root)
 
     masterValue.referTo (root, "mastertree", nullptr);
     listenedRoot = root;
-    root.addListener (this);
+    listenedRoot.addListener (this);
     stepData.stepSampler.rootReference.referTo (root, "mastertree", nullptr);
     relay.startPolling();
 }
