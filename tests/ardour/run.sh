@@ -25,6 +25,21 @@ mkdir -p "$work/vst3" "$work/vst2" "$work/export"
 cp -r "$vst3_bundle" "$work/vst3/"
 cp "$vst2_file" "$work/vst2/"
 
+# A home of its own: Ardour also scans ~/.vst3 and ~/.vst, and keeps caches and settings there.
+# The plug-in paths go into Ardour's configuration before it starts, so its first plug-in
+# scan already sees them.
+mkdir -p "$work/home/.config/ardour7"
+export HOME="$work/home"
+cat >"$HOME/.config/ardour7/config" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="plugin-path-vst3" value="$work/vst3"/>
+    <Option name="plugin-path-lxvst" value="$work/vst2"/>
+    <Option name="conceal-vst2-if-vst3-exists" value="0"/>
+  </Config>
+</Ardour>
+XML
 export ZV_VST3_DIR="$work/vst3" ZV_VST2_DIR="$work/vst2" ZV_EXPORT_DIR="$work/export"
 export ZV_SESSION_DIR="$work/session" ZV_BPM="$bpm" ZV_SECONDS="$seconds"
 
@@ -73,7 +88,7 @@ for kind in vst3 vst2 vst3-reloaded vst2-reloaded; do
     expect "ZV $kind name 94 Master Clock Shuffle"
 done
 for kind in vst3-reloaded vst2-reloaded; do
-    expect "ZV $kind value 0.500000 3.000000"
+    expect "ZV $kind value 0.500000 0.500000"
 done
 
 wav=$(ls "$ZV_EXPORT_DIR"/*.wav | head -1)

@@ -42,7 +42,13 @@ local function create()
 
   local kinds = { { "vst3", ARDOUR.PluginType.VST3 }, { "vst2", ARDOUR.PluginType.LXVST } }
   for _, kind in ipairs(kinds) do
+    -- Ardour may still be discovering plug-ins in the background: ask again for a while.
     local info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
+    for _ = 1, 40 do
+      if not info:isnil() then break end
+      os.execute("sleep 0.25")
+      info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
+    end
     assert(not info:isnil(), "scanner did not find the " .. kind[1] .. " plug-in")
     print("ZV " .. kind[1] .. " found")
     local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
@@ -52,9 +58,10 @@ local function create()
     for track in tracks:iter() do
       local proc, plugin = plugin_of(track)
       report_parameters(kind[1], plugin)
-      -- Master volume to half and the clock speed to its fourth step.
+      -- Master volume to half and the clock speed to the middle of its range ("1/8"); values
+      -- are the host's normalised 0..1.
       ARDOUR.LuaAPI.set_processor_param(proc, 2, 0.5)
-      ARDOUR.LuaAPI.set_processor_param(proc, 92, 3)
+      ARDOUR.LuaAPI.set_processor_param(proc, 92, 0.5)
       print(string.format("ZV %s set %f %f", kind[1],
             ARDOUR.LuaAPI.get_processor_param(proc, 2, true),
             ARDOUR.LuaAPI.get_processor_param(proc, 92, true)))
