@@ -43,7 +43,10 @@ XML
 export ZV_VST3_DIR="$work/vst3" ZV_VST2_DIR="$work/vst2" ZV_EXPORT_DIR="$work/export"
 export ZV_SESSION_DIR="$work/session" ZV_BPM="$bpm" ZV_SECONDS="$seconds"
 
-# Ardour's own scanners must list the plug-in.
+# Ardour's own scanners must list the plug-in. The session below takes the plug-ins from the
+# scanners' cache, which it trusts only when the plug-in file is older than the cache entry:
+# the copies get an old time stamp, so a scan in the same second as the copy still counts.
+find "$work/vst3" "$work/vst2" -exec touch -h -d "2020-01-01 00:00:00" {} +
 scan3=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$work/vst3/$(basename "$vst3_bundle")" 2>&1)
 grep -q "Found Plugin: Zelmo2 free" <<<"$scan3" || fail "the VST3 scanner did not find the plug-in: $(tail -5 <<<"$scan3")"
 scan2=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst2/$(basename "$vst2_file")" 2>&1)

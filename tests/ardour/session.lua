@@ -42,13 +42,7 @@ local function create()
 
   local kinds = { { "vst3", ARDOUR.PluginType.VST3 }, { "vst2", ARDOUR.PluginType.LXVST } }
   for _, kind in ipairs(kinds) do
-    -- Ardour may still be discovering plug-ins in the background: ask again for a while.
     local info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
-    for _ = 1, 40 do
-      if not info:isnil() then break end
-      os.execute("sleep 0.25")
-      info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
-    end
     assert(not info:isnil(), "scanner did not find the " .. kind[1] .. " plug-in")
     print("ZV " .. kind[1] .. " found")
     local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
