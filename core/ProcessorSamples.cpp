@@ -4,6 +4,8 @@
  #include <sys/stat.h>
 #endif
 
+#include <FLAC/stream_decoder.h>
+
 #include <new>
 
 // Sample reading for the slicer units. Everything here runs on the message thread (the file
@@ -24,6 +26,81 @@ namespace
     juce::String unitTreeType (int unit)
     {
         return "unit" + juce::String (unit + 1) + "tree";
+    }
+
+    /** Whether a FLAC stream holds the samples its header announces. The format reader pads a
+        cut-off stream with silence without telling; libFLAC cannot seek to the last announced
+        sample of such a stream, which costs only a few frame reads. */
+    bool flacStreamIsComplete (juce::InputStream& input)
+    {
+        struct Callbacks
+        {
+            static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+            {
+                auto& in = *static_cast<juce::InputStream*> (data);
+                const auto wanted = (int) juce::jmin (*bytes, (size_t) (1 << 20));
+                const auto got = in.read (buffer, wanted);
+                *bytes = (size_t) juce::jmax (0, got);
+                if (got > 0)
+                    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+                return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                                        : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+
+            static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+            {
+                return static_cast<juce::InputStream*> (data)->setPosition ((juce::int64) offset)
+                           ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+            }
+
+            static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+            {
+                *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
+                return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+            }
+
+            static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* size, void* data)
+            {
+                const auto total = static_cast<juce::InputStream*> (data)->getTotalLength();
+                if (total < 0)
+                    return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
+                *size = (FLAC__uint64) total;
+                return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+            }
+
+            static FLAC__bool eof (const FLAC__StreamDecoder*, void* data)
+            {
+                return static_cast<juce::InputStream*> (data)->isExhausted();
+            }
+
+            static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+            {
+                return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+            }
+
+            static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+        };
+
+        std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)>
+            decoder (FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete);
+        if (decoder == nullptr || ! input.setPosition (0))
+            return false;
+
+        if (FLAC__stream_decoder_init_stream (decoder.get(), Callbacks::read, Callbacks::seek, Callbacks::tell,
+                                              Callbacks::length, Callbacks::eof, Callbacks::write, nullptr,
+                                              Callbacks::error, &input) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            return false;
+
+        bool complete = false;
+        if (FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
+        {
+            const auto total = FLAC__stream_decoder_get_total_samples (decoder.get());
+            // Without an announced length the reader counts the frames itself.
+            complete = total == 0 || FLAC__stream_decoder_seek_absolute (decoder.get(), total - 1);
+        }
+
+        FLAC__stream_decoder_finish (decoder.get());
+        return complete;
     }
 }
 
@@ -166,6 +243,13 @@ bool Zelmo2AudioProcessor::readAudioFile (const juce::File& file, juce::AudioBuf
     if (reader == nullptr)
         return false;
 
+    if (reader->getFormatName() == "FLAC file")
+    {
+        juce::FileInputStream check (file);
+        if (! check.openedOk() || ! flacStreamIsComplete (check))
+            return false;
+    }
+
     return decodeReader (*reader, file.getSize(), destination);
 }
 
@@ -175,6 +259,28 @@ bool Zelmo2AudioProcessor::decodePreviewFile (const juce::String& path, juce::Au
         return false;
 
     return readAudioFile (juce::File (path), destination);
+}
+
+void Zelmo2AudioProcessor::loadPreviewFile (const juce::String& path)
+{
+    const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (! isRegularFile (file))
+    {
+        filePreviewRequested = false;
+        return;
+    }
+
+    auto buffer = std::make_unique<juce::AudioBuffer<float>>();
+    if (decodePreviewFile (path, *buffer))
+    {
+        // A buffer decoded earlier and not yet taken by the audio thread was never played.
+        delete pendingPreviewBuffer.exchange (buffer.release());
+    }
+    else
+    {
+        filePreviewPlaying = false;
+        filePreviewRequested = false;
+    }
 }
 
 //==================================================================================================
@@ -330,6 +436,13 @@ void Zelmo2AudioProcessor::reloadUnitSamples()
 
             if (reader->getFormatName() == "RX2 file")
                 continue;
+
+            if (reader->getFormatName() == "FLAC file")
+            {
+                juce::MemoryInputStream check (data, false);
+                if (! flacStreamIsComplete (check))
+                    continue;
+            }
 
             juce::AudioBuffer<float> sample;
             if (decodeReader (*reader, (juce::int64) data.getSize(), sample))

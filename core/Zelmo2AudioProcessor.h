@@ -125,6 +125,11 @@ public:
         an absolute path of a regular file is opened. */
     bool decodePreviewFile (const juce::String& path, juce::AudioBuffer<float>& destination);
 
+    /** The preview worker's job: decodes `path` and hands the buffer to the audio thread, which
+        starts playing it at its next block; a path that names no regular file, or a file that
+        does not decode, only lowers the request (the latter also stops the running preview). */
+    void loadPreviewFile (const juce::String& path);
+
     /** Whether `file` is a regular file (not a folder, FIFO or device) that may be opened. */
     static bool isRegularFile (const juce::File& file);
 
