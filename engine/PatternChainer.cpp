@@ -84,12 +84,11 @@ void PatternChainer::advance (int& pattern) noexcept
 
     bool stepped = false;
 
-    if (pulseCount >= period)
+    // A long host block can carry several periods' worth of pulses: each full period moves
+    // the chain on by the same rule, so none is lost.
+    while (pulseCount >= period)
     {
-        // Keep any surplus: a long host block can carry more than one pulse.
         pulseCount -= period;
-        if (pulseCount >= period)
-            pulseCount = 0;
 
         bool stays = false;
         if (repeatsLeft > 0)
@@ -102,9 +101,12 @@ void PatternChainer::advance (int& pattern) noexcept
             repeatsLeft = repeatsAt (s, base % s.count) + 1;
 
         position = juce::jmax (base, 0);
+        base = position;
         stepped = true;
-        holdNearLoopEnd (stepped);
     }
+
+    if (stepped)
+        holdNearLoopEnd (stepped);
 
     if (! s.on)
     {
@@ -149,6 +151,7 @@ void PatternChainer::locateFromHostPosition (int& pattern) noexcept
     // before a step boundary counts as the next step.
     const auto steps = std::floor (((double) data->hostPosition + 0.099) * 4.0 * (double) data->resyncRate);
     const auto x = (juce::uint32) (juce::int64) juce::jmax (0.0, steps);
+    locatedStep = (juce::int64) x;
     const auto u = (juce::int64) x % total;
     auto pairIndex = (int) ((u / period) % listLength);
 

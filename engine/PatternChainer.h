@@ -38,6 +38,11 @@ public:
 
     Settings readSettings() const noexcept;
 
+    /** True until the next advance has located the chain from the host position. */
+    bool isResyncPending() const noexcept { return resync; }
+    /** The song step (in steps of the 16-step cycle) from which the last location counted. */
+    juce::int64 getLocatedStep() const noexcept { return locatedStep; }
+
     int getPosition() const noexcept { return position; }
     int getPulseCount() const noexcept { return pulseCount; }
     int getRepeatsLeft() const noexcept { return repeatsLeft; }
@@ -55,5 +60,6 @@ private:
     int pulseCount = 0;
     int repeatsLeft = 0;
     int currentPattern = -1;
+    juce::int64 locatedStep = 0;
     MasterData* data = nullptr;
 };

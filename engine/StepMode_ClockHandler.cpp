@@ -67,18 +67,45 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
         if (ticks[k] < ticks[k - 1])
             ++wraps;
 
-    // One chain pulse for every step of the 16-step cycle that begins in this block.
+    // One chain pulse for every step of the 16-step cycle that begins in this block. In a
+    // block that relocates the chain from the host position (the first after a restart), the
+    // location already covers the block's start: only the pulses of steps past the located one
+    // are counted, after it.
+    const bool relocating = chainer.isResyncPending();
+    const auto cycleStepBefore = lastCycleStep;
+
     for (int k = 0; k < n; ++k)
     {
         const auto cycleStep = stepOfTicks (ticks[k], ticksPerStep);
         if (cycleStep != lastCycleStep)
         {
-            chainer.countPulse();
+            if (! relocating || k == 0)
+                chainer.countPulse();
             lastCycleStep = cycleStep;
         }
     }
 
     chainer.advance (pattern);
+
+    if (relocating)
+    {
+        auto previous = cycleStepBefore;
+        int seenWraps = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            if (k > 0 && ticks[k] < ticks[k - 1])
+                ++seenWraps;
+
+            const auto cycleStep = stepOfTicks (ticks[k], ticksPerStep);
+            if (cycleStep == previous)
+                continue;
+
+            previous = cycleStep;
+            const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
+            if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
+                chainer.countPulse();
+        }
+    }
 
     // An empty chain step plays the selected pattern.
     if (pattern < 0)
