@@ -137,7 +137,9 @@ void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::Po
         if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
         {
             const auto tempo = (float) *bpm;
-            if (tempo != lastTempo)
+            // (also when the block still holds another tempo: a first host tempo equal to the
+            // construction value of lastTempo would otherwise never be published)
+            if (tempo != lastTempo || tempo != masterData.tempo)
             {
                 lastTempo = tempo;
                 masterData.tempo = tempo;
