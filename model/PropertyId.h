@@ -33,7 +33,22 @@ public:
         chars[length] = '\0';
     }
 
-    explicit PropertyId (const char* text) noexcept : PropertyId (juce::String (text)) {}
+    explicit PropertyId (const char* text) noexcept
+    {
+        for (; text != nullptr && *text != 0; ++text)
+        {
+            if (length == maxLength)
+            {
+                truncated = true;
+                break;
+            }
+
+            const auto c = (unsigned char) *text;
+            chars[length++] = c < 128 ? (char) c : '?';
+        }
+
+        chars[length] = '\0';
+    }
 
     int size() const noexcept              { return length; }
     bool isTruncated() const noexcept      { return truncated; }

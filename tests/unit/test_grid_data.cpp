@@ -99,8 +99,10 @@ TEST (GridReaders, NoteBlocksFromThePatternNode)
     EXPECT_TRUE (g.patterns[0].noteBlocks[5].isEmpty());
 
     for (int t = 0; t < 16; ++t)
+    {
         if (t != 2)
             EXPECT_TRUE (g.patterns[0].noteBlocks[t].isEmpty());
+    }
 }
 
 TEST (GridReaders, ReadGridDataUsesReaderDefaults)

@@ -273,3 +273,26 @@ TEST (ParameterDecoder, EffectOrderKeyStartsTimerOneWhateverTheValue)
     EXPECT_TRUE (b.data->isTimerRunning (1));
     EXPECT_EQ (b.data->getTimerInterval (1), 10);
 }
+
+TEST (PropertyIdReading, PositionsBeyondTheEndReadAsNul)
+{
+    const PropertyId shortId (juce::String ("V_a"));
+    EXPECT_EQ (shortId[2], 'a');
+    EXPECT_EQ (shortId[3], '\0');
+    EXPECT_EQ (shortId[10], '\0');
+    EXPECT_EQ (shortId[-1], '\0');
+
+    const PropertyId empty ("");
+    EXPECT_EQ (empty.last(), '\0');
+    EXPECT_EQ (empty.lastDigit(), -1);
+    EXPECT_EQ (empty.numberFrom (6), -1);
+
+    const PropertyId step ("B_A_A_105_slp1");
+    EXPECT_EQ (step.numberFrom (6), 105);
+    EXPECT_EQ (PropertyId ("W_s25").lastTwoDigitsValue(), 25);
+    EXPECT_EQ (PropertyId ("W_s5x").lastTwoDigitsValue(), 5);
+    EXPECT_FALSE (PropertyId ("W_s5x").hasTwoDigitNumber());
+    EXPECT_TRUE (PropertyId (juce::String::repeatedString ("B", 60)).isTruncated());
+    EXPECT_TRUE (PropertyId ("Z_d").equals ("Z_d"));
+    EXPECT_FALSE (PropertyId ("Z_d").equals ("Z_dd"));
+}
