@@ -1,16 +1,11 @@
 #include "dsp/PlateReverb.h"
+#include "dsp/CurveFilterHelpers.h"
 #include "dsp/SendDelayBlocks.h"
 
 #include <cmath>
 
 namespace
 {
-    float curve20 (float x) noexcept
-    {
-        const float a = std::log (20.0f) * x;
-        return (juce::dsp::FastMathApproximations::exp (a) - 1.0f) / 19.0f;
-    }
-
     // A first-order TPT low-pass is stable only below Nyquist; every fixed or mapped cut-off of
     // the reverb is kept below 0.49 of the sample rate so that low host rates stay finite.
     float safeCutoff (float hz, float sampleRate) noexcept
@@ -221,7 +216,7 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
 
 float DattoroDiffuser::preDelayInSamples (float setting) const noexcept
 {
-    return curve20 (setting) * 0.5f * sampleRate;
+    return exponentialCurve20f (setting) * 0.5f * sampleRate;
 }
 
 void DattoroDiffuser::reset()

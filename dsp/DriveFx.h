@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ScratchDryWetMixer.h"
+
+/** Settings of the unit drive (control values 0..1; type 0 OverDrive, 1 Distortion,
+    2 Saturation). */
+struct DriveSettings
+{
+    float mix = 1.0f;
+    float outputGain = 0.5f;
+    float amount = 0.0f;
+    int type = 0;
+};
+
+/** The unit drive: one of three waveshapers with a per-sample gliding amount, an output gain
+    and a dry/wet mix. Types outside 0..2 leave the signal unshaped. */
+class ZvOdDist : public juce::dsp::ProcessorBase
+{
+public:
+    ZvOdDist();
+    ~ZvOdDist() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    /** Once per block before process while the stage is on. */
+    void setParameters (const DriveSettings& settings);
+
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
+
+    /** The OverDrive and Saturation curves for an amount b (exposed for the tests). */
+    static float overdrive (float x, float b) noexcept;
+    static float saturate (float x, float b) noexcept;
+
+private:
+    void shapeChunk (juce::dsp::AudioBlock<float>& block);
+
+    float sampleRate = 44100.0f;
+    int type = 0;
+    juce::SmoothedValue<float> amount[2];
+    juce::dsp::FirstOrderTPTFilter<float> highPass, lowPass;
+    juce::AudioBuffer<float> workBuffer;
+    juce::dsp::Gain<float> outputGain;
+    ScratchDryWetMixer mixer { 64 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZvOdDist)
+};

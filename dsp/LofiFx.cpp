@@ -1,0 +1,345 @@
+#include "LofiFx.h"
+
+namespace
+{
+    constexpr int holdBase = 44100;
+}
+
+//==============================================================================
+void ZvSrr::IntSmoother::setTarget (int newTarget) noexcept
+{
+    if (newTarget == target)
+        return;
+
+    target = newTarget;
+
+    if (rampLength > 0)
+    {
+        step = (target - current) / rampLength;
+        remaining = rampLength;
+    }
+    else
+    {
+        jump();
+    }
+}
+
+int ZvSrr::IntSmoother::next() noexcept
+{
+    if (remaining > 0)
+    {
+        --remaining;
+        current = remaining == 0 ? target : current + step;
+    }
+
+    return current;
+}
+
+ZvSrr::ZvSrr()
+{
+    rates.resize (1);
+    rates[0].current = rates[0].target = 2;
+}
+
+void ZvSrr::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) juce::jmax (spec.sampleRate, 8000.0);
+    rates.resize (juce::jmax ((size_t) 1, (size_t) spec.numChannels));
+    reset();
+}
+
+void ZvSrr::reset()
+{
+    const int rampLength = (int) std::floor ((double) sampleRate * (double) 0.05f);
+    for (auto& r : rates)
+    {
+        r.rampLength = rampLength;
+        r.jump();
+    }
+
+    held = {};
+}
+
+void ZvSrr::setRate (float x)
+{
+    const int rate = rateForControl (x);
+    for (auto& r : rates)
+        r.setTarget (rate);
+}
+
+void ZvSrr::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (context.isBypassed)
+        return;
+
+    auto block = context.getOutputBlock();
+    const size_t numChannels = juce::jmin (block.getNumChannels(), rates.size(), held.size());
+    const size_t n = block.getNumSamples();
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto* x = block.getChannelPointer (c);
+        auto& rate = rates[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            holdCounter -= rate.next();
+            if (holdCounter <= 0)
+            {
+                holdCounter += holdBase;
+                held[c] = x[i];
+            }
+
+            x[i] = held[c];
+        }
+    }
+}
+
+//==============================================================================
+ZvBitCrusher::ZvBitCrusher()
+{
+    noiseGenerator.setSeedRandomly();
+    stepTableA.initialise ([] (float x) { return std::pow (2.0f, std::floor (15.5f * x + 1.0f) - 1.0f); }, 0.0f, 1.0f, 128);
+    stepTableB.initialise ([] (float x) { return std::pow (0.5f, std::floor (15.5f * x + 1.0f)); }, 0.0f, 1.0f, 128);
+}
+
+void ZvBitCrusher::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) spec.sampleRate;
+    noiseSize = (size_t) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
+    noiseStorage.calloc (noiseSize);
+
+    for (auto* g : { &preGain, &postGain })
+    {
+        g->prepare (spec);
+        g->setRampDurationSeconds ((double) 0.01f);
+    }
+
+    reset();
+}
+
+void ZvBitCrusher::reset()
+{
+    bitDepth.reset ((int) std::floor ((double) sampleRate * (double) 0.0001f));
+    for (auto* g : { &preGain, &postGain })
+    {
+        g->setGainLinear (1.0f);
+        g->reset();
+    }
+}
+
+void ZvBitCrusher::setDrive (float x)
+{
+    const float h = std::pow (juce::jlimit (1e-6f, 1.0f, x), 1.5f);
+    const float o = type == 2 ? 0.85f : 0.33f;
+    const float m = juce::jmax (0.2f, h * (1.0f - o) + o);
+    preGain.setGainLinear (m);
+    postGain.setGainLinear (1.0f / m);
+}
+
+void ZvBitCrusher::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (context.isBypassed)
+        return;
+
+    const float a = juce::jlimit (0.0f, 1.0f, bitDepth.getNextValue()); // one step per block
+
+    auto block = context.getOutputBlock();
+    const size_t numSamples = block.getNumSamples();
+
+    // Blocks longer than the prepared maximum are processed in pieces of the noise block's size.
+    for (size_t start = 0; start < numSamples && noiseSize > 0; start += noiseSize)
+    {
+        auto piece = block.getSubBlock (start, juce::jmin (noiseSize, numSamples - start));
+        processChunk (piece, a);
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto* v : { &s1[c], &s2[c], &y[c] })
+            if (std::abs (*v) <= 1e-8f)
+                *v = 0.0f;
+
+        if (std::abs (y[c]) < 0.01f)
+        {
+            s1[c] *= type == 0 ? 0.98f : 0.9f;
+            s2[c] *= 0.9f;
+        }
+    }
+
+    if (type == 2)
+        for (int c = 0; c < 2; ++c)
+            s1[c] = s2[c] = y[c] = 0.0f;
+}
+
+void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& block, float a)
+{
+    const size_t n = block.getNumSamples();
+    const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+    float* noise = noiseStorage.get();
+
+    if (type != 1)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            float r = noiseGenerator.nextFloat();
+            if (r >= 1.0f)
+                r = 0.9999999f;
+            noise[i] = (r - 0.5f) * 2.0f * 1.526e-5f;
+        }
+    }
+
+    juce::dsp::ProcessContextReplacing<float> ctx (block);
+    preGain.process (ctx);
+
+    if (type == 0 || type == 1)
+    {
+        const float f = stepTableA.processSample (a);
+
+        // Input below the gate enters the quantiser as silence, so that the noise shaper does not
+        // turn near-silence into idle tones. The gate never reaches above half a quantisation
+        // step: at fine bit depths it would otherwise cut quiet material that the steps resolve.
+        const float gate = juce::jmin (type == 0 ? 0.005f : 0.009f, 0.5f / f);
+
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            auto* x = block.getChannelPointer (c);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                float in = x[i];
+
+                if (type == 0)
+                {
+                    if (std::abs (in) < gate)
+                    {
+                        in = 0.0f;
+                        noise[i] = 0.0f;
+                    }
+
+                    s1[c] += in - y[c];
+                    y[c] = std::floor ((s1[c] + noise[i]) * f + 0.5f) / f;
+                }
+                else
+                {
+                    if (std::abs (in) < gate)
+                        in = 0.0f;
+
+                    s1[c] += in - y[c];
+                    s2[c] += s1[c] - y[c];
+                    y[c] = std::floor (s2[c] * f + 0.5f) / f;
+                }
+
+                x[i] = y[c];
+            }
+        }
+    }
+    else if (type == 2)
+    {
+        const float f = stepTableB.processSample (a);
+
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            auto* x = block.getChannelPointer (c);
+            for (size_t i = 0; i < n; ++i)
+                x[i] = std::floor (x[i] / f + 0.5f + noise[i]) * f;
+        }
+    }
+
+    postGain.process (ctx);
+}
+
+//==============================================================================
+LofiChain::LofiChain()
+{
+    get<2>().setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+    get<3>().setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+}
+
+//==============================================================================
+LofiFx::LofiFx()
+{
+    mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
+    mixer.setRampSeconds (0.05);
+}
+
+void LofiFx::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    chain.prepare (spec);
+    lowPassRange[1] = (float) juce::jmin (0.49 * spec.sampleRate, 20000.0);
+    configureLowPass (lowPassValue.getNextValue());
+    mixer.prepare (spec);
+    reset();
+}
+
+void LofiFx::reset()
+{
+    chain.reset();
+    const int rampLength = (int) std::floor (spec.sampleRate * (double) 0.0004f);
+    highPassValue.reset (rampLength);
+    lowPassValue.reset (rampLength);
+}
+
+void LofiFx::configureHighPass (float v)
+{
+    auto& hp = chain.get<2>();
+    if (v != 0.0f)
+    {
+        chain.setBypassed<2> (false);
+        const float cutoff = juce::jmax (20.0f, logFrequencyMap (v, highPassRange[0], highPassRange[1]));
+        if (cutoff != hp.getCutoffFrequency())
+            hp.setCutoffFrequency (cutoff);
+    }
+    else
+    {
+        hp.reset();
+        chain.setBypassed<2> (true);
+    }
+}
+
+void LofiFx::configureLowPass (float v)
+{
+    auto& lp = chain.get<3>();
+    if (v != 1.0f)
+    {
+        chain.setBypassed<3> (false);
+        const float cutoff = juce::jmax (20.0f, logFrequencyMap (v, lowPassRange[0], lowPassRange[1]));
+        if (cutoff != lp.getCutoffFrequency())
+            lp.setCutoffFrequency (cutoff);
+    }
+    else
+    {
+        lp.reset();
+        chain.setBypassed<3> (true);
+    }
+}
+
+void LofiFx::setParameters (const LofiSettings& s)
+{
+    highPassValue.setTargetValue (s.highPass);
+    configureHighPass (highPassValue.isSmoothing() ? highPassValue.getNextValue() : highPassValue.getCurrentValue());
+
+    lowPassValue.setTargetValue (s.lowPass);
+    configureLowPass (lowPassValue.isSmoothing() ? lowPassValue.getNextValue() : lowPassValue.getCurrentValue());
+
+    auto& crusher = chain.get<1>();
+    crusher.setType (s.type);
+    chain.get<0>().setRate (juce::jlimit (1e-5f, 1.0f, s.rate));
+    crusher.setDrive (juce::jlimit (1e-5f, 1.0f, s.crusherLevel));
+    crusher.setBits (juce::jlimit (1e-5f, 1.0f, s.bitDepth));
+
+    const float wet = std::pow (juce::jlimit (0.0f, 1.0f, s.mix), 1.5f);
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, wet));
+}
+
+void LofiFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (context.isBypassed)
+        return;
+
+    auto block = context.getOutputBlock();
+    mixer.pushDrySamples (block);
+    chain.process (context);
+    mixer.mixWetSamples (block);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Dry/wet blender with the mixing rules and smoothed gains of juce::dsp::DryWetMixer, whose dry
+    samples wait in a block lent by its owner instead of a buffer of its own (so several cores
+    that run one after another can share one scratch buffer), and whose ramp time is settable.
+
+    Per audio block the owner pushes exactly one block of dry samples, processes the wet signal
+    in place and mixes exactly one block back, so the FIFO never holds more than one block.
+    Nothing is allocated after prepare except the dry delay line's own buffer in prepare. */
+class ScratchDryWetMixer
+{
+public:
+    /** Mixing rules, numbered as juce::dsp::DryWetMixingRule. */
+    enum Rule
+    {
+        linear = 0,
+        balanced,
+        sin3dB,
+        sin4p5dB,
+        sin6dB,
+        squareRoot3dB,
+        squareRoot4p5dB
+    };
+
+    explicit ScratchDryWetMixer (int maximumWetLatency = 0);
+
+    /** Takes the spec's sample rate, prepares the dry delay line, then update and reset. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Recomputes the rule's gains for the present mix; they become the smoothers' targets. */
+    void update();
+
+    /** Sets both gain ramps to floor(rampSeconds x sampleRate) samples, snaps them to their
+        targets, clears the dry delay line and empties the FIFO. */
+    void reset();
+
+    void setWetMixProportion (float newMix)    { mix = newMix; update(); }
+    void setMixingRule (int newRule)           { rule = newRule; update(); }
+    /** Takes effect at the next reset. */
+    void setRampSeconds (double seconds)       { rampSeconds = seconds; }
+
+    /** Delay of the dry path in samples (at most the maximum wet latency), so that the dry copy
+        lines up with a wet path that has latency. */
+    void setDryDelay (float samples)           { dryDelayLine.setDelay (juce::jlimit (0.0f, (float) maximumWetLatency, samples)); }
+    float getDryDelay() const noexcept         { return dryDelayLine.getDelay(); }
+
+    /** Lends the storage for the dry samples; its sample count is the FIFO's size. */
+    void setDryBlock (juce::dsp::AudioBlock<float> block);
+
+    void pushDrySamples (const juce::dsp::AudioBlock<const float>& drySamples);
+    void mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock);
+
+    float getMix() const noexcept                    { return mix; }
+    int getRule() const noexcept                     { return rule; }
+    float getWetGainTarget() const noexcept          { return wetVolume.getTargetValue(); }
+    float getDryGainTarget() const noexcept          { return dryVolume.getTargetValue(); }
+    int getRampLengthInSamples() const noexcept      { return rampLength; }
+
+private:
+    juce::SmoothedValue<float> dryVolume, wetVolume;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> dryDelayLine;
+    juce::dsp::AudioBlock<float> dryBlock;
+    float mix = 1.0f;
+    int rule = linear;
+    double sampleRate = 44100.0;
+    double rampSeconds = 0.05;
+    int rampLength = 0;
+
+    juce::uint64 fifoSize = 0, readIndex = 0, storedCount = 0;
+    int maximumWetLatency = 0;
+};

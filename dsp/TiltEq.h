@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CurveFilterHelpers.h"
+
+/** Tilts the spectrum around a pivot frequency with a low shelf and a high shelf whose gains
+    move in opposite directions (tilt 0.5 is flat, 0 gives +12 dB below and -12 dB above the
+    pivot, 1 the reverse). Once any setting has moved, the block is processed in chunks of up
+    to 64 samples with the coefficients recomputed before each chunk while the settings glide. */
+class TiltEq : public juce::dsp::ProcessorBase
+{
+public:
+    TiltEq();
+    ~TiltEq() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    /** Q, tilt and pivot frequency as control values 0..1; called once per block before process
+        while the stage is on. */
+    void setParameters (float qValue, float tiltValue, float frequencyValue);
+
+    float getFrequencyCeiling() const noexcept { return frequencyCeiling; }
+
+private:
+    void updateCoefficients();
+
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
+    int mode = 0;
+    bool firstUpdatePending = true;
+    const float highShelfCeiling = 22050.0f;
+    IirFilterPair filters;
+    float frequencyFloor = 50.0f;
+    float frequencyCeiling = 12000.0f;
+    juce::SmoothedValue<float> lowTilt, highTilt, lowFrequency, highFrequency, lowQ, highQ;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TiltEq)
+};

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "DspTestTools.h"
+#include "dsp/CompressorFx.h"
+#include "dsp/DriveFx.h"
+#include "dsp/LofiFx.h"
+#include "dsp/TiltEq.h"
+
+namespace
+{
+    /** The four unit inserts sharing one dry scratch block, as the unit chain runs them. */
+    struct Inserts
+    {
+        explicit Inserts (const juce::dsp::ProcessSpec& spec)
+            : scratch (2, (int) spec.maximumBlockSize), comp (nullptr, 0)
+        {
+            juce::dsp::AudioBlock<float> s (scratch);
+            tilt.prepare (spec);
+            comp.prepare (spec);
+            comp.setCoreScratchBlock (s);
+            lofi.prepare (spec);
+            lofi.setCoreScratchBlock (s);
+            drive.prepare (spec);
+            drive.setCoreScratchBlock (s);
+        }
+
+        void randomise (juce::Random& r)
+        {
+            tilt.setParameters (r.nextFloat(), r.nextFloat(), r.nextFloat());
+            CompressorSettings cs { r.nextBool(), r.nextFloat(), r.nextFloat(), r.nextFloat(),
+                                    r.nextFloat(), r.nextFloat(), r.nextFloat() };
+            comp.setParameters (cs);
+            LofiSettings ls { r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(),
+                              r.nextFloat(), r.nextFloat(), r.nextInt (3) };
+            lofi.setParameters (ls);
+            DriveSettings ds { r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextInt (3) };
+            drive.setParameters (ds);
+        }
+
+        void process (juce::dsp::AudioBlock<float>& b)
+        {
+            juce::dsp::ProcessContextReplacing<float> ctx (b);
+            tilt.process (ctx);
+            comp.process (ctx);
+            lofi.process (ctx);
+            drive.process (ctx);
+        }
+
+        juce::AudioBuffer<float> scratch;
+        TiltEq tilt;
+        CompressorFx comp;
+        LofiFx lofi;
+        ZvOdDist drive;
+    };
+}
+
+TEST (InsertCores, OutputsStayFiniteAcrossRatesAndBlockSizes)
+{
+    juce::Random r (1234);
+    for (double sr : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int block : { 1, 7, 64, 512, 8192 })
+        {
+            Inserts inserts (dsptest::spec (sr, block));
+            auto buffer = dsptest::makeSine (2, (int) (sr * 0.25), sr, 97.0, 1.0f);
+            for (int i = 0; i < buffer.getNumSamples(); i += 3)
+                buffer.setSample (1, i, r.nextFloat() * 2.0f - 1.0f); // noise on the right
+
+            int blocksSinceChange = 0;
+            dsptest::processInBlocks (buffer, block, [&] (juce::dsp::AudioBlock<float>& b)
+            {
+                if (blocksSinceChange++ * block >= 2048)
+                {
+                    inserts.randomise (r);
+                    blocksSinceChange = 0;
+                }
+                inserts.process (b);
+            });
+
+            EXPECT_TRUE (dsptest::allFinite (buffer)) << "sr " << sr << " block " << block;
+            EXPECT_LT (dsptest::peak (buffer, 0, 0, buffer.getNumSamples()), 100.0f) << "sr " << sr << " block " << block;
+        }
+}
+
+TEST (InsertCores, BypassedContextLeavesTheBlockUnchanged)
+{
+    const auto spec = dsptest::spec (48000.0, 256);
+    Inserts inserts (spec);
+    juce::Random r (7);
+    inserts.randomise (r);
+
+    auto buffer = dsptest::makeSine (2, 256, 48000.0, 500.0, 0.9f);
+    auto original = buffer;
+    juce::dsp::AudioBlock<float> block (buffer);
+    juce::dsp::ProcessContextReplacing<float> ctx (block);
+    ctx.isBypassed = true;
+    inserts.tilt.process (ctx);
+    inserts.comp.process (ctx);
+    inserts.lofi.process (ctx);
+    inserts.drive.process (ctx);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+}
+
+TEST (InsertCores, NeutralSettingsPassAudioNearlyUnchanged)
+{
+    // Tilt flat, compressor threshold above the signal, drive type 0 at amount 0: each of these
+    // passes a -6 dB sine within a small fraction of a dB.
+    const double sr = 48000.0;
+    Inserts inserts (dsptest::spec (sr, 256));
+    CompressorSettings cs; // threshold 0 dB
+    DriveSettings ds;      // OverDrive, amount 0, 0 dB, mix 1
+
+    for (double f : { 100.0, 1000.0, 10000.0 })
+    {
+        const double db = dsptest::gainDbAt (sr, f, 256, [&] (juce::dsp::AudioBlock<float>& b)
+        {
+            inserts.tilt.setParameters (0.5f, 0.5f, 0.5f);
+            inserts.comp.setParameters (cs);
+            inserts.drive.setParameters (ds);
+            juce::dsp::ProcessContextReplacing<float> ctx (b);
+            inserts.tilt.process (ctx);
+            inserts.comp.process (ctx);
+            inserts.drive.process (ctx);
+        });
+        EXPECT_NEAR (db, 0.0, 0.05) << f << " Hz";
+    }
+}
