@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "StepClockRig.h"
 
 #include <gtest/gtest.h>
@@ -300,4 +301,39 @@ TEST (StepTiming, TransportIsPublished)
     EXPECT_FLOAT_EQ (rig.data->resyncRate, 1.0f);
     EXPECT_EQ (rig.data->cycleCount, 0);
     EXPECT_TRUE (rig.data->isPlaying);
+}
+
+TEST (StepTiming, TransportSyncAndClockDoNotAllocate)
+{
+    // many steps per block, a loop with wraps, a chain and swing: the busiest paths
+    Rig rig (22050.0, 999.0, 8192);
+    rig.data->stepData.clockSpeed = 6;
+    rig.data->stepData.clockShuffle = 0.4f;
+    rig.data->stepData.chainerOn = true;
+    rig.data->stepData.chainPatterns[1] = 2;
+    rig.unit0 (0).playDirection = 6;
+    rig.loopStart = 4.0;
+    rig.loopEnd = 6.0;
+    rig.prepare();
+    std::vector<Hit> hits;
+    hits.reserve (100000);
+
+    const auto spb = rig.samplesPerBeat();
+    double ppq = 4.0;
+    auto runBlocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            rig.block (ppq, 8192, 0, hits);
+            ppq += 8192.0 / spb;
+            if (ppq >= rig.loopEnd)
+                ppq -= rig.loopEnd - rig.loopStart;
+        }
+    };
+
+    runBlocks (3); // the first start
+    alloccount::start();
+    runBlocks (40);
+    EXPECT_EQ (alloccount::stop(), 0u);
+    EXPECT_GT (hits.size(), 1000u);
 }
