@@ -97,6 +97,12 @@ void Zelmo2_MainEngine::restart() noexcept
 void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
                                     int numSamples) noexcept
 {
+    if (getPhaseCapacity() == 0 || sampleRate <= 0.0)
+    {
+        playing = false; // not prepared yet
+        return;
+    }
+
     const auto n = juce::jmin (numSamples, getPhaseCapacity());
     const bool standalone = juce::JUCEApplicationBase::isStandaloneApp();
     restartedThisBlock = false;
