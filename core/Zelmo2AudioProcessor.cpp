@@ -237,26 +237,7 @@ void Zelmo2AudioProcessor::startPreviewDecode (const juce::String& path)
     // Decoding a file can take long: it runs on the preview thread, and the finished buffer is
     // handed to the audio thread, which starts playing it at its next block.
     previewDecoder.removeAllJobs (true, 0);
-    previewDecoder.addJob ([this, path]
-    {
-        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        if (path.isEmpty() || ! file.existsAsFile())
-        {
-            filePreviewRequested = false;
-            return;
-        }
-
-        auto buffer = std::make_unique<juce::AudioBuffer<float>>();
-        if (readAudioFile (file, *buffer))
-        {
-            delete pendingPreviewBuffer.exchange (buffer.release());
-        }
-        else
-        {
-            filePreviewPlaying = false;
-            filePreviewRequested = false;
-        }
-    });
+    previewDecoder.addJob ([this, path] { loadPreviewFile (path); });
 }
 
 void Zelmo2AudioProcessor::takePendingPreviewFile() noexcept

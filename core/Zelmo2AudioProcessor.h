@@ -8,6 +8,7 @@
 //   the pattern operations, sample reading and state restore.
 // - prepareToPlay runs on the host's calling thread, never during processBlock.
 
+#include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
 #include "core/ZvParamBase.h"
@@ -105,6 +106,48 @@ public:
     void reloadUnitSamples();
     bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate);
 
+
+    //==============================================================================================
+    // Sample import: helpers and state (message thread, unless noted)
+
+    /** Decodes `path` for the sample browser's preview (any thread but the audio thread): only
+        an absolute path of a regular file is opened. */
+    bool decodePreviewFile (const juce::String& path, juce::AudioBuffer<float>& destination);
+
+    /** The preview worker's job: decodes `path` and hands the buffer to the audio thread, which
+        starts playing it at its next block; a path that names no regular file, or a file that
+        does not decode, only lowers the request (the latter also stops the running preview). */
+    void loadPreviewFile (const juce::String& path);
+
+    /** Whether `file` is a regular file (not a folder, FIFO or device) that may be opened. */
+    static bool isRegularFile (const juce::File& file);
+
+    /** The rate samples are read at: the host's rate, or the prepared one; 0 while unknown. */
+    double getImportSampleRate() const;
+
+    /** The largest archive entry read into memory. */
+    juce::int64 getMaxArchiveEntryBytes() const;
+
+    OnsetDetector onsetDetector;
+
+    /** The "E_0_fname" each unit's sample was last loaded under, or the name the last reload
+        found; a failed import from the editor puts it back into the tree. */
+    std::array<juce::String, numSampleSlots> unitSampleNames;
+
+private:
+    bool decodeReader (juce::AudioFormatReader& reader, juce::int64 sourceBytes, juce::AudioBuffer<float>& destination);
+    bool loadFileIntoUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
+    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample);
+    void clearUnitSample (int unit);
+    void writeSlicePoints (int unit, int numSamples);
+    const SampleSlot* getNewestSlot (int slot) const;
+    juce::ValueTree getUnitTree (int unit, bool createIfMissing);
+
+    // Serialises imports and reloads between the message thread and a host thread that calls
+    // prepareToPlay; the audio thread never takes it.
+    juce::CriticalSection sampleImportLock;
+
+public:
     //==============================================================================================
     // Members shared with the audio thread
     std::atomic<bool> initialStatePending { true };
