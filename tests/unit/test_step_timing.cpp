@@ -337,3 +337,33 @@ TEST (StepTiming, TransportSyncAndClockDoNotAllocate)
     EXPECT_EQ (alloccount::stop(), 0u);
     EXPECT_GT (hits.size(), 1000u);
 }
+
+TEST (StepTiming, FirstBlockAfterPrepareRestartsEvenWhileStopped)
+{
+    Rig rig (48000.0, 120.0, 512);
+    rig.prepare();
+    EXPECT_TRUE (rig.engine->restartPending);
+
+    std::vector<Hit> hits;
+    rig.block (3.0, 512, 0, hits, false);
+    EXPECT_FALSE (rig.engine->restartPending);
+    EXPECT_EQ (rig.engine->lastPhase, 1.0f);
+    EXPECT_TRUE (rig.data->resyncRequested);
+}
+
+TEST (StepTiming, BackwardJumpWithoutLoopFollowsTheHostWithoutRestart)
+{
+    Rig rig (48000.0, 120.0, 512);
+    rig.prepare();
+    std::vector<Hit> hits;
+    rig.block (6.0, 512, 0, hits);  // bar 2, beat 3: step 8 of cycle 1
+    rig.block (6.0 + 512.0 / 24000.0, 512, 512, hits);
+    hits.clear();
+
+    rig.block (1.0, 512, 1024, hits); // the host jumps back to beat 1 (step 4 of cycle 0)
+    EXPECT_FALSE (rig.engine->restartPending);
+    ASSERT_EQ (hits.size(), 2u);      // the step under the new position, then step 4
+    EXPECT_EQ (hits[0].step, 3);
+    EXPECT_EQ (hits[1].step, 4);
+    EXPECT_NEAR (rig.engine->getPhaseBlock (1).getSample (0, 0), 959.95f, 0.05f);
+}
