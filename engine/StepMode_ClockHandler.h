@@ -2,6 +2,7 @@
 
 #include "dsp/ShaperTables.h"
 #include "dsp/StepOrderTable.h"
+#include "dsp/SyncDivisionTable.h"
 #include "engine/PatternChainer.h"
 #include "engine/StepEvent.h"
 #include "model/MasterData.h"
@@ -59,7 +60,8 @@ private:
     void fillEvent (StepEvent& e, const StepPatternRecord& r, int step, int offset) const noexcept;
     void refillQueue (int size) noexcept;
 
-    juce::SharedResourcePointer<StepOrderTable> stepOrder;
+    juce::SharedResourcePointer<StepOrderTable> stepOrder;       // held for the other step orders
+    juce::SharedResourcePointer<SyncDivisionTable> divisionTable; // held with the other engines
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     juce::SharedResourcePointer<ShaperTables> shaperTables;
     int lastPattern = -1;

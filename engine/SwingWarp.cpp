@@ -4,14 +4,12 @@
 
 SwingWarp::SwingWarp()
 {
-    shuffleCurve.initialise ([] (float x) { return ((x >= 0.0f ? 1.0f : -1.0f) * x * x + 1.0f) * 0.5f; },
-                             -1.0f, 1.0f, 128);
     rebuildTable();
 }
 
 void SwingWarp::setAmount (float amount) noexcept
 {
-    const auto e = shuffleCurve.processSample (juce::jlimit (-1.0f, 1.0f, amount));
+    const auto e = divisionTable->lookup (shuffleTable, juce::jlimit (-1.0f, 1.0f, amount));
     swingPoint = e == 0.5f ? 1.0f : swingMin + (swingMax - swingMin) * e;
 
     if (swingPoint != lastSwingPoint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SyncDivisionTable.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -27,7 +29,9 @@ public:
     float getSwingPoint() const noexcept { return swingPoint; }
 
 private:
-    juce::dsp::LookupTableTransform<float> shuffleCurve; // (sign(x) x^2 + 1) / 2 over -1..1
+    static constexpr int shuffleTable = 11; // (sign(x) x^2 + 1) / 2 over -1..1
+
+    juce::SharedResourcePointer<SyncDivisionTable> divisionTable;
 
     float swingPoint = 1.0f;
     float lastSwingPoint = 0.0f;

@@ -1,13 +1,13 @@
 #include "engine/Zelmo2_MainEngine.h"
 
+#include "dsp/SyncDivisionTable.h"
 #include "engine/StepMode_ClockHandler.h"
 
 #include <cmath>
 
 namespace
 {
-    /** Frequency of one cycle of a tempo division: 2^(7 - division) bars for division 0..14,
-        k = 0.666667 for triplets, 1.5 for dotted; 1 Hz outside the divisions. */
+    /** syncDivisionToHz in double precision, for locking the phase to the host position. */
     double divisionToHz (int division, int type, double tempo) noexcept
     {
         if (division < 0 || division > 14)
@@ -97,6 +97,12 @@ void Zelmo2_MainEngine::restart() noexcept
 void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
                                     int numSamples) noexcept
 {
+    if (getPhaseCapacity() == 0 || sampleRate <= 0.0)
+    {
+        playing = false; // not prepared yet
+        return;
+    }
+
     const auto n = juce::jmin (numSamples, getPhaseCapacity());
     const bool standalone = juce::JUCEApplicationBase::isStandaloneApp();
     restartedThisBlock = false;
@@ -222,7 +228,7 @@ void Zelmo2_MainEngine::fillPhaseBlock (double ppq, int n, bool looping, bool re
     const auto& sd = masterData.stepData;
     const auto tempo = (double) masterData.tempo;
     const auto rate = divisionToHz (sd.clockSpeed + 3, sd.clockType, tempo);
-    phaseRamp.setRate ((float) rate);
+    phaseRamp.setRate (syncDivisionToHz (sd.clockSpeed + 3, sd.clockType, masterData.tempo));
 
     // After a restart the phase is re-locked anyway: take the new rate at once instead of
     // gliding up from the old one, which would make the steps of a long first block late.

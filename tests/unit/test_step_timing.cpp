@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "StepClockRig.h"
 
 #include <gtest/gtest.h>
@@ -300,4 +301,69 @@ TEST (StepTiming, TransportIsPublished)
     EXPECT_FLOAT_EQ (rig.data->resyncRate, 1.0f);
     EXPECT_EQ (rig.data->cycleCount, 0);
     EXPECT_TRUE (rig.data->isPlaying);
+}
+
+TEST (StepTiming, TransportSyncAndClockDoNotAllocate)
+{
+    // many steps per block, a loop with wraps, a chain and swing: the busiest paths
+    Rig rig (22050.0, 999.0, 8192);
+    rig.data->stepData.clockSpeed = 6;
+    rig.data->stepData.clockShuffle = 0.4f;
+    rig.data->stepData.chainerOn = true;
+    rig.data->stepData.chainPatterns[1] = 2;
+    rig.unit0 (0).playDirection = 6;
+    rig.loopStart = 4.0;
+    rig.loopEnd = 6.0;
+    rig.prepare();
+    std::vector<Hit> hits;
+    hits.reserve (100000);
+
+    const auto spb = rig.samplesPerBeat();
+    double ppq = 4.0;
+    auto runBlocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            rig.block (ppq, 8192, 0, hits);
+            ppq += 8192.0 / spb;
+            if (ppq >= rig.loopEnd)
+                ppq -= rig.loopEnd - rig.loopStart;
+        }
+    };
+
+    runBlocks (3); // the first start
+    alloccount::start();
+    runBlocks (40);
+    EXPECT_EQ (alloccount::stop(), 0u);
+    EXPECT_GT (hits.size(), 1000u);
+}
+
+TEST (StepTiming, FirstBlockAfterPrepareRestartsEvenWhileStopped)
+{
+    Rig rig (48000.0, 120.0, 512);
+    rig.prepare();
+    EXPECT_TRUE (rig.engine->restartPending);
+
+    std::vector<Hit> hits;
+    rig.block (3.0, 512, 0, hits, false);
+    EXPECT_FALSE (rig.engine->restartPending);
+    EXPECT_EQ (rig.engine->lastPhase, 1.0f);
+    EXPECT_TRUE (rig.data->resyncRequested);
+}
+
+TEST (StepTiming, BackwardJumpWithoutLoopFollowsTheHostWithoutRestart)
+{
+    Rig rig (48000.0, 120.0, 512);
+    rig.prepare();
+    std::vector<Hit> hits;
+    rig.block (6.0, 512, 0, hits);  // bar 2, beat 3: step 8 of cycle 1
+    rig.block (6.0 + 512.0 / 24000.0, 512, 512, hits);
+    hits.clear();
+
+    rig.block (1.0, 512, 1024, hits); // the host jumps back to beat 1 (step 4 of cycle 0)
+    EXPECT_FALSE (rig.engine->restartPending);
+    ASSERT_EQ (hits.size(), 2u);      // the step under the new position, then step 4
+    EXPECT_EQ (hits[0].step, 3);
+    EXPECT_EQ (hits[1].step, 4);
+    EXPECT_NEAR (rig.engine->getPhaseBlock (1).getSample (0, 0), 959.95f, 0.05f);
 }
