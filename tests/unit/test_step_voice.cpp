@@ -280,3 +280,116 @@ TEST (StepVoice, ExtremeSettingsStayFinite)
     EXPECT_TRUE (allFinite (rig.sendOut));
     EXPECT_GT (peakOf (out, 0, 0, out.getNumSamples()), 0.01f);
 }
+
+TEST (StepVoice, EnvelopeTimesFollowThePortionsPlayingTime)
+{
+    // Hold 0.5 and decay 0.5: the note ends at about 0.49 of its playing time, at any pitch.
+    struct Case { int pitchValue; float playTime; };
+    for (const auto c : { Case { 24, 48000.0f }, Case { 36, 24000.0f } })
+    {
+        SCOPED_TRACE (c.pitchValue);
+        Rig rig;
+        rig.fillConstantSlot (0, 48001, 1.0f);
+        rig.setStep (0, 0.0f, 1.0f, 0.0f, 1.0f, 0);
+        rig.rec().ampHold = 0.5f;
+        rig.rec().ampDecay = 0.5f;
+        auto out = rig.render (50000, { noteOn (0, 0), cc (0, 0, 6, c.pitchValue) });
+
+        const auto played = (float) (lastAbove (out, 0, 1.0e-4f) + 1);
+        EXPECT_NEAR (played / c.playTime, 0.49f, 0.015f);
+        EXPECT_FALSE (rig.voice (0)->isVoiceActive());
+    }
+}
+
+TEST (StepVoice, MuteIsTakenAtTheNoteOn)
+{
+    Rig rig;
+    rig.fillConstantSlot (0, 48001, 1.0f);
+    rig.setStep (0, 0.0f, 0.5f, 0.0f, 1.0f, 0);
+    rig.setStep (1, 0.0f, 0.5f, 0.0f, 1.0f, 0);
+
+    auto out = rig.render (1024, { noteOn (0, 0) });
+    rig.rec().mute = true;
+    out = rig.render (1024);
+    EXPECT_NEAR (out.getSample (0, 1000), 1.0f, 0.01f); // the sounding note is unchanged
+
+    out = rig.render (2048, { noteOn (0, 1) });
+    EXPECT_LT (peakOf (out, 0, 400, 1648), 1.0e-3f);     // the next note runs silently
+    EXPECT_TRUE (rig.voice (1)->isVoiceActive());
+}
+
+TEST (StepVoice, FilterKindAndCutoff)
+{
+    struct Case { const char* name; int kind; int cutoffValue; float frequency; float expectedPeak; float tolerance; };
+    const Case cases[] = {
+        { "low-pass open, DC", 0, -1, 0.0f, 1.0f, 0.01f },
+        { "low-pass open, 5 kHz", 0, -1, 5000.0f, 1.0f, 0.03f },
+        { "low-pass closed by lane H, 5 kHz", 0, 0, 5000.0f, 0.0f, 0.01f },
+        { "high-pass at the middle, DC", 2, 64, 0.0f, 0.0f, 0.01f },
+        { "band-pass at the middle, DC", 1, 64, 0.0f, 0.0f, 0.01f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        const auto w = juce::MathConstants<float>::twoPi * c.frequency / 48000.0f;
+        rig.fillSlot (0, 48001, [w] (int, int i) { return std::cos (w * (float) i); });
+        rig.setStep (0, 0.0f, 1.0f, 0.0f, 1.0f, 0);
+        rig.rec().filterKind = c.kind;
+        std::vector<Event> events { noteOn (0, 0) };
+        if (c.cutoffValue >= 0)
+            events.push_back (cc (0, 0, 8, c.cutoffValue));
+        auto out = rig.render (8192, events);
+
+        // Measured after the filter and the attack have settled.
+        EXPECT_NEAR (peakOf (out, 0, 6000, 2000), c.expectedPeak, c.tolerance);
+    }
+}
+
+TEST (StepVoiceBlocks, BalancedPannerIsUnityAtTheCentreAndGlides)
+{
+    RampedPanner panner;
+    panner.prepare (48000.0);
+    EXPECT_FLOAT_EQ (panner.getLeftGain(), 1.0f);
+    EXPECT_FLOAT_EQ (panner.getRightGain(), 1.0f);
+
+    panner.pan = -1.0f;
+    panner.update (true);
+
+    juce::AudioBuffer<float> buffer (2, 2048);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 2048);
+    juce::dsp::AudioBlock<float> block (buffer);
+    panner.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    // 0.03 s ramp: 1440 samples at 48 kHz.
+    EXPECT_NEAR (buffer.getSample (1, 720), 0.5f, 0.01f);
+    EXPECT_NEAR (buffer.getSample (1, 1439), 0.0f, 0.002f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 2000), 0.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 2000), 1.0f);
+}
+
+TEST (StepVoiceBlocks, SineDriveKeepsFullScaleUntilItFolds)
+{
+    struct Case { float drive; float input; float expected; };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 1.0f },      // k = 0.1 pi: normalised to full scale
+        { 5.0f, 1.0f, 1.0f },      // k = pi / 2: still full scale
+        { 5.0f, 0.5f, 0.7071f },   // lifted below full scale
+        { 10.0f, 1.0f, 0.0f },     // k = pi: folded back to 0
+    };
+
+    for (const auto c : cases)
+    {
+        SineDrive drive;
+        drive.drive.setTargetValue (c.drive);
+        juce::AudioBuffer<float> buffer (2, 8);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), c.input, 8);
+        juce::dsp::AudioBlock<float> block (buffer);
+        drive.process (juce::dsp::ProcessContextReplacing<float> (block));
+        EXPECT_NEAR (buffer.getSample (0, 7), c.expected, 1.0e-3f) << c.drive << " " << c.input;
+        EXPECT_NEAR (buffer.getSample (1, 0), c.expected, 1.0e-3f);
+    }
+}
