@@ -1,10 +1,15 @@
 #pragma once
 
-// Threads: the audio thread calls processBlock, stopVoicesOfTrack and setSlotView; it never
-// allocates, waits on a lock held through long work, logs or touches files. The message thread
-// constructs the engine, calls attachState and setSampleSlots; prepare runs on the host's
-// calling thread outside processBlock.
+// Threads: the audio thread calls processBlock (or syncToHost), stopVoicesOfTrack and
+// setSlotView; it never allocates, waits on a lock held through long work, logs or touches
+// files. The message thread constructs the engine, calls attachState and setSampleSlots;
+// prepare runs on the host's calling thread outside processBlock and allocates every block the
+// audio thread uses.
 
+#include "dsp/PhaseRamp.h"
+#include "dsp/ShaperTables.h"
+#include "engine/SwingWarp.h"
+#include "engine/ZvMainEngBase.h"
 #include "model/MasterData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,11 +17,17 @@
 
 #include <array>
 
-class Zelmo2_MainEngine
+class StepMode_ClockHandler;
+
+class Zelmo2_MainEngine : public ZvMainEngBase
 {
 public:
     static constexpr int numSlots = 8;
     using SlotViews = std::array<juce::dsp::AudioBlock<float>, numSlots>;
+
+    /** Ticks per 16-step cycle: 240 per step, scaled by slightly less than 3840 so that a phase
+        of exactly 1.0 still falls in step 15. */
+    static constexpr float ticksPerCycle = 3839.78f;
 
     Zelmo2_MainEngine (MasterData& data, const SlotViews& slots);
 
@@ -24,9 +35,24 @@ public:
     void attachState (juce::ValueTree root);
 
     /** Runs the sequencer for one block and adds its sound to channels 0 and 1; applies the
-        master-volume gain to every channel. */
+        master-volume gain to every channel. Blocks longer than the prepared maximum are synced
+        in prepared-size pieces. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                        const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+
+    /** Reads the host transport, publishes it into the real-time block and fills the phase
+        block with the first n ticks of this block (n at most the prepared maximum). */
+    void syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
+
+    /** Resets the engines and requests a restart; runs in prepare and at the start of playback. */
+    void resetEngines() noexcept;
+
+    /** The phase block over the first n samples, as filled by the last syncToHost. */
+    juce::dsp::AudioBlock<float> getPhaseBlock (int numSamples) noexcept;
+    int getPhaseCapacity() const noexcept { return (int) phaseBlock.getNumSamples(); }
+
+    /** The step clock that restarts with the transport (owned by the step-mode engine). */
+    void setStepClock (StepMode_ClockHandler* clock) noexcept { stepClock = clock; }
 
     void setSampleSlots (const SlotViews& slots);
     /** Audio thread: replaces one slot's view at a sample hand-over. */
@@ -38,14 +64,32 @@ public:
 
     void updateOutputGain() noexcept;
 
-    bool beatAlignedStart = false;
+    /** The processor's name for waitForBeat. */
+    bool& beatAlignedStart = waitForBeat;
+
+    float lastPhase = 0.0f;
 
 private:
+    void restart() noexcept;
+    void fillPhaseBlock (double ppq, int n, bool looping, bool restarted) noexcept;
+    bool fillCycleRamp (double phase, float* out, int n) noexcept;
+
     MasterData& masterData;
+    juce::SharedResourcePointer<ShaperTables> shaperTables;
     SlotViews stepSlots;
     SlotViews gridSlots;
     juce::dsp::Gain<float> outputGain;
     juce::CachedValue<float> cachedMaster;
     std::atomic<bool> stopAllRequested { false };
     double sampleRate = 0.0;
+
+    SwingWarp swingWarp;
+    PhaseRamp phaseRamp;
+    juce::HeapBlock<float> phaseStorage;
+    std::array<float*, 1> phaseChannels {};
+    juce::dsp::AudioBlock<float> phaseBlock;
+    const std::array<double, 7> cyclesPerBarTable { 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
+
+    StepMode_ClockHandler* stepClock = nullptr;
+    bool restartedThisBlock = false;
 };

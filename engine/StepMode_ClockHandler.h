@@ -1,0 +1,80 @@
+#pragma once
+
+#include "dsp/ShaperTables.h"
+#include "dsp/StepOrderTable.h"
+#include "dsp/SyncDivisionTable.h"
+#include "engine/PatternChainer.h"
+#include "engine/StepEvent.h"
+#include "model/MasterData.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** Turns the main engine's phase block (ticks 0 .. 3839.78 per 16-step cycle, 240 per step)
+    into step events of the first slicer unit, following the unit's clock divide and play
+    direction; switches the step-effect slots by the same rule; drives the pattern chainer and
+    publishes the current steps for the editor's step LEDs.
+
+    Every step that begins inside a block is triggered at the sample where it begins, however
+    long the block, so host block sizes never drop steps or chain pulses.
+
+    Audio thread only. processBlock appends to the caller's event list: the caller reserves
+    maxEventsPerBlock() entries in prepare so that appending never allocates. */
+class StepMode_ClockHandler : public juce::dsp::ProcessorBase
+{
+public:
+    static constexpr float ticksPerStep = 240.0f;
+    static constexpr int numSteps = 16;
+    static constexpr int fxLane = 5;
+
+    explicit StepMode_ClockHandler (MasterData* data);
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    /** run = false publishes "no current step" and returns. loopFlag is not used: ticks past a
+        loop end are held by the main engine, so nothing triggers from beyond it. */
+    void processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock,
+                       std::vector<StepEvent>& events, bool loopFlag, int n);
+
+    /** The step index for the running step count of a lane (0..4 a unit, 5 the step-effect
+        lanes) by its play direction and last step in the given pattern. */
+    int stepForDirection (int pattern, int count, int lane) noexcept;
+
+    /** The same by explicit settings: direction 0..6, lastStep 0..15 (both clamped). */
+    int stepForSettings (int direction, int lastStep, int count) noexcept;
+
+    /** Upper bound of the events one block can carry at the prepared block size. */
+    static int maxEventsPerBlock (int maximumBlockSize) noexcept { return juce::jmax (1, maximumBlockSize); }
+
+    /** Whether the step-mode engine runs the clock in this block: the host plays and the master
+        clock is on. */
+    static bool shouldRun (const MasterData& data) noexcept { return data.isPlaying && data.stepData.clockPower; }
+
+    PatternChainer& getChainer() noexcept { return chainer; }
+
+private:
+    void fillEvent (StepEvent& e, const StepPatternRecord& r, int step, int offset) const noexcept;
+    void refillQueue (int size) noexcept;
+
+    juce::SharedResourcePointer<StepOrderTable> stepOrder;       // held for the other step orders
+    juce::SharedResourcePointer<SyncDivisionTable> divisionTable; // held with the other engines
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    juce::SharedResourcePointer<ShaperTables> shaperTables;
+    int lastPattern = -1;
+    bool requeue = true;
+    std::array<int, numSteps> queue {};
+    int queueSize = 0;
+    int queueSpan = 0;
+    int lastRandomStep = -1;
+    juce::Random random;
+    const std::array<float, 4> clockDivides { 1.0f, 2.0f, 4.0f, 8.0f };
+    int lastUnitStep = -1;
+    int lastFxStep = -1;
+    PatternChainer chainer;
+    int lastCycleStep = -1;
+    MasterData* data = nullptr;
+};

@@ -1,0 +1,637 @@
+#include "engine/StepMode_SamplerVoice.h"
+
+#include "engine/StepMode_SamplerEngine.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int filterUpdateInterval = 32;
+
+    /** w(x) = (64^x - 1) / 63: the envelope-time curve. */
+    float envelopeCurve (float x) noexcept
+    {
+        return (std::pow (64.0f, x) - 1.0f) / 63.0f;
+    }
+
+    /** Unit pan setting 0..1 to -1..1. */
+    float unitPanToPan (float x) noexcept
+    {
+        return juce::jlimit (-1.0f, 1.0f, juce::jlimit (1.0e-7f, 0.999999f, x) * 1.999998f - 0.999999f);
+    }
+}
+
+StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int index, MasterData& d)
+    : unit (juce::jlimit (0, 4, unitIndex)), indexInUnit (index), data (d)
+{
+    // Seeded once here, on the message thread: the generator then runs on from note to note,
+    // so a note-on needs no system call.
+    random.setSeedRandomly();
+    envelope.targetRatio = 0.5f;
+    envelope.updateCoefficients();
+    cutoffMap.initialise ([] (float x) { return 20.0f * std::pow (22000.0f / 20.0f, x); }, 0.0f, 1.0f, 256);
+}
+
+StepMode_SamplerVoice::~StepMode_SamplerVoice()
+{
+    stopTimer();
+}
+
+int StepMode_SamplerVoice::rampSteps (float seconds) const noexcept
+{
+    return juce::jmax (0, (int) std::floor ((double) seconds * spec.sampleRate));
+}
+
+void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    if (newSpec.maximumBlockSize == spec.maximumBlockSize
+        && (newSpec.sampleRate == spec.sampleRate || newSpec.sampleRate <= 0.0)
+        && newSpec.numChannels == spec.numChannels)
+        return;
+
+    if (newSpec.sampleRate <= 0.0)
+        return;
+
+    spec = newSpec;
+    inverseSampleRate = (float) (1.0 / spec.sampleRate);
+
+    envelope.sampleRate = spec.sampleRate;
+    envelope.state = EnvelopeGenerator::idle;
+    envelope.output = 0.0f;
+    envelope.holdCounter = 0;
+    envelope.targetRatio = 0.5f;
+    envelope.updateCoefficients();
+
+    const auto capacity = (size_t) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
+    voiceBuffer = juce::dsp::AudioBlock<float> (voiceStorage, 2, capacity);
+    voiceBuffer.clear();
+
+    pitchRatio.reset (rampSteps (0.0005f));  pitchRatio.setCurrentAndTargetValue (1.0f);
+    level.reset (rampSteps (0.02f));         level.setCurrentAndTargetValue (1.0f);
+    resonance.reset (rampSteps (0.0003f));   resonance.setCurrentAndTargetValue (0.707f);
+    killFade.reset (rampSteps (0.007f));     killFade.setCurrentAndTargetValue (1.0f);
+    rollGain.reset (rampSteps (0.0005f));    rollGain.setCurrentAndTargetValue (1.0f);
+    sendA.reset (rampSteps (0.02f));         sendA.setCurrentAndTargetValue (0.0f);
+    sendB.reset (rampSteps (0.02f));         sendB.setCurrentAndTargetValue (0.0f);
+
+    panner.rule = RampedPanner::balanced;
+    panner.prepare (spec.sampleRate);
+
+    filter.resetState();
+    const auto cutoffHz = (float) spec.sampleRate * 0.45f;
+    filter.R2 = 1.4144272f;
+    filter.g = std::tan (juce::MathConstants<float>::pi * cutoffHz * inverseSampleRate);
+    filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
+    filter.type = 0;
+
+    const auto fmax = juce::jmin ((float) spec.sampleRate * 0.49f, 22000.0f);
+    cutoffMap.initialise ([fmax] (float x) { return 20.0f * std::pow (fmax / 20.0f, x); }, 0.0f, 1.0f, 256);
+}
+
+bool StepMode_SamplerVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<StepMode_SamplerSound*> (sound) != nullptr;
+}
+
+bool StepMode_SamplerVoice::isPlayingChannel (int midiChannel) const
+{
+    return midiChannel == stepPosition + 1;
+}
+
+const StepPatternRecord& StepMode_SamplerVoice::record() const noexcept
+{
+    return data.stepData.stepSampler.record (unit, pattern);
+}
+
+void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound* sound, int)
+{
+    auto* stepSound = dynamic_cast<StepMode_SamplerSound*> (sound);
+    if (stepSound == nullptr)
+        return;
+
+    slotViews = stepSound->getSlotViews();
+
+    // 1. Step, pattern and the per-note values.
+    stepPosition = juce::jlimit (0, 15, midiNoteNumber - lowNote);
+    pattern = juce::jlimit (0, 31, data.stepData.playingPattern);
+    position = 0.0f;
+    positionCopy = 0.0;
+    stepLevel = stepPitch = stepChance = stepPan = stepCutoff = stepHold = stepSendA = stepSendB = -1.0f;
+    stepReverse = -1;
+    rollCount = 0;
+    killFade.setCurrentAndTargetValue (1.0f);
+    rollGain.setCurrentAndTargetValue (1.0f);
+    sendA.setCurrentAndTargetValue (0.0f);
+    sendB.setCurrentAndTargetValue (0.0f);
+    rollOn = false;
+    filterCountdown = 0;
+    curveIndex = 0;
+
+    const auto& rec = record();
+
+    // 2. The step's slice.
+    const auto& entry = rec.steps[stepPosition];
+    const auto b = entry.valueB, a = entry.valueA, e = entry.sliceEnd, s = entry.sliceStart;
+    sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
+    const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
+    sampleLength = (float) (frames - 1);
+
+    // 3. Portion: it starts a x L samples into the slice.
+    portionLength = std::abs (juce::jmax (e, s) - s) * sampleLength * std::abs (juce::jmax (b, a) - a);
+    portionLength = juce::jmax (0.0f, portionLength);
+    start = (int) (s * sampleLength + portionLength * a);
+    end = (int) ((float) start + portionLength);
+    if (end < start)
+        start = end;
+    positionScale = 1.0f / juce::jmax (portionLength, 10.0f);
+    positionScaleD = 1.0 / juce::jmax ((double) portionLength, 10.0);
+
+    // A step without a slice (slice start -1) has nothing to play; its note ends at the first
+    // block instead of holding the voice silently for ever.
+    noSlice = s < 0.0f || start < 0;
+
+    // 4. Drive.
+    driveOn = rec.filterDrive > 0.0f;
+    if (driveOn)
+        sineDrive.drive.setCurrentAndTargetValue (std::pow (rec.filterDrive, 1.5f) * 20.0f + 1.0f);
+
+    // 5. Reverse from the unit settings.
+    reverse = rec.reverseOn;
+    if (rec.reverseAmount < 1.0f && randomFloat() > rec.reverseAmount)
+        reverse = false;
+
+    // 6. Mute and solo.
+    muted = rec.mute;
+    if (! rec.solo)
+        for (int u = 0; u < StepSamplerData::numUnits; ++u)
+            if (u != unit && data.stepData.stepSampler.record (u, pattern).solo)
+                muted = true;
+
+    // 7. Filter and sends.
+    filter.resetState();
+    smoothedCutoff = rec.filterCutoff;
+    sendA.setTargetValue (std::pow (juce::jmax (0.0f, rec.sendDelay), 1.1f));
+    sendB.setTargetValue (std::pow (juce::jmax (0.0f, rec.sendReverb), 1.1f));
+
+    // 8.
+    active = true;
+    newNote = true;
+}
+
+void StepMode_SamplerVoice::controllerMoved (int number, int value)
+{
+    const auto j = number - 16 * unit - 20;
+    if (j < 0 || j > 12)
+        return;
+
+    switch (j)
+    {
+        case 0: stepLevel = (float) value / 127.0f; break;
+        case 1:
+            // The single chance draw of the note is made at its first block; a chance of 0
+            // stops it here already.
+            stepChance = value == 127 ? 1.0f : (float) value * 0.01f;
+            if (stepChance <= 0.0f)
+                stopNote (0.0f, false);
+            break;
+        case 2: stepReverse = value; break;
+        case 3: stepReverseChance = value == 100 ? 1.0f : (float) value * 0.01f; break;
+        case 4: rollCount = juce::jmax (value, 0); break;
+        case 5: rollType = juce::jlimit (0, 2, value - 1); break;
+        case 6: stepPitch = (float) value; break;
+        case 7: stepPan = (float) value * 0.01f; break;
+        case 8: stepCutoff = (float) value / 127.0f; break;
+        case 9: stepHold = (float) value / 127.0f; break;
+        case 11: stepSendA = (float) value / 127.0f; break;
+        case 12: stepSendB = (float) value / 127.0f; break;
+        default: break;
+    }
+}
+
+void StepMode_SamplerVoice::stopNote (float velocity, bool allowTailOff)
+{
+    if (! envelope.isIdle())
+    {
+        killFade.setTargetValue (0.0f);
+    }
+    else
+    {
+        envelope.state = EnvelopeGenerator::idle;
+        envelope.output = 0.0f;
+        envelope.holdCounter = 0;
+        endNote();
+    }
+
+    if (! allowTailOff && velocity == 0.0f)
+    {
+        endNote();
+        rollCount = 0;
+        newNote = false;
+    }
+}
+
+void StepMode_SamplerVoice::endNote() noexcept
+{
+    clearCurrentNote();
+    envelope.output = 0.0f;
+    envelope.state = EnvelopeGenerator::idle;
+    envelope.holdCounter = 0;
+}
+
+void StepMode_SamplerVoice::applyPan (bool firstBlock)
+{
+    if (firstBlock && stepPan >= 0.0f)
+    {
+        panner.pan = juce::jlimit (-1.0f, 1.0f, stepPan * 2.0f - 1.0f);
+        panner.update (false);
+    }
+    else if (stepPan < 0.0f)
+    {
+        panner.pan = unitPanToPan (record().pan);
+        panner.update (! firstBlock);
+    }
+}
+
+void StepMode_SamplerVoice::updateParameters (int, int)
+{
+    const auto& rec = record();
+    const bool first = newNote;
+
+    // 1. Chance and the step's reverse.
+    if (first)
+    {
+        const auto c = stepChance >= 0.0f ? stepChance : rec.triggerChance;
+        if (c <= 0.0f || (c < 1.0f && randomFloat() > c))
+        {
+            stopNote (0.0f, false);
+            return;
+        }
+
+        if (stepReverse >= 0)
+            reverse = stepReverse == 1 && (stepReverseChance >= 1.0f || randomFloat() <= stepReverseChance);
+    }
+
+    // 2. Pitch.
+    const auto coarse = stepPitch >= 0.0f ? stepPitch - 24.0f : juce::jlimit (-24.0f, 24.0f, rec.tuneTranspose);
+    const auto fine = juce::jlimit (0.0f, 1.0f, rec.tuneDetune) * 0.5f;
+    const auto ratio = std::pow (2.0f, (coarse + fine) * 0.08333333333f);
+    if (first)
+        pitchRatio.setCurrentAndTargetValue (ratio);
+    else
+        pitchRatio.setTargetValue (ratio);
+
+    if (first)
+    {
+        // 3. Roll: count + 1 repetitions of the first 1 / (count + 1) of the portion.
+        if (rollCount > 0)
+        {
+            rollOn = true;
+            end = (int) (portionLength / (float) juce::jmax (rollCount + 1, 1) + (float) start);
+            if (end < start)
+                start = end;
+            positionScale = 1.0f / juce::jmax (sampleLength, 10.0f);
+            positionScaleD = 1.0 / juce::jmax ((double) sampleLength, 10.0);
+
+            const auto idx = (size_t) juce::jmin (rollCount, 7);
+            if (rollType == 1)
+            {
+                rollGain.setCurrentAndTargetValue (0.3f * rollGain.getTargetValue());
+                rollFactor = fadeInFactors[idx];
+            }
+            else if (rollType == 2)
+            {
+                rollFactor = fadeOutFactors[idx];
+            }
+            else
+            {
+                rollFactor = 1.0f;
+            }
+        }
+
+        // 4. Playback curve.
+        const auto& curveLane = rec.laneRows[StepPatternValues::laneD];
+        curveIndex = 0;
+        if (curveLane.laneOn)
+        {
+            const auto value = curveLane.getSecondValue (stepPosition);
+            curveIndex = value >= 2 ? juce::jmin (value - 1, PlaybackCurveSet::numCurves - 1) : 0;
+            const auto chance = curveLane.getValue (stepPosition);
+            if (chance < 1.0f && (chance <= 0.0f || randomFloat() >= chance))
+                curveIndex = 0;
+        }
+
+        // 5. Twice the portion's playing time.
+        duration2 = 2.0f * portionLength / ((float) spec.sampleRate * juce::jmax (ratio, 0.1f));
+    }
+
+    // 6. Filter.
+    cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff);
+    resonance.setTargetValue (syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)));
+    if (rec.filterKind >= 0 && rec.filterKind <= 2)
+        filter.type = rec.filterKind;
+    if (first)
+    {
+        smoothedCutoff = cutoffTarget;
+        resonance.setCurrentAndTargetValue (resonance.getTargetValue());
+    }
+
+    // 7. Drive.
+    sineDrive.drive.setCurrentAndTargetValue (std::pow (juce::jlimit (0.0f, 1.0f, rec.filterDrive), 1.5f) * 20.0f + 1.0f);
+
+    // 8. Envelope.
+    if (first || ! envelope.isIdle())
+    {
+        const auto S = juce::jlimit (1.0e-7f, 0.999999f, rec.ampAttack);
+        const auto U = juce::jlimit (1.0e-7f, 0.999999f, std::pow (juce::jmax (0.0f, rec.ampHold), 0.9f));
+        const auto V = juce::jlimit (1.0e-7f, 0.999999f, rec.ampDecay);
+
+        const auto attackTime = (envelopeCurve (S) * (duration2 - 0.006f) + 0.006f) * 0.5f;
+        const auto holdTime = (stepHold >= 0.0f ? envelopeCurve (stepHold) : envelopeCurve (U)) * duration2;
+        const auto decayTime = envelopeCurve (V) * (duration2 - 0.005f) + 0.005f;
+
+        envelope.attackTime = attackTime;
+        envelope.decayTime = decayTime;
+        envelope.level = 0.0f;
+        envelope.releaseTime = 0.005f;
+        envelope.updateCoefficients();
+
+        if (first)
+        {
+            envelope.holdCounter = juce::jmax ((int) (holdTime * (float) spec.sampleRate), 4);
+            if (envelope.attackCoeff > 0.0f)
+            {
+                envelope.state = EnvelopeGenerator::attack;
+            }
+            else
+            {
+                envelope.state = EnvelopeGenerator::hold;
+                envelope.output = 1.0f;
+            }
+        }
+    }
+
+    // 9. Pan.
+    applyPan (first);
+
+    // 10. Level.
+    auto l = stepLevel >= 0.0f ? juce::jlimit (1.0e-7f, 0.9999999f, stepLevel) * 1.5f
+                               : juce::jlimit (1.0e-7f, 1.5f, rec.ampLevel);
+    if (muted)
+        l = 0.0f;
+    if (first)
+        level.setCurrentAndTargetValue (l);
+    else
+        level.setTargetValue (l);
+
+    // 11. Sends, scaled by the unit's output level curve.
+    const auto m = syncTable->lookup (28, rec.trackVolume);
+    if (first && stepSendA >= 0.0f)
+        sendA.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendA * m, 0.0f), 1.1f));
+    else if (stepSendA < 0.0f)
+        sendA.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendDelay) * m, 1.1f));
+
+    if (first && stepSendB >= 0.0f)
+        sendB.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendB * m, 0.0f), 1.1f));
+    else if (stepSendB < 0.0f)
+        sendB.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendReverb) * m, 1.1f));
+
+    // 12.
+    newNote = false;
+}
+
+void StepMode_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    // Sub-blocks longer than the voice buffer are rendered in buffer-sized pieces.
+    const auto capacity = (int) voiceBuffer.getNumSamples();
+    if (capacity <= 0)
+        return;
+
+    do
+    {
+        const auto n = juce::jmin (numSamples, capacity);
+        renderChunk (output, startSample, n);
+        startSample += n;
+        numSamples -= n;
+    }
+    while (numSamples > 0 && isVoiceActive());
+}
+
+void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f, int n)
+{
+    // 1. No sound: clean up once.
+    if (getCurrentlyPlayingSound() == nullptr)
+    {
+        if (getCurrentlyPlayingNote() >= 0)
+            endNote();
+        if (active)
+        {
+            envelope.state = EnvelopeGenerator::idle;
+            envelope.output = 0.0f;
+            envelope.holdCounter = 0;
+            rollCount = -1;
+            active = false;
+        }
+        return;
+    }
+
+    // 2. Played through, or nothing left that could sound.
+    if ((int) positionCopy > (int) portionLength || ! (newNote || ! envelope.isIdle() || rollCount > 0))
+    {
+        endNote();
+        return;
+    }
+
+    // 3. Nothing to read.
+    const auto& view = (*slotViews)[(size_t) sampleSlot];
+    const auto frames = (int) view.getNumSamples();
+    if (n <= 0 || view.getNumChannels() == 0 || view.getChannelPointer (0) == nullptr || frames <= 0 || noSlice)
+    {
+        endNote();
+        return;
+    }
+
+    // 4.
+    auto buffer = voiceBuffer.getSubBlock (0, (size_t) n);
+    buffer.clear();
+    updateParameters (f, n);
+    if (! isVoiceActive())
+        return; // stopped by its chance
+
+    const auto* ch0 = view.getChannelPointer (0);
+    const auto* ch1 = view.getNumChannels() > 1 && view.getChannelPointer (1) != nullptr ? view.getChannelPointer (1) : ch0;
+    const auto lastFrame = frames - 1;
+    auto* outL = buffer.getChannelPointer (0);
+    auto* outR = buffer.getChannelPointer (1);
+
+    const auto& curves = *curveSet;
+    const auto& table23 = syncTable->tables[23];
+    const auto& table25 = syncTable->tables[25];
+    const auto sampleRate = (float) spec.sampleRate;
+    const auto fadeStart = 0.8f * portionLength;
+    const auto rollSpan = (float) juce::jmax (end - start, 1);
+    auto blockCutoffTarget = cutoffTarget;
+
+    // 5.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = pitchRatio.getNextValue();
+
+        double x = (double) start + (double) position;
+        if (curveIndex > 0)
+            x = (double) start + curves.lookup (curveIndex, juce::jlimit (0.0, 1.0, (double) position * positionScaleD)) * (double) portionLength;
+
+        const auto kd = std::floor (x);
+        if (kd < 0.0)
+        {
+            // A negative read position never turns positive again: end the note.
+            endNote();
+            break;
+        }
+
+        const auto k = (int) kd;
+        const auto frac = (float) juce::jmax (x - kd, 0.0);
+
+        // Both interpolation frames stay inside the sample: the frame after the slice end does
+        // not exist when the slice ends on the sample's last frame.
+        float left, right;
+        if (! reverse)
+        {
+            const auto i0 = juce::jmin (k, lastFrame);
+            const auto i1 = juce::jmin (k + 1, lastFrame);
+            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
+            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
+        }
+        else
+        {
+            const auto d = end - k;
+            const auto i0 = juce::jlimit (0, lastFrame, start + d);
+            const auto i1 = juce::jlimit (0, lastFrame, start + juce::jmax (d - 1, 0));
+            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
+            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
+        }
+
+        // Filter coefficients every 32 samples; the cutoff moves once per block.
+        if (--filterCountdown <= 0)
+        {
+            smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
+            const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
+            blockCutoffTarget = value;
+            const auto hz = cutoffMap.processSample (value);
+            const auto E = resonance.getNextValue();
+            filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
+            filter.g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
+            filter.R2 = 1.0f / filterQ;
+            filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
+            filterCountdown = filterUpdateInterval;
+        }
+
+        left = filter.process (0, left);
+        right = filter.process (1, right);
+
+        float shape;
+        if (! rollOn)
+            shape = position > fadeStart ? table23.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position * positionScale)) : 1.0f;
+        else
+            shape = table25.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
+
+        const auto env = envelope.getNextSample();
+        const auto roll = rollOn ? rollGain.getNextValue() : 1.0f;
+        const auto lev = level.getNextValue();
+        const auto kill = killFade.getNextValue();
+        const auto gain = env * roll * lev * kill * shape;
+
+        outL[i] += left * gain;
+        outR[i] += right * gain;
+        position += r;
+        positionCopy += (double) r;
+
+        if (rollOn)
+        {
+            if ((float) start + position >= (float) end)
+            {
+                position = 0.0f;
+                rollGain.setTargetValue (rollGain.getTargetValue() * rollFactor);
+                if (--rollCount < 0)
+                {
+                    endNote();
+                    break;
+                }
+            }
+        }
+        else if (envelope.isIdle() || start + (int) position >= end || (int) position < 0 || kill < 0.001f)
+        {
+            endNote();
+            break;
+        }
+
+        if (envelope.isIdle())
+        {
+            endNote();
+            break;
+        }
+    }
+
+    // 6. Pan, drive, output.
+    juce::dsp::ProcessContextReplacing<float> context (buffer);
+    panner.process (context);
+    if (driveOn)
+        sineDrive.process (context);
+
+    const auto pairLeft = 2 * unit, pairRight = 2 * unit + 1;
+    if (pairRight < output.getNumChannels() && f + n <= output.getNumSamples())
+    {
+        output.addFrom (pairLeft, f, outL, n);
+        output.addFrom (pairRight, f, outR, n);
+    }
+
+    // 7. Sends, after pan and drive.
+    if (sendBlock.getNumChannels() >= 6 && (size_t) (f + n) <= sendBlock.getNumSamples())
+    {
+        auto* scratchL = sendBlock.getChannelPointer (4) + f;
+        auto* scratchR = sendBlock.getChannelPointer (5) + f;
+        auto* aL = sendBlock.getChannelPointer (0) + f;
+        auto* aR = sendBlock.getChannelPointer (1) + f;
+        auto* bL = sendBlock.getChannelPointer (2) + f;
+        auto* bR = sendBlock.getChannelPointer (3) + f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = sendA.getNextValue();
+            scratchL[i] = outL[i] * g;
+            scratchR[i] = outR[i] * g;
+            aL[i] += scratchL[i];
+            aR[i] += scratchR[i];
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = sendB.getNextValue();
+            scratchL[i] = outL[i] * g;
+            scratchR[i] = outR[i] * g;
+            bL[i] += scratchL[i];
+            bR[i] += scratchR[i];
+        }
+    }
+}
+
+void StepMode_SamplerVoice::timerCallback()
+{
+    // Display coefficients of the unit's filter at a fixed 44.1 kHz (nothing starts this timer).
+    stopTimer();
+    displayBusy = true;
+
+    const auto freq = 20.0f * std::pow (1100.0f, juce::jlimit (0.0f, 1.0f, displayCutoff));
+    const auto q = 0.707f + 7.293f * shaperTables->shape4 (displayResonance);
+    const auto c = displayType == 1 ? juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (44100.0, freq, q)
+                 : displayType == 2 ? juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (44100.0, freq, q)
+                                    : juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, freq, q);
+
+    auto& sampler = data.stepData.stepSampler;
+    const auto a0 = c[3] != 0.0f ? c[3] : 1.0f;
+    const float values[6] { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0, 0.0f };
+    for (int i = 0; i < 6; ++i)
+        sampler.filterCoefficients[unit][i] = values[i];
+    sampler.coefficientsChanged[unit] = true;
+
+    displayBusy = false;
+}

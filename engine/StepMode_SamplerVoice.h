@@ -1,0 +1,159 @@
+#pragma once
+
+// Threads: every operation but prepare runs on the audio thread inside the synthesiser's lock and
+// never allocates; prepare and the constructor run on the message thread while no audio runs.
+
+#include "dsp/ShaperTables.h"
+#include "dsp/SyncDivisionTable.h"
+#include "engine/EnvelopeGenerator.h"
+#include "engine/RampedPanner.h"
+#include "engine/VoicePlaybackCurves.h"
+#include "model/MasterData.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+
+class StepMode_SamplerSound;
+
+/** One triggered step of a slicer unit: a portion of a slice of one sample slot, at a pitch,
+    forwards or reversed, optionally rolled or read through a playback curve; then filter,
+    envelope, level, pan and optional sine drive; added to the unit's stereo pair and to the two
+    send buses. The step's lane values arrive as controllers right after the note-on. */
+class StepMode_SamplerVoice : public juce::SynthesiserVoice,
+                              private juce::Timer
+{
+public:
+    static constexpr int numSlots = 8;
+    using SlotViews = std::array<juce::dsp::AudioBlock<float>, numSlots>;
+
+    StepMode_SamplerVoice (int unit, int indexInUnit, MasterData& data);
+    ~StepMode_SamplerVoice() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int pitchWheel) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int controllerNumber, int newValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+    void setCurrentPlaybackSampleRate (double) override {}
+    bool isPlayingChannel (int midiChannel) const override;
+
+    void setNoteRange (int lowest, int upper) noexcept { lowNote = lowest; highNote = upper; }
+    void setUnit (int newUnit) noexcept { unit = juce::jlimit (0, 4, newUnit); }
+    void setSendBlock (juce::dsp::AudioBlock<float> block) noexcept { sendBlock = block; }
+
+    int getUnit() const noexcept { return unit; }
+    int getStepPosition() const noexcept { return stepPosition; }
+    int getSampleSlot() const noexcept { return sampleSlot; }
+
+    /** The per-block update of the lane values (first sample f, count n). */
+    void updateParameters (int startSample, int numSamples);
+
+    /** Clears the note and returns the envelope to idle. */
+    void endNote() noexcept;
+
+    // Portion of the note, exposed for tests and displays.
+    float getPortionLength() const noexcept { return portionLength; }
+    int getPortionStart() const noexcept { return start; }
+    int getPortionEnd() const noexcept { return end; }
+
+private:
+    /** Two-channel topology-preserving state-variable filter whose coefficients the voice sets
+        itself every 32 samples. */
+    struct Svf
+    {
+        void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+
+        float process (int ch, float x) noexcept
+        {
+            const auto yHP = h * (x - s1[ch] * (g + R2) - s2[ch]);
+            const auto yBP = yHP * g + s1[ch];
+            s1[ch] = yHP * g + yBP;
+            const auto yLP = yBP * g + s2[ch];
+            s2[ch] = yBP * g + yLP;
+            return type == 1 ? yBP : (type == 2 ? yHP : yLP);
+        }
+
+        int type = 0; // 0 low-pass, 1 band-pass, 2 high-pass
+        float g = 0.0f, h = 1.0f, R2 = 1.4144272f;
+        float s1[2] {}, s2[2] {};
+    };
+
+    void renderChunk (juce::AudioBuffer<float>& output, int f, int n);
+    void timerCallback() override;
+    const StepPatternRecord& record() const noexcept;
+    int rampSteps (float seconds) const noexcept;
+    float randomFloat() noexcept { return random.nextFloat(); }
+    void applyPan (bool firstBlock);
+
+    // Identity and shared objects
+    int unit = 0, indexInUnit = 0;
+    int lowNote = 36, highNote = 52;
+    int stepPosition = 0;
+    int pattern = 0;
+    MasterData& data;
+    juce::SharedResourcePointer<SyncDivisionTable> syncTable;
+    juce::SharedResourcePointer<ShaperTables> shaperTables;
+    juce::SharedResourcePointer<PlaybackCurveSet> curveSet;
+    juce::Random random;
+    juce::dsp::AudioBlock<float> sendBlock;
+    juce::HeapBlock<char> voiceStorage;
+    juce::dsp::AudioBlock<float> voiceBuffer;
+    juce::dsp::ProcessSpec spec { 1000.0, 16, 2 };
+    float inverseSampleRate = 0.001f;
+    const SlotViews* slotViews = nullptr;
+
+    // Step values received by controllers (-1: not received)
+    float stepLevel = -1.0f, stepPitch = -1.0f;
+    int stepReverse = -1;
+    float stepReverseChance = 1.0f;
+    float stepChance = -1.0f, stepPan = -1.0f, stepCutoff = -1.0f, stepHold = -1.0f;
+    float stepSendA = -1.0f, stepSendB = -1.0f;
+    int rollCount = 0, rollType = 0;
+
+    // Slice and playback
+    int sampleSlot = 0;
+    float sampleLength = 0.0f;
+    float portionLength = 0.0f;
+    int start = 0, end = 0;
+    float position = 0.0f;
+    double positionCopy = 0.0;
+    float positionScale = 0.1f;
+    double positionScaleD = 0.1;
+    bool reverse = false, rollOn = false, muted = false, noSlice = false;
+    float rollFactor = 1.0f;
+    int curveIndex = 0;
+    bool active = false, newNote = false;
+    float duration2 = 0.0f;
+
+    static constexpr std::array<float, 8> fadeOutFactors { 0.0f, 0.3f, 0.548f, 0.67f, 0.7405f, 0.7865f, 0.818f, 0.843f };
+    static constexpr std::array<float, 8> fadeInFactors { 0.0f, 3.34f, 1.825f, 1.49f, 1.35f, 1.27f, 1.22f, 1.186f };
+
+    // Smoothers
+    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, resonance { 0.707f },
+                               killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
+    EnvelopeGenerator envelope;
+
+    // Filter and tone
+    Svf filter;
+    float cutoffTarget = 1.0f, smoothedCutoff = 1.0f;
+    int filterCountdown = 0;
+    float filterQ = 0.707f;
+    juce::dsp::LookupTableTransform<float> cutoffMap;
+    RampedPanner panner;
+    SineDrive sineDrive;
+    bool driveOn = false;
+
+    // Display record (filled by the timer only)
+    int displayType = 0;
+    float displayCutoff = 1.0f, displayResonance = 0.0f;
+    bool displayBusy = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepMode_SamplerVoice)
+};
