@@ -117,6 +117,19 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     juce::ScopedNoDenormals noDenormals;
 
+    switch (outputFadeCommand.exchange (noFadeCommand))
+    {
+        case fadeToSilence:
+            outputFade.setCurrentAndTargetValue (0.0f);
+            break;
+        case fadeInFromSilence:
+            outputFade.setCurrentAndTargetValue (0.0f);
+            outputFade.setTargetValue (1.0f);
+            break;
+        default:
+            break;
+    }
+
     for (int c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, n);
 

@@ -126,7 +126,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
 
     stopTimer (7);
     slotPublishRequested = false;
-    outputFade.setCurrentAndTargetValue (0.0f);
+    outputFadeCommand = fadeToSilence;
 
     const bool wasInitial = initialStatePending.load();
 
@@ -192,7 +192,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     initialStatePending = false;
     startTimer (2, 200);
     startTimer (10, 100);
-    outputFade.setTargetValue (1.0f);
+    outputFadeCommand = fadeInFromSilence;
     if (mainEngine != nullptr)
         mainEngine->requestStopAll();
     restoreMute = true;

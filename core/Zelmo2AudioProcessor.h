@@ -273,7 +273,12 @@ private:
     moodycamel::ReaderWriterQueue<int> previewNoteQueue { 128 };
     juce::MidiBuffer engineMidi; // reused every block, capacity reserved at prepare
 
-    juce::LinearSmoothedValue<float> outputFade { 0.0f };
+    juce::LinearSmoothedValue<float> outputFade { 0.0f }; // audio thread after prepare
+
+    // The state restore asks the audio thread to silence the output and later to fade it in
+    // again; the smoother itself is only touched by the audio thread (and by prepare).
+    enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
+    std::atomic<int> outputFadeCommand { noFadeCommand };
     juce::CriticalSection sampleLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)

@@ -86,6 +86,11 @@ TEST (StateBadInput, WrongTagOrNoChildStillMutesAndFadesIn)
         EXPECT_EQ (saveState (p), before);
         EXPECT_TRUE (p.restoreMute.load());
         EXPECT_FALSE (p.initialStatePending.load());
+
+        // The audio thread takes the fade request at its next block.
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi);
         EXPECT_EQ (p.getOutputFade().getCurrentValue(), 0.0f);
         EXPECT_EQ (p.getOutputFade().getTargetValue(), 1.0f);
         EXPECT_TRUE (p.getOutputFade().isSmoothing());
