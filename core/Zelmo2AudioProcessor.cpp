@@ -109,7 +109,7 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     processSpec = { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), 2 };
 
     // The engine's MIDI buffer never grows on the audio thread in steady state.
-    engineMidi.ensureSize (4096);
+    engineMidi.ensureSize (1 << 17);
 
     if (mainEngine != nullptr)
     {

@@ -21,15 +21,18 @@ namespace
 }
 
 Zelmo2_MainEngine::Zelmo2_MainEngine (MasterData& data, const SlotViews& slots)
-    : masterData (data), stepSlots (slots), gridSlots (slots)
+    : masterData (data), gridSlots (slots), stepEngine (data, slots)
 {
     outputGain.setGainLinear (1.0f);
+    setStepClock (&stepEngine.getClock());
 }
 
 void Zelmo2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     sampleRate = newSpec.sampleRate;
+    stepEngine.prepare (newSpec);
+    emptyMidi.ensureSize (64);
     outputGain.prepare (newSpec);
     outputGain.setRampDurationSeconds (0.03);
     updateOutputGain();
@@ -67,8 +70,8 @@ void Zelmo2_MainEngine::resetEngines() noexcept
     masterData.cycleCount = 0;
     masterData.resyncRate = (float) cyclesPerBar;
 
-    if (stepClock != nullptr)
-        stepClock->reset();
+    // The step engine's reset includes its clock, the insert and master chains and the sends.
+    stepEngine.reset();
 
     outputGain.reset();
 
@@ -338,31 +341,47 @@ juce::dsp::AudioBlock<float> Zelmo2_MainEngine::getPhaseBlock (int numSamples) n
     return phaseBlock.getSubBlock (0, (size_t) juce::jlimit (0, getPhaseCapacity(), numSamples));
 }
 
+void Zelmo2_MainEngine::runPiece (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi,
+                                  const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    syncToHost (position, n);
+
+    // A view on the piece of the host buffer: no allocation for up to 32 channels.
+    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+    stepEngine.processBlock (piece, getPhaseBlock (n), midi, nearLoopEnd);
+}
+
 void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                       const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
-    juce::ignoreUnused (midi);
-    stopAllRequested = false;
-
     const auto total = buffer.getNumSamples();
     const auto capacity = juce::jmax (1, getPhaseCapacity());
 
-    if (total <= capacity || ! position.hasValue())
+    if (total <= capacity)
     {
-        syncToHost (position, juce::jmin (total, capacity));
+        runPiece (buffer, 0, total, midi, position);
     }
     else
     {
-        // A host block beyond the prepared size: sync in pieces, advancing the position.
-        auto piece = *position;
-        const auto samplesPerBeat = sampleRate * 60.0 / (double) masterData.tempo;
+        // A host block beyond the prepared size runs in prepared-size pieces, each synced at its
+        // own position. The block's MIDI (preview notes at sample 0) goes with the first piece.
+        auto piece = position.hasValue() ? *position : juce::AudioPlayHead::PositionInfo();
+        const auto samplesPerBeat = sampleRate * 60.0 / (double) juce::jmax (5.0f, masterData.tempo);
         for (int start = 0; start < total; start += capacity)
         {
-            if (const auto ppq = position->getPpqPosition())
-                piece.setPpqPosition (*ppq + (double) start / samplesPerBeat);
-            if (const auto t = position->getTimeInSamples())
-                piece.setTimeInSamples (*t + start);
-            syncToHost (piece, juce::jmin (capacity, total - start));
+            juce::Optional<juce::AudioPlayHead::PositionInfo> piecePosition;
+            if (position.hasValue())
+            {
+                if (const auto ppq = position->getPpqPosition())
+                    piece.setPpqPosition (*ppq + (double) start / samplesPerBeat);
+                if (const auto t = position->getTimeInSamples())
+                    piece.setTimeInSamples (*t + start);
+                piecePosition = piece;
+            }
+
+            auto& pieceMidi = start == 0 ? midi : emptyMidi;
+            emptyMidi.clear();
+            runPiece (buffer, start, juce::jmin (capacity, total - start), pieceMidi, piecePosition);
         }
     }
 
@@ -373,18 +392,19 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void Zelmo2_MainEngine::setSampleSlots (const SlotViews& slots)
 {
-    stepSlots = slots;
+    stepEngine.setSampleSlots (slots);
 }
 
 void Zelmo2_MainEngine::setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept
 {
     if (juce::isPositiveAndBelow (slot, numSlots))
-        stepSlots[(size_t) slot] = view;
+        stepEngine.setSlotView (slot, view);
 }
 
 void Zelmo2_MainEngine::stopVoicesOfTrack (int slot) noexcept
 {
-    juce::ignoreUnused (slot);
+    if (juce::isPositiveAndBelow (slot, numSlots))
+        stepEngine.stopVoicesUsingSlot (slot);
 }
 
 void Zelmo2_MainEngine::updateOutputGain() noexcept

@@ -8,6 +8,7 @@
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/ShaperTables.h"
+#include "engine/StepMode_Engine.h"
 #include "engine/SwingWarp.h"
 #include "engine/ZvMainEngBase.h"
 #include "model/MasterData.h"
@@ -16,8 +17,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-
-class StepMode_ClockHandler;
 
 class Zelmo2_MainEngine : public ZvMainEngBase
 {
@@ -60,7 +59,9 @@ public:
     /** Audio thread: stops every voice playing `slot` at once, without release. */
     void stopVoicesOfTrack (int slot) noexcept;
     /** Asks the step engine to stop all voices at its next block. */
-    void requestStopAll() noexcept { stopAllRequested = true; }
+    void requestStopAll() noexcept { stepEngine.stopAllRequest = true; }
+
+    StepMode_Engine& getStepEngine() noexcept { return stepEngine; }
 
     void updateOutputGain() noexcept;
 
@@ -74,13 +75,16 @@ private:
     void fillPhaseBlock (double ppq, int n, bool looping, bool restarted) noexcept;
     bool fillCycleRamp (double phase, float* out, int n) noexcept;
 
+    void runPiece (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi,
+                   const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+
     MasterData& masterData;
     juce::SharedResourcePointer<ShaperTables> shaperTables;
-    SlotViews stepSlots;
     SlotViews gridSlots;
+    StepMode_Engine stepEngine;
     juce::dsp::Gain<float> outputGain;
     juce::CachedValue<float> cachedMaster;
-    std::atomic<bool> stopAllRequested { false };
+    juce::MidiBuffer emptyMidi;
     double sampleRate = 0.0;
 
     SwingWarp swingWarp;

@@ -1,0 +1,280 @@
+#include "engine/StepMode_Engine.h"
+
+namespace
+{
+    constexpr int synthChannels = 10;   // a stereo pair per unit
+    constexpr int sendChannels = 6;
+    constexpr int unitVolumeCurve = 28; // division-table slot mapping unit volume to level
+
+    int nearestInt (float v) noexcept { return (int) std::nearbyint (v); }
+    juce::uint8 clamp7 (int v) noexcept { return (juce::uint8) juce::jlimit (0, 127, v); }
+}
+
+StepMode_Engine::StepMode_Engine (MasterData& d, const SlotViews& slots)
+    : data (d),
+      sampler (d, slots),
+      clock (&d),
+      sendDelay (&d, true),
+      sendReverb (&d, true),
+      masterChain (&d, {}, true),
+      unitFx (&d, 0)
+{
+}
+
+StepMode_Engine::~StepMode_Engine()
+{
+    stopTimer();
+}
+
+void StepMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto maxBlock = (int) juce::jmax (1u, spec.maximumBlockSize);
+    warmUp.prepare (spec.sampleRate);
+
+    sampler.prepare (spec);
+    clock.prepare (spec);
+    masterChain.prepare (spec);
+    sendDelay.prepare (spec);
+    sendReverb.prepare (spec);
+
+    synthBuffer.setSize (synthChannels, maxBlock, false, true, false);
+    sendBuffer.setSize (sendChannels, maxBlock, false, true, false);
+    masterScratch.setSize (2, maxBlock, false, true, false);
+    masterChain.setScratchBlock (juce::dsp::AudioBlock<float> (masterScratch));
+    sampler.setSendBlock (juce::dsp::AudioBlock<float> (sendBuffer));
+
+    unitFx.prepare (spec);
+
+    unitLevel.reset ((int) std::floor (spec.sampleRate * 0.0008));
+    unitLevel.setCurrentAndTargetValue (1.0f);
+
+    // Event lists keep their capacity: the clock never hands more events than this per block.
+    const auto maxEvents = StepMode_ClockHandler::maxEventsPerBlock (maxBlock) + 16;
+    heldNotes.reserve ((size_t) maxEvents * 2);
+    newEvents.reserve ((size_t) maxEvents);
+
+    reset();
+    startTimer (500);
+}
+
+void StepMode_Engine::reset()
+{
+    heldNotes.clear();
+    unitFx.reset();
+    unitLevel.setCurrentAndTargetValue (unitLevel.getTargetValue());
+    clock.reset();
+    sendDelay.reset();
+    sendReverb.reset();
+    masterChain.reset();
+}
+
+void StepMode_Engine::setSampleSlots (const SlotViews& slots) noexcept
+{
+    sampler.setSampleSlots (slots);
+    samplesChanged = true;
+}
+
+void StepMode_Engine::updateUnitLevel() noexcept
+{
+    const auto p = juce::jlimit (0, 31, data.stepData.playingPattern);
+    const auto v = data.stepData.stepSampler.record (0, p).trackVolume;
+    const auto level = juce::jlimit (0.0000001f, 0.9999999f, divisions->lookup (unitVolumeCurve, v));
+    if (level != unitLevel.getTargetValue())
+        unitLevel.setTargetValue (level);
+}
+
+void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock,
+                                    juce::MidiBuffer& midi, bool nearLoopEnd)
+{
+    const auto n = juce::jmin (output.getNumSamples(), synthBuffer.getNumSamples());
+
+    if (stopAllRequest.exchange (false))
+        sampler.stopAllVoices();
+
+    updateUnitLevel();
+
+    if (! warmUp.processBlockAndCheck (n))
+        return;
+
+    samplesChanged = false;
+
+    for (int c = 0; c < sendChannels; ++c)
+        sendBuffer.clear (c, 0, n);
+    newEvents.clear();
+
+    // The clock runs through the end of a host loop: its last step still fires there.
+    if (StepMode_ClockHandler::shouldRun (data))
+        clock.processBlock (true, phaseBlock.getSubBlock (0, (size_t) n), newEvents, nearLoopEnd, n);
+
+    renderEventsToMidi (midi, newEvents, n);
+    ageHeldNotes (n);
+
+    synthBuffer.clear (0, n);
+    sampler.renderNextBlock (synthBuffer, midi, 0, n);
+
+    {
+        float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
+        juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
+        unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
+    }
+
+    if (unitLevel.isSmoothing())
+    {
+        auto* l = synthBuffer.getWritePointer (0);
+        auto* r = synthBuffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = unitLevel.getNextValue();
+            l[i] *= g;
+            r[i] *= g;
+        }
+    }
+    else
+    {
+        synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
+        synthBuffer.applyGain (1, 0, n, unitLevel.getTargetValue());
+    }
+
+    const auto outChannels = juce::jmin (2, output.getNumChannels());
+    for (int c = 0; c < outChannels; ++c)
+        output.addFrom (c, 0, synthBuffer, c, 0, n);
+
+    {
+        float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
+        juce::dsp::AudioBlock<const float> side (outs, (size_t) outChannels, (size_t) n);
+
+        float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
+        sendDelay.processStepMode (juce::dsp::AudioBlock<float> (delaySend, 2, (size_t) n), side);
+
+        float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
+        sendReverb.processStepMode (juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n), side);
+    }
+
+    sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
+    sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
+    for (int c = 0; c < outChannels; ++c)
+        output.addFrom (c, 0, sendBuffer, c, 0, n);
+
+    masterChain.updateParameters();
+    float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
+    masterChain.process (juce::dsp::AudioBlock<float> (outs, (size_t) outChannels, (size_t) n));
+}
+
+//==================================================================================================
+void StepMode_Engine::renderEventsToMidi (juce::MidiBuffer& midi, std::vector<StepEvent>& events, int n)
+{
+    if (! events.empty())
+    {
+        // Reconcile the held notes with the new events.
+        for (size_t hi = 0; hi < heldNotes.size();)
+        {
+            auto& h = heldNotes[hi];
+            bool remove = false;
+
+            for (auto& e : events)
+            {
+                if (h.sustain)
+                {
+                    if (h.note == e.note)
+                    {
+                        e.matched = true;
+                        if (e.sustain)
+                        {
+                            h.pending = false;
+                        }
+                        else
+                        {
+                            h.pending = true;
+                            h.pendingDuration = e.duration;
+                        }
+                        break;
+                    }
+
+                    h.pending = true;
+                    h.pendingDuration = h.duration > e.duration ? juce::jmax (e.duration - 1, 0)
+                                                                : juce::jmax (e.duration / 2, 1);
+                    continue;
+                }
+
+                if (e.sampleOffset == 0)
+                    e.sampleOffset = 1;
+                const auto time = h.duration < 0 ? 0 : juce::jmin (juce::jmax (e.sampleOffset - 1, 0), h.duration);
+                midi.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, h.channel), juce::jlimit (0, 127, h.note), (juce::uint8) 0), time);
+                remove = true;
+            }
+
+            if (remove)
+                heldNotes.erase (heldNotes.begin() + (std::ptrdiff_t) hi);
+            else
+                ++hi;
+        }
+
+        for (auto& e : events)
+            if (e.matched)
+                e.note = -1;
+
+        for (auto& h : heldNotes)
+        {
+            if (h.pending)
+            {
+                h.pending = false;
+                h.sustain = false;
+                h.duration = h.pendingDuration;
+            }
+        }
+
+        heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(), [&events] (const StepEvent& h)
+                         {
+                             return std::any_of (events.begin(), events.end(), [&h] (const StepEvent& e)
+                                                 { return e.note == h.note && e.channel == h.channel; });
+                         }),
+                         heldNotes.end());
+    }
+
+    for (const auto& e : events)
+    {
+        if (e.note < 0)
+            continue;
+
+        const auto time = juce::jlimit (0, juce::jmax (0, n - 1), e.sampleOffset);
+        const auto channel = juce::jlimit (1, 16, e.channel);
+        midi.addEvent (juce::MidiMessage::noteOn (channel, e.note & 0x7f,
+                                                  clamp7 (nearestInt (juce::jmax (e.velocity, 0.01f) * 127.0f))), time);
+
+        const auto ccChannel = juce::jlimit (0, 15, (e.note - 36) % 16) + 1;
+        const auto ccBase = juce::jlimit (0, 4, e.unit) * 16 + 20;
+        auto send = [&] (int j, float value, int encoded)
+        {
+            if (value >= 0.0f)
+                midi.addEvent (juce::MidiMessage::controllerEvent (ccChannel, (ccBase + j) & 0x7f, encoded & 0x7f), time);
+        };
+
+        send (0, e.level, clamp7 (nearestInt (e.level * 127.0f)));
+        send (1, e.chance, (int) (e.chance * 100.0f));
+        send (2, (float) e.reverse, e.reverse);
+        send (3, e.reverseChance, (int) (e.reverseChance * 100.0f));
+        send (4, (float) e.rollCount, e.rollCount);
+        send (5, (float) e.rollType, e.rollType);
+        send (6, e.pitch, (int) e.pitch);
+        send (7, e.pan, (int) (e.pan * 100.0f));
+        send (8, e.cutoff, clamp7 (nearestInt (e.cutoff * 127.0f)));
+        send (9, e.hold, clamp7 (nearestInt (e.hold * 127.0f)));
+        send (11, e.sendA, clamp7 (nearestInt (e.sendA * 127.0f)));
+        send (12, e.sendB, clamp7 (nearestInt (e.sendB * 127.0f)));
+
+        if (heldNotes.size() < heldNotes.capacity())
+            heldNotes.push_back (e);
+    }
+}
+
+void StepMode_Engine::ageHeldNotes (int n) noexcept
+{
+    for (auto& h : heldNotes)
+        if (! h.sustain)
+            h.duration -= n;
+
+    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
+                                     [] (const StepEvent& h) { return ! h.sustain && h.duration <= 0; }),
+                     heldNotes.end());
+}
