@@ -1,4 +1,5 @@
 #include "core/Zelmo2AudioProcessor.h"
+#include "core/StatePaths.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -107,16 +108,7 @@ namespace
 //==================================================================================================
 bool Zelmo2AudioProcessor::isRegularFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return false;
-
-   #if JUCE_WINDOWS
-    return true;
-   #else
-    // existsAsFile also holds for FIFOs and devices, whose opening can block or never end.
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+    return file != juce::File() && StatePaths::isRegularFile (file.getFullPathName());
 }
 
 double Zelmo2AudioProcessor::getImportSampleRate() const

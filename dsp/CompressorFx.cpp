@@ -153,8 +153,8 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
 }
 
 //==============================================================================
-CompressorFx::CompressorFx (MasterData* dataIn, int indexIn)
-    : index (indexIn), data (dataIn)
+CompressorFx::CompressorFx (MasterData* dataIn, int indexIn, double outputRampSeconds)
+    : index (indexIn), outputRamp (outputRampSeconds), data (dataIn)
 {
     mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     mixer.setRampSeconds (0.05);
@@ -176,7 +176,7 @@ void CompressorFx::prepare (const juce::dsp::ProcessSpec& newSpec)
     if (meterSink != nullptr)
         meterSink->pushLevel (0.0f);
 
-    output.setRampDurationSeconds ((double) 0.005f);
+    output.setRampDurationSeconds (outputRamp);
     reset();
 }
 

@@ -81,7 +81,8 @@ struct CompressorSettings
 class CompressorFx : public juce::dsp::ProcessorBase
 {
 public:
-    CompressorFx (MasterData* data, int index);
+    /** outputRampSeconds: the output gain's ramp (5 ms in a unit's chain, 8 ms in the master chain). */
+    CompressorFx (MasterData* data, int index, double outputRampSeconds = (double) 0.005f);
     ~CompressorFx() override = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -110,6 +111,7 @@ public:
 private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int index = 0;
+    double outputRamp = (double) 0.005f;
     bool stepUnitRole = false;
     juce::dsp::ProcessorChain<ZvCompressor, juce::dsp::Gain<float>> chain;
     ScratchDryWetMixer mixer { 64 };

@@ -5,19 +5,8 @@
 /*  The knob curves shared by the parameter texts, the editor panels and the lookup tables of
     SyncDivisionTable. Pure functions; every one may be called from any thread.              */
 
-#if __has_include("dsp/CurveFilterHelpers.h")
- // The DSP building blocks define the single-precision curve next to their other helpers.
- #include "dsp/CurveFilterHelpers.h"
-#else
-/** (20^x - 1) / 19 in single precision, with e^a taken from the (4,4) Pade approximation of
-    juce::dsp::FastMathApproximations::exp. 0 at 0, 0.99896 at 1 (the approximation's error). */
-inline float exponentialCurve20f (float x) noexcept
-{
-    const float ln20 = std::log (20.0f);
-    const float e = juce::dsp::FastMathApproximations::exp (ln20 * x);
-    return (e - 1.0f) / 19.0f;
-}
-#endif
+// The single-precision curve lives with the other DSP helpers.
+#include "dsp/CurveFilterHelpers.h"
 
 /** The double-precision twin of exponentialCurve20f: (E - 1) / 19 with
     E = (1680 + 840a + 180a^2 + 20a^3 + a^4) / (1680 - 840a + 180a^2 - 20a^3 + a^4), a = ln(20) x.
