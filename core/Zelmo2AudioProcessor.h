@@ -95,9 +95,20 @@ public:
 
     //==============================================================================================
     // Host state and preset XML
-    std::unique_ptr<juce::XmlElement> writeStateXml();
+    /** Fills `xml` (tag "ZELMO2FREE") with the version, preset name, browser folder, the archive
+        path when the samples travel with it, the 95 parameters and the state tree. With
+        `storeRootProperties` the root's "V_a" and "V_b" are written first. */
+    void writeStateXml (juce::XmlElement& xml, bool withSamples, const juce::String& archivePath,
+                        bool storeRootProperties);
     std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive);
-    void restoreStateFromXml (const juce::XmlElement& xml, const juce::String& presetFileName);
+    /** Restores parameters and state tree from a stored element (null restores nothing but still
+        mutes, fades in again and reloads the samples). Message thread, or a thread that holds the
+        message manager lock. */
+    void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName);
+    void restoreStateFromXml (const juce::XmlElement& xml, const juce::String& presetFileName)
+    {
+        restoreStateFromXml (&xml, presetFileName);
+    }
 
     //==============================================================================================
     // Sample import
@@ -189,6 +200,33 @@ public:
 
     std::unique_ptr<Zelmo2_MainEngine> mainEngine;
 
+    //==============================================================================================
+    // Timer-job requests and links to the data models (ProcessorTimer.cpp, ProcessorModelLinks.cpp).
+    // Job 9 requests from the audio thread go through MasterData's own relay.
+
+    /** Asks for timer job 7 (publish rebuilt slot views) unless it is already pending. Any thread,
+        the audio thread included; the message thread starts the job. */
+    void requestSlotPublish() noexcept;
+
+    static constexpr int requestPollTimerId = 12;
+    static constexpr int requestPollIntervalMs = 5;
+    std::atomic<bool> slotPublishRequested { false };
+
+private:
+    void pollTimerRequests();
+    void ensureRequestPolling();
+    void flipModRefreshValue();
+    void postCommandToEditor (int commandId);
+
+    // The calls into the data models that restore and the timer jobs make.
+    void modelSetCurrentStepPattern (int bank, int slot);
+    void modelReloadGridFromTree();
+    void modelStartStepPatternReread();
+    void modelLoadAllStepData();
+    bool modelTakeModulationChanged();
+    void modelSwitchStepPattern();
+
+public:
     //==============================================================================================
     // Audio-callback arithmetic, public for tests
     struct SlicePreviewRequest

@@ -1,28 +1,112 @@
 #pragma once
 
+// The real-time block: flat records that the audio code reads without locks, kept in step with
+// the state tree and the host parameters.
+//
+// Threads
+// - hostParameterChanged runs on whichever thread sets a parameter, the audio thread included:
+//   it decodes identifiers character by character, never allocates and starts no timer off the
+//   message thread (the relay does that a moment later on the message thread).
+// - The tree listener, the timers and the readers run on the message thread.
+// - The audio thread writes only the transport mirror and the fields the step clock owns.
+
+#include "model/GridSeqData.h"
+#include "model/StepModeData.h"
+#include "model/TimerStartRelay.h"
+#include "model/ZvDataModelBase.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 
-/** The real-time block: mirrors the state tree and the host parameters into flat records that
-    the audio code reads without waiting. (Minimal form: the master volume only.) */
-class MasterData
+class MasterData : public ZvDataModelBase,
+                   public juce::MultiTimer
 {
 public:
-    explicit MasterData (juce::AudioProcessor* ownerProcessor) : owner (ownerProcessor) {}
+    static constexpr int numGridTracks = 16;
+    static constexpr int numPatterns = 32;
 
-    void referToState (juce::ValueTree root) { stateRoot = root; }
+    explicit MasterData (juce::AudioProcessor* ownerProcessor, juce::UndoManager* undo = nullptr);
+    ~MasterData() override;
 
-    /** Decodes a host-parameter change into the records; any thread, the audio thread included. */
-    void hostParameterChanged (const juce::String& id, float value)
-    {
-        if (id == "Z_d")
-            masterVolume.store (value);
-    }
+    /** Binds the block to the state root ("mastertree") and listens to every change under it. */
+    void referToState (juce::ValueTree root);
 
-    std::atomic<float> masterVolume { 1.0f }; // host parameter "Z_d", 0..1
+    /** While set, hostParameterChanged ignores every call. */
+    void suspendParameterSync (bool shouldSuspend) noexcept { parameterSyncSuspended = shouldSuspend; }
+
+    /** Decodes an identifier and its real value into the records of the current pattern. */
+    void hostParameterChanged (const juce::String& id, float value) override;
+    void decode (const PropertyId& id, float value) noexcept;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void timerCallback (int timerId) override;
+
+    /** Unit A of all 32 step patterns from "stepmodetree" and its "ptrn" children. */
+    void readStepPatternData();
+
+    /** Unit A of one step pattern from its node ("stepmodetree" when it is the current one). */
+    void readStepPattern (int pattern);
+
+    /** The grid track records and settings from "gridtree", then loadGridStepSettings. */
+    void loadGridFromTree();
+    void loadGridStepSettings();
+
+    /** Decodes an effect-order text into a unit-effect chain's order at once (message thread). */
+    static void applyEffectOrderText (SamplerFxData& fx, const juce::String& text);
+
+    //==============================================================================================
+    float tempo = 120.0f;
+    float beatLength = 1.0f / 120.0f;
+    float hostPosition = 0.0f;
+    float blockEndPosition = 0.0f;
+    int pendingGridTrackSelection = 0;
+    bool modulationChanged = true;
+    bool isPlaying = false;
+    bool inLoop = false;
+    float loopStart = 0.0f;
+    float loopEnd = 0.0f;
+    int cycleCount = 0;
+    bool resyncRequested = true;
+    float resyncRate = 1.0f;
+    std::atomic<bool> parameterSyncSuspended { false };
+    int reservedInt = 0;
+    std::atomic<float> masterVolume { 1.0f };   // "Z_d"
+    juce::String pendingFxOrderKey;
+    GridSeqData gridData;
+    GridTrackRecord gridTracks[numGridTracks];
+    int selectedGridTrack = -1;
+    juce::CachedValue<float> masterValue;
+    bool gridSelectionChanged = false;
+    SendFxRecord gridSendFx[numPatterns];
+    CompMeterRecord gridMasterChain;
+    StepModeData stepData;
+    int gridPlayingPattern = -1;
+    juce::AudioProcessor* processor = nullptr;
+
+    /** Passes pending timer starts on (normally run by the relay's poll timer). */
+    void dispatchDeferredStarts() { relay.dispatchPending(); }
 
 private:
-    juce::AudioProcessor* owner = nullptr;
-    juce::ValueTree stateRoot;
+    void decodeSectionA (const PropertyId& id, float value) noexcept;
+    void decodeSectionB (const PropertyId& id, float value) noexcept;
+    void decodeLaneOrTrack (const PropertyId& id, float value, int unit, int p) noexcept;
+    void decodeSectionF (const PropertyId& id, float value) noexcept;
+    void decodeSectionG (const PropertyId& id, float value) noexcept;
+    void decodeSectionW (const PropertyId& id, float value) noexcept;
+    void decodeSectionX (const PropertyId& id, float value) noexcept;
+    void requestPatternSwitch() noexcept;
+    void startPatternSwitchTimer (int delayMs);
+
+    void afterRelayPoll();
+    juce::ValueTree stepModeTree() const;
+    float hostParameterValue (const char* id, float fallback) const;
+
+    juce::ValueTree listenedRoot;
+    TimerStartRelay relay;
+    int fxOrderHandle = -1, rereadHandle = -1, switchHandle = -1, gridJob0Handle = -1;
+    std::atomic<juce::uint32> pendingFxOrderUnits { 0 };
+    bool switchTimerSeen = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MasterData)
 };

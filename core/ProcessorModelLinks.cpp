@@ -1,0 +1,47 @@
+#include "core/Zelmo2AudioProcessor.h"
+
+// The calls that the state restore and the timer jobs make into the data models, kept in one
+// place so that each names exactly one model operation.
+
+void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
+{
+    // Bank 0..3 and slot 0..7, already limited by the caller; the current pattern is bank x 8 + slot.
+    masterData.stepData.bank = bank;
+    masterData.stepData.slot = slot;
+}
+
+void Zelmo2AudioProcessor::modelReloadGridFromTree()
+{
+    masterData.gridData.startTimer (0, 100);
+    masterData.gridData.startTimer (1, 200);
+    masterData.loadGridFromTree();
+}
+
+void Zelmo2AudioProcessor::modelStartStepPatternReread()
+{
+    // Re-reads unit A's data of all 32 step patterns.
+    masterData.startTimer (2, 10);
+}
+
+void Zelmo2AudioProcessor::modelLoadAllStepData()
+{
+    masterData.stepData.stepSampler.loadAllFromTree();
+}
+
+bool Zelmo2AudioProcessor::modelTakeModulationChanged()
+{
+    if (! masterData.modulationChanged)
+        return false;
+
+    masterData.modulationChanged = false;
+    return true;
+}
+
+void Zelmo2AudioProcessor::modelSwitchStepPattern()
+{
+    // The pattern bank switch: from the previous pattern MasterData recorded to bank x 8 + slot.
+    // Stands empty until the switch operation exists.
+    const int newPattern = masterData.stepData.getCurrentPattern();
+    const int previousPattern = masterData.stepData.previousPattern;
+    juce::ignoreUnused (newPattern, previousPattern);
+}

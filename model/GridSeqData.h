@@ -1,0 +1,78 @@
+#pragma once
+
+// The grid sequencer's data: 32 grid patterns, the grid bank and slots, the grid clock and
+// chainer settings, the section Y decoder and the readers of "gridtree".
+
+#include "model/GridRecords.h"
+#include "model/TimerStartRelay.h"
+#include "model/ZvDataModelBase.h"
+
+class GridSeqData : public ZvDataModelBase,
+                    public juce::MultiTimer
+{
+public:
+    static constexpr int numPatterns = 32;
+    static constexpr int numTracks = GridPatternRecord::numTracks;
+
+    GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* masterValueToUse);
+    ~GridSeqData() override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed = true; }
+
+    /** The section Y decoder. Any thread; allocation-free. */
+    void hostParameterChanged (const juce::String& id, float value) override;
+    void decode (const PropertyId& id, float value) noexcept;
+
+    void timerCallback (int timerId) override;
+
+    /** Note blocks, step flags and arrays of all 32 patterns from the tree. Message thread. */
+    void readGridData();
+
+    /** Rebuilds the note blocks of pattern p from "gridptrn" + (p + 1). Message thread. */
+    void parseNoteBlocks (int p);
+
+    /** Routes the timer starts of a decoder running off the message thread. */
+    void setTimerRelay (TimerStartRelay* relay, int handleForJob0) noexcept
+    {
+        timerRelay = relay;
+        job0Handle = handleForJob0;
+    }
+
+    juce::ValueTree gridTree() const;
+
+    double reservedDouble = -1.0;
+    float reservedTempo = 120.0f;
+    float reservedBeatLength = 1.0f / 120.0f;
+    int currentPattern = 0;
+    int bank = 0;
+    int slots[4] {};
+    int reservedInt = 0;
+    bool newData = true;
+    bool reservedFlag = true;
+    bool clockFlagG = false;
+    bool clockFlagB = true;
+    int clockIntC = 0;
+    int clockIntD = 11;
+    float clockFloatE = 0.5f;
+    float clockFloatF = 0.0f;
+    int clockIntH = 15;
+    int reservedInts[16] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    GridPatternRecord patterns[numPatterns];
+    juce::CachedValue<float>* masterValue = nullptr;
+    juce::String gridPatternNodeName { "gridptrn" };
+    bool chainerOn = false;
+    int chainerStepIncrement = 0;
+    int chainerStepSize = 0;
+    int chainPosition = -1;
+    int chainSteps[16] {};
+    int chainRepeats[16] {};
+
+private:
+    void updateCurrentPattern() noexcept;
+    void startJob0() noexcept;
+
+    TimerStartRelay* timerRelay = nullptr;
+    int job0Handle = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (GridSeqData)
+};

@@ -1,0 +1,148 @@
+#include "model/SamplerFxData.h"
+
+SamplerFxData::~SamplerFxData()
+{
+    stopTimer (0);
+}
+
+void SamplerFxData::setFxOrder (const juce::String& text)
+{
+    orderText = text;
+    startTimer (0, 5);
+}
+
+void SamplerFxData::timerCallback (int timerId)
+{
+    if (timerId != 0)
+        return;
+
+    stopTimer (0);
+
+    int newOrder[4];
+    decodeOrder (orderText, newOrder);
+    applyOrder (newOrder);
+}
+
+void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        result[i] = i;
+
+    const auto body = text.length() > 3 ? text.substring (3) : juce::String();
+    const auto tokens = juce::StringArray::fromTokens (body, " \t\r\n", {});
+
+    int position = 0;
+
+    for (const auto& token : tokens)
+    {
+        if (token.isEmpty())
+            continue;
+
+        if (position == 4)
+            break;
+
+        result[position++] = juce::jmax (0, token.getIntValue() - 1);
+    }
+}
+
+void SamplerFxData::applyOrder (const int (&newOrder)[4])
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < 4; ++i)
+        order[i] = newOrder[i];
+}
+
+void SamplerFxData::copySettingsFrom (const SamplerFxData& other)
+{
+    if (&other == this)
+        return;
+
+    orderText = other.orderText;
+
+    int newOrder[4];
+    {
+        const juce::ScopedLock sl (other.lock);
+        for (int i = 0; i < 4; ++i)
+            newOrder[i] = other.order[i];
+    }
+    applyOrder (newOrder);
+
+    static_cast<SamplerFxSettings&> (*this) = static_cast<const SamplerFxSettings&> (other);
+}
+
+void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
+{
+    const auto f = id[10];
+    const bool flag = value > 0.5f;
+
+    switch (id[8])
+    {
+        case 'A':
+            if (f == 'a')                      tiltOn = flag;
+            else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
+            break;
+
+        case 'B':
+            if (f == 'a')                      compOn = flag;
+            else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
+            else if (f == 'h')                 compFlag = flag;
+            break;
+
+        case 'C':
+            if (f == 'a')                      lofiOn = flag;
+            else if (f >= 'b' && f <= 'g')     lofi[f - 'b'].set (id, value);
+            else if (f == 'h')                 lofiInt = (int) value;
+            break;
+
+        case 'D':
+            if (f == 'a')                      driveOn = flag;
+            else if (f >= 'b' && f <= 'd')     drive[f - 'b'].set (id, value);
+            else if (f == 'e')                 driveInt = (int) value;
+            break;
+
+        default:
+            break;
+    }
+}
+
+void SamplerFxData::setGridField (const PropertyId& id, float value) noexcept
+{
+    const auto f = id[6];
+    const bool flag = value > 0.5f;
+
+    switch (id[4])
+    {
+        case 'A':
+            if (f == 'a')                      tiltOn = flag;
+            else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
+            break;
+
+        case 'B':
+            if (f == 'a')                      compOn = flag;
+            else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
+            else if (f == 'h')                 compFlag = flag;
+            break;
+
+        case 'C':
+            // The grid letters differ from the step unit's: b is the int, e..h the first four
+            // parameters, c and d the last two.
+            if (f == 'a')                      lofiOn = flag;
+            else if (f == 'b')                 lofiInt = (int) value;
+            else if (f >= 'e' && f <= 'h')     lofi[f - 'e'].set (id, value);
+            else if (f == 'c' || f == 'd')     lofi[4 + (f - 'c')].set (id, value);
+            break;
+
+        case 'D':
+            if (f == 'a')                      blockDOn = flag;
+            else if (f >= 'b' && f <= 'e')     blockD[f - 'b'].set (id, value);
+            break;
+
+        case 'E':
+            if (f == 'a' || f == 'b')          blockE[f - 'a'].set (id, value);
+            break;
+
+        default:
+            break;
+    }
+}

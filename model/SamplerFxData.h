@@ -1,0 +1,76 @@
+#pragma once
+
+// The insert-effect chain settings of a step unit in one pattern, or of one grid track:
+// "TILT", "COMP", "LOFI", "DRIVE" (and two further grid-only blocks) and the order in which
+// the stages run. Written on the message thread; the unit chain reads it on the audio thread,
+// taking the four order ints at the start of a block without the lock.
+
+#include "model/ModelRecords.h"
+
+#include <juce_events/juce_events.h>
+
+/** The copyable settings of a unit-effect chain. */
+struct SamplerFxSettings
+{
+    bool tiltOn = false;
+    ModulatedValue tilt[3] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.5f) };
+
+    bool compOn = false;
+    bool compFlag = false;
+    ModulatedValue comp[6] { ModulatedValue (0.8728f), ModulatedValue (0.552f), ModulatedValue (0.15f),
+                             ModulatedValue (0.43f), ModulatedValue (0.5f), ModulatedValue (1.0f) };
+
+    bool lofiOn = false;
+    int lofiInt = 0;
+    ModulatedValue lofi[6] { ModulatedValue (1.0f), ModulatedValue (1.0f), ModulatedValue (1.0f),
+                             ModulatedValue (1.0f), ModulatedValue (0.0f), ModulatedValue (1.0f) };
+
+    bool blockDOn = false;
+    ModulatedValue blockD[4] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.0f),
+                               ModulatedValue (1.0f) };
+
+    bool driveOn = false;
+    int driveInt = 0;
+    ModulatedValue drive[3] { ModulatedValue (0.0f), ModulatedValue (0.5f), ModulatedValue (1.0f) };
+
+    ModulatedValue blockE[2] {};
+};
+
+class SamplerFxData : public juce::MultiTimer,
+                      public SamplerFxSettings
+{
+public:
+    SamplerFxData() = default;
+    ~SamplerFxData() override;
+
+    /** Stores the order text ("TB:" followed by stage numbers 1..4) and decodes it 5 ms later.
+        Message thread. */
+    void setFxOrder (const juce::String& text);
+
+    void timerCallback (int timerId) override;
+
+    /** Decodes an order text into four stage indices: the text after its first three
+        characters, split at white space; entry i = max(0, token i - 1); entries without a
+        token keep 0, 1, 2, 3. Extra tokens are ignored. */
+    static void decodeOrder (const juce::String& text, int (&result)[4]);
+
+    /** Replaces the four order ints under the lock. */
+    void applyOrder (const int (&newOrder)[4]);
+
+    /** Copies order text, order and effect settings (not the timer or the lock). */
+    void copySettingsFrom (const SamplerFxData& other);
+
+    /** Decoder for the step-unit form B_C_{U}_R_{E}_{f}{d} (E at 8, f at 10). The effect
+        order ("Z") is not handled here. */
+    void setUnitField (const PropertyId& id, float value) noexcept;
+
+    /** Decoder for the grid-track form X_{T}_{E}_{f}{d} (E at 4, f at 6). */
+    void setGridField (const PropertyId& id, float value) noexcept;
+
+    juce::String orderText { "TB:1 2 3 4" };
+    int order[4] { 0, 1, 2, 3 };
+    juce::CriticalSection lock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (SamplerFxData)
+};

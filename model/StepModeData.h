@@ -1,0 +1,91 @@
+#pragma once
+
+// All step-mode data of the real-time block: the step sampler's records, the step-effect rows,
+// the send and master-chain settings, the clock and pattern chainer, and the fields the step
+// clock writes on the audio thread (current steps, playing pattern, slot states).
+
+#include "model/StepSamplerData.h"
+
+#include <atomic>
+#include <vector>
+
+class StepModeData
+{
+public:
+    static constexpr int numUnits = StepSamplerData::numUnits;
+    static constexpr int numPatterns = StepSamplerData::numPatterns;
+    static constexpr int numFxSlots = 4;
+
+    StepModeData();
+
+    /** The pattern the editor and the decoders work on: bank x 8 + slot, not clamped. */
+    int getCurrentPattern() const noexcept { return bank * 8 + slot; }
+
+    //==============================================================================================
+    /** The step-effect slot setting B_C_{M}_{f} (field letter at position 6). */
+    void setStepFxSlotField (int fxSlot, const PropertyId& id, float value, int pattern) noexcept;
+
+    void resetPatternSettings (int pattern);
+    void copyPatternSettings (int src, int dst);
+
+    /** Resets one pattern's step records and step-effect rows. The send settings that the
+        send effects play (element 0) stay with the host parameters. */
+    void resetPattern (int pattern);
+
+    /** Copies one pattern's step records, step-effect rows and send settings onto another;
+        element 0 of the send settings stays with the host parameters. */
+    void copyPattern (int src, int dst);
+
+    /** The settings a reset writes into a step-effect slot's row. */
+    static StepFxSettingsRow defaultSettingsRow (int fxSlot) noexcept;
+
+    //==============================================================================================
+    bool shownPattern = false;
+    bool chainMoved = false;
+    int currentStep[numUnits] { -1, -1, -1, -1, -1 };
+
+    StepSamplerData stepSampler { *this };
+
+    StepFxSettingsRow stepFxSettings[numFxSlots][numPatterns];
+    StepFxClockRow stepFxClocks[numPatterns];
+    StepFxSlotState stepFxSlotStates[numFxSlots];
+    int stepFxSlotTypes[numFxSlots] { 6, 7, 4, 8 };
+    bool slotTypeChanged[numFxSlots] {};
+    int stepFxCurrentStep = -1;
+
+    SendFxRecord sendFx[numPatterns];
+    CompMeterRecord masterChain;
+    juce::Identifier fxOrderKeys[numUnits] { "B_C_A_R_Z_a", "B_C_B_R_Z_a", "B_C_C_R_Z_a",
+                                             "B_C_D_R_Z_a", "B_C_E_R_Z_a" };
+
+    bool clockPower = true;     // "B_Z_a"
+    int clockFieldB = 0;        // "B_Z_b"
+    int clockSpeed = 4;         // "B_Z_c"
+    int clockType = 0;          // "B_Z_d"
+    float clockShuffle = 0.0f;  // "B_Z_f"
+    bool reservedFlag = true;
+
+    /** The pattern whose values "stepmodetree" holds when the pending switch runs. */
+    int previousPattern = 0;
+    int bank = 0;               // "W_k"
+    int slot = 0;               // "W_l"
+    bool chainerOn = false;     // "W_p"
+    int chainerStepIncrement = 0;
+    int chainerStepSize = 3;
+    int chainerPosition = -1;
+    int chainPatterns[16] {};
+    int chainRepeats[16] {};
+
+    std::vector<float> unitCompHistories[numUnits];
+    juce::Value unitCompValues[numUnits];
+
+    int playingPattern = -1;
+    juce::CriticalSection lock;
+
+    /** Set while a bank or slot change waits for its pattern switch; while it is set, further
+        bank or slot changes keep the recorded previous pattern. */
+    std::atomic<bool> patternSwitchPending { false };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (StepModeData)
+};

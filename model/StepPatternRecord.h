@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/SamplerFxData.h"
+
+/** The copyable values of one unit's step pattern (everything except its unit effects). */
+struct StepPatternValues
+{
+    static constexpr int numSteps = 16;
+    static constexpr int numLaneRows = 12;
+
+    StepEntry steps[numSteps] {};
+    bool stepSwitches[numSteps] {};
+    bool mute = false;
+    bool solo = false;
+    bool mono = true;
+    int playDirection = 1;
+    int lastStep = 15;
+    int clockDivision = 1;
+
+    float ampLevel = 1.0f;          // B_C_{U}_A_h
+    float triggerChance = 1.0f;     // B_C_{U}_B_h
+    bool reverseOn = false;         // B_C_{U}_C_i
+    float reverseAmount = 1.0f;     // B_C_{U}_C_h
+    float tuneTranspose = 0.0f;     // B_C_{U}_F_h
+    float tuneDetune = 0.0f;        // B_C_{U}_F_i
+    float pan = 0.5f;               // B_C_{U}_G_h
+    int filterKind = 0;             // B_C_{U}_H_k
+    float filterCutoff = 1.0f;      // B_C_{U}_H_h
+    float filterResonance = 0.0f;   // B_C_{U}_H_i
+    float filterDrive = 0.0f;       // B_C_{U}_H_j
+    float ampAttack = 0.0f;         // B_C_{U}_I_h
+    float ampHold = 1.0f;           // B_C_{U}_I_i
+    float ampDecay = 0.5f;          // B_C_{U}_I_j
+    float sendDelay = 0.0f;         // B_C_{U}_J_h
+    float sendReverb = 0.0f;        // B_C_{U}_K_h
+
+    float trackVolume = 0.699999f;  // J_{U}_a
+
+    /** Row 0 is unused; rows 1..11 are the lanes A..K. */
+    StepLaneRow laneRows[numLaneRows] {};
+
+    /** The step value every lane row holds after construction and after a reset. */
+    static float initialLaneValue (int row) noexcept;
+
+    /** Row numbers of the lanes by letter. */
+    enum Lane { laneA = 1, laneB, laneC, laneD, laneE, laneF, laneG, laneH, laneI, laneJ, laneK };
+};
+
+/** One unit's step pattern: the values above and the unit-effect chain. */
+struct StepPatternRecord : public StepPatternValues
+{
+    StepPatternRecord() = default;
+
+    /** Writes the values that the step model sets after constructing each record: empty slots
+        and zero values in every step, all switches on, the lane step values. */
+    void initialiseSteps() noexcept;
+
+    SamplerFxData unitFx;
+
+    JUCE_DECLARE_NON_COPYABLE (StepPatternRecord)
+};

@@ -1,0 +1,244 @@
+#include "model/StepSamplerData.h"
+
+#include "model/StepModeData.h"
+#include "model/TreeRead.h"
+
+namespace
+{
+    constexpr float defaultCoefficients[6] { 0.401206f, 0.802413f, 0.401206f, 0.785053f, -0.180228f, 0.0f };
+
+    struct StepKeys
+    {
+        juce::Identifier sliceStart, sliceEnd, sampleSlot, valueA, valueB, stepSwitch;
+
+        StepKeys (int unit, int step)
+        {
+            const auto prefix = TreeRead::unitPrefix (unit);
+            const auto number = juce::String (100 + step);
+            sliceStart = "B_A_" + prefix + number + "_slp1";
+            sliceEnd   = "B_A_" + prefix + number + "_slp2";
+            sampleSlot = "B_A_" + prefix + number + "_slu";
+            valueA     = "B_B_" + prefix + number + "_a";
+            valueB     = "B_B_" + prefix + number + "_b";
+            stepSwitch = "B_C_" + prefix + "S_a" + juce::String (10 + step);
+        }
+    };
+}
+
+StepSamplerData::StepSamplerData (StepModeData& ownerData) : owner (ownerData)
+{
+    for (auto& unitRecords : records)
+        for (auto& r : unitRecords)
+            r.initialiseSteps();
+
+    for (auto& set : filterCoefficients)
+        for (int i = 0; i < 6; ++i)
+            set[i] = defaultCoefficients[i];
+}
+
+StepSamplerData::~StepSamplerData()
+{
+    stopTimer();
+}
+
+juce::ValueTree StepSamplerData::stepModeTree() const
+{
+    return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName ("stepmodetree");
+}
+
+int StepSamplerData::currentPattern() const noexcept
+{
+    return owner.getCurrentPattern();
+}
+
+void StepSamplerData::readStep (const juce::ValueTree& node, int unit, int step, StepEntry& entry)
+{
+    const StepKeys keys (unit, step);
+    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, 1.0);
+    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, 0.0);
+    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, -1.0);
+    entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, -1.0);
+    entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, -1);
+}
+
+//==================================================================================================
+void StepSamplerData::loadAllFromTree()
+{
+    dataReady = false;
+
+    const auto stepTree = stepModeTree();
+    const auto current = currentPattern();
+
+    for (int p = 0; p < numPatterns; ++p)
+    {
+        const auto node = (p == current) ? stepTree : TreeRead::patternNode (stepTree, p);
+
+        for (int u = 0; u < numUnits; ++u)
+        {
+            auto& r = records[u][p];
+
+            for (int s = 0; s < numSteps; ++s)
+            {
+                if (node.isValid())
+                    readStep (node, u, s, r.steps[s]);
+                else
+                    r.steps[s] = StepEntry::empty();
+            }
+        }
+    }
+
+    dataReady = true;
+}
+
+void StepSamplerData::loadPatternFromTree (int unit, int pattern)
+{
+    if (! isValidUnit (unit) || ! isValidPattern (pattern))
+        return;
+
+    const auto node = stepModeTree();
+    auto& r = records[unit][pattern];
+
+    for (int s = 0; s < numSteps; ++s)
+    {
+        if (node.isValid())
+        {
+            readStep (node, unit, s, r.steps[s]);
+            r.stepSwitches[s] = TreeRead::integer (node, StepKeys (unit, s).stepSwitch, 1) >= 1;
+        }
+        else
+        {
+            r.steps[s] = StepEntry::empty();
+            r.stepSwitches[s] = true;
+        }
+    }
+}
+
+void StepSamplerData::clearUnsetSteps (int unit, const juce::uint8* keep, int pattern)
+{
+    if (keep == nullptr || ! isValidUnit (unit) || ! isValidPattern (pattern))
+        return;
+
+    auto& r = records[unit][pattern];
+
+    for (int s = 0; s < numSteps; ++s)
+    {
+        if (keep[s] == 0)
+        {
+            r.steps[s] = StepEntry::empty();
+            r.stepSwitches[s] = true;
+        }
+    }
+}
+
+void StepSamplerData::resetPattern (int pattern)
+{
+    if (! isValidPattern (pattern))
+        return;
+
+    for (int u = 0; u < numUnits; ++u)
+    {
+        auto& r = records[u][pattern];
+
+        for (int s = 0; s < numSteps; ++s)
+        {
+            r.steps[s] = StepEntry::reset();
+            r.stepSwitches[s] = true;
+        }
+
+        r.mute = false;
+        r.solo = false;
+        r.playDirection = 1;
+        r.lastStep = 15;
+        r.clockDivision = 1;
+        r.ampLevel = 1.0f;
+        r.triggerChance = 1.0f;
+        r.reverseOn = false;
+        r.reverseAmount = 1.0f;
+        r.tuneTranspose = 0.0f;
+        r.tuneDetune = 0.0f;
+        r.pan = 0.5f;
+        r.filterKind = 0;
+        r.filterCutoff = 1.0f;
+        r.filterResonance = 0.0f;
+        r.filterDrive = 0.0f;
+        r.ampAttack = 0.0f;
+        r.ampHold = 1.0f;
+        r.ampDecay = 0.5f;
+        r.sendDelay = 0.0f;
+        r.sendReverb = 0.0f;
+        r.trackVolume = 0.69999897f;
+
+        for (int row = 0; row < StepPatternValues::numLaneRows; ++row)
+        {
+            r.laneRows[row].fillValues (StepPatternValues::initialLaneValue (row));
+            r.laneRows[row].fillSecondValues (0);
+        }
+    }
+}
+
+void StepSamplerData::copyPattern (int src, int dst)
+{
+    if (! isValidPattern (src) || ! isValidPattern (dst) || src == dst)
+        return;
+
+    for (int u = 0; u < numUnits; ++u)
+    {
+        auto& from = records[u][src];
+        auto& to = records[u][dst];
+
+        static_cast<StepPatternValues&> (to) = static_cast<const StepPatternValues&> (from);
+        to.unitFx.copySettingsFrom (from.unitFx);
+    }
+}
+
+//==================================================================================================
+void StepSamplerData::markStepDirty (int unit, int step) noexcept
+{
+    if (! isValidUnit (unit) || ! isValidStep (step))
+        return;
+
+    pendingUnit = unit;
+    pendingStep = step;
+    dirtySteps[unit].fetch_or (1u << step);
+}
+
+bool StepSamplerData::hasDirtySteps() const noexcept
+{
+    for (const auto& d : dirtySteps)
+        if (d.load() != 0)
+            return true;
+
+    return false;
+}
+
+void StepSamplerData::timerCallback()
+{
+    stopTimer();
+
+    const auto node = stepModeTree();
+    const auto p = currentPattern();
+
+    for (int u = 0; u < numUnits; ++u)
+    {
+        const auto mask = dirtySteps[u].exchange (0);
+
+        if (mask == 0 || ! isValidPattern (p))
+            continue;
+
+        for (int s = 0; s < numSteps; ++s)
+        {
+            if ((mask & (1u << s)) == 0)
+                continue;
+
+            const StepKeys keys (u, s);
+            auto& entry = records[u][p].steps[s];
+            entry.valueB     = (float) TreeRead::number (node, keys.valueB, 1.0);
+            entry.valueA     = (float) TreeRead::number (node, keys.valueA, 0.0);
+            entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, -1.0);
+            entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, -1.0);
+            entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, -1);
+        }
+    }
+
+    dataReady = true;
+}

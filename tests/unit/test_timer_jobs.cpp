@@ -1,0 +1,190 @@
+#include "StateTestSupport.h"
+
+#include <thread>
+
+using namespace statetest;
+
+namespace
+{
+    /** An editor that records the command messages the processor posts to it. */
+    struct ProbeEditor : juce::AudioProcessorEditor
+    {
+        ProbeEditor (juce::AudioProcessor& p, std::vector<int>& log) : juce::AudioProcessorEditor (p), commands (log) {}
+        void handleCommandMessage (int id) override { commands.push_back (id); }
+        std::vector<int>& commands;
+    };
+
+    struct ProbeProcessor : Zelmo2AudioProcessor
+    {
+        juce::AudioProcessorEditor* createEditor() override { return new ProbeEditor (*this, commands); }
+        std::vector<int> commands;
+    };
+
+    /** Pumps the message loop until `done` holds or `limitMs` has passed. */
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int limitMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            pump (5);
+        }
+        return true;
+    }
+}
+
+TEST (TimerJobs, ConstructionSequence)
+{
+    ProbeProcessor p;
+    EXPECT_FALSE (p.stateReady.load());
+    EXPECT_TRUE (p.patternSwitchSuspended.load());
+    EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
+
+    auto count = [&] (int id) { return std::count (p.commands.begin(), p.commands.end(), id); };
+
+    // Job 13 waits for an editor; once one exists it posts 6000 once and stops.
+    pump (250);
+    EXPECT_TRUE (p.isTimerRunning (13));
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return count (6000) == 1; }, 1000));
+    EXPECT_FALSE (p.isTimerRunning (13));
+
+    // Job 11 at 1 s: command 4000, and the state is ready, while patterns stay suspended.
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, 3000));
+    EXPECT_TRUE (p.stateReady.load());
+
+    // At 2 s job 10 lifts the suspension and job 5 flips the value to 1; job 4's first tick flips
+    // it back, because the models report a modulation change after construction.
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.masterData.modulationChanged; }, 1000));
+    EXPECT_TRUE (p.isTimerRunning (4));
+    EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
+
+    // Later ticks flip it only when the models raised the flag again.
+    pump (250);
+    EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
+    p.masterData.modulationChanged = true;
+    EXPECT_TRUE (pumpUntil ([&] { return (int) p.modRefreshValue.getValue() == 1; }, 1000));
+    EXPECT_EQ (count (6000), 1);
+
+    // Job 6 (after a grid pattern copy) posts 2000.
+    p.startTimer (6, 50);
+    EXPECT_TRUE (pumpUntil ([&] { return count (2000) == 1; }, 1000));
+}
+
+TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
+{
+    Zelmo2AudioProcessor source;
+    const auto blob = saveState (source);
+
+    Zelmo2AudioProcessor p;
+    p.sampleSlotsChanged = true;    // rebuilt slot views that nothing has published yet
+    p.requestSlotPublish();
+    EXPECT_TRUE (p.isTimerRunning (7));
+
+    loadState (p, blob);
+
+    EXPECT_FALSE (p.isTimerRunning (7));    // a pending publication is dropped
+    EXPECT_TRUE (p.patternSwitchSuspended.load());
+    EXPECT_TRUE (p.restoreMute.load());
+    EXPECT_TRUE (p.isTimerRunning (2));
+    EXPECT_TRUE (p.isTimerRunning (10));
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 400));
+
+    // Job 2 at 200 ms reloads: even with no sample files the mute ends, and the waiting slot
+    // views are published by job 8 soon after.
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, 400));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, 500));
+}
+
+TEST (TimerJobs, SlotPublishRequestedOffTheMessageThread)
+{
+    Zelmo2AudioProcessor p;
+    p.restoreStateFromXml (nullptr, {});    // starts the request poll
+    pumpUntil ([&] { return ! p.restoreMute.load(); }, 500);
+    pump (400);
+
+    p.sampleSlotsChanged = true;
+    std::thread audio ([&] { p.requestSlotPublish(); });
+    audio.join();
+
+    EXPECT_FALSE (p.isTimerRunning (7));    // nothing was started from the other thread
+    EXPECT_TRUE (p.slotPublishRequested.load());
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, 200));
+    EXPECT_FALSE (p.slotPublishRequested.load());
+}
+
+TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
+{
+    Zelmo2AudioProcessor source;
+    for (int i : { 4, 9, 30 })
+        source.setParameterValue (i, otherValue (source, i));
+    source.stateRoot.getChildWithName ("stepmodetree").appendChild (juce::ValueTree ("ptrn1"), nullptr);
+    const auto blob = saveState (source);
+
+    Zelmo2AudioProcessor p;
+
+    // A message-thread writer that edits the tree every millisecond, as a panel would.
+    struct TreeWriter : juce::Timer
+    {
+        explicit TreeWriter (juce::ValueTree t) : tree (t) { startTimer (1); }
+        ~TreeWriter() override { stopTimer(); }
+        void timerCallback() override
+        {
+            auto node = tree.getChildWithName ("stepmodetree");
+            node.setProperty ("Z_f", ++count, nullptr);
+            node.appendChild (juce::ValueTree ("scratch"), nullptr);
+            node.removeChild (node.getChildWithName ("scratch"), nullptr);
+        }
+        juce::ValueTree tree;
+        int count = 0;
+    } writer (p.stateRoot);
+
+    // Every tree change, the restore's included, must happen while the message thread is held.
+    struct HeldCheck : juce::ValueTree::Listener
+    {
+        void check() { if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager()) ++unheld; }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { check(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { check(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { check(); }
+        std::atomic<int> unheld { 0 };
+    } heldCheck;
+    p.stateRoot.addListener (&heldCheck);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> mismatches { 0 };
+    juce::MemoryBlock saved;
+
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            loadState (p, blob);
+
+            // The call is synchronous: the restored values are in place when it returns.
+            for (int i : { 4, 9, 30 })
+                if (p.getParameterValue (i) != source.getParameterValue (i))
+                    ++mismatches;
+        }
+        p.getStateInformation (saved);
+        done = true;
+    });
+
+    const bool finished = pumpUntil ([&] { return done.load(); }, 20000);
+    host.join();
+
+    p.stateRoot.removeListener (&heldCheck);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (mismatches.load(), 0);
+    EXPECT_EQ (heldCheck.unheld.load(), 0);
+    EXPECT_GT (writer.count, 0);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_NE (xml->getChildByName ("mastertree")->getChildByName ("stepmodetree")->getChildByName ("ptrn1"), nullptr);
+}

@@ -1,0 +1,168 @@
+#include "ModelTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using modeltest::BoundBlock;
+
+TEST (TreeSync, AnyNodeEditsTheCurrentPattern)
+{
+    BoundBlock b;
+    b.data->hostParameterChanged ("W_l", 3.0f);
+    auto stored = b.addPatternNode (7);
+
+    stored.setProperty ("B_C_A_A_a12", 0.25, nullptr);
+    EXPECT_FLOAT_EQ (b.rec (0, 3).laneRows[1].getValue (2), 0.25f);
+    EXPECT_FLOAT_EQ (b.rec (0, 7).laneRows[1].getValue (2), 1.0f);
+
+    b.stepTree.setProperty ("B_C_A_Q_d", "4", nullptr);
+    EXPECT_EQ (b.rec (0, 3).playDirection, 4);
+
+    // A removed property reads as 0.
+    b.stepTree.removeProperty ("B_C_A_Q_d", nullptr);
+    EXPECT_EQ (b.rec (0, 3).playDirection, 0);
+}
+
+TEST (TreeSync, GridSelectionRangeAndEffectOrder)
+{
+    BoundBlock b;
+
+    b.root.setProperty ("D_Z_a", 1, nullptr);
+    EXPECT_EQ (b.data->pendingGridTrackSelection, 15);
+    EXPECT_TRUE (b.data->isTimerRunning (0));
+    EXPECT_EQ (b.data->getTimerInterval (0), 5);
+    b.root.setProperty ("D_0_a", 1, nullptr);
+    EXPECT_EQ (b.data->pendingGridTrackSelection, 0);
+    b.data->timerCallback (0);
+    EXPECT_EQ (b.data->selectedGridTrack, 0);
+
+    // As a tree property, "F_C_a" is grid track C's range, not a send setting.
+    b.root.setProperty ("F_C_a", 0.8, nullptr);
+    EXPECT_FLOAT_EQ (b.data->gridTracks[2].rangeLow, 0.8f);
+    EXPECT_FLOAT_EQ (b.data->gridTracks[2].rangeHigh, 1.0f);
+    b.root.setProperty ("F_C_b", 0.2, nullptr);
+    EXPECT_FLOAT_EQ (b.data->gridTracks[2].rangeLow, 0.2f);
+    EXPECT_FLOAT_EQ (b.data->gridTracks[2].rangeHigh, 0.2f);
+    EXPECT_FLOAT_EQ (b.data->stepData.sendFx[0].delayFreeTime, 0.5f);
+    b.root.setProperty ("F_Q_a", 0.5, nullptr);
+
+    b.root.setProperty ("X_B_Z_a", "TB:4 3 2 1", nullptr);
+    auto& fx = b.data->gridTracks[1].trackFx;
+    EXPECT_EQ (fx.orderText, "TB:4 3 2 1");
+    fx.timerCallback (0);
+    EXPECT_EQ (fx.order[0], 3);
+    EXPECT_EQ (fx.order[3], 0);
+}
+
+TEST (TreeSync, UndecodedPropertiesChangeNoRecord)
+{
+    BoundBlock b;
+    for (const char* id : { "Z_m", "zoomf", "mastertree", "E_0_fname", "V_a", "V_b", "Z_f", "dispxf", "B_D_a10" })
+        b.stepTree.setProperty (id, "1", nullptr);
+
+    EXPECT_EQ (b.rec().lastStep, 15);
+    EXPECT_FLOAT_EQ (b.data->masterVolume.load(), 1.0f);
+    EXPECT_FALSE (b.data->isTimerRunning (0));
+}
+
+TEST (TreeSync, EffectOrderJobReadsTheUnitsOrderText)
+{
+    BoundBlock b;
+    b.stepTree.setProperty ("B_C_A_R_Z_a", "TB:3 1 4 2", nullptr);
+    b.stepTree.setProperty ("B_C_C_R_Z_a", "TB:2", nullptr);
+    b.data->timerCallback (1);
+
+    auto& a = b.rec (0, 0).unitFx;
+    auto& c = b.rec (2, 0).unitFx;
+    EXPECT_EQ (a.orderText, "TB:3 1 4 2");
+    EXPECT_EQ (c.orderText, "TB:2");
+    a.timerCallback (0);
+    c.timerCallback (0);
+    EXPECT_EQ (a.order[0], 2);
+    EXPECT_EQ (a.order[1], 0);
+    EXPECT_EQ (a.order[2], 3);
+    EXPECT_EQ (a.order[3], 1);
+    EXPECT_EQ (c.order[0], 1);
+    EXPECT_EQ (c.order[1], 1);
+}
+
+TEST (EffectOrder, DecodesTokensAfterThePrefix)
+{
+    struct Case { const char* text; int expected[4]; };
+    const Case cases[] {
+        { "TB:1 2 3 4", { 0, 1, 2, 3 } },
+        { "TB:4 3 2 1", { 3, 2, 1, 0 } },
+        { "TB:4 3 2 1 9", { 3, 2, 1, 0 } },
+        { "TB:2", { 1, 1, 2, 3 } },
+        { "TB:", { 0, 1, 2, 3 } },
+        { "", { 0, 1, 2, 3 } },
+        { "TB:0 0 0 0", { 0, 0, 0, 0 } },
+        { "TB:3\t1\r\n4  2", { 2, 0, 3, 1 } },
+        { "TB:9 x", { 8, 0, 2, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        int order[4];
+        SamplerFxData::decodeOrder (c.text, order);
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (order[i], c.expected[i]) << c.text << " at " << i;
+    }
+}
+
+TEST (StepPatternReader, MissingNodesGiveTheDefaults)
+{
+    BoundBlock b;
+    auto stored = b.addPatternNode (3);
+    stored.setProperty ("B_C_A_Q_c", 7, nullptr);
+    stored.setProperty ("B_C_A_S_a12", 0, nullptr);
+    stored.setProperty ("B_C_A_B_y", 1, nullptr);
+    stored.setProperty ("J_A_a", 0.4, nullptr);
+    stored.setProperty ("B_C_A_R_C_a", 1, nullptr);
+    stored.setProperty ("B_C_A_R_Z_a", "TB:2 1", nullptr);
+    stored.setProperty ("B_C_A_D_a13", 2.7, nullptr);
+    b.stepTree.setProperty ("B_C_N_k", 0.3, nullptr);
+
+    // Garbage in the records of other patterns, to see the reader overwrite it.
+    b.rec (0, 5).lastStep = 2;
+    b.rec (0, 5).laneRows[2].laneOn = true;
+    b.rec (0, 5).unitFx.compOn = true;
+    b.rec (0, 5).stepSwitches[0] = false;
+
+    b.data->timerCallback (2);
+
+    EXPECT_EQ (b.rec (0, 3).lastStep, 7);
+    EXPECT_FALSE (b.rec (0, 3).stepSwitches[2]);
+    EXPECT_TRUE (b.rec (0, 3).laneRows[2].laneOn);
+    EXPECT_FLOAT_EQ (b.rec (0, 3).trackVolume, 0.4f);
+    EXPECT_TRUE (b.rec (0, 3).unitFx.lofiOn);
+    EXPECT_EQ (b.rec (0, 3).unitFx.order[0], 1);
+    EXPECT_EQ (b.rec (0, 3).unitFx.order[1], 0);
+    EXPECT_FLOAT_EQ (b.rec (0, 3).laneRows[4].getValue (3), 2.0f);
+
+    for (int p : { 5, 0 })
+    {
+        const auto& r = b.rec (0, p);
+        EXPECT_EQ (r.lastStep, 15);
+        EXPECT_TRUE (r.stepSwitches[0]);
+        EXPECT_FALSE (r.laneRows[2].laneOn);
+        EXPECT_FALSE (r.unitFx.compOn);
+        EXPECT_FLOAT_EQ (r.trackVolume, 0.7f);
+        EXPECT_EQ (r.laneRows[5].getSecondValue (0), 1);
+        EXPECT_FLOAT_EQ (r.laneRows[9].getValue (0), 1.0f);
+        EXPECT_FLOAT_EQ (r.ampHold, 1.0f);
+    }
+
+    // Step-effect settings come from the working values for every pattern.
+    EXPECT_FLOAT_EQ (b.data->stepData.stepFxSettings[1][5].paramK, 0.3f);
+    EXPECT_FLOAT_EQ (b.data->stepData.stepFxSettings[1][3].paramK, 0.3f);
+}
+
+TEST (StepPatternReader, WithoutATreeEveryPatternReadsDefaults)
+{
+    auto d = std::make_unique<MasterData> (nullptr);
+    d->stepData.stepSampler.record (0, 9).mute = true;
+    d->readStepPatternData();
+    EXPECT_FALSE (d->stepData.stepSampler.record (0, 9).mute);
+    EXPECT_EQ (d->stepData.stepSampler.record (0, 9).clockDivision, 1);
+}
