@@ -40,8 +40,5 @@ bool Zelmo2AudioProcessor::modelTakeModulationChanged()
 void Zelmo2AudioProcessor::modelSwitchStepPattern()
 {
     // The pattern bank switch: from the previous pattern MasterData recorded to bank x 8 + slot.
-    // Stands empty until the switch operation exists.
-    const int newPattern = masterData.stepData.getCurrentPattern();
-    const int previousPattern = masterData.stepData.previousPattern;
-    juce::ignoreUnused (newPattern, previousPattern);
+    switchStepPattern (masterData.stepData.getCurrentPattern(), masterData.stepData.previousPattern);
 }
