@@ -54,6 +54,14 @@ public:
         token keep 0, 1, 2, 3. Extra tokens are ignored. */
     static void decodeOrder (const juce::String& text, int (&result)[4]);
 
+    /** The four order ints as the unit chain takes them at the start of a block: one copy,
+        without the lock (each int is always a whole value). Audio thread. */
+    void readOrder (int (&out)[4]) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = order[i];
+    }
+
     /** Replaces the four order ints under the lock. */
     void applyOrder (const int (&newOrder)[4]);
 
