@@ -270,3 +270,36 @@ TEST_F (PatternSwitch, TrackParametersReachTheNewRecord)
     EXPECT_FALSE (rec (0, 6).mono);
     EXPECT_NEAR (rec (0, 6).trackVolume, 0.3f, 1.0e-6f);
 }
+
+TEST_F (PatternSwitch, ASwitchPendingAtARestoreLeavesTheRestoredPatternsAlone)
+{
+    // The state to restore: pattern 2 current, pattern 0 stored.
+    stepTree().setProperty ("B_C_A_A_a10", 0.11, nullptr);
+    switchTo (2);
+    stepTree().setProperty ("B_C_A_A_a10", 0.22, nullptr);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("W_k", "0");
+    xml->setAttribute ("W_l", "2");
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    // Back on pattern 0, slot 5 is chosen, and the host restores before the switch runs.
+    switchTo (0);
+    stepTree().setProperty ("B_C_A_A_a10", 0.5, nullptr);
+    data.hostParameterChanged ("W_l", 5.0f);
+    ASSERT_TRUE (p.isTimerRunning (9));
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    pump (60);
+
+    EXPECT_EQ (current(), 2);
+    EXPECT_DOUBLE_EQ ((double) stepTree()["B_C_A_A_a10"], 0.22);
+    EXPECT_DOUBLE_EQ ((double) node (0)["B_C_A_A_a10"], 0.11);
+
+    // Once switching is live again, the next change saves into the restored pattern.
+    p.patternSwitchSuspended = false;
+    switchTo (3);
+    EXPECT_DOUBLE_EQ ((double) node (2)["B_C_A_A_a10"], 0.22);
+}
