@@ -42,6 +42,11 @@ public:
     /** Takes effect at the next reset. */
     void setRampSeconds (double seconds)       { rampSeconds = seconds; }
 
+    /** Delay of the dry path in samples (at most the maximum wet latency), so that the dry copy
+        lines up with a wet path that has latency. */
+    void setDryDelay (float samples)           { dryDelayLine.setDelay (juce::jlimit (0.0f, (float) maximumWetLatency, samples)); }
+    float getDryDelay() const noexcept         { return dryDelayLine.getDelay(); }
+
     /** Lends the storage for the dry samples; its sample count is the FIFO's size. */
     void setDryBlock (juce::dsp::AudioBlock<float> block);
 

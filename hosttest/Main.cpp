@@ -1,11 +1,253 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+// zelmo2_host: loads the built plug-in files as a host does.
+//   zelmo2_host test --vst3 BUNDLE --vst2 FILE [gtest flags]
+//   zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R] [--block N]
+//                      [--warmup MS] --out OUT.wav
+//   zelmo2_host dump-state --plugin FILE --out STATEFILE
+// The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
+
+#include "HostSupport.h"
+#include "HostTestConfig.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+void printUsage()
+{
+    std::fprintf (stderr,
+                  "usage:\n"
+                  "  zelmo2_host test [--vst3 BUNDLE] [--vst2 FILE] [gtest flags]\n"
+                  "  zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R]\n"
+                  "                     [--block N] [--warmup MS] --out OUT.wav\n"
+                  "  zelmo2_host dump-state --plugin FILE --out STATEFILE\n"
+                  "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
+                  "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
+}
+
+/** "--name value" options; anything else is kept in `rest` in order. */
+struct Options
+{
+    juce::StringPairArray values;
+    std::vector<std::string> rest;
+
+    Options (int argc, char** argv, int first, const juce::StringArray& names)
+    {
+        for (int i = first; i < argc; ++i)
+        {
+            const juce::String arg (argv[i]);
+
+            if (names.contains (arg) && i + 1 < argc)
+                values.set (arg, juce::String (argv[++i]));
+            else
+                rest.push_back (argv[i]);
+        }
+    }
+
+    bool has (const char* name) const           { return values.containsKey (name); }
+    juce::String get (const char* name) const   { return values[name]; }
+};
+
+juce::File fileArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** Keeps JUCE's hosting chatter ("Attempting to load VST: ...") out of the test report. */
+struct QuietLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+int runTests (int argc, char** argv)
+{
+    QuietLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
+    Options options (argc, argv, 2, { "--vst3", "--vst2" });
+    auto& config = zhost::HostTestConfig::get();
+
+    if (options.has ("--vst3"))
+        config.vst3File = fileArgument (options.get ("--vst3"));
+
+    if (options.has ("--vst2"))
+        config.vst2File = fileArgument (options.get ("--vst2"));
+
+    if (config.vst3File == juce::File() && config.vst2File == juce::File())
+    {
+        std::fprintf (stderr, "test: give --vst3 BUNDLE and/or --vst2 FILE\n");
+        return 2;
+    }
+
+    std::vector<char*> gtestArgs { argv[0] };
+
+    for (auto& s : options.rest)
+        gtestArgs.push_back (s.data());
+
+    int gtestArgc = (int) gtestArgs.size();
+    gtestArgs.push_back (nullptr);   // GoogleTest moves argv[argc] along when it removes its flags
+    const int result = zhost::runHostTests (gtestArgc, gtestArgs.data());
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
+}
+
+int dumpState (int argc, char** argv)
+{
+    Options options (argc, argv, 2, { "--plugin", "--out" });
+
+    if (! options.has ("--plugin") || ! options.has ("--out"))
+    {
+        printUsage();
+        return 2;
+    }
+
+    const auto pluginFile = fileArgument (options.get ("--plugin"));
+    const auto kind = zhost::kindOfFile (pluginFile);
+    zhost::PluginLoader loader;
+    juce::String error;
+    auto plugin = loader.load (pluginFile, 48000.0, 512, error);
+
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "cannot load %s: %s\n", pluginFile.getFullPathName().toRawUTF8(), error.toRawUTF8());
+        return 1;
+    }
+
+    const auto blob = zhost::extractPluginBlob (kind, zhost::getState (*plugin));
+    plugin.reset();
+
+    if (blob.isEmpty())
+    {
+        std::fprintf (stderr, "the %s state holds no plug-in state\n", zhost::kindName (kind));
+        return 1;
+    }
+
+    const auto out = fileArgument (options.get ("--out"));
+
+    if (! out.replaceWithData (blob.getData(), blob.getSize()))
+    {
+        std::fprintf (stderr, "cannot write %s\n", out.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::printf ("wrote %d bytes of plug-in state to %s\n", (int) blob.getSize(), out.getFullPathName().toRawUTF8());
+    return 0;
+}
+
+int renderToFile (int argc, char** argv)
+{
+    Options options (argc, argv, 2, { "--plugin", "--seconds", "--bpm", "--state", "--rate", "--block", "--warmup", "--out" });
+
+    if (! options.has ("--plugin") || ! options.has ("--seconds") || ! options.has ("--bpm") || ! options.has ("--out"))
+    {
+        printUsage();
+        return 2;
+    }
+
+    const double seconds = options.get ("--seconds").getDoubleValue();
+    const double bpm = options.get ("--bpm").getDoubleValue();
+    const double rate = options.has ("--rate") ? options.get ("--rate").getDoubleValue() : 48000.0;
+    const int blockSize = options.has ("--block") ? options.get ("--block").getIntValue() : 512;
+    const int warmupMs = options.has ("--warmup") ? options.get ("--warmup").getIntValue() : 1000;
+
+    if (! (seconds > 0.0 && seconds <= 3600.0) || ! (bpm >= 1.0 && bpm <= 999.0)
+        || ! (rate >= 8000.0 && rate <= 384000.0) || blockSize < 1 || blockSize > 8192 || warmupMs < 0)
+    {
+        std::fprintf (stderr, "out of range: --seconds 0..3600, --bpm 1..999, --rate 8000..384000, --block 1..8192\n");
+        return 2;
+    }
+
+    const auto pluginFile = fileArgument (options.get ("--plugin"));
+    const auto kind = zhost::kindOfFile (pluginFile);
+    zhost::PluginLoader loader;
+    juce::String error;
+    auto plugin = loader.load (pluginFile, rate, blockSize, error);
+
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "cannot load %s: %s\n", pluginFile.getFullPathName().toRawUTF8(), error.toRawUTF8());
+        return 1;
+    }
+
+    if (options.has ("--state"))
+    {
+        const auto stateFile = fileArgument (options.get ("--state"));
+        juce::MemoryBlock data;
+
+        if (! stateFile.loadFileAsData (data) || data.isEmpty())
+        {
+            std::fprintf (stderr, "cannot read state file %s\n", stateFile.getFullPathName().toRawUTF8());
+            return 1;
+        }
+
+        if (! zhost::isHostState (kind, data))
+            data = zhost::wrapPluginBlob (kind, data, zhost::getState (*plugin));
+
+        zhost::setState (*plugin, data);
+    }
+
+    plugin->setRateAndBufferSizeDetails (rate, blockSize);
+    plugin->prepareToPlay (rate, blockSize);
+    zhost::pumpMessages (warmupMs);   // the plug-in's timers (sample reload, warm-up) run in real time
+
+    zhost::ScriptedPlayHead::Script script;
+    script.bpm = bpm;
+    zhost::ScriptedPlayHead playHead (script, rate);
+
+    zhost::RenderOptions renderOptions;
+    renderOptions.numSamples = (int) std::llround (seconds * rate);
+    const auto result = zhost::render (*plugin, playHead, blockSize, renderOptions);
+
+    plugin->releaseResources();
+    plugin.reset();
+
+    const auto levels = zhost::measure (result.audio);
+    const auto out = fileArgument (options.get ("--out"));
+    const auto written = zhost::writeFloatWav (out, result.audio, rate);
+
+    if (written.failed())
+    {
+        std::fprintf (stderr, "%s\n", written.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+
+    const auto toDb = [] (double v) { return v > 0.0 ? 20.0 * std::log10 (v) : -999.0; };
+    std::printf ("rendered %.3f s at %.0f Hz, %d-sample blocks, %.2f bpm to %s\n",
+                 seconds, rate, blockSize, bpm, out.getFullPathName().toRawUTF8());
+    std::printf ("peak %.6f (%.2f dBFS)  rms %.6f (%.2f dBFS)%s\n",
+                 (double) levels.peak, toDb (levels.peak), levels.rms, toDb (levels.rms),
+                 levels.allFinite ? "" : "  NON-FINITE SAMPLES");
+    return levels.allFinite ? 0 : 1;
+}
+
+} // namespace
 
 int main (int argc, char** argv)
 {
-    juce::ignoreUnused (argc, argv);
-    juce::ScopedJuceInitialiser_GUI init;
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    std::printf ("formats: %d\n", formats.getNumFormats());
-    return 0;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc < 2)
+    {
+        printUsage();
+        return 2;
+    }
+
+    const juce::String command (argv[1]);
+
+    if (command == "test")
+        return runTests (argc, argv);
+
+    if (command == "render")
+        return renderToFile (argc, argv);
+
+    if (command == "dump-state")
+        return dumpState (argc, argv);
+
+    printUsage();
+    return 2;
 }

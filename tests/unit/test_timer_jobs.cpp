@@ -188,3 +188,27 @@ TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
     ASSERT_NE (xml, nullptr);
     EXPECT_NE (xml->getChildByName ("mastertree")->getChildByName ("stepmodetree")->getChildByName ("ptrn1"), nullptr);
 }
+
+TEST (TimerJobs, BankChangeSwitchesOnlyOutsideTheSuspension)
+{
+    Zelmo2AudioProcessor p;
+    const auto blob = saveState (p);
+
+    // The first 2 s after construction.
+    p.masterData.hostParameterChanged ("W_k", 2.0f);
+    pump (20);
+    EXPECT_FALSE (p.isTimerRunning (9));
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 3000));
+
+    // Within 100 ms of a restore.
+    loadState (p, blob);
+    p.masterData.hostParameterChanged ("W_k", 1.0f);
+    pump (20);
+    EXPECT_FALSE (p.isTimerRunning (9));
+
+    // Afterwards a bank change starts job 9.
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 1000));
+    p.masterData.hostParameterChanged ("W_k", 3.0f);
+    EXPECT_TRUE (p.isTimerRunning (9));
+}

@@ -1,0 +1,65 @@
+#include "dsp/ClipperFx.h"
+#include "dsp/CurveFilterHelpers.h"
+
+ClipperFx::ClipperFx()
+{
+    stages.get<2>().setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
+    mixer.setRampSeconds (0.05);
+}
+
+void ClipperFx::updateToneCutoff (float value) noexcept
+{
+    const auto hz = juce::jmax (20.0f, logFrequencyMap (value, toneRange[0], toneRange[1]));
+    stages.get<2>().setCutoffFrequency (hz);
+}
+
+void ClipperFx::setParameters (float mix, float toneValue, float drive, int type)
+{
+    tone.setTargetValue (toneValue);
+    if (tone.isSmoothing())
+        updateToneCutoff (tone.getNextValue());
+
+    stages.get<0>().setGainDecibels (12.0f * drive);
+    stages.get<1>().setType (type);
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, std::pow (juce::jlimit (0.0f, 1.0f, mix), 1.5f)));
+}
+
+void ClipperFx::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    toneRange[1] = juce::jmin (0.49f * (float) spec.sampleRate, 21000.0f);
+    tone.reset ((int) std::floor (spec.sampleRate * 0.0004));
+
+    mixer.prepare (spec);
+
+    auto& drive = stages.get<0>();
+    drive.prepare (spec);
+    drive.reset();
+
+    stages.get<1>().prepare (spec);
+    stages.get<2>().prepare (spec);
+    updateToneCutoff (tone.getCurrentValue());
+
+    mixer.setDryDelay ((float) (int) stages.get<1>().getLatencyInSamples());
+    drive.setRampDurationSeconds (0.005);
+    reset();
+}
+
+void ClipperFx::reset()
+{
+    stages.get<0>().reset();
+    stages.get<1>().reset();
+    stages.get<2>().reset();
+}
+
+void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (context.isBypassed)
+        return; // in place: the block already holds the input
+
+    auto block = context.getOutputBlock();
+    mixer.pushDrySamples (block);
+    stages.process (context);
+    mixer.mixWetSamples (block);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/CurveFilterHelpers.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Three-band EQ of the master chain: low shelf, peak and high shelf, each with a frequency and
+    a +-12 dB gain control. While a band's controls glide, its coefficients are recomputed every
+    64 samples. */
+class EQ3 : public juce::dsp::ProcessorBase
+{
+public:
+    EQ3();
+    ~EQ3() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    /** Control values 0..1 in this order: high frequency, high gain, mid frequency, mid gain,
+        low frequency, low gain. Called once per block before process while the EQ is on. */
+    void setParameters (float highFreq, float highGain, float midFreq, float midGain,
+                        float lowFreq, float lowGain);
+
+    int getMode() const noexcept                        { return mode; }
+    IirFilterTriple& getFilters() noexcept              { return filters; }
+
+    static constexpr int chunkSize = 64;
+
+private:
+    void updateLowBand() noexcept;
+    void updateMidBand() noexcept;
+    void updateHighBand() noexcept;
+    void updateGlidingBands() noexcept;
+    void jumpSmoothersToTargets() noexcept;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
+    int mode = 0;
+    bool firstUpdatePending = true;
+    float highShelfCeiling = 22050.0f;
+    IirFilterTriple filters;
+    float lowRange[2] { 20.0f, 20000.0f };
+    float midRange[2] { 20.0f, 20000.0f };
+    float highRange[2] { 20.0f, 20000.0f };
+    juce::SmoothedValue<float> lowGain, midGain, highGain;
+    juce::SmoothedValue<float> lowFreq, midFreq, highFreq;
+};

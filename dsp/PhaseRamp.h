@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Phase accumulator writing one phase (0..1) per sample at a rate in Hz. Rate changes glide
+    linearly over rampLength samples; it can add a phase offset and can run once (one-shot).
+    The owner sets sampleRate, incrementScale, rampLength, tempo and samplesPerBeat directly. */
+class PhaseRamp
+{
+public:
+    void setRate (float hz) noexcept;
+    void setOffset (float x) noexcept;
+    void setOneShot (float x) noexcept          { oneShot = x > 0.5f; }
+    void setTempo (float bpm) noexcept;
+
+    /** Sets the sample rate and derived scale (at least 1000 Hz) and the ramp length. */
+    void setSampleRate (float newRate, int newRampLength) noexcept;
+    /** Increment at its target, phase 0, no ramp, finished cleared. */
+    void restart() noexcept;
+
+    bool fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept;
+
+    bool oneShot = false;
+    bool finished = false;
+    bool hostLock = false;
+    float increment = 0.0f;
+    float targetIncrement = 0.0f;
+    int countdown = 0;
+    float stepSize = 0.0f;
+    int rampLength = 0;
+    float sampleRate = 48000.0f;
+    float incrementScale = 1.0f / 48000.0f;
+    float samplesPerBeat = 24000.0f;
+    float tempo = 120.0f;
+    float phase = 0.0f;
+    float offset = 0.0f;
+    float steadyIncrement = 0.0f;
+    float oneShotLimit = 0.9999f;
+};

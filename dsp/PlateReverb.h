@@ -1,0 +1,227 @@
+#pragma once
+
+// Figure-eight plate reverb: an input diffuser (mono sum, pre-delay, band limit, four all-passes)
+// and a two-half tank whose halves feed each other. Delay and tap lengths are fixed sample counts
+// at every sample rate.
+
+#include "dsp/PhaseRamp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+//==============================================================================
+/** Plain all-pass stage: w = x - g u, y = g w + u, with u the sample written D samples ago. */
+class APF_For_Reverb : public juce::dsp::ProcessorBase
+{
+public:
+    APF_For_Reverb();
+    ~APF_For_Reverb() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    void setDelayTime (float seconds) noexcept     { delayTime = seconds; }
+    void setGain (float newGain) noexcept           { gain = newGain; }
+    void resize();
+    int getDelayLength() const noexcept             { return length; }
+
+    float processSample (float x) noexcept
+    {
+        const auto u = data[position];
+        const auto w = x - gain * u;
+        data[position] = w;
+        if (++position >= length)
+            position = 0;
+        return gain * w + u;
+    }
+
+private:
+    float sampleRate = 44100.0f;
+    float delayTime = 0.001f;
+    int length = 100;
+    int position = 0;
+    float gain = 0.5f;
+    juce::HeapBlock<float> data;
+};
+
+//==============================================================================
+/** All-pass stage whose delay is swept slowly (0.1 Hz) over its last 16 samples. */
+class ModulatedAPF_For_Reverb : public juce::dsp::ProcessorBase
+{
+public:
+    ModulatedAPF_For_Reverb();
+    ~ModulatedAPF_For_Reverb() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    void setDelayTime (float seconds) noexcept     { delayTime = seconds; }
+    void setGain (float newGain) noexcept           { gain = newGain; }
+    void resize();
+    int getDelayLength() const noexcept             { return length; }
+
+    float processSample (float x) noexcept;
+
+private:
+    float sampleRate = 1000.0f;
+    float delayTime = 0.0f;
+    float gain = 0.5f;
+    float baseTime = 0.0f;
+    int length = 0;
+    int ringSize = 1;
+    int writePosition = 0;
+    int whole = 1;
+    float fraction = 0.0f;
+    float lastModulation = 0.0f;
+    float excursion = 0.0f;
+    int updateCounter = 0;
+    juce::HeapBlock<float> data;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+    juce::dsp::LookupTableTransform<float> modulationTable;
+};
+
+//==============================================================================
+/** Delay line read at four integer taps; the owner reads and writes it sample by sample. */
+class ZvNoFbMtapDelay : public juce::dsp::ProcessorBase
+{
+public:
+    ZvNoFbMtapDelay() = default;
+    ~ZvNoFbMtapDelay() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec&) override {}
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    /** Allocates and clears a ring for delays up to `length` samples. */
+    void setup (int length, int t0, int t1, int t2, int t3);
+
+    /** The sample written `samplesAgo` samples ago (1 = the last one written). */
+    float readTap (int samplesAgo) const noexcept
+    {
+        samplesAgo = juce::jlimit (1, ringSize, samplesAgo);
+        auto index = writePosition - samplesAgo;
+        if (index < 0)
+            index += ringSize;
+        return data[index];
+    }
+
+    float readTapIndex (int tap) const noexcept    { return readTap (taps[tap]); }
+
+    void write (float x) noexcept
+    {
+        data[writePosition] = x;
+        if (++writePosition >= ringSize)
+            writePosition = 0;
+    }
+
+    int getLength() const noexcept                  { return length; }
+    int getTap (int index) const noexcept           { return taps[index]; }
+
+protected:
+    juce::HeapBlock<float> data;
+    int ringSize = 1;
+    int writePosition = 0;
+    int length = 1000;
+    int taps[4] { 100, 100, 100, 100 };
+};
+
+//==============================================================================
+/** Delay line read at four fractional, modulated taps. */
+class ZvModMtapDelay : public ZvNoFbMtapDelay
+{
+public:
+    void setup (int length, int t0, int t1, int t2, int t3, float depthFactor);
+
+    /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. */
+    float readAt (float x) const noexcept
+    {
+        const auto i = (int) std::floor (x);
+        const auto a = readTap (i);
+        const auto b = readTap (i + 1);
+        return a + (x - (float) i) * (b - a);
+    }
+
+    float getTapPosition (int index) const noexcept    { return tapPositions[index]; }
+    float getDepth (int index) const noexcept          { return depths[index]; }
+
+private:
+    float tapPositions[4] { 100.0f, 100.0f, 100.0f, 100.0f };
+    float depths[4] { 100.0f, 100.0f, 100.0f, 100.0f };
+};
+
+//==============================================================================
+/** Input stage: mono sum, pre-delay (0..0.5 s), 12 kHz band limit, four all-passes. Processes
+    one or two channels; with two, both carry the result. */
+class DattoroDiffuser : public juce::dsp::ProcessorBase
+{
+public:
+    DattoroDiffuser();
+    ~DattoroDiffuser() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    /** x in 0..1 (clamped by the caller): 0..0.5 s along the exponential curve. */
+    void setPreDelay (float x);
+
+    float getPreDelaySamples() const noexcept          { return preDelay.getCurrentValue(); }
+    float getPreDelayTarget() const noexcept           { return preDelay.getTargetValue(); }
+    float getBandLimit() const noexcept                { return bandLimiter.getCutoffFrequency(); }
+    int getStageLength (int stage) const noexcept;
+
+private:
+    float preDelayInSamples (float setting) const noexcept;
+
+    APF_For_Reverb stage4, stage3, stage2, stage1;
+    juce::dsp::FirstOrderTPTFilter<float> bandLimiter;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    float sampleRate = 44100.0f;
+    float preDelaySetting = 0.01f;
+    juce::SmoothedValue<float> preDelay;
+    bool prepared = false;
+};
+
+//==============================================================================
+/** The reverberating loop of two halves; processes exactly two channels. */
+class DattoroTank : public juce::dsp::ProcessorBase
+{
+public:
+    DattoroTank();
+    ~DattoroTank() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    void setDamping (float x);
+    void setDecay (float x);
+    void setModulation (float rateHz, float depth);
+
+    /** Transport start: both modulation ramps restart at phase 0 with their target rates. */
+    void restartModulation() noexcept;
+
+    float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
+    float getDampingCutoff() const noexcept         { return damping.getCutoffFrequency(); }
+    float getDampingTop() const noexcept;
+    const PhaseRamp& getModulationRamp (int index) const noexcept   { return index == 0 ? ramp1 : ramp2; }
+
+private:
+    void updateDampingCutoff (float s) noexcept;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    APF_For_Reverb allPassLeft, allPassRight;
+    ModulatedAPF_For_Reverb modAllPassLeft, modAllPassRight;
+    ZvNoFbMtapDelay lineA, lineB;
+    ZvModMtapDelay lineC, lineD;
+    juce::dsp::FirstOrderTPTFilter<float> damping;
+    float crossFeedRight = 0.0f, crossFeedLeft = 0.0f;
+    juce::dsp::LookupTableTransform<float> modulationTable;
+    PhaseRamp ramp1, ramp2;
+    juce::HeapBlock<char> modulationStorage;
+    juce::dsp::AudioBlock<float> modulationBlock;
+    juce::SmoothedValue<float> decay, dampingAmount, modulationRate, modulationDepth;
+};

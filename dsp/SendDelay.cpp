@@ -1,0 +1,306 @@
+#include "dsp/SendDelay.h"
+
+#include <cmath>
+
+//==============================================================================
+void SendDelayLine::allocate (int numChannels, int capacityInSamples)
+{
+    jassert (numChannels <= 2);
+    capacity = juce::jmax (4, capacityInSamples);
+    // Not cleared: reads only reach samples written since the last clear, so the pages of a
+    // long line are touched only as far as the delay actually runs.
+    data.malloc ((size_t) juce::jlimit (1, 2, numChannels) * (size_t) capacity);
+    clear();
+}
+
+void SendDelayLine::clear() noexcept
+{
+    writePos[0] = writePos[1] = 0;
+    written[0] = written[1] = 0;
+}
+
+//==============================================================================
+SendDelayCore::SendDelayCore()
+    : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; },
+                 0.0f, 1.0f, 128)
+{
+    highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+    lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    timeSmoother.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    timeSmoother.setCutoffFrequency (0.35);
+}
+
+float SendDelayCore::syncTime (int index, int type, float tempoReciprocal) noexcept
+{
+    // 1.875 s x 2^index per beat per minute: index 0 = 1/128 note .. 7 = a whole note.
+    const float k = type == 1 ? 0.666667f : (type == 2 ? 1.5f : 1.0f);
+    return 1.875f * (float) (1 << juce::jlimit (0, 7, index)) * k * tempoReciprocal;
+}
+
+void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    const auto r = (float) spec.sampleRate;
+    const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
+
+    samplesPerMs = r / 1000.0f;
+    lowPassUpper = juce::jmin (0.49f * r, 20000.0f);
+    lowPassLower = juce::jmin (lowPassLower, lowPassUpper);
+
+    timeBlock = juce::dsp::AudioBlock<float> (timeStorage, 2, maxBlock);
+    timeBlock.clear();
+    modulationBuffer.setSize (2, (int) maxBlock, false, false, true);
+
+    // The line holds the longest time any tempo down to 5 BPM can ask for, so nothing is ever
+    // resized at a transport start; the tempo-dependent limit only clamps the read.
+    const auto longest = juce::jmax ((double) spec.sampleRate * (double) longestTime, 2048.0);
+    const auto capacity = (int) std::nearbyint (longest) + 129;
+    if (capacity != delayLine.getCapacity())
+        delayLine.allocate (2, capacity);
+    delayLine.clear();
+    updateMaxDelay();
+
+    stereoBuffer.prepare (spec);
+    ducker.prepare (spec);
+    lfo.prepare (spec);
+
+    const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
+    timeSmoother.prepare (stereo);
+    timeSmoother.setCutoffFrequency (0.35);
+    highPass.prepare (stereo);
+    highPass.setCutoffFrequency (20.0f);
+    lowPass.prepare (stereo);
+    lowPass.setCutoffFrequency (juce::jmin (12000.0f, lowPassUpper));
+    drive.prepare (spec);
+
+    const auto blockSteps = (int) std::floor (spec.sampleRate * 0.001);
+    feedbackGain.reset (blockSteps);
+    highPassControl.reset (blockSteps);
+    lowPassControl.reset (blockSteps);
+    modulationDepth.reset ((int) std::floor (spec.sampleRate * 0.02));
+    inputGain.reset ((int) std::floor (spec.sampleRate * 0.01));
+    for (auto* s : { &feedbackGain, &highPassControl, &lowPassControl, &modulationDepth, &inputGain })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+}
+
+void SendDelayCore::reset()
+{
+    delayLine.clear();
+    highPass.reset();
+    lowPass.reset();
+    timeSmoother.reset();
+    feedbackSample[0] = feedbackSample[1] = 0.0f;
+    drive.reset();
+    ducker.reset();
+    stereoBuffer.reset();
+    lfo.reset();
+    timeBlock.clear();
+    updateMaxDelay();
+    refresh = true;
+}
+
+void SendDelayCore::updateMaxDelay()
+{
+    const auto reciprocal = juce::jmin (settings.tempoReciprocal, 1.0f / 5.0f);
+    maximumTime = juce::jmax (reciprocal * 360.0f * 1.5f, 1.5f);
+    const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
+    maximumDelay = juce::jmin ((float) (n - 16.0), (float) (delayLine.getCapacity() - 1));
+}
+
+void SendDelayCore::updateTiming (int numSamples)
+{
+    // The limit follows the present tempo: the line is long enough for every tempo, so a tempo
+    // change needs no prepare or reset to take full effect.
+    updateMaxDelay();
+
+    const float t = settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal)
+                                  : logInterpolateFast (settings.freeTime, 0.03f, 1.0f);
+
+    leftTime = t < 0.03f ? 0.03f : juce::jmin (t, maximumTime);
+    const float f = settings.timeOffset == 0.5f
+                        ? 1.0f
+                        : juce::jlimit (0.00000001f, 1.0f, settings.timeOffset) * 0.66333336f + 0.67f;
+    rightTime = juce::jmin (f * leftTime, maximumTime);
+
+    const auto n = (int) juce::jmin ((size_t) numSamples, timeBlock.getNumSamples());
+    juce::FloatVectorOperations::fill (timeBlock.getChannelPointer (0), leftTime * 1000.0f, n);
+    juce::FloatVectorOperations::fill (timeBlock.getChannelPointer (1), rightTime * 1000.0f, n);
+    snapTime = refresh;
+}
+
+void SendDelayCore::updateParameters (int numSamples)
+{
+    inputGain.setTargetValue (1.0f);
+    updateTiming (numSamples);
+    pingPong = settings.pingPong;
+    feedbackGain.setTargetValue (juce::jlimit (0.00001f, 1.2f, settings.feedback * 1.2f));
+    highPassControl.setTargetValue (juce::jlimit (0.00001f, 0.999999f, settings.highPass));
+    lowPassControl.setTargetValue (juce::jlimit (0.00001f, 0.999999f, settings.lowPass));
+
+    if (highPassControl.isSmoothing() || refresh)
+    {
+        const auto u = highPassControl.getNextValue();
+        highPass.setCutoffFrequency (std::exp (std::log (highPassLower) + u * (std::log (highPassUpper) - std::log (highPassLower))));
+    }
+
+    if (lowPassControl.isSmoothing() || refresh)
+    {
+        const auto u = lowPassControl.getNextValue();
+        lowPass.setCutoffFrequency (std::exp (std::log (lowPassLower) + u * (std::log (lowPassUpper) - std::log (lowPassLower))));
+    }
+
+    drive.setDrive (juce::jlimit (0.000001f, 1.0f, settings.drive));
+
+    const auto m = settings.modRate;
+    const auto rateHz = std::abs ((std::pow (300.0f, m) - 1.0f) / 299.0f * 19.95f + 0.05f);
+    lfo.setRate (rateHz * lfo.inverseSampleRate);
+
+    modulationDepth.setTargetValue (settings.modDepth * 0.5f);
+    refresh = false;
+}
+
+void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
+    const auto maxBlock = timeBlock.getNumSamples();
+    const auto n = block.getNumSamples();
+    for (size_t start = 0; start < n; start += maxBlock)
+    {
+        const auto len = juce::jmin (maxBlock, n - start);
+        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
+        processPiece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
+    }
+}
+
+void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    const int n = (int) block.getNumSamples();
+    const int c = (int) juce::jmin (block.getNumChannels(), (size_t) 2);
+    if (n <= 0 || c <= 0)
+        return;
+
+    updateParameters (n);
+
+    if (inputGain.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = inputGain.getNextValue();
+            for (int ch = 0; ch < c; ++ch)
+                block.getChannelPointer ((size_t) ch)[i] *= g;
+        }
+    }
+    else
+    {
+        block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
+    }
+
+    const bool usePingPong = pingPong && c > 1;
+    const auto fb = feedbackGain.getNextValue();
+
+    const bool ducking = settings.duckSensitivity > 0.0f;
+    if (ducking)
+    {
+        ducker.setSensitivity (settings.duckSensitivity);
+        ducker.setRelease (settings.duckRelease);
+        if (sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+            ducker.computeGain (sideChain);
+    }
+
+    juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
+    modBlock = modBlock.getSubBlock (0, (size_t) n);
+    lfo.render (modBlock, n);
+    for (int ch = 0; ch < c; ++ch)
+    {
+        auto* m = modulationBuffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            m[i] = waveTable.processSample (m[i]);
+    }
+    {
+        auto* m0 = modulationBuffer.getWritePointer (0);
+        auto* m1 = modulationBuffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto depth = modulationDepth.getNextValue();
+            m0[i] *= depth;
+            m1[i] *= depth;
+        }
+    }
+
+    auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
+    if (snapTime)
+    {
+        timeSmoother.reset ((double) timeSub.getSample (0, 0));
+    }
+    else
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* t = timeSub.getChannelPointer ((size_t) ch);
+            for (int i = 0; i < n; ++i)
+                t[i] = (float) timeSmoother.processSample (ch, (double) t[i]);
+        }
+    }
+
+    // Delay per channel and sample, written over the modulation values.
+    const auto depthTarget = modulationDepth.getTargetValue();
+    const auto readLimit = (float) (delayLine.getCapacity() - 1);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* m = modulationBuffer.getWritePointer (ch);
+        const auto* t = timeSub.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto d = juce::jmax (modulationScale * m[i] + t[i] + modulationScale * depthTarget, 1.0f) * samplesPerMs;
+            m[i] = juce::jlimit (0.0f, readLimit, juce::jmin (d, maximumDelay));
+        }
+    }
+
+    auto filter = [this] (int ch, float x)
+    {
+        const auto h = highPass.processSample (ch, x);
+        return lowPass.processSample (ch, h);
+    };
+
+    if (! usePingPong)
+    {
+        for (int ch = 0; ch < c; ++ch)
+        {
+            auto* d = block.getChannelPointer ((size_t) ch);
+            const auto* delay = modulationBuffer.getReadPointer (ch);
+            auto& fbs = feedbackSample[ch];
+            for (int i = 0; i < n; ++i)
+            {
+                delayLine.push (ch, d[i] - fbs);
+                const auto y = filter (ch, delayLine.read (ch, delay[i]));
+                d[i] = y;
+                fbs = std::tanh (fb * y);
+            }
+        }
+    }
+    else
+    {
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+        const auto* delay0 = modulationBuffer.getReadPointer (0);
+        const auto* delay1 = modulationBuffer.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            delayLine.push (0, (right[i] + left[i]) * 0.707f - feedbackSample[1]);
+            const auto y0 = filter (0, delayLine.read (0, delay0[i]));
+            left[i] = y0;
+            feedbackSample[0] = y0;
+            delayLine.push (1, y0);
+            const auto y1 = filter (1, delayLine.read (1, delay1[i]));
+            right[i] = y1;
+            feedbackSample[1] = std::tanh (fb * y1);
+        }
+    }
+
+    drive.processBlockInChunks (block.getSubsetChannelBlock (0, (size_t) c));
+
+    if (ducking)
+        ducker.applyGain (block.getSubsetChannelBlock (0, (size_t) c));
+    else
+        ducker.reset();
+}

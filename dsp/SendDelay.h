@@ -1,0 +1,146 @@
+#pragma once
+
+// The stereo delay on the delay send bus: synced or free time per side with a stereo offset,
+// normal or ping-pong routing, tanh-limited feedback through a high-pass and a low-pass, a slow
+// time glide, LFO time modulation, output drive and ducking against the dry signal.
+
+#include "dsp/SendDelayBlocks.h"
+#include "dsp/TempoLfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Settings of the send delay for one block, control values 0..1 unless said otherwise. */
+struct SendDelaySettings
+{
+    bool sync = false;
+    int syncType = 0;            // 0 straight, 1 triplet, 2 dotted
+    bool pingPong = false;
+    float freeTime = 0.5f;
+    int syncIndex = 4;           // 0 = 1/128 note .. 7 = whole note
+    float timeOffset = 0.5f;     // 0.5 = both sides alike
+    float feedback = 0.3f;
+    float highPass = 0.0f;
+    float lowPass = 1.0f;
+    float modRate = 0.3f;
+    float modDepth = 0.0f;
+    float drive = 0.0f;
+    float duckSensitivity = 0.0f;
+    float duckRelease = 0.5f;
+    float tempoReciprocal = 1.0f / 120.0f; // 1 / BPM, tempo floored at 5
+};
+
+/** Two-channel ring buffer read with linear interpolation. Reads reach only samples written
+    since the last clear, so clearing is constant-time however long the buffer is. */
+class SendDelayLine
+{
+public:
+    void allocate (int numChannels, int capacityInSamples);
+    void clear() noexcept;
+
+    int getCapacity() const noexcept    { return capacity; }
+
+    void push (int channel, float x) noexcept
+    {
+        auto& pos = writePos[channel];
+        data[(size_t) channel * (size_t) capacity + (size_t) pos] = x;
+        if (++pos >= capacity)
+            pos = 0;
+        if (written[channel] < capacity)
+            ++written[channel];
+    }
+
+    /** The sample at `delay` samples behind the last one pushed (0 = the last one). */
+    float read (int channel, float delay) const noexcept
+    {
+        const auto whole = (int) delay;
+        const auto frac = delay - (float) whole;
+        const auto a = sampleAgo (channel, whole);
+        const auto b = sampleAgo (channel, whole + 1);
+        return a + frac * (b - a);
+    }
+
+private:
+    float sampleAgo (int channel, int k) const noexcept
+    {
+        if (k >= written[channel])
+            return 0.0f;
+        auto index = writePos[channel] - 1 - k;
+        if (index < 0)
+            index += capacity;
+        return data[(size_t) channel * (size_t) capacity + (size_t) index];
+    }
+
+    juce::HeapBlock<float> data;
+    int capacity = 0;
+    int writePos[2] {};
+    int written[2] {};
+};
+
+class SendDelayCore : public juce::dsp::ProcessorBase
+{
+public:
+    SendDelayCore();
+    ~SendDelayCore() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    /** Unused entry of the processor interface: the engine calls processStepMode. */
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    /** Settings for the next block (copied; read at the start of processStepMode). */
+    void setSettings (const SendDelaySettings& newSettings) noexcept   { settings = newSettings; }
+
+    /** Replaces the two-channel send block by the wet signal; sideChain (the dry output) drives
+        the ducking. */
+    void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+
+    void updateParameters (int numSamples);
+    void updateTiming (int numSamples);
+    void updateMaxDelay();
+
+    /** Transport start: the modulation oscillator restarts from phase 0. */
+    TempoLfo& getModulationLfo() noexcept               { return lfo; }
+
+    float getLeftTime() const noexcept                  { return leftTime; }
+    float getRightTime() const noexcept                 { return rightTime; }
+    float getMaximumTime() const noexcept               { return maximumTime; }
+    int getLineCapacity() const noexcept                { return delayLine.getCapacity(); }
+    float getHighPassCutoff() const noexcept            { return highPass.getCutoffFrequency(); }
+    float getLowPassCutoff() const noexcept             { return lowPass.getCutoffFrequency(); }
+
+    /** Longest time any tempo from 5 BPM can ask for, in seconds: the line is sized for it. */
+    static constexpr float longestTime = 108.0f;
+
+private:
+    void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    static float syncTime (int index, int type, float tempoReciprocal) noexcept;
+
+    juce::dsp::LookupTableTransform<float> waveTable;
+    SendDelaySettings settings;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    bool refresh = true;
+    bool snapTime = false;
+    float maximumTime = 2.0f;
+    float maximumDelay = 44100.0f;
+    float samplesPerMs = 44.1f;
+    float modulationScale = 7.5f;
+    float leftTime = 0.25f, rightTime = 0.25f;
+    // Double state: at 0.35 Hz a float one-pole stalls up to 0.2 ms (at 48 kHz) short of its target.
+    juce::dsp::FirstOrderTPTFilter<double> timeSmoother;
+    bool pingPong = false;
+    juce::AudioBuffer<float> modulationBuffer;
+    SendDelayLine delayLine;
+    ZvOverDrive drive;
+    juce::dsp::FirstOrderTPTFilter<float> highPass, lowPass;
+    juce::SmoothedValue<float> feedbackGain, highPassControl, lowPassControl, modulationDepth, inputGain;
+    ZvDucker_Engine ducker;
+    float feedbackSample[2] {};
+    StereoDelayBuffer stereoBuffer;
+    TempoLfo lfo;
+    float lowPassLower = 200.0f, lowPassUpper = 20000.0f, highPassLower = 20.0f, highPassUpper = 1500.0f;
+    juce::HeapBlock<char> timeStorage;
+    juce::dsp::AudioBlock<float> timeBlock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendDelayCore)
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+// Small pieces shared by the send effects and several effect cores: a saturation stage, a
+// side-chain ducker, a fast logarithmic range map and a stereo delay buffer record.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Fast order-4 Pade approximation of e^x (the one of juce::dsp::FastMathApproximations::exp).
+    Accurate to about 0.5 % for x in -6..4. */
+inline float zvFastExp (float e) noexcept
+{
+    return ((((e + 20.0f) * e + 180.0f) * e + 840.0f) * e + 1680.0f)
+         / ((((e - 20.0f) * e + 180.0f) * e - 840.0f) * e + 1680.0f);
+}
+
+/** Maps t (0..1) onto lo..hi on a logarithmic scale with the fast exponential. */
+inline float logInterpolateFast (float t, float lo, float hi) noexcept
+{
+    const auto a = std::log (lo);
+    const auto b = std::log (hi);
+    return zvFastExp (a + t * (b - a));
+}
+
+//==============================================================================
+/** Saturation with one drive setting, applied to one- or two-channel blocks in chunks of 64
+    samples while the drive glides. */
+class ZvOverDrive : public juce::dsp::ProcessorBase
+{
+public:
+    ZvOverDrive();
+    ~ZvOverDrive() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    /** New drive 0..1 (callers clamp it); the stage works with 0.8 x the value. */
+    void setDrive (float x);
+    void processBlockInChunks (juce::dsp::AudioBlock<float> block);
+    void updateDriveCurve();
+
+    static float shape (float v) noexcept
+    {
+        if (v < -3.0f) return -1.0f;
+        if (v > 3.0f)  return 1.0f;
+        const auto v2 = v * v;
+        return v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
+    }
+
+    float getCurveCoefficient() const noexcept  { return k; }
+    float getOutputGain() const noexcept        { return g; }
+    int getRemainingSteps() const noexcept      { return remainingSteps; }
+
+private:
+    void shapeRange (juce::dsp::AudioBlock<float>& block, size_t start, size_t num) noexcept;
+
+    float currentDrive = 0.0f;
+    float targetDrive = 0.0f;
+    int remainingSteps = 0;
+    float step = 0.0f;
+    int rampLength = 0;
+    float k = 1.0f;
+    float g = 1.0f;
+};
+
+//==============================================================================
+/** Side-chain ducker: computes one gain per sample (1 = untouched, 0 = silence) from a side-chain
+    block; the holder multiplies it into its own output. */
+class ZvDucker_Engine : public juce::dsp::ProcessorBase
+{
+public:
+    ZvDucker_Engine();
+    ~ZvDucker_Engine() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    void setSensitivity (float x);
+    void setRelease (float x);
+
+    /** Fills the first n samples of the gain block from the side-chain block (n = its length,
+        limited to the prepared maximum block size). */
+    void computeGain (const juce::dsp::AudioBlock<const float>& sideChain);
+    void computeGain (const juce::dsp::AudioBlock<float>& sideChain)
+    {
+        computeGain (juce::dsp::AudioBlock<const float> (sideChain));
+    }
+
+    /** Multiplies every channel of the block, sample by sample, by the gain block. */
+    void applyGain (juce::dsp::AudioBlock<float> block) const noexcept;
+
+    const float* getGains() const noexcept             { return gainBlock.getNumChannels() > 0 ? gainBlock.getChannelPointer (0) : nullptr; }
+    size_t getGainCapacity() const noexcept             { return gainBlock.getNumSamples(); }
+    float getSensitivity() const noexcept               { return sensitivity; }
+    double getReleaseMs() const noexcept                { return releaseMs; }
+
+private:
+    juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
+    float sensitivity = 0.0f;
+    juce::dsp::BallisticsFilter<float> follower;
+    juce::HeapBlock<char> gainStorage;
+    juce::dsp::AudioBlock<float> gainBlock;
+    juce::dsp::LookupTableTransform<float> sensitivityCurve;
+    double releaseMs = 500.0;
+};
+
+//==============================================================================
+/** Two-channel buffer of one second plus 16 samples with a 256-point crossfade window. Its
+    holders construct, prepare and reset it; no processing reads or writes it. */
+struct StereoDelayBuffer
+{
+    StereoDelayBuffer();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    static float window (float x) noexcept;
+
+    float sampleRate = 44100.0f;
+    float inverseSampleRate = 1.0f / 44100.0f;
+    int integerSampleRate = 44100;
+    int writePosition = 0;
+    std::pair<float, float> state[4] {};
+    juce::HeapBlock<char> storage;
+    juce::dsp::AudioBlock<float> buffer;
+    juce::dsp::LookupTableTransform<float> windowTable;
+};

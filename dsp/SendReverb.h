@@ -1,0 +1,74 @@
+#pragma once
+
+// The plate reverb on the reverb send bus: high-pass, low-pass, the plate's input diffuser, a
+// chorus that gives the two tank inputs different slow modulation, the plate's tank, an output
+// gain of -12..+12 dB and ducking against the dry signal.
+
+#include "dsp/PlateReverb.h"
+#include "dsp/SendDelayBlocks.h"
+#include "dsp/ZvChorus.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Settings of the send reverb for one block, control values 0..1. */
+struct SendReverbSettings
+{
+    float preDelay = 0.0f;
+    float damping = 0.5f;
+    float decay = 0.3f;
+    float highPass = 0.0f;
+    float lowPass = 1.0f;
+    float modRate = 0.3f;
+    float modDepth = 0.0f;
+    float gain = 0.5f;
+    float duckSensitivity = 0.0f;
+    float duckRelease = 0.5f;
+};
+
+class SendReverbCore : public juce::dsp::ProcessorBase
+{
+public:
+    SendReverbCore();
+    ~SendReverbCore() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    /** Unused entry of the processor interface: the engine calls processStepMode. */
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    /** Settings for the next block (copied; read at the start of processStepMode). */
+    void setSettings (const SendReverbSettings& newSettings) noexcept  { settings = newSettings; }
+
+    /** Replaces the two-channel send block by the wet signal; sideChain (the dry output) drives
+        the ducking. */
+    void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    void updateParameters();
+
+    /** Transport start: the tank's modulation ramps restart. */
+    DattoroTank& getTank() noexcept                     { return tank; }
+    DattoroDiffuser& getDiffuser() noexcept             { return diffuser; }
+    float getHighPassCutoff() const noexcept            { return highPass.getCutoffFrequency(); }
+    float getLowPassCutoff() const noexcept             { return lowPass.getCutoffFrequency(); }
+    const ZvChorus& getChorus() const noexcept          { return chorus; }
+
+private:
+    void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    void updateHighPassCutoff (float u) noexcept;
+    void updateLowPassCutoff (float u) noexcept;
+
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    SendReverbSettings settings;
+    DattoroDiffuser diffuser;
+    juce::dsp::FirstOrderTPTFilter<float> lowPass, highPass;
+    juce::dsp::Gain<float> outputGain;
+    DattoroTank tank;
+    ZvChorus chorus;
+    bool duckingActive = false;
+    ZvDucker_Engine ducker;
+    juce::SmoothedValue<float> highPassControl { 0.1f }, lowPassControl { 0.99f };
+    float highPassRange[2] { 20.0f, 1300.0f };
+    float lowPassRange[2] { 300.0f, 20000.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendReverbCore)
+};

@@ -1,0 +1,173 @@
+#include "dsp/ZvChorus.h"
+
+#include <cmath>
+
+ZvChorus::ZvChorus()
+    : lfoShape ([] (float p)
+                {
+                    const auto t = 2.0f * p;
+                    return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
+                },
+                0.0f, 1.0f, 128)
+{
+    mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
+    lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+}
+
+void ZvChorus::setRate (float hz)       { rateHz = hz; applyParameters(); }
+void ZvChorus::setDepth (float value)   { lfoAmount = 0.98f * value + 0.01f; applyParameters(); }
+void ZvChorus::setFeedback (float value){ feedback = 0.9f * value * value; applyParameters(); }
+void ZvChorus::setMix (float value)     { mix = juce::jlimit (0.0f, 0.5f, 0.5f * value); applyParameters(); }
+void ZvChorus::setSpread (float value)  { lfo.setStereoOffset (0.5f * value); }
+
+void ZvChorus::setLowpass (float value)
+{
+    const auto hz = std::exp (std::log (800.0f) + value * (std::log (lowpassMaxHz) - std::log (800.0f)));
+    lowpass.setCutoffFrequency (juce::jmin (hz, 0.49f * (float) sampleRate));
+}
+
+void ZvChorus::setHighpass (float value)
+{
+    const auto hz = std::exp (std::log (20.0f) + value * (std::log (1000.0f) - std::log (20.0f)));
+    highpass.setCutoffFrequency (juce::jmin (hz, 0.49f * (float) sampleRate));
+}
+
+void ZvChorus::applyParameters()
+{
+    lfo.setRate (std::abs (rateHz) * lfo.inverseSampleRate);
+    lfoAmountSmoother.setTargetValue (lfoAmount * 0.99999f);
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
+    for (auto& s : centreDelaySmoothers)
+        s.setTargetValue (centreDelayMs);
+    for (auto& s : feedbackSmoothers)
+        s.setTargetValue (invertFeedback ? -feedback : feedback);
+}
+
+void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    lowpassMaxHz = juce::jmin (0.49f * (float) sampleRate, 20000.0f);
+    samplesPerMs = (float) (sampleRate / 1000.0);
+
+    lfo.prepare (spec);
+    lfo.rateRampSeconds = 0.04f;
+    lfo.rate.reset ((int) std::floor (lfo.sampleRate * 0.04f));
+
+    highpass.prepare (spec);
+    highpass.setCutoffFrequency (20.0f);
+    lowpass.prepare (spec);
+    lowpass.setCutoffFrequency (lowpassMaxHz);
+
+    delayLine.prepare (spec);
+    mixer.prepare (spec);
+
+    feedbackSmoothers.resize (spec.numChannels);
+    feedbackState.resize (spec.numChannels, 0.0f);
+    lfoBuffer.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize), false, false, true);
+
+    applyParameters();
+    reset();
+}
+
+void ZvChorus::reset()
+{
+    std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
+    delayLine.reset();
+    mixer.reset();
+    lfo.reset();
+
+    const auto steps = (int) std::floor (sampleRate * 0.05);
+    for (auto& s : centreDelaySmoothers)
+        s.reset (steps);
+    lfoAmountSmoother.reset (steps);
+    for (auto& s : feedbackSmoothers)
+        s.reset (steps);
+
+    highpass.reset();
+    lowpass.reset();
+}
+
+void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const auto& input = context.getInputBlock();
+    auto output = context.getOutputBlock();
+
+    if (context.isBypassed)
+    {
+        if (input != output)
+            output.copyFrom (input);
+        return;
+    }
+
+    const auto numChannels = juce::jmin (output.getNumChannels(), (size_t) 2, feedbackState.size());
+    const auto n = (int) juce::jmin (output.getNumSamples(), (size_t) lfoBuffer.getNumSamples());
+    if (numChannels == 0 || n <= 0)
+        return;
+
+    if (input != output)
+        output.copyFrom (input);
+
+    auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
+    mixer.pushDrySamples (block);
+
+    juce::dsp::ProcessContextReplacing<float> filterContext (block);
+    highpass.process (filterContext);
+    lowpass.process (filterContext);
+
+    juce::dsp::AudioBlock<float> lfoBlock (lfoBuffer);
+    lfoBlock = lfoBlock.getSubBlock (0, (size_t) n);
+    lfo.render (lfoBlock, n);
+
+    auto* l0 = lfoBuffer.getWritePointer (0);
+    auto* l1 = lfoBuffer.getWritePointer (1);
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto* l = lfoBuffer.getWritePointer ((int) c);
+        for (int j = 0; j < n; ++j)
+            l[j] = lfoShape.processSample (l[j]);
+    }
+
+    if (lfoAmountSmoother.isSmoothing())
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const auto a = lfoAmountSmoother.getNextValue();
+            l0[j] *= a;
+            l1[j] *= a;
+        }
+    }
+    else
+    {
+        juce::FloatVectorOperations::multiply (l0, lfoAmountSmoother.getTargetValue(), n);
+        juce::FloatVectorOperations::multiply (l1, lfoAmountSmoother.getTargetValue(), n);
+    }
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto* l = lfoBuffer.getWritePointer ((int) c);
+        auto& centre = centreDelaySmoothers[c];
+        for (int j = 0; j < n; ++j)
+            l[j] = juce::jmax (depthMs * l[j] + centre.getNextValue(), 1.0f) * samplesPerMs;
+    }
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto* d = block.getChannelPointer (c);
+        const auto* delays = lfoBuffer.getReadPointer ((int) c);
+        auto& fbSmoother = feedbackSmoothers[c];
+        auto& fbState = feedbackState[c];
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto x = d[j];
+            delayLine.pushSample ((int) c, x - fbState);
+            const auto y = delayLine.popSample ((int) c, juce::jlimit (0.0f, (float) maxDelaySamples, delays[j]));
+            d[j] = 1.15f * y + 0.15f * x;
+            fbState = fbSmoother.getNextValue() * y;
+        }
+    }
+
+    block.multiplyBy (1.3f);
+    mixer.mixWetSamples (block);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/TempoLfo.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+/** Stereo chorus core: a tone filter, a short delay per channel swept by a tempo LFO through a
+    rounded triangle, optional feedback, a fixed blend inside the wet path and a dry/wet mixer.
+    Processes one or two channels. */
+class ZvChorus : public juce::dsp::ProcessorBase
+{
+public:
+    ZvChorus();
+    ~ZvChorus() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void reset() override;
+
+    void setRate (float hz);
+    void setDepth (float value);
+    void setFeedback (float value);
+    void setMix (float value);
+    void setSpread (float value);
+    void setLowpass (float value);
+    void setHighpass (float value);
+    void applyParameters();
+
+    float getRateHz() const noexcept            { return rateHz; }
+    float getLfoAmount() const noexcept         { return lfoAmount; }
+    float getFeedback() const noexcept          { return feedback; }
+    float getMix() const noexcept               { return mix; }
+    float getLowpassCutoff() const noexcept     { return lowpass.getCutoffFrequency(); }
+    float getHighpassCutoff() const noexcept    { return highpass.getCutoffFrequency(); }
+    TempoLfo& getLfo() noexcept                 { return lfo; }
+
+    static constexpr int maxDelaySamples = 5000;
+
+private:
+    juce::dsp::LookupTableTransform<float> lfoShape;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { maxDelaySamples };
+    juce::SmoothedValue<float> centreDelaySmoothers[2];
+    juce::SmoothedValue<float> lfoAmountSmoother;
+    std::vector<juce::SmoothedValue<float>> feedbackSmoothers;
+    juce::dsp::DryWetMixer<float> mixer;
+    std::vector<float> feedbackState;
+    juce::AudioBuffer<float> lfoBuffer;
+    juce::dsp::FirstOrderTPTFilter<float> lowpass;
+    juce::dsp::FirstOrderTPTFilter<float> highpass;
+    TempoLfo lfo;
+    double sampleRate = 44100.0;
+    float lowpassMaxHz = 8000.0f;
+    float samplesPerMs = 44.1f;
+    float rateHz = 1.0f;
+    float lfoAmount = 0.25f;
+    float feedback = 0.0f;
+    float mix = 0.5f;
+    float centreDelayMs = 7.0f;
+    float depthMs = 5.0f;
+    bool invertFeedback = false;
+};

@@ -1,0 +1,119 @@
+#include "dsp/ZvClip.h"
+#include "DspTestTools.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void runClip (ZvClip& clip, juce::AudioBuffer<float>& b, int blockSize)
+    {
+        dsptest::processInBlocks (b, blockSize, [&clip] (juce::dsp::AudioBlock<float>& block)
+        {
+            clip.process (juce::dsp::ProcessContextReplacing<float> (block));
+        });
+    }
+
+    std::unique_ptr<ZvClip> makeClip (int type, double rate, int blockSize)
+    {
+        auto clip = std::make_unique<ZvClip>();
+        clip->prepare (dsptest::spec (rate, blockSize));
+        clip->setType (type);
+        return clip;
+    }
+}
+
+TEST (MasterClipper, StaticCurves)
+{
+    EXPECT_NEAR (ZvClip::cubicClip (1.5f), 0.6666f, 1.0e-4f);
+    EXPECT_NEAR (ZvClip::cubicClip (-0.99f), -0.6666f, 1.0e-4f);
+    EXPECT_NEAR (ZvClip::sineClip (2.0f), 0.0f, 1.0e-4f);   // folds back above 1
+    EXPECT_NEAR (ZvClip::sineClip (1.0f), 0.85f, 1.0e-5f);
+    EXPECT_NEAR (ZvClip::softClip (1.0f), 0.70711f, 1.0e-5f);
+}
+
+TEST (MasterClipper, HardClipIsContinuousThroughTheCeiling)
+{
+    // The averaged curve has no step where clipping begins and never leaves +-0.99.
+    float previous = 0.0f, p = 0.0f;
+    for (int i = 1; i <= 40000; ++i)
+    {
+        const float x = 1.6f * (float) i / 40000.0f;
+        const float y = ZvClip::hardClipAntiderivative (x, p);
+        p = x;
+        ASSERT_GE (y, previous - 1.0e-6f) << x;
+        ASSERT_LT (y - previous, 1.0e-3f) << x;
+        ASSERT_LE (y, 0.99f + 1.0e-6f);
+        previous = y;
+    }
+    EXPECT_NEAR (previous, 0.99f, 1.0e-6f);
+}
+
+TEST (MasterClipper, HardClipOfALoudSineFollowsTheClampWithoutDips)
+{
+    const double rate = 48000.0;
+    auto clip = makeClip (0, rate, 512);
+    auto b = dsptest::makeSine (2, 48000, rate, 20.0, 1.0f);
+    const auto original = b;
+    runClip (*clip, b, 512);
+
+    const int latency = (int) std::lround (clip->getLatencyInSamples());
+    float worst = 0.0f;
+    for (int i = 4800; i < 48000; ++i)
+    {
+        const auto expected = juce::jlimit (-0.99f, 0.99f, original.getSample (0, i - latency));
+        worst = juce::jmax (worst, std::abs (b.getSample (0, i) - expected));
+    }
+    EXPECT_LT (worst, 0.01f);
+    EXPECT_LT (dsptest::peak (b, 0, 4800, 43200), 1.0f);
+}
+
+TEST (MasterClipper, HardClipKeepsHighsBelowTheCeiling)
+{
+    const double rate = 48000.0;
+    auto clip = makeClip (0, rate, 512);
+    const auto db = dsptest::gainDbAt (rate, 10000.0, 512, [&clip] (juce::dsp::AudioBlock<float>& block)
+    {
+        clip->process (juce::dsp::ProcessContextReplacing<float> (block));
+    });
+    EXPECT_GT (db, -1.0);
+    EXPECT_LT (db, 0.1);
+}
+
+TEST (MasterClipper, CurvePeaksOnLoudInput)
+{
+    struct Case { int type; float expectedPeak; };
+    for (auto c : { Case { 1, 0.894f }, Case { 2, 0.6666f }, Case { 3, 0.85f } })
+    {
+        auto clip = makeClip (c.type, 48000.0, 256);
+        auto b = dsptest::makeSine (2, 24000, 48000.0, 50.0, c.type == 1 ? 2.0f : 1.0f);
+        runClip (*clip, b, 256);
+        EXPECT_NEAR (dsptest::peak (b, 1, 4800, 19200), c.expectedPeak, 0.01f) << c.type;
+    }
+}
+
+TEST (MasterClipper, BypassedContextCopiesInput)
+{
+    auto clip = makeClip (0, 48000.0, 64);
+    const auto in = dsptest::makeSine (2, 64, 48000.0, 1000.0, 1.5f);
+    juce::AudioBuffer<float> out (in);
+    juce::dsp::AudioBlock<float> block (out);
+    juce::dsp::ProcessContextReplacing<float> ctx (block);
+    ctx.isBypassed = true;
+    clip->process (ctx);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (out.getSample (0, i), in.getSample (0, i));
+}
+
+TEST (MasterClipper, FiniteAcrossRatesAndBlockSizes)
+{
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (int blockSize : { 1, 512, 8192 })
+            for (int type = 0; type < 4; ++type)
+            {
+                auto clip = makeClip (type, rate, blockSize);
+                auto b = dsptest::makeSine (2, 9000, rate, 3000.0, 4.0f);
+                runClip (*clip, b, blockSize);
+                ASSERT_TRUE (dsptest::allFinite (b));
+                EXPECT_LT (dsptest::peak (b, 0, 0, 9000), 1.5f) << rate << " " << blockSize << " " << type;
+            }
+}

@@ -1,0 +1,107 @@
+#include "dsp/ClipperFx.h"
+#include "DspTestTools.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct ClipperFixture : ::testing::Test
+    {
+        juce::AudioBuffer<float> scratch { 2, 8192 };
+        ClipperFx clipper;
+        float mix = 1.0f, tone = 0.5f, drive = 0.0f;
+        int type = 0;
+
+        void prepare (double rate, int blockSize = 512)
+        {
+            clipper.prepare (dsptest::spec (rate, blockSize));
+            clipper.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
+        }
+
+        dsptest::BlockFn blockFn()
+        {
+            return [this] (juce::dsp::AudioBlock<float>& block)
+            {
+                clipper.setParameters (mix, tone, drive, type);
+                clipper.process (juce::dsp::ProcessContextReplacing<float> (block));
+            };
+        }
+
+        double gainDb (double rate, double hz, float amplitude = 0.25f)
+        {
+            const int n = (int) rate;
+            auto b = dsptest::makeSine (2, n, rate, hz, amplitude);
+            const auto in = dsptest::rms (b, 0, n / 2, n / 2);
+            dsptest::processInBlocks (b, 512, blockFn());
+            return juce::Decibels::gainToDecibels (dsptest::rms (b, 0, n / 2, n / 2) / in);
+        }
+    };
+}
+
+TEST_F (ClipperFixture, ToneHalfPutsTheLowPassNear1449Hz)
+{
+    prepare (44100.0);
+    EXPECT_NEAR (gainDb (44100.0, 1449.0), -3.0, 0.3);
+    EXPECT_NEAR (clipper.getToneCutoff(), 1449.0f, 5.0f);
+    prepare (44100.0);
+    EXPECT_NEAR (gainDb (44100.0, 60.0), 0.0, 0.1);
+}
+
+TEST_F (ClipperFixture, ToneOneOpensToTheUpperBound)
+{
+    tone = 1.0f;
+    prepare (48000.0);
+    gainDb (48000.0, 1000.0);
+    EXPECT_NEAR (clipper.getToneCutoff(), 21000.0f, 1.0f);
+    EXPECT_NEAR (clipper.getToneUpperBound(), 21000.0f, 0.01f);
+    prepare (22050.0);
+    EXPECT_NEAR (clipper.getToneUpperBound(), 0.49f * 22050.0f, 0.01f);
+}
+
+TEST_F (ClipperFixture, DriveAddsTwelveDecibelsBeforeTheCurve)
+{
+    tone = 1.0f;
+    drive = 1.0f;
+    type = 1; // soft clip: unity slope for small signals
+    prepare (48000.0);
+    EXPECT_NEAR (gainDb (48000.0, 200.0, 0.005f), 12.0, 0.2);
+}
+
+TEST_F (ClipperFixture, DryAndWetStayAlignedAtHalfMix)
+{
+    tone = 1.0f;
+    mix = 0.5f; // wet proportion 0.3536 by the 1.5 power
+    prepare (48000.0);
+    const float wet = std::pow (0.5f, 1.5f);
+    const double expected = juce::Decibels::gainToDecibels (std::sqrt (wet) + std::sqrt (1.0f - wet));
+    EXPECT_NEAR (gainDb (48000.0, 1000.0), expected, 0.2);
+    prepare (48000.0);
+    // A dry path without the oversampler's delay would comb-cancel here.
+    EXPECT_NEAR (gainDb (48000.0, 8000.0), expected, 1.5);
+    EXPECT_EQ (clipper.getDryDelay(), (float) (int) clipper.getClip().getLatencyInSamples());
+}
+
+TEST_F (ClipperFixture, LoudInputIsHeldAtTheCeiling)
+{
+    tone = 1.0f;
+    drive = 1.0f;
+    prepare (48000.0);
+    auto b = dsptest::makeSine (2, 48000, 48000.0, 100.0, 1.0f);
+    dsptest::processInBlocks (b, 512, blockFn());
+    EXPECT_LT (dsptest::peak (b, 0, 4800, 43200), 1.02f);
+    EXPECT_GT (dsptest::peak (b, 0, 4800, 43200), 0.95f);
+}
+
+TEST_F (ClipperFixture, FiniteAcrossRatesAndBlockSizes)
+{
+    drive = 1.0f;
+    tone = 0.0f;
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (int blockSize : { 1, 8192 })
+        {
+            prepare (rate, blockSize);
+            auto b = dsptest::makeSine (2, 16384, rate, 5000.0, 3.0f);
+            dsptest::processInBlocks (b, blockSize, blockFn());
+            ASSERT_TRUE (dsptest::allFinite (b)) << rate << " / " << blockSize;
+        }
+}

@@ -1,0 +1,246 @@
+#include "dsp/SendDelay.h"
+#include "DspTestTools.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct DelayFixture : ::testing::Test
+    {
+        double rate = 48000.0;
+        int blockSize = 512;
+        std::unique_ptr<SendDelayCore> delay;
+        SendDelaySettings settings;
+        juce::AudioBuffer<float> side;
+
+        DelayFixture()
+        {
+            settings.feedback = 0.0f;
+            settings.modDepth = 0.0f;
+        }
+
+        void prepare (double warmSeconds = 1.5)
+        {
+            delay = std::make_unique<SendDelayCore>();
+            delay->setSettings (settings);
+            delay->prepare (dsptest::spec (rate, blockSize));
+            delay->reset();
+            side.setSize (2, blockSize);
+            side.clear();
+            // Let the input fade-in and the per-block control glides reach their targets.
+            juce::AudioBuffer<float> silence (2, blockSize);
+            for (int i = 0; i < (int) (warmSeconds * rate) / blockSize; ++i)
+            {
+                silence.clear();
+                run (silence);
+            }
+        }
+
+        void run (juce::AudioBuffer<float>& b)
+        {
+            dsptest::processInBlocks (b, blockSize, [this] (juce::dsp::AudioBlock<float>& block)
+            {
+                delay->setSettings (settings);
+                juce::dsp::AudioBlock<const float> sc (side);
+                delay->processStepMode (block, sc.getSubBlock (0, block.getNumSamples()));
+            });
+        }
+
+        juce::AudioBuffer<float> impulseResponse (int length, float amplitude = 0.01f, bool bothChannels = true)
+        {
+            juce::AudioBuffer<float> b (2, length);
+            b.clear();
+            b.setSample (0, 0, amplitude);
+            if (bothChannels)
+                b.setSample (1, 0, amplitude);
+            run (b);
+            return b;
+        }
+
+        static int peakIndex (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+        {
+            int best = from;
+            for (int i = from; i < to; ++i)
+                if (std::abs (b.getSample (channel, i)) > std::abs (b.getSample (channel, best)))
+                    best = i;
+            return best;
+        }
+
+        static double sumAround (const juce::AudioBuffer<float>& b, int channel, int centre, int halfWidth = 24)
+        {
+            double s = 0.0;
+            for (int i = centre - halfWidth; i <= centre + halfWidth; ++i)
+                s += b.getSample (channel, i);
+            return s;
+        }
+    };
+}
+
+TEST_F (DelayFixture, FreeTimeEchoArrivesAtTheMappedTime)
+{
+    settings.freeTime = 0.5f; // 173.21 ms
+    prepare();
+    auto b = impulseResponse (12000);
+    const int expected = (int) std::lround (0.17321 * rate);
+    EXPECT_NEAR (peakIndex (b, 0, 0, 12000), expected, 1);
+    EXPECT_NEAR (peakIndex (b, 1, 0, 12000), expected, 1);
+    EXPECT_NEAR (delay->getLeftTime(), 0.17321f, 1.0e-4f);
+}
+
+TEST_F (DelayFixture, SyncedTimesFollowTheTempo)
+{
+    struct Case { int index, type; float seconds; };
+    settings.sync = true;
+    for (auto c : { Case { 4, 0, 0.25f }, Case { 4, 2, 0.375f }, Case { 4, 1, 0.16667f }, Case { 9, 0, 2.0f } })
+    {
+        settings.syncIndex = c.index;
+        settings.syncType = c.type;
+        prepare();
+        EXPECT_NEAR (delay->getLeftTime(), c.seconds, 1.0e-4f) << c.index << "/" << c.type;
+    }
+
+    settings.syncIndex = 4;
+    settings.syncType = 0;
+    prepare();
+    auto b = impulseResponse (14000);
+    EXPECT_NEAR (peakIndex (b, 0, 0, 14000), 12000, 1);
+}
+
+TEST_F (DelayFixture, LongSyncedTimeNeedsNoResetAfterATempoChange)
+{
+    settings.sync = true;
+    settings.syncIndex = 7;
+    settings.syncType = 2; // dotted whole note
+    prepare();             // at 120 BPM
+    const auto capacity = delay->getLineCapacity();
+    EXPECT_GE (capacity, (int) (SendDelayCore::longestTime * rate));
+
+    settings.tempoReciprocal = 1.0f / 30.0f;
+    juce::AudioBuffer<float> b (2, blockSize);
+    b.clear();
+    run (b);
+    EXPECT_NEAR (delay->getLeftTime(), 12.0f, 1.0e-3f);
+    delay->reset();
+    EXPECT_EQ (delay->getLineCapacity(), capacity); // never resized outside prepare
+}
+
+TEST_F (DelayFixture, StereoOffsetScalesTheRightTime)
+{
+    struct Case { float offset, factor; };
+    settings.freeTime = 0.3f;
+    for (auto c : { Case { 0.5f, 1.0f }, Case { 0.0f, 0.67f }, Case { 1.0f, 1.33333f } })
+    {
+        settings.timeOffset = c.offset;
+        prepare (8.0); // the right side glides from the left time to its own (0.35 Hz one-pole)
+        auto b = impulseResponse (16000);
+        const auto left = peakIndex (b, 0, 0, 16000);
+        const auto right = peakIndex (b, 1, 0, 16000);
+        EXPECT_NEAR ((double) right / left, c.factor, 0.002) << c.offset;
+    }
+}
+
+TEST_F (DelayFixture, FeedbackRepeatsAlternateInSignAtTheSetRatio)
+{
+    settings.freeTime = 0.2f;
+    settings.feedback = 0.5f; // loop gain 0.6
+    prepare();
+
+    // A 1 kHz burst, where the loop's 20 Hz high-pass and 20 kHz low-pass are transparent;
+    // each repeat is projected on the one before to get a signed ratio.
+    const int burst = 480;
+    juce::AudioBuffer<float> b (2, 40000);
+    b.clear();
+    for (int i = 0; i < burst; ++i)
+    {
+        const auto w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) burst);
+        b.setSample (0, i, 0.01f * w * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / (float) rate));
+    }
+    run (b);
+
+    const int t = (int) std::lround (delay->getLeftTime() * rate);
+    auto projection = [&b] (int a, int c, int len)
+    {
+        double ab = 0.0, aa = 0.0;
+        for (int i = 0; i < len; ++i)
+        {
+            ab += (double) b.getSample (0, a + i) * b.getSample (0, c + i);
+            aa += (double) b.getSample (0, a + i) * b.getSample (0, a + i);
+        }
+        return ab / aa;
+    };
+    EXPECT_NEAR (projection (t, 2 * t, burst + 64), -0.6, 0.01);
+    EXPECT_NEAR (projection (2 * t, 3 * t, burst + 64), -0.6, 0.01);
+}
+
+TEST_F (DelayFixture, PingPongAlternatesSides)
+{
+    settings.freeTime = 0.2f;
+    settings.pingPong = true;
+    settings.feedback = 0.5f;
+    prepare();
+    auto b = impulseResponse (30000);
+    const int t = (int) std::lround (delay->getLeftTime() * rate);
+
+    EXPECT_NEAR (peakIndex (b, 0, 0, t + t / 2), t, 1);          // left after the left time
+    EXPECT_LT (dsptest::peak (b, 1, 0, t + t / 2), 1.0e-6f);     // nothing on the right yet
+    EXPECT_NEAR (peakIndex (b, 1, t + t / 2, 2 * t + t / 2), 2 * t, 1); // right a right time later
+    EXPECT_NEAR (peakIndex (b, 0, 2 * t + t / 2, 3 * t + t / 2), 3 * t, 3); // back to the left
+    EXPECT_LT (sumAround (b, 0, 3 * t) * sumAround (b, 0, t), 0.0); // sign flipped by the loop
+    EXPECT_NEAR (sumAround (b, 0, t), 0.01 * 2 * 0.707 * 1.028, 0.002); // mono sum of both inputs
+}
+
+TEST_F (DelayFixture, DuckingSilencesTheReturnUnderALoudDrySignal)
+{
+    settings.freeTime = 0.2f;
+    settings.duckSensitivity = 1.0f;
+    settings.duckRelease = 0.0f;
+    prepare();
+    juce::FloatVectorOperations::fill (side.getWritePointer (0), 0.5f, blockSize);
+    juce::FloatVectorOperations::fill (side.getWritePointer (1), 0.5f, blockSize);
+    juce::AudioBuffer<float> warm (2, 48000);
+    warm.clear();
+    run (warm);
+    auto ducked = impulseResponse (12000, 0.5f);
+    EXPECT_LT (dsptest::peak (ducked, 0, 0, 12000), 1.0e-6f);
+
+    side.clear();
+    settings.duckSensitivity = 0.0f;
+    auto open = impulseResponse (12000, 0.5f);
+    EXPECT_GT (dsptest::peak (open, 0, 0, 12000), 0.2f);
+}
+
+TEST_F (DelayFixture, FullFeedbackCannotRunAway)
+{
+    settings.freeTime = 0.05f;
+    settings.feedback = 1.0f;
+    settings.drive = 1.0f;
+    prepare();
+    juce::AudioBuffer<float> b (2, (int) rate * 4);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    run (b);
+    ASSERT_TRUE (dsptest::allFinite (b));
+    EXPECT_LT (dsptest::peak (b, 0, 0, b.getNumSamples()), 4.0f);
+}
+
+TEST_F (DelayFixture, FiniteAcrossRatesAndBlockSizes)
+{
+    settings.pingPong = true;
+    settings.feedback = 1.0f;
+    settings.modDepth = 1.0f;
+    settings.modRate = 1.0f;
+    settings.duckSensitivity = 0.5f;
+    for (double r : { 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (int bs : { 1, 8192 })
+        {
+            rate = r;
+            blockSize = bs;
+            prepare();
+            auto b = dsptest::makeSine (2, 16384, rate, 3000.0, 1.0f);
+            run (b);
+            ASSERT_TRUE (dsptest::allFinite (b)) << r << " / " << bs;
+            EXPECT_LT (delay->getLowPassCutoff(), 0.5f * (float) r);
+        }
+}
