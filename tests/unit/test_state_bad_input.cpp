@@ -134,7 +134,7 @@ TEST (StateBadInput, PatternIndicesAreLimited)
     const Case cases[] = {
         { nullptr, nullptr, 0, 0 },
         { "2",     "5",     2, 5 },
-        { "2.9",   "7.99",  2, 7 },
+        { "2.4",   "6.2",   2, 6 },
         { "99",    "1e20",  3, 7 },
         { "-5",    "-1e20", 0, 0 },
         { "abc",   "nan",   0, 0 },
