@@ -40,8 +40,16 @@ bool Zelmo2AudioProcessor::modelTakeModulationChanged()
 void Zelmo2AudioProcessor::modelSwitchStepPattern()
 {
     // The pattern bank switch: from the previous pattern MasterData recorded to bank x 8 + slot.
-    // Stands empty until the switch operation exists.
-    const int newPattern = masterData.stepData.getCurrentPattern();
-    const int previousPattern = masterData.stepData.previousPattern;
-    juce::ignoreUnused (newPattern, previousPattern);
+    auto& stepData = masterData.stepData;
+
+    if (patternSwitchSuspended.load())
+    {
+        // A switch requested before a state restore: the restored "stepmodetree" already holds
+        // the restored current pattern, and saving it under the old previous pattern would
+        // overwrite that pattern's stored node.
+        stepData.previousPattern = stepData.getCurrentPattern();
+        return;
+    }
+
+    switchStepPattern (stepData.getCurrentPattern(), stepData.previousPattern);
 }

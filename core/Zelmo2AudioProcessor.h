@@ -160,6 +160,37 @@ private:
 
 public:
     //==============================================================================================
+    // Step-pattern operations (ProcessorPatterns.cpp). Message thread. Each one changes the state
+    // tree and the real-time records together; pattern indices outside 0..31 and units outside
+    // 0..4 are ignored.
+
+    /** Saves the working set of "stepmodetree" into "ptrn" + previousIndex and loads
+        "ptrn" + newIndex into it and into the four track parameters of unit A, then re-reads
+        unit A of the new pattern into the records. Posts command 3000. */
+    void switchStepPattern (int newIndex, int previousIndex);
+
+    /** Resets step pattern p to its defaults in the tree and in the records. */
+    void clearStepPattern (int pattern);
+
+    /** Makes step pattern target a copy of source, in the tree and in the records. */
+    void copyStepPattern (int source, int target);
+
+    /** Makes grid pattern target a copy of source, then re-reads the grid data. */
+    void copyGridPattern (int source, int target);
+
+    /** Empties every step of the unit's current pattern whose keep byte (16 of them) is 0. */
+    void clearUnsetSteps (int unit, const juce::uint8* keep);
+
+    /** Rotates the unit's step row of the current pattern by one step: direction 0 left,
+        1 right; any other direction rewrites the row unchanged. Posts command 5000. */
+    void rotateUnitSteps (int unit, int direction);
+
+private:
+    void readLockFlagsFromTree();
+    void resetUnitAPatternExtras (int pattern);
+
+public:
+    //==============================================================================================
     // Members shared with the audio thread
     std::atomic<bool> initialStatePending { true };
     std::atomic<bool> sampleSlotsChanged { false };

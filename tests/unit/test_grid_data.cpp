@@ -164,3 +164,32 @@ TEST (GridReaders, StepSettingsAndTrackRecords)
     EXPECT_FLOAT_EQ (track.soundL.baseValue, 0.4f);
     EXPECT_TRUE (track.trackFx.compOn);
 }
+
+TEST (GridReaders, StoredIdentifiersOutsideTheRecordsAreIgnored)
+{
+    BoundBlock b;
+    auto steps = child (b.root.getChildWithName ("gridtree"), "gridsteptree");
+    auto trk = child (steps, "trktree1");
+    trk.setProperty ("Y_Z_A_99", 1, nullptr);     // flag number beyond 20
+    trk.setProperty ("Y_Z_A_05", 1, nullptr);     // and below 10
+    trk.setProperty ("Y_k", 9, nullptr);          // bank beyond 3
+    trk.setProperty ("Y_s99", 3, nullptr);        // chain step beyond 25
+    trk.setProperty ("A_Z_a", 4, nullptr);        // track letter beyond P
+    trk.setProperty ("Y_M", 0.5, nullptr);        // cut short
+    child (trk, "ptrntree1").setProperty ("Y_M_Z_10", 0.1, nullptr);
+    child (trk, "dirsizetree1").setProperty ("G_Z_B_e", 1, nullptr);
+
+    auto& g = b.data->gridData;
+    b.data->loadGridFromTree();
+
+    EXPECT_EQ (g.bank, 0);
+    EXPECT_EQ (g.currentPattern, 0);
+    for (int t = 0; t < 16; ++t)
+    {
+        for (int f = 0; f < GridPatternRecord::numStepFlags; ++f)
+            EXPECT_FALSE (g.patterns[0].stepFlags[t][f]);
+        EXPECT_FLOAT_EQ (g.patterns[0].velocity[t][0], 0.79f);
+        EXPECT_EQ (g.patterns[0].lastStep[t], 15);
+        EXPECT_EQ (g.chainSteps[t], 0);
+    }
+}

@@ -1,0 +1,387 @@
+#include "core/Zelmo2AudioProcessor.h"
+
+#include "core/PatternPropertySet.h"
+#include "model/TreeRead.h"
+
+#include <algorithm>
+
+// The step-pattern operations: bank switch, clear, copy, grid copy, the slice lane's reset and
+// the lane rotation. They run on the message thread and change the state tree and the real-time
+// records together. Tree writes notify listeners only when a value changes, so wherever a write
+// can leave a record untouched that must follow it, the records are brought up to date here.
+
+namespace
+{
+    juce::Identifier patternNodeType (int pattern)
+    {
+        return juce::Identifier ("ptrn" + juce::String (pattern));
+    }
+
+    /** The child of the given type; created and appended when missing (left detached when the
+        parent itself is missing). */
+    juce::ValueTree findOrAppend (juce::ValueTree& parent, const juce::Identifier& type)
+    {
+        auto node = parent.getChildWithName (type);
+
+        if (! node.isValid())
+        {
+            node = juce::ValueTree (type);
+
+            if (parent.isValid())
+                parent.appendChild (node, nullptr);
+        }
+
+        return node;
+    }
+
+    void removeChildOfType (juce::ValueTree& parent, const juce::Identifier& type)
+    {
+        auto child = parent.getChildWithName (type);
+
+        if (child.isValid())
+            parent.removeChild (child, nullptr);
+    }
+
+    /** Makes node `to` of `parent` hold exactly the properties of node `from` (children of `to`
+        stay); a missing `from` removes `to`. A missing parent does nothing. */
+    void copyGridNode (juce::ValueTree parent, const juce::String& from, const juce::String& to)
+    {
+        if (! parent.isValid())
+            return;
+
+        auto target = findOrAppend (parent, juce::Identifier (to));
+        const auto source = parent.getChildWithName (juce::Identifier (from));
+
+        if (! source.isValid())
+        {
+            parent.removeChild (target, nullptr);
+            return;
+        }
+
+        if (source == target)
+            return;
+
+        for (int i = target.getNumProperties(); --i >= 0;)
+        {
+            const auto name = target.getPropertyName (i);
+
+            if (! source.hasProperty (name))
+                target.removeProperty (name, nullptr);
+        }
+
+        for (int i = 0; i < source.getNumProperties(); ++i)
+        {
+            const auto name = source.getPropertyName (i);
+            target.setProperty (name, source.getProperty (name), nullptr);
+        }
+    }
+
+    //==============================================================================================
+    // The 19 properties of one step that the lane rotation moves, with their values when missing.
+    constexpr int numRotatedFields = 19;
+
+    std::array<juce::Identifier, numRotatedFields> rotatedFieldNames (int unit, int step)
+    {
+        const auto u = TreeRead::unitPrefix (unit);
+        const auto m = juce::String (100 + step);
+        const auto n = juce::String (10 + step);
+
+        std::array<juce::Identifier, numRotatedFields> names;
+        names[0] = "B_A_" + u + m + "_slp1";
+        names[1] = "B_A_" + u + m + "_slp2";
+        names[2] = "B_B_" + u + m + "_a";
+        names[3] = "B_B_" + u + m + "_b";
+        names[4] = "B_A_" + u + m + "_slu";
+        names[5] = "B_C_" + u + "S_a" + n;
+        names[6] = "B_G_a" + n;
+
+        for (int lane = 0; lane < 11; ++lane)
+            names[(size_t) (7 + lane)] = "B_C_" + u + juce::String::charToString ((juce::juce_wchar) ('A' + lane)) + "_a" + n;
+
+        names[18] = "B_C_" + u + "C_b" + n;
+        return names;
+    }
+
+    const std::array<juce::var, numRotatedFields>& rotatedFieldDefaults()
+    {
+        static const std::array<juce::var, numRotatedFields> defaults {
+            juce::var (-1.0), juce::var (-1.0), juce::var (0.0), juce::var (1.0), juce::var (-1), juce::var (1), juce::var (0),
+            juce::var ((double) 0.6667f), juce::var (1.0), juce::var (1.0), juce::var (1.0), juce::var (0.0), juce::var (0.0),
+            juce::var (0.0), juce::var (1.0), juce::var (1.0), juce::var (0.0), juce::var (0.0),
+            juce::var (0)
+        };
+        return defaults;
+    }
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
+{
+    const bool valid = StepSamplerData::isValidPattern (newIndex) && StepSamplerData::isValidPattern (previousIndex);
+
+    if (valid && newIndex != previousIndex)
+    {
+        auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+        auto newNode = findOrAppend (stepTree, patternNodeType (newIndex));
+        auto previousNode = findOrAppend (stepTree, patternNodeType (previousIndex));
+        const auto& set = PatternPropertySet::entries();
+
+        // Save the working set; the four track values live in the host parameters.
+        for (const auto& e : set)
+        {
+            if (e.isParameter())
+                previousNode.setProperty (e.id, (double) getParameterValue (e.parameterIndex), nullptr);
+            else
+                previousNode.setProperty (e.id, stepTree.getProperty (e.id, e.defaultValue), nullptr);
+        }
+
+        // Load the new pattern.
+        auto& newRecord = masterData.stepData.stepSampler.record (0, newIndex);
+
+        for (const auto& e : set)
+        {
+            const auto value = newNode.getProperty (e.id, e.defaultValue);
+
+            if (e.isParameter())
+            {
+                setParameterValue (e.parameterIndex, (float) (double) value);
+                continue;
+            }
+
+            if (stepTree.isValid())
+                stepTree.setProperty (e.id, value, nullptr);
+
+            // Handed over even when the tree value did not change.
+            if (e.id == PatternPropertySet::fxOrderId())
+                newRecord.unitFx.setFxOrder (value.toString());
+        }
+
+        // A write that leaves a value as it was notifies nobody, so a record that held something
+        // else (from an earlier visit, or left over by a clear) would keep it: read unit A of the
+        // new pattern wholesale.
+        if (newIndex == masterData.stepData.getCurrentPattern())
+        {
+            masterData.readStepPattern (newIndex);
+            masterData.stepData.stepSampler.loadPatternFromTree (0, newIndex);
+            readLockFlagsFromTree();
+        }
+    }
+
+    // From now on the working set holds the new pattern: a bank or slot change arriving before
+    // the pending-switch flag is lowered must save into this one.
+    if (valid)
+        masterData.stepData.previousPattern = newIndex;
+
+    postCommandToEditor (3000);
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::clearStepPattern (int pattern)
+{
+    if (! StepSamplerData::isValidPattern (pattern))
+        return;
+
+    auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+    const bool isCurrent = (pattern == masterData.stepData.getCurrentPattern());
+
+    removeChildOfType (stepTree, patternNodeType (pattern));
+
+    if (isCurrent)
+    {
+        if (stepTree.isValid())
+        {
+            for (const auto& e : PatternPropertySet::entries())
+            {
+                if (e.isParameter())
+                    setParameterValue (e.parameterIndex, (float) e.parameterDefault);
+                else
+                    stepTree.setProperty (e.id, e.defaultValue, nullptr);
+            }
+        }
+
+        postCommandToEditor (3000);
+    }
+
+    masterData.stepData.resetPattern (pattern);
+    resetUnitAPatternExtras (pattern);
+
+    if (isCurrent)
+        readLockFlagsFromTree();
+}
+
+void Zelmo2AudioProcessor::resetUnitAPatternExtras (int pattern)
+{
+    // The record reset leaves the lane switches and the unit effects as they were, while the
+    // cleared pattern's tree now reads as the defaults for unit A: bring those in line.
+    if (! StepSamplerData::isValidPattern (pattern))
+        return;
+
+    auto& r = masterData.stepData.stepSampler.record (0, pattern);
+
+    for (auto& lane : r.laneRows)
+        lane.laneOn = false;
+
+    static_cast<SamplerFxSettings&> (r.unitFx) = SamplerFxSettings();
+    MasterData::applyEffectOrderText (r.unitFx, "TB:1 2 3 4");
+}
+
+void Zelmo2AudioProcessor::readLockFlagsFromTree()
+{
+    // The lock row is shared by all units and held in "stepmodetree" (read as the decoder does).
+    const auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+    auto& flags = masterData.stepData.stepSampler.lockFlags;
+
+    for (int s = 0; s < StepSamplerData::numSteps; ++s)
+        flags[s] = TreeRead::number (stepTree, juce::Identifier ("B_G_a" + juce::String (10 + s)), 0.0) > 0.5;
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
+{
+    if (! StepSamplerData::isValidPattern (source) || ! StepSamplerData::isValidPattern (target))
+        return;
+
+    // The tree listener would decode every write below as an edit of the current pattern,
+    // whichever node it lands on.
+    masterData.suspendParameterSync (true);
+
+    const int current = masterData.stepData.getCurrentPattern();
+
+    if (source != target)
+    {
+        auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+
+        auto nodeOf = [&stepTree, current] (int pattern)
+        {
+            return pattern == current ? stepTree : stepTree.getChildWithName (patternNodeType (pattern));
+        };
+
+        auto targetNode = nodeOf (target);
+
+        if (! targetNode.isValid())
+            targetNode = findOrAppend (stepTree, patternNodeType (target));
+
+        auto sourceNode = nodeOf (source);
+
+        if (! sourceNode.isValid())
+            sourceNode = findOrAppend (stepTree, patternNodeType (source));
+
+        for (const auto& e : PatternPropertySet::entries())
+        {
+            if (e.isParameter())
+            {
+                const double number = source == current
+                                          ? (double) getParameterValue (e.parameterIndex)
+                                          : TreeRead::number (sourceNode, e.id, e.parameterDefault);
+
+                targetNode.setProperty (e.id, number, nullptr);
+
+                if (target == current)
+                    setParameterValue (e.parameterIndex, (float) number);
+            }
+            else
+            {
+                targetNode.setProperty (e.id, sourceNode.getProperty (e.id, e.defaultValue), nullptr);
+            }
+        }
+    }
+
+    if (target == current)
+        postCommandToEditor (3000);
+
+    // Copies steps, step switches and mono too, so that the records agree with the copied tree.
+    masterData.stepData.copyPattern (source, target);
+    masterData.suspendParameterSync (false);
+
+    // The lock row was written while the sync was off.
+    if (target == current && source != target)
+        readLockFlagsFromTree();
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::copyGridPattern (int source, int target)
+{
+    if (! StepSamplerData::isValidPattern (source) || ! StepSamplerData::isValidPattern (target))
+        return;
+
+    const auto grid = stateRoot.getChildWithName ("gridtree");
+    const auto steps = grid.getChildWithName ("gridsteptree");
+    const auto patterns = grid.getChildWithName ("gridptrnmaintree");
+    const auto from = juce::String (source + 1);
+    const auto to = juce::String (target + 1);
+
+    auto trackNode = [&steps] (int track)
+    {
+        return steps.getChildWithName (juce::Identifier ("trktree" + juce::String (track)));
+    };
+
+    for (int track = 1; track <= MasterData::numGridTracks; ++track)
+        copyGridNode (trackNode (track), "dirsizetree" + from, "dirsizetree" + to);
+
+    copyGridNode (patterns, "gridptrn" + from, "gridptrn" + to);
+
+    for (int track = 1; track <= MasterData::numGridTracks; ++track)
+        copyGridNode (trackNode (track), "ptrntree" + from, "ptrntree" + to);
+
+    masterData.gridData.readGridData();
+    masterData.loadGridStepSettings();
+    startTimer (6, 50);
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::clearUnsetSteps (int unit, const juce::uint8* keep)
+{
+    const int pattern = masterData.stepData.getCurrentPattern();
+
+    if (keep == nullptr || ! StepSamplerData::isValidUnit (unit) || ! StepSamplerData::isValidPattern (pattern))
+        return;
+
+    masterData.stepData.stepSampler.clearUnsetSteps (unit, keep, pattern);
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
+{
+    if (! StepSamplerData::isValidUnit (unit))
+        return;
+
+    lastRotatedUnit = unit;
+
+    auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+
+    if (stepTree.isValid())
+    {
+        constexpr int numSteps = StepSamplerData::numSteps;
+        const auto& defaults = rotatedFieldDefaults();
+        std::array<std::array<juce::var, numRotatedFields>, numSteps> rows;
+
+        for (int s = 0; s < numSteps; ++s)
+        {
+            const auto names = rotatedFieldNames (unit, s);
+
+            for (int k = 0; k < numRotatedFields; ++k)
+                rows[(size_t) s][(size_t) k] = stepTree.getProperty (names[(size_t) k], defaults[(size_t) k]);
+        }
+
+        // Values move with their types; the names stay with the steps.
+        if (direction == 0)
+            std::rotate (rows.begin(), rows.begin() + 1, rows.end());           // step k takes step k + 1
+        else if (direction == 1)
+            std::rotate (rows.begin(), rows.begin() + (numSteps - 1), rows.end()); // step k takes step k - 1
+
+        for (int s = 0; s < numSteps; ++s)
+        {
+            const auto names = rotatedFieldNames (unit, s);
+
+            for (int k = 0; k < numRotatedFields; ++k)
+                stepTree.setProperty (names[(size_t) k], rows[(size_t) s][(size_t) k], nullptr);
+        }
+    }
+
+    const int pattern = masterData.stepData.getCurrentPattern();
+
+    if (StepSamplerData::isValidPattern (pattern))
+        masterData.stepData.stepSampler.loadPatternFromTree (unit, pattern);
+
+    postCommandToEditor (5000);
+}
