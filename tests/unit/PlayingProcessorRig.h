@@ -1,0 +1,93 @@
+#pragma once
+
+// A processor driven as a host would: a scripted transport, a sample in slot 0 and a pattern
+// programmed into unit A's records, rendered past the engine's warm-up.
+
+#include "core/Zelmo2AudioProcessor.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace playrig
+{
+    /** A host transport that plays from beat 0 once started, advancing with every block. */
+    struct ScriptedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (playing);
+            info.setTimeInSamples (samplePosition);
+            info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+            return info;
+        }
+
+        double bpm = 120.0, sampleRate = 48000.0;
+        bool playing = false;
+        juce::int64 samplePosition = 0;
+    };
+
+    /** Renders with the transport stopped for the warm-up, then playing from beat 0; returns
+        the left channel from the transport start. */
+    inline std::vector<float> renderPlaying (Zelmo2AudioProcessor& p, ScriptedPlayHead& head, int block, int seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        p.setPlayHead (&head);
+
+        for (int done = 0; done < 36000; done += block)
+            p.processBlock (buffer, midi);
+
+        head.playing = true;
+        head.samplePosition = 0;
+        std::vector<float> out;
+        const auto total = (int) head.sampleRate * seconds;
+        while ((int) out.size() < total)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            head.samplePosition += block;
+        }
+        p.setPlayHead (nullptr);
+        return out;
+    }
+
+    /** Sample indices where the output rises from silence. */
+    inline std::vector<int> onsets (const std::vector<float>& x, float threshold = 1.0e-6f)
+    {
+        std::vector<int> found;
+        int quiet = 1 << 20; // samples since the last loud one
+        for (int i = 0; i < (int) x.size(); ++i)
+        {
+            const auto loud = std::abs (x[(size_t) i]) > threshold;
+            if (loud && quiet > 64)
+                found.push_back (i);
+            quiet = loud ? 0 : quiet + 1;
+        }
+        return found;
+    }
+
+    inline void programEveryStep (Zelmo2AudioProcessor& p, float sliceEnd)
+    {
+        auto& record = p.masterData.stepData.stepSampler.record (0, 0);
+        for (int k = 0; k < 16; ++k)
+        {
+            record.steps[k] = { 1.0f, 0.0f, sliceEnd, 0.0f, 0 };
+            record.stepSwitches[k] = true;
+        }
+    }
+
+    inline std::unique_ptr<SampleSlot> toneSlot (int length)
+    {
+        auto s = std::make_unique<SampleSlot> (length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                s->getChannel (c)[i] = 0.5f * std::sin (0.05f * (float) i) + 0.25f;
+        return s;
+    }
+}
+
