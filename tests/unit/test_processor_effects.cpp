@@ -76,3 +76,53 @@ TEST (ProcessorEffects, SendsAddTailsThatTheirParametersShape)
     const auto noFeedback = renderWith ({ { "F_C_i", 0.0f }, { "F_D_i", 0.0f } }, true);
     EXPECT_GT (rms (sent), rms (noFeedback));
 }
+
+TEST (ProcessorEffects, RandomAutomationOfEveryParameterStaysFiniteAndClipped)
+{
+    struct Case { double rate; int block; };
+    const Case cases[] = { { 22050.0, 1 }, { 44100.0, 333 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
+
+    for (const auto& c : cases)
+    {
+        Zelmo2AudioProcessor p;
+        p.prepareToPlay (c.rate, c.block);
+        p.stageSampleHandover (0, toneSlot ((int) c.rate / 2));
+        programEveryStep (p, 0.2f);
+        auto& record = p.masterData.stepData.stepSampler.record (0, 0);
+        record.sendDelay = record.sendReverb = 1.0f;
+        record.unitFx.tiltOn = record.unitFx.compOn = record.unitFx.lofiOn = record.unitFx.driveOn = true;
+
+        ScriptedPlayHead head;
+        head.sampleRate = c.rate;
+        head.playing = true;
+        p.setPlayHead (&head);
+
+        juce::Random random (1234);
+        juce::AudioBuffer<float> buffer (2, c.block);
+        juce::MidiBuffer midi;
+        const auto total = (juce::int64) (c.rate * 3.0);
+        int blocks = 0;
+        for (head.samplePosition = 0; head.samplePosition < total; head.samplePosition += c.block, ++blocks)
+        {
+            // A few parameters move every block, and the tempo now and then.
+            for (int k = 0; k < 3; ++k)
+            {
+                auto* param = p.getParameters()[random.nextInt (ParameterTable::numParameters)];
+                param->setValueNotifyingHost (random.nextFloat());
+            }
+            if (blocks % 97 == 0)
+                head.bpm = 5.0 + random.nextDouble() * 994.0;
+
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                {
+                    const auto v = buffer.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (v) && std::abs (v) <= 20.0f)
+                        << c.rate << " Hz, blocks of " << c.block << ", block " << blocks;
+                }
+        }
+        p.setPlayHead (nullptr);
+    }
+}
