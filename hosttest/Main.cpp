@@ -358,6 +358,9 @@ int printOnsets (int argc, char** argv)
     const auto threshold = options.has ("--threshold") ? options.get ("--threshold").getFloatValue() : 1.0e-5f;
     const auto gap = options.has ("--gap") ? options.get ("--gap").getIntValue() : 64;
 
+    std::fprintf (stderr, "%s: %.0f Hz, %d frames\n", file.getFullPathName().toRawUTF8(),
+                  reader->sampleRate, audio.getNumSamples());
+
     for (auto position : zhost::findOnsets (audio, threshold, gap))
         std::printf ("%d\n", position);
 
