@@ -6,27 +6,29 @@
 #include "PatternState.h"
 
 #include <cmath>
+#include <map>
 
 namespace zhost
 {
 
 namespace
 {
-    constexpr double sampleFileRate = 48000.0;
-
-    /** A folder with the burst sample, shared by the cases of one run. */
-    const juce::File& burstSample()
+    /** The burst sample at `rate`, written once per run into a temporary folder. */
+    juce::File burstSample (double rate = 48000.0)
     {
         static juce::TemporaryFile folder ("zelmo2_pattern");
-        static const juce::File sample = [&]
+        static std::map<int, juce::File> written;
+        auto& file = written[(int) rate];
+
+        if (file == juce::File())
         {
             folder.getFile().createDirectory();
-            auto file = folder.getFile().getChildFile ("bursts.wav");
-            const auto written = writeBurstSample (file, sampleFileRate, 4);
-            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
-            return file;
-        }();
-        return sample;
+            file = folder.getFile().getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
+            const auto result = writeBurstSample (file, rate, 4);
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        }
+
+        return file;
     }
 
     struct PlayCase
@@ -38,6 +40,7 @@ namespace
         const char* steps;
         std::vector<int> blockPattern {};
         bool stateBeforePrepare = false;
+        double sampleFileRate = 0.0;   // 0: the host's rate
     };
 }
 
@@ -109,13 +112,15 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
         { "140 bpm, 48 kHz, irregular blocks, gaps",         48000.0, 512,  140.0, "1100110011110000", { 512, 1, 333, 64, 17, 128 } },
         { "120 bpm, 44.1 kHz, 1024-sample blocks, state before prepare",
                                                               44100.0, 1024, 120.0, "1010101010101010", {}, true },
+        // The sample is resampled on import; its notes may start about a sample later.
+        { "140 bpm, 44.1 kHz, a 48 kHz sample",              44100.0, 256,  140.0, "1111000011110000", {}, false, 48000.0 },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         PatternSpec spec;
-        spec.sample = burstSample();
+        spec.sample = burstSample (c.sampleFileRate > 0.0 ? c.sampleFileRate : c.rate);
         ASSERT_TRUE (spec.setSteps (c.steps));
 
         auto plugin = loadPattern (spec, c.rate, c.blockSize, c.stateBeforePrepare);
