@@ -3,14 +3,20 @@
 //   zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R] [--block N]
 //                      [--warmup MS] --out OUT.wav
 //   zelmo2_host dump-state --plugin FILE --out STATEFILE
+//   zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]
+//                                  [--slices N] [--steps MASK] --out STATEFILE
+//   zelmo2_host onsets --wav FILE [--threshold T] [--gap N]
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
 #include "HostSupport.h"
+#include "PatternState.h"
 #include "HostTestConfig.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -26,6 +32,9 @@ void printUsage()
                   "  zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R]\n"
                   "                     [--block N] [--warmup MS] --out OUT.wav\n"
                   "  zelmo2_host dump-state --plugin FILE --out STATEFILE\n"
+                  "  zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]\n"
+                  "                                 [--slices N] [--steps MASK] --out STATEFILE\n"
+                  "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N]\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
                   "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
 }
@@ -195,6 +204,16 @@ int renderToFile (int argc, char** argv)
     plugin->prepareToPlay (rate, blockSize);
     zhost::pumpMessages (warmupMs);   // the plug-in's timers (sample reload, warm-up) run in real time
 
+    // The step engine's warm-up, rendered with the transport stopped and not written, so that
+    // the transport starts at beat 0 with the engine ready.
+    zhost::ScriptedPlayHead::Script stoppedScript;
+    stoppedScript.bpm = bpm;
+    stoppedScript.playing = false;
+    zhost::ScriptedPlayHead stopped (stoppedScript, rate);
+    zhost::RenderOptions preRoll;
+    preRoll.numSamples = (int) std::ceil (0.6 * rate);
+    zhost::render (*plugin, stopped, blockSize, preRoll);
+
     zhost::ScriptedPlayHead::Script script;
     script.bpm = bpm;
     zhost::ScriptedPlayHead playHead (script, rate);
@@ -225,6 +244,129 @@ int renderToFile (int argc, char** argv)
     return levels.allFinite ? 0 : 1;
 }
 
+int makePatternState (int argc, char** argv)
+{
+    Options options (argc, argv, 2, { "--plugin", "--from", "--sample", "--slices", "--steps", "--out" });
+    const bool makeSample = std::find (options.rest.begin(), options.rest.end(), "--make-sample") != options.rest.end();
+
+    if ((options.has ("--plugin") == options.has ("--from")) || ! options.has ("--sample") || ! options.has ("--out"))
+    {
+        printUsage();
+        return 2;
+    }
+
+    zhost::PatternSpec spec;
+    spec.sample = fileArgument (options.get ("--sample"));
+    spec.numSlices = options.has ("--slices") ? options.get ("--slices").getIntValue() : 4;
+
+    if (spec.numSlices < 1 || spec.numSlices > 16 || (options.has ("--steps") && ! spec.setSteps (options.get ("--steps"))))
+    {
+        std::fprintf (stderr, "--slices 1..16; --steps is 16 characters of 1 (on) and 0 (off)\n");
+        return 2;
+    }
+
+    juce::MemoryBlock blob;
+
+    if (options.has ("--from"))
+    {
+        const auto from = fileArgument (options.get ("--from"));
+
+        if (! from.loadFileAsData (blob) || blob.isEmpty())
+        {
+            std::fprintf (stderr, "cannot read state file %s\n", from.getFullPathName().toRawUTF8());
+            return 1;
+        }
+    }
+    else
+    {
+        const auto pluginFile = fileArgument (options.get ("--plugin"));
+        const auto kind = zhost::kindOfFile (pluginFile);
+        zhost::PluginLoader loader;
+        juce::String error;
+        auto plugin = loader.load (pluginFile, 48000.0, 512, error);
+
+        if (plugin == nullptr)
+        {
+            std::fprintf (stderr, "cannot load %s: %s\n", pluginFile.getFullPathName().toRawUTF8(), error.toRawUTF8());
+            return 1;
+        }
+
+        blob = zhost::extractPluginBlob (kind, zhost::getState (*plugin));
+    }
+
+    if (makeSample)
+    {
+        const auto written = zhost::writeBurstSample (spec.sample, 48000.0, spec.numSlices);
+
+        if (written.failed())
+        {
+            std::fprintf (stderr, "%s\n", written.getErrorMessage().toRawUTF8());
+            return 1;
+        }
+    }
+    else if (! spec.sample.existsAsFile())
+    {
+        std::fprintf (stderr, "no sample file %s (--make-sample writes one)\n", spec.sample.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    juce::String error;
+    const auto pattern = zhost::makePatternBlob (blob, spec, error);
+    const auto out = fileArgument (options.get ("--out"));
+
+    if (pattern.isEmpty())
+    {
+        std::fprintf (stderr, "%s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    if (! out.replaceWithData (pattern.getData(), pattern.getSize()))
+    {
+        std::fprintf (stderr, "cannot write %s\n", out.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::printf ("wrote a pattern state (%d slices of %s) to %s\n", spec.numSlices,
+                 spec.sample.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8());
+    return 0;
+}
+
+int printOnsets (int argc, char** argv)
+{
+    Options options (argc, argv, 2, { "--wav", "--threshold", "--gap" });
+
+    if (! options.has ("--wav"))
+    {
+        printUsage();
+        return 2;
+    }
+
+    const auto file = fileArgument (options.get ("--wav"));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples > (1 << 30))
+    {
+        std::fprintf (stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    juce::AudioBuffer<float> audio ((int) juce::jmax (1u, reader->numChannels), (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    const auto threshold = options.has ("--threshold") ? options.get ("--threshold").getFloatValue() : 1.0e-5f;
+    const auto gap = options.has ("--gap") ? options.get ("--gap").getIntValue() : 64;
+
+    std::fprintf (stderr, "%s: %.0f Hz, %d frames\n", file.getFullPathName().toRawUTF8(),
+                  reader->sampleRate, audio.getNumSamples());
+
+    for (auto position : zhost::findOnsets (audio, threshold, gap))
+        std::printf ("%d\n", position);
+
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -247,6 +389,12 @@ int main (int argc, char** argv)
 
     if (command == "dump-state")
         return dumpState (argc, argv);
+
+    if (command == "make-pattern-state")
+        return makePatternState (argc, argv);
+
+    if (command == "onsets")
+        return printOnsets (argc, argv);
 
     printUsage();
     return 2;

@@ -4,11 +4,15 @@
 # WAV with the transport rolling, then reloads the session in a new process and checks that the
 # parameters came back. Each Ardour process runs under a timeout; a run that Ardour itself
 # crashes in (its export teardown does so now and then) is tried up to three times.
-# Usage: run.sh VST3_BUNDLE VST2_FILE
+# With the host program given, a second session gets step patterns into both plug-in states
+# (edited in the saved session file) and its export must hold one onset per step that is on,
+# on the session's tempo grid.
+# Usage: run.sh VST3_BUNDLE VST2_FILE [ZELMO2_HOST]
 set -uo pipefail
 
 vst3_bundle=$1
 vst2_file=$2
+host_program=${3:-}
 bpm=${ZV_BPM:-140}
 seconds=${ZV_SECONDS:-4}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +25,7 @@ command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (scripts
 
 work=$(mktemp -d)
 trap '[ -n "${ZV_KEEP:-}" ] || rm -rf "$work"' EXIT
-mkdir -p "$work/vst3" "$work/vst2" "$work/export"
+mkdir -p "$work/vst3" "$work/vst2" "$work/export" "$work/pattern-export" "$work/samples"
 cp -r "$vst3_bundle" "$work/vst3/"
 cp "$vst2_file" "$work/vst2/"
 
@@ -42,6 +46,27 @@ cat >"$HOME/.config/ardour7/config" <<XML
 XML
 export ZV_VST3_DIR="$work/vst3" ZV_VST2_DIR="$work/vst2" ZV_EXPORT_DIR="$work/export"
 export ZV_SESSION_DIR="$work/session" ZV_BPM="$bpm" ZV_SECONDS="$seconds"
+export ZV_PATTERN_DIR="$work/pattern" ZV_PATTERN_EXPORT_DIR="$work/pattern-export"
+
+# An export preset of our own: 32-bit float WAV at the session rate, without dither.
+export ZV_FLOAT_PRESET=6d0c2a55-5b1e-4c8e-9a57-2f7d3c1e0a11
+mkdir -p "$HOME/.config/ardour7/export"
+cat >"$HOME/.config/ardour7/export/zv-float.preset" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="$ZV_FLOAT_PRESET" name="ZV float">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="1"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+XML
 
 # Ardour's own scanners must list the plug-in. The session below takes the plug-ins from the
 # scanners' cache, which it trusts only when the plug-in file is older than the cache entry:
@@ -60,21 +85,31 @@ run_ardour() # mode, log file; true when the step's own success condition holds
     grep "^ZV error" "$log" && return 1
     if [ "$mode" = create ]; then
         grep -q "^ZV saved" "$log" && ls "$ZV_EXPORT_DIR"/*.wav >/dev/null 2>&1
+    elif [ "$mode" = pattern-create ]; then
+        grep -q "^ZV pattern saved" "$log"
+    elif [ "$mode" = pattern-export ]; then
+        grep -q "^ZV pattern exported" "$log" && ls "$ZV_PATTERN_EXPORT_DIR"/*.wav >/dev/null 2>&1
     else
         [ $rc -eq 0 ] && grep -q "^ZV vst2-reloaded value" "$log"
     fi
 }
 
-for mode in create verify; do
-    ok=0
+run_mode() # mode: up to three tries
+{
+    local mode=$1 ok=0
     for try in 1 2 3; do
         [ "$mode" = create ] && rm -rf "$ZV_SESSION_DIR" "$ZV_EXPORT_DIR"/*
+        [ "$mode" = pattern-create ] && rm -rf "$ZV_PATTERN_DIR"
+        [ "$mode" = pattern-export ] && rm -rf "$ZV_PATTERN_EXPORT_DIR"/*
         run_ardour "$mode" "$work/$mode.log"
-        rc=$?
-        [ $rc -eq 0 ] && { ok=1; break; }
+        [ $? -eq 0 ] && { ok=1; break; }
         echo "Ardour $mode run $try did not finish; trying again"
     done
     [ $ok -eq 1 ] || fail "$mode: three Ardour runs failed; last log: $(tail -20 "$work/$mode.log")"
+}
+
+for mode in create verify; do
+    run_mode $mode
 done
 
 results=$(grep -h "^ZV " "$work/create.log" "$work/verify.log")
@@ -98,3 +133,22 @@ wav=$(ls "$ZV_EXPORT_DIR"/*.wav | head -1)
 /usr/bin/python3 "$here/check_wav.py" "$wav" "$seconds" || fail "the exported WAV failed its checks"
 
 echo "Ardour: scanned, loaded, exported and recalled the plug-in (VST3 and VST2)"
+
+if [ -z "$host_program" ]; then
+    echo "Ardour: no host program given, the step patterns were not checked"
+    exit 0
+fi
+[ -x "$host_program" ] || fail "no host program at $host_program"
+
+# The VST3 instance plays the even steps, the VST2 instance steps 1, 5, 9 and 13; steps 3, 7,
+# 11 and 15 are off in both, so the export has twelve onsets a bar.
+vst3_steps=1010101010101010
+vst2_steps=0100010001000100
+run_mode pattern-create
+/usr/bin/python3 "$here/pattern_session.py" "$ZV_PATTERN_DIR/pattern.ardour" "$host_program" \
+    "$work/samples/bursts.wav" "$vst3_steps" "$vst2_steps" || fail "the pattern did not go into the session"
+run_mode pattern-export
+pattern_wav=$(ls "$ZV_PATTERN_EXPORT_DIR"/*.wav | head -1)
+/usr/bin/python3 "$here/check_onsets.py" "$host_program" "$pattern_wav" "$bpm" "$vst3_steps" "$vst2_steps" \
+    || fail "the exported patterns are off the tempo grid"
+echo "Ardour: both plug-in formats played their step patterns on the session's tempo grid"

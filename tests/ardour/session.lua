@@ -2,7 +2,10 @@ io.stdout:setvbuf("no")
 -- Drives Ardour headless against the built plug-in. ZV_MODE selects the step:
 --   create: scan, put the plug-in (VST3 and VST2) on MIDI tracks, list and set parameters,
 --           set the tempo, save the session, export a WAV with the transport rolling;
---   verify: load the saved session in a fresh process and read the parameters back.
+--   verify: load the saved session in a fresh process and read the parameters back;
+--   pattern-create: a second session with the plug-in (VST3 and VST2) on two MIDI tracks and
+--           the tempo set, saved (its plug-in states are then given a step pattern outside);
+--   pattern-export: load that session and export a WAV of the patterns playing.
 -- Every result line starts with "ZV " so the runner can read it; any Lua error ends the
 -- process with a non-zero exit code instead of leaving it waiting.
 
@@ -87,12 +90,54 @@ local function verify()
   end
 end
 
+local function add_plugin_tracks(session)
+  local kinds = { { "vst3", ARDOUR.PluginType.VST3 }, { "vst2", ARDOUR.PluginType.LXVST } }
+  for _, kind in ipairs(kinds) do
+    local info = ARDOUR.LuaAPI.new_plugin_info("Zelmo2 free", kind[2])
+    assert(not info:isnil(), "scanner did not find the " .. kind[1] .. " plug-in")
+    session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+                           ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
+                           true, info, nil, nil, 1, kind[1],
+                           ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  end
+end
+
+local function pattern_create()
+  local session = create_session(env("ZV_PATTERN_DIR"), "pattern", 48000)
+  assert(session, "pattern session not created")
+  local tempo = tonumber(env("ZV_BPM"))
+  local tm = Temporal.TempoMap.fetch_writable()
+  tm:set_tempo(Temporal.Tempo(tempo, tempo, 4), Temporal.timepos_t(0))
+  Temporal.TempoMap.update(tm)
+  add_plugin_tracks(session)
+  session:save_state("", false, false, false, false, false)
+  print("ZV pattern saved")
+end
+
+local function pattern_export()
+  local session = load_session(env("ZV_PATTERN_DIR"), "pattern")
+  assert(session, "pattern session not loaded")
+  -- The restored states reload their samples from the plug-in's timers.
+  ARDOUR.LuaAPI.usleep(1500000)
+  local export = session:simple_export()
+  -- 32-bit float at the session rate, undithered: silence between the notes stays silence.
+  assert(export:set_preset(env("ZV_FLOAT_PRESET")), "no export preset " .. env("ZV_FLOAT_PRESET"))
+  export:set_range(0, math.floor(48000 * tonumber(env("ZV_SECONDS"))))
+  export:set_folder(env("ZV_PATTERN_EXPORT_DIR"))
+  export:set_name("pattern")
+  print("ZV pattern exported " .. tostring(export:run_export()))
+end
+
 local ok, err = pcall(function()
   AudioEngine:set_backend("None (Dummy)", "", "")
   ARDOUR.config():set_plugin_path_vst3(env("ZV_VST3_DIR"))
   ARDOUR.config():set_plugin_path_lxvst(env("ZV_VST2_DIR"))
   ARDOUR.config():set_conceal_vst2_if_vst3_exists(false)
-  if env("ZV_MODE") == "create" then create() else verify() end
+  local mode = env("ZV_MODE")
+  if mode == "create" then create()
+  elseif mode == "verify" then verify()
+  elseif mode == "pattern-create" then pattern_create()
+  else pattern_export() end
 end)
 if not ok then print("ZV error " .. tostring(err)) end
 os.exit(ok and 0 or 1)

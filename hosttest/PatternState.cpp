@@ -1,0 +1,163 @@
+#include "PatternState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace zhost
+{
+
+bool PatternSpec::setSteps (const juce::String& mask)
+{
+    if (mask.length() != 16 || ! mask.containsOnly ("01x."))
+        return false;
+
+    for (int s = 0; s < 16; ++s)
+        stepOn[(size_t) s] = mask[s] == '1' || mask[s] == 'x';
+
+    return true;
+}
+
+juce::Result writeBurstSample (const juce::File& file, double sampleRate, int numSlices,
+                               double sliceSeconds, double burstSeconds)
+{
+    const int sliceLength = (int) std::lround (sliceSeconds * sampleRate);
+    const int burstLength = juce::jmin (sliceLength, (int) std::lround (burstSeconds * sampleRate));
+    juce::AudioBuffer<float> audio (2, juce::jmax (1, numSlices) * sliceLength);
+    audio.clear();
+
+    for (int k = 0; k < numSlices; ++k)
+    {
+        const double frequency = 440.0 * (1.0 + 0.5 * k);
+
+        for (int i = 0; i < burstLength; ++i)
+        {
+            const double t = i / sampleRate;
+            const double fade = 0.5 * (1.0 + std::cos (juce::MathConstants<double>::pi * i / burstLength));
+            const auto x = (float) (0.6 * fade * std::cos (juce::MathConstants<double>::twoPi * frequency * t));
+
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, k * sliceLength + i, x);
+        }
+    }
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+    if (! stream->openedOk())
+        return juce::Result::fail ("cannot write " + file.getFullPathName());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+
+    if (writer == nullptr)
+        return juce::Result::fail ("no WAV writer for " + file.getFullPathName());
+
+    stream.release();
+
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return juce::Result::fail ("writing " + file.getFullPathName() + " failed");
+
+    return juce::Result::ok();
+}
+
+juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+
+    if (master == nullptr)
+    {
+        error = "the state holds no \"mastertree\"";
+        return {};
+    }
+
+    auto* slicer = master->getChildByName ("slicertree");
+    if (slicer == nullptr)
+        slicer = master->createNewChildElement ("slicertree");
+
+    auto* unit = slicer->getChildByName ("unit1tree");
+    if (unit == nullptr)
+        unit = slicer->createNewChildElement ("unit1tree");
+
+    unit->setAttribute ("E_0_fname", spec.sample.getFullPathName());
+
+    auto* slicePoints = unit->getChildByName ("sliceptree");
+    if (slicePoints == nullptr)
+        slicePoints = unit->createNewChildElement ("sliceptree");
+
+    slicePoints->removeAllAttributes();
+    const int numSlices = juce::jmax (1, spec.numSlices);
+
+    for (int k = 1; k < numSlices; ++k)
+        slicePoints->setAttribute ("E_slp" + juce::String (k), (double) k / numSlices);
+
+    auto* steps = master->getChildByName ("stepmodetree");
+    if (steps == nullptr)
+        steps = master->createNewChildElement ("stepmodetree");
+
+    // The voice maps a slice start f to sample (int) (f * (length - 1)): a start a hair past k / N
+    // lands on the first sample of slice k's burst at any sample length up to a few seconds.
+    constexpr double startNudge = 3.0e-5;
+
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto number = juce::String (100 + s);
+        const int slice = s % numSlices;
+        steps->setAttribute ("B_A_A_" + number + "_slp1", (double) slice / numSlices + (slice > 0 ? startNudge : 0.0));
+        steps->setAttribute ("B_A_A_" + number + "_slp2", (double) (slice + 1) / numSlices);
+        steps->setAttribute ("B_A_A_" + number + "_slu", 0);
+        steps->setAttribute ("B_B_A_" + number + "_a", 0.0);
+        steps->setAttribute ("B_B_A_" + number + "_b", 1.0);
+        steps->setAttribute ("B_C_A_S_a" + juce::String (10 + s), spec.stepOn[(size_t) s] ? 1 : 0);
+    }
+
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float threshold, int minSilence)
+{
+    std::vector<int> found;
+    int quiet = minSilence + 1;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        float level = 0.0f;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            level = juce::jmax (level, std::abs (audio.getSample (ch, i)));
+
+        const bool loud = level > threshold;
+
+        if (loud && quiet > minSilence)
+            found.push_back (i);
+
+        quiet = loud ? 0 : quiet + 1;
+    }
+
+    return found;
+}
+
+std::vector<double> expectedOnsets (const PatternSpec& spec, double sampleRate, double bpm, int numSamples)
+{
+    std::vector<double> positions;
+    const double cycleLength = sampleRate * 60.0 / bpm * 4.0;
+
+    for (int c = 0;; ++c)
+    {
+        for (int s = 0; s < 16; ++s)
+        {
+            const double at = (c + 240.0 * s / 3839.78) * cycleLength + 1.0;
+
+            if (at >= numSamples)
+                return positions;
+
+            if (spec.stepOn[(size_t) s])
+                positions.push_back (at);
+        }
+    }
+}
+
+} // namespace zhost

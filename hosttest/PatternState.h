@@ -1,0 +1,44 @@
+#pragma once
+
+// Pattern states for host renders: a generated slice sample, the plug-in's state blob edited so
+// that the first slicer unit plays it from a programmed step pattern, and an onset finder for
+// the rendered audio.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <vector>
+
+namespace zhost
+{
+
+struct PatternSpec
+{
+    juce::File sample;                  // absolute path, named in the state as the unit's sample
+    int numSlices = 4;                  // equal slices; step s plays slice s % numSlices
+    std::array<bool, 16> stepOn {};     // step switches of the current pattern
+
+    PatternSpec()   { stepOn.fill (true); }
+
+    /** "1011..." (16 characters, '1' or 'x' is on): the step switches. */
+    bool setSteps (const juce::String& mask);
+};
+
+/** A stereo 16-bit WAV of `numSlices` slices of `sliceSeconds`: each opens at full level with a
+    decaying tone burst of `burstSeconds` that fades to exact silence, and stays silent after it. */
+juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlices,
+                               double sliceSeconds = 0.25, double burstSeconds = 0.04);
+
+/** `blob` (the plug-in's own state) with the sample, its slice points, and the steps of the
+    current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
+juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error);
+
+/** Sample positions where the louder channel rises above `threshold` after at least
+    `minSilence` samples below it. */
+std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64);
+
+/** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
+    step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */
+std::vector<double> expectedOnsets (const PatternSpec&, double sampleRate, double bpm, int numSamples);
+
+} // namespace zhost

@@ -1,0 +1,213 @@
+// The plug-in plays its own step pattern as a host hears it: a state with a sample and programmed
+// steps goes in through the host's state call, and the rendered onsets must sit on the host's
+// tempo grid, one per switched-on step.
+
+#include "HostTestFixture.h"
+#include "PatternState.h"
+
+#include <cmath>
+#include <map>
+
+namespace zhost
+{
+
+namespace
+{
+    /** The burst sample at `rate`, written once per run into a temporary folder. */
+    juce::File burstSample (double rate = 48000.0)
+    {
+        static juce::TemporaryFile folder ("zelmo2_pattern");
+        static std::map<int, juce::File> written;
+        auto& file = written[(int) rate];
+
+        if (file == juce::File())
+        {
+            folder.getFile().createDirectory();
+            file = folder.getFile().getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
+            const auto result = writeBurstSample (file, rate, 4);
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        }
+
+        return file;
+    }
+
+    struct PlayCase
+    {
+        const char* what;
+        double rate;
+        int blockSize;
+        double bpm;
+        const char* steps;
+        std::vector<int> blockPattern {};
+        bool stateBeforePrepare = false;
+        double sampleFileRate = 0.0;   // 0: the host's rate
+    };
+}
+
+class PatternPlayback : public HostedPluginTest
+{
+protected:
+    /** An instance with `spec` restored and warmed up (500 ms rendered with the transport stopped). */
+    std::unique_ptr<juce::AudioPluginInstance> loadPattern (const PatternSpec& spec, double rate, int blockSize,
+                                                             bool stateBeforePrepare = false)
+    {
+        auto plugin = makeInstance (rate, blockSize);
+        if (plugin == nullptr)
+            return {};
+
+        const auto hostState = getState (*plugin);
+        juce::String error;
+        const auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+
+        if (! stateBeforePrepare)
+            prepare (*plugin, rate, blockSize);
+
+        setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
+
+        if (stateBeforePrepare)
+            prepare (*plugin, rate, blockSize);
+
+        pumpMessages (600);   // the sample reload runs from the plug-in's timers
+
+        ScriptedPlayHead stopped (transport (120.0, false), rate);
+        RenderOptions warmUp;
+        warmUp.numSamples = (int) (0.6 * rate);
+        render (*plugin, stopped, blockSize, warmUp);
+        return plugin;
+    }
+
+    static ScriptedPlayHead::Script transport (double bpm, bool playing = true)
+    {
+        ScriptedPlayHead::Script s;
+        s.bpm = bpm;
+        s.playing = playing;
+        return s;
+    }
+
+    static RenderResult play (juce::AudioPluginInstance& plugin, double rate, int blockSize, double bpm,
+                              int numSamples, std::vector<int> blockPattern = {})
+    {
+        ScriptedPlayHead playHead (transport (bpm), rate);
+        RenderOptions options;
+        options.numSamples = numSamples;
+        options.blockPattern = std::move (blockPattern);
+        return render (plugin, playHead, blockSize, options);
+    }
+
+    static void expectFiniteAndBounded (const juce::AudioBuffer<float>& audio)
+    {
+        const auto levels = measure (audio);
+        EXPECT_TRUE (levels.allFinite) << "NaN or infinite samples in the output";
+        EXPECT_GE (levels.minSample, -20.0f);
+        EXPECT_LE (levels.maxSample, 20.0f);
+    }
+};
+
+TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
+{
+    const PlayCase cases[] = {
+        { "120 bpm, 48 kHz, 512-sample blocks, every step",  48000.0, 512,  120.0, "1111111111111111" },
+        { "140 bpm, 44.1 kHz, 256-sample blocks, gaps",      44100.0, 256,  140.0, "1011011101101001" },
+        { "140 bpm, 48 kHz, irregular blocks, gaps",         48000.0, 512,  140.0, "1100110011110000", { 512, 1, 333, 64, 17, 128 } },
+        { "120 bpm, 44.1 kHz, 1024-sample blocks, state before prepare",
+                                                              44100.0, 1024, 120.0, "1010101010101010", {}, true },
+        // The sample is resampled on import; its notes may start about a sample later.
+        { "140 bpm, 44.1 kHz, a 48 kHz sample",              44100.0, 256,  140.0, "1111000011110000", {}, false, 48000.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PatternSpec spec;
+        spec.sample = burstSample (c.sampleFileRate > 0.0 ? c.sampleFileRate : c.rate);
+        ASSERT_TRUE (spec.setSteps (c.steps));
+
+        auto plugin = loadPattern (spec, c.rate, c.blockSize, c.stateBeforePrepare);
+        ASSERT_NE (plugin, nullptr);
+
+        // Two bars and a bit, so that the second cycle repeats the first.
+        const int numSamples = (int) (c.rate * 60.0 / c.bpm * 8.0 + 0.05 * c.rate);
+        const auto result = play (*plugin, c.rate, c.blockSize, c.bpm, numSamples, c.blockPattern);
+        plugin->releaseResources();
+
+        expectFiniteAndBounded (result.audio);
+        const auto found = findOnsets (result.audio);
+        const auto expected = expectedOnsets (spec, c.rate, c.bpm, numSamples);
+
+        MismatchList mismatches;
+
+        for (size_t k = 0; k < juce::jmax (found.size(), expected.size()); ++k)
+        {
+            const auto f = k < found.size() ? juce::String (found[k]) : juce::String ("none");
+            const auto e = k < expected.size() ? juce::String (expected[k], 1) : juce::String ("none");
+
+            if (k >= found.size() || k >= expected.size() || std::abs (found[k] - expected[k]) > 2.0)
+                mismatches.add ("onset " + juce::String ((int) k) + ": found " + f + ", expected " + e);
+        }
+
+        EXPECT_TRUE (mismatches.empty()) << found.size() << " onsets for " << expected.size()
+                                         << " expected; " << mismatches.report();
+    }
+}
+
+TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)
+{
+    PatternSpec spec;
+    spec.sample = burstSample();
+    ASSERT_TRUE (spec.setSteps ("0000000000000000"));
+    auto plugin = loadPattern (spec, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
+    plugin->releaseResources();
+
+    expectFiniteAndBounded (result.audio);
+    EXPECT_LT (measure (result.audio).peak, 1.0e-5f);
+}
+
+TEST_P (PatternPlayback, MasterVolumeScalesTheLevel)
+{
+    PatternSpec spec;
+    spec.sample = burstSample();
+
+    struct Case { float value; double expectedDb; };
+    const Case cases[] = { { 1.0f, 0.0 }, { 0.5f, -6.02 }, { 0.25f, -12.04 } };
+    double referenceRms = 0.0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("master volume " + std::to_string (c.value));
+        auto plugin = loadPattern (spec, 48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        // The output gain glides to a new volume: give it a stopped stretch to get there.
+        plugin->getParameters()[2]->setValue (c.value);
+        pumpMessages (50);
+        ScriptedPlayHead stopped (transport (120.0, false), 48000.0);
+        RenderOptions glide;
+        glide.numSamples = 24000;
+        render (*plugin, stopped, 512, glide);
+
+        const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
+        plugin->releaseResources();
+
+        expectFiniteAndBounded (result.audio);
+        const auto levels = measure (result.audio);
+
+        if (c.value == 1.0f)
+        {
+            referenceRms = levels.rms;
+            EXPECT_GT (levels.peak, 0.05f) << "the pattern is hardly audible at full volume";
+            continue;
+        }
+
+        ASSERT_GT (referenceRms, 0.0);
+        ASSERT_GT (levels.rms, 0.0);
+        EXPECT_NEAR (20.0 * std::log10 (levels.rms / referenceRms), c.expectedDb, 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PatternPlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+
+} // namespace zhost
