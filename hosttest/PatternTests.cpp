@@ -151,6 +151,63 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
     }
 }
 
+TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
+{
+    // "Step Pattern Bank" (51) moves from bank 1 to bank 2 and back: pattern 0's steps are saved
+    // into its stored node and come back; pattern 8 is empty and silent; the four track
+    // parameters (mute 89, solo 90, mono 88, volume 50) take pattern 8's defaults.
+    PatternSpec spec;
+    spec.sample = burstSample();
+    auto plugin = loadPattern (spec, 48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto& params = plugin->getParameters();
+
+    auto switchBank = [&] (int bank)
+    {
+        params[51]->setValueNotifyingHost ((float) bank / 3.0f);
+        ScriptedPlayHead stopped (transport (120.0, false), 48000.0);
+        RenderOptions deliver;
+        deliver.numSamples = 2048;          // hands the change to the plug-in's audio side
+        render (*plugin, stopped, 512, deliver);
+        pumpMessages (300);                 // the switch itself runs on the message thread
+        deliver.numSamples = 24000;         // lets the last notes ring out
+        render (*plugin, stopped, 512, deliver);
+    };
+
+    const auto onsetsNow = [&]
+    {
+        const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
+        expectFiniteAndBounded (result.audio);
+        return findOnsets (result.audio).size();
+    };
+
+    params[50]->setValueNotifyingHost (0.5f);   // pattern 0's own volume
+    pumpMessages (50);
+    EXPECT_EQ (onsetsNow(), 16u);
+
+    switchBank (1);
+    EXPECT_EQ (onsetsNow(), 0u) << "pattern 8 has no steps";
+    EXPECT_NEAR (params[50]->getValue(), 0.7f, 0.001f);
+    EXPECT_EQ (params[89]->getValue(), 0.0f);
+    EXPECT_EQ (params[90]->getValue(), 0.0f);
+    EXPECT_EQ (params[88]->getValue(), 1.0f);
+
+    switchBank (0);
+    EXPECT_EQ (onsetsNow(), 16u) << "pattern 0 came back";
+    EXPECT_NEAR (params[50]->getValue(), 0.5f, 0.001f);
+
+    // Both patterns are stored in the state the host saves.
+    const auto blob = extractPluginBlob (kind(), getState (*plugin));
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* stepTree = xml->getChildByName ("mastertree") != nullptr
+                         ? xml->getChildByName ("mastertree")->getChildByName ("stepmodetree") : nullptr;
+    ASSERT_NE (stepTree, nullptr);
+    EXPECT_NE (stepTree->getChildByName ("ptrn0"), nullptr);
+    EXPECT_NE (stepTree->getChildByName ("ptrn8"), nullptr);
+    plugin->releaseResources();
+}
+
 TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)
 {
     PatternSpec spec;
