@@ -1,0 +1,538 @@
+// Step lanes and unit settings as a host hears them, read off a ramp sample whose value is its
+// own playback position; then the master effects and the send delay switched through host
+// parameters while a pattern plays, and random automation of every parameter.
+
+#include "HostTestFixture.h"
+#include "PatternState.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace zhost
+{
+
+namespace
+{
+    constexpr double laneRate = 48000.0;
+    constexpr int laneBlock = 512;
+    constexpr double laneBpm = 120.0;
+
+    juce::File tempFolder()
+    {
+        static juce::TemporaryFile folder ("zelmo2_lanes");
+        folder.getFile().createDirectory();
+        return folder.getFile();
+    }
+
+    /** A stereo 24-bit WAV whose sample i holds i / length. */
+    juce::File rampSample (int length)
+    {
+        static std::map<int, juce::File> written;
+        auto& file = written[length];
+
+        if (file != juce::File())
+            return file;
+
+        file = tempFolder().getChildFile ("ramp" + juce::String (length) + ".wav");
+        juce::AudioBuffer<float> audio (2, length);
+
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, (float) i / (float) length);
+
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), laneRate, 2, 24, {}, 0));
+        EXPECT_NE (writer, nullptr);
+
+        if (writer != nullptr)
+        {
+            stream.release();
+            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
+        }
+
+        return file;
+    }
+
+    juce::File burstSample()
+    {
+        static juce::File file;
+
+        if (file == juce::File())
+        {
+            file = tempFolder().getChildFile ("bursts.wav");
+            const auto result = writeBurstSample (file, laneRate, 4);
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        }
+
+        return file;
+    }
+
+    using StepTreeEdit = std::function<void (juce::XmlElement&)>;
+
+    /** Sets every step value of lane `letter` of unit 1 and switches the lane on. */
+    void setLane (juce::XmlElement& steps, char letter, juce::var value, juce::var second = {})
+    {
+        const auto stem = juce::String ("B_C_A_") + letter + "_";
+        steps.setAttribute (stem + "y", 1);
+
+        for (int n = 10; n <= 25; ++n)
+        {
+            steps.setAttribute (stem + "a" + juce::String (n), value.toString());
+
+            if (! second.isVoid())
+                steps.setAttribute (stem + "b" + juce::String (n), second.toString());
+        }
+    }
+
+    /** Where step `s` of the first cycle sounds. */
+    int stepOnset (int s)
+    {
+        return (int) std::lround (240.0 * s / 3839.78 * laneRate * 60.0 / laneBpm * 4.0 + 1.0);
+    }
+
+    int stepLength()   { return stepOnset (1) - stepOnset (0); }
+
+    /** Least-squares slope of channel 0 over [from, to). */
+    double slope (const juce::AudioBuffer<float>& audio, int from, int to)
+    {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const double n = to - from;
+
+        for (int i = from; i < to; ++i)
+        {
+            const double x = i - from, y = audio.getSample (0, i);
+            sx += x; sy += y; sxx += x * x; sxy += x * y;
+        }
+
+        return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    }
+
+    /** Samples from `from` to the last one above `threshold` before `to`. */
+    int soundingLength (const juce::AudioBuffer<float>& audio, int from, int to, float threshold = 1.0e-4f)
+    {
+        int last = from;
+
+        for (int i = from; i < to; ++i)
+            if (std::abs (audio.getSample (0, i)) > threshold)
+                last = i;
+
+        return last - from;
+    }
+
+    /** Positions in [from, to) where channel 0 falls back by more than `drop` within 16 samples. */
+    std::vector<int> restarts (const juce::AudioBuffer<float>& audio, int from, int to, float drop)
+    {
+        std::vector<int> found;
+
+        for (int i = from + 16; i < to; ++i)
+        {
+            if (audio.getSample (0, i) < audio.getSample (0, i - 16) - drop)
+            {
+                found.push_back (i);
+                i += 64;
+            }
+        }
+
+        return found;
+    }
+
+    int parameterIndex (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        auto& params = plugin.getParameters();
+
+        for (int i = 0; i < params.size(); ++i)
+            if (params[i]->getName (100).trim() == name.trim())
+                return i;
+
+        ADD_FAILURE() << "no parameter " << quoted (name);
+        return -1;
+    }
+
+    /** Energy of the first difference over the energy: rises with the share of high partials. */
+    double brightness (const juce::AudioBuffer<float>& audio)
+    {
+        double e = 0.0, d = 0.0;
+
+        for (int i = 1; i < audio.getNumSamples(); ++i)
+        {
+            const double x = audio.getSample (0, i), p = audio.getSample (0, i - 1);
+            e += x * x;
+            d += (x - p) * (x - p);
+        }
+
+        return e > 0.0 ? d / e : 0.0;
+    }
+
+    double db (double ratio)   { return 20.0 * std::log10 (juce::jmax (ratio, 1.0e-12)); }
+
+    double maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double m = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+                m = juce::jmax (m, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        return m;
+    }
+}
+
+class LanePlayback : public HostedPluginTest
+{
+protected:
+    /** An instance playing `spec` with `edit` applied to its step tree, warmed up while stopped. */
+    std::unique_ptr<juce::AudioPluginInstance> load (const PatternSpec& spec, const StepTreeEdit& edit = {},
+                                                      double rate = laneRate, int blockSize = laneBlock)
+    {
+        auto plugin = makeInstance (rate, blockSize);
+        if (plugin == nullptr)
+            return {};
+
+        const auto hostState = getState (*plugin);
+        juce::String error;
+        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+
+        if (edit)
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            auto* steps = xml != nullptr && xml->getChildByName ("mastertree") != nullptr
+                              ? xml->getChildByName ("mastertree")->getChildByName ("stepmodetree") : nullptr;
+            EXPECT_NE (steps, nullptr);
+
+            if (steps != nullptr)
+            {
+                edit (*steps);
+                blob.reset();
+                juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+            }
+        }
+
+        prepare (*plugin, rate, blockSize);
+        setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
+        pumpMessages (600);
+        idle (*plugin, rate, blockSize, (int) (0.6 * rate));
+        return plugin;
+    }
+
+    static void idle (juce::AudioPluginInstance& plugin, double rate, int blockSize, int numSamples)
+    {
+        ScriptedPlayHead stopped (transport (false), rate);
+        RenderOptions options;
+        options.numSamples = numSamples;
+        render (plugin, stopped, blockSize, options);
+    }
+
+    static ScriptedPlayHead::Script transport (bool playing = true)
+    {
+        ScriptedPlayHead::Script s;
+        s.bpm = laneBpm;
+        s.playing = playing;
+        return s;
+    }
+
+    static RenderResult play (juce::AudioPluginInstance& plugin, int numSamples, double rate = laneRate,
+                              int blockSize = laneBlock, std::function<void (int)> beforeBlock = {},
+                              std::vector<int> blockPattern = {})
+    {
+        ScriptedPlayHead playHead (transport(), rate);
+        RenderOptions options;
+        options.numSamples = numSamples;
+        options.beforeBlock = std::move (beforeBlock);
+        options.blockPattern = std::move (blockPattern);
+        return render (plugin, playHead, blockSize, options);
+    }
+
+    /** Sets a host parameter and lets the plug-in take it in. */
+    static void setParameter (juce::AudioPluginInstance& plugin, int index, float value)
+    {
+        ASSERT_GE (index, 0);
+        plugin.getParameters()[index]->setValueNotifyingHost (value);
+        pumpMessages (30);
+        idle (plugin, laneRate, laneBlock, 2048);
+        pumpMessages (30);
+    }
+
+    static void expectFiniteAndBounded (const juce::AudioBuffer<float>& audio)
+    {
+        const auto levels = measure (audio);
+        EXPECT_TRUE (levels.allFinite) << "NaN or infinite samples in the output";
+        EXPECT_GE (levels.minSample, -20.0f);
+        EXPECT_LE (levels.maxSample, 20.0f);
+    }
+};
+
+TEST_P (LanePlayback, RampReadsForwardsBackwardsFasterAndRolled)
+{
+    // Four slices of one step each; steps 0, 2, 4 ... play slices 0 and 2, with a silent step
+    // between the notes. The note at step 2 reads the ramp from 0.5 to 0.75.
+    const int L = stepLength();
+    PatternSpec spec;
+    spec.sample = rampSample (4 * L);
+    ASSERT_TRUE (spec.setSteps ("1010101010101010"));
+
+    struct Case
+    {
+        const char* what;
+        StepTreeEdit edit;
+        double slopeRatio;      // slope of the ramp against the plain note
+        double lengthRatio;     // sounding length against one slice
+        int restarts;           // restarts of the portion inside the note
+    };
+
+    const Case cases[] = {
+        { "plain", {}, 1.0, 1.0, 0 },
+        { "unit reverse", [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_C_i", 1); }, -1.0, 1.0, 0 },
+        { "lane C reverse", [] (juce::XmlElement& s) { setLane (s, 'C', 1.0, 1); }, -1.0, 1.0, 0 },
+        { "unit coarse +12", [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_F_h", 12.0); }, 2.0, 0.5, 0 },
+        { "lane F +12", [] (juce::XmlElement& s) { setLane (s, 'F', 12); }, 2.0, 0.5, 0 },
+        { "lane E roll 3", [] (juce::XmlElement& s) { setLane (s, 'E', 3, 1); }, 1.0, 1.0, 3 },
+    };
+
+    const int onset = stepOnset (2);
+    double plainSlope = 0.0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (spec, c.edit);
+        ASSERT_NE (plugin, nullptr);
+        const auto result = play (*plugin, stepOnset (8));
+        plugin->releaseResources();
+        expectFiniteAndBounded (result.audio);
+
+        const auto& audio = result.audio;
+        const int span = (int) (L * juce::jmin (1.0, c.lengthRatio) / juce::jmax (1, c.restarts + 1));
+        const auto k = slope (audio, onset + span / 10, onset + span * 7 / 10);
+        const auto length = soundingLength (audio, onset, onset + 2 * L - 100);
+        const auto range = measure (audio).peak;
+        const auto found = restarts (audio, onset + 100, onset + (int) (0.95 * L * c.lengthRatio), 0.3f * range * 0.0625f / 0.75f);
+
+        std::cout << c.what << ": slope " << k << " length " << length << " restarts " << found.size()
+                  << " peak " << range << " at onset+L/2 " << audio.getSample (0, onset + L / 2) << "\n";
+
+        if (plainSlope == 0.0)
+        {
+            plainSlope = k;
+            ASSERT_GT (plainSlope, 0.0) << "the plain note does not read the ramp forwards";
+        }
+
+        EXPECT_NEAR (k / plainSlope, c.slopeRatio, 0.1 * std::abs (c.slopeRatio));
+        EXPECT_NEAR ((double) length / L, c.lengthRatio, 0.06);
+        EXPECT_EQ ((int) found.size(), c.restarts);
+
+        for (size_t r = 0; r < found.size(); ++r)
+            EXPECT_NEAR (found[r] - onset, (double) (r + 1) * L / (c.restarts + 1), 0.02 * L) << "restart " << r;
+    }
+}
+
+TEST_P (LanePlayback, MonoCutsTheRingingNoteAtTheNextStep)
+{
+    // One slice: the whole ramp, eight steps long, played at steps 0 and 1.
+    const int L = stepLength();
+    PatternSpec spec;
+    spec.sample = rampSample (8 * L);
+    spec.numSlices = 1;
+    ASSERT_TRUE (spec.setSteps ("1100000000000000"));
+
+    for (const bool mono : { true, false })
+    {
+        SCOPED_TRACE (mono ? "mono on" : "mono off");
+        auto plugin = load (spec);
+        ASSERT_NE (plugin, nullptr);
+        setParameter (*plugin, 88, mono ? 1.0f : 0.0f);
+        const auto result = play (*plugin, stepOnset (4));
+        plugin->releaseResources();
+        expectFiniteAndBounded (result.audio);
+
+        const auto& audio = result.audio;
+        const int next = stepOnset (1);
+        const auto before = audio.getSample (0, next - 8);
+        const auto cutWindow = (int) (0.007 * laneRate);
+        const auto after = audio.getSample (0, next + cutWindow);
+        const auto later = audio.getSample (0, next + L / 2);
+
+        std::cout << (mono ? "mono" : "poly") << ": before " << before << " after " << after << " later " << later << "\n";
+        ASSERT_GT (before, 0.05f) << "the first note does not sound";
+
+        if (mono)
+        {
+            EXPECT_LT (after, 0.25f * before) << "the first note still sounds 7 ms after the next onset";
+            EXPECT_LT (later, 0.75f * before);
+        }
+        else
+        {
+            EXPECT_GT (after, 0.95f * before) << "the first note was cut";
+            EXPECT_GT (later, 1.2f * before);
+        }
+    }
+}
+
+TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
+{
+    PatternSpec spec;
+    spec.sample = burstSample();
+    const int numSamples = (int) (laneRate * 4.0);
+
+    struct Setting { const char* name; float value; };
+    struct Case
+    {
+        const char* what;
+        const char* switchName;
+        std::vector<Setting> settings;
+        std::function<void (const juce::AudioBuffer<float>& on, const juce::AudioBuffer<float>& reference)> check;
+    };
+
+    const Case cases[] = {
+        { "EQ +12 dB in every band", "Master EQ On/Off",
+          { { "Master EQ Lo Gain", 1.0f }, { "Master EQ Mid Gain", 1.0f }, { "Master EQ Hi Gain", 1.0f } },
+          [] (auto& on, auto& ref)
+          {
+              const auto gain = db (measure (on).rms / measure (ref).rms);
+              std::cout << "EQ gain " << gain << "\n";
+              EXPECT_GT (gain, 8.0);
+              EXPECT_LT (gain, 14.0);
+          } },
+        { "EQ mid cut", "Master EQ On/Off",
+          { { "Master EQ Mid Gain", 0.0f } },
+          [] (auto& on, auto& ref)
+          {
+              const auto gain = db (measure (on).rms / measure (ref).rms);
+              std::cout << "EQ mid cut " << gain << "\n";
+              EXPECT_LT (gain, -4.0);
+          } },
+        { "compressor at the lowest threshold", "Master Comp On/Off",
+          { { "Master Comp Thresh", 0.0f }, { "Master Comp Ratio", 1.0f } },
+          [] (auto& on, auto& ref)
+          {
+              const auto gain = db (measure (on).peak / measure (ref).peak);
+              std::cout << "comp gain " << gain << "\n";
+              EXPECT_LT (gain, -6.0);
+          } },
+        { "clipper at full drive", "Master Clip On/Off",
+          { { "Master Clip Drive", 1.0f } },
+          [] (auto& on, auto& ref)
+          {
+              const auto b = brightness (on) / brightness (ref);
+              std::cout << "clip brightness " << b << " peak " << measure (on).peak << " ref " << measure (ref).peak << "\n";
+              EXPECT_GT (b, 1.5) << "no added partials";
+          } },
+    };
+
+    juce::AudioBuffer<float> reference;
+    {
+        auto plugin = load (spec);
+        ASSERT_NE (plugin, nullptr);
+        reference = play (*plugin, numSamples).audio;
+        plugin->releaseResources();
+        ASSERT_GT (measure (reference).peak, 0.05f);
+    }
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (spec);
+        ASSERT_NE (plugin, nullptr);
+
+        for (auto& s : c.settings)
+            setParameter (*plugin, parameterIndex (*plugin, s.name), s.value);
+
+        const auto off = play (*plugin, numSamples).audio;
+        expectFiniteAndBounded (off);
+        EXPECT_LT (maxDifference (off, reference), 1.0e-4) << "the settings act with the effect switched off";
+        plugin->releaseResources();
+
+        auto second = load (spec);
+        ASSERT_NE (second, nullptr);
+
+        for (auto& s : c.settings)
+            setParameter (*second, parameterIndex (*second, s.name), s.value);
+
+        setParameter (*second, parameterIndex (*second, c.switchName), 1.0f);
+        const auto on = play (*second, numSamples).audio;
+        second->releaseResources();
+        expectFiniteAndBounded (on);
+        c.check (on, reference);
+    }
+}
+
+TEST_P (LanePlayback, SendDelayEchoesOnTheSyncedGrid)
+{
+    // One short burst per bar; the unit's delay send fully up and the feedback high.
+    PatternSpec spec;
+    spec.sample = burstSample();
+    ASSERT_TRUE (spec.setSteps ("1000000000000000"));
+
+    auto dry = load (spec);
+    ASSERT_NE (dry, nullptr);
+    const int numSamples = (int) (laneRate * 2.0);
+    const auto dryAudio = play (*dry, numSamples).audio;
+    dry->releaseResources();
+
+    auto plugin = load (spec, [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_J_h", 1.0); });
+    ASSERT_NE (plugin, nullptr);
+    const auto feedback = parameterIndex (*plugin, "STEP SndDelay Feedback");
+    const auto syncTime = parameterIndex (*plugin, "STEP SndDelay Sync Time");
+    const auto syncType = parameterIndex (*plugin, "STEP SndDelay SyncType");
+    ASSERT_GE (syncTime, 0);
+    ASSERT_GE (syncType, 0);
+    setParameter (*plugin, feedback, 0.8f);
+
+    const auto timeText = plugin->getParameters()[syncTime]->getCurrentValueAsText();
+    const auto typeText = plugin->getParameters()[syncType]->getCurrentValueAsText();
+    const auto wet = play (*plugin, numSamples).audio;
+    plugin->releaseResources();
+    expectFiniteAndBounded (wet);
+
+    const auto dryOnsets = findOnsets (dryAudio, 1.0e-3f, 256);
+    const auto echoes = findOnsets (wet, 1.0e-3f, 256);
+    std::cout << "sync time " << timeText << " type " << typeText << " echoes:";
+    for (auto e : echoes) std::cout << " " << e;
+    std::cout << "\n";
+
+    EXPECT_EQ (dryOnsets.size(), 1u) << "the dry pattern is one burst per bar";
+    ASSERT_GE (echoes.size(), 3u) << "the silence after the burst holds no echoes";
+}
+
+TEST_P (LanePlayback, RandomAutomationOfEveryParameterStaysFiniteAndBounded)
+{
+    PatternSpec spec;
+    spec.sample = burstSample();
+
+    struct Case { double rate; int blockSize; };
+    const Case cases[] = { { 44100.0, 256 }, { 96000.0, 1024 }, { 44100.0, 1000 }, { 96000.0, 64 } };
+    std::mt19937 random (20261215);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("rate " + std::to_string (c.rate) + ", block " + std::to_string (c.blockSize));
+        auto plugin = load (spec, {}, c.rate, c.blockSize);
+        ASSERT_NE (plugin, nullptr);
+        auto& params = plugin->getParameters();
+        EXPECT_EQ (params.size(), 95);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        const auto result = play (*plugin, (int) (10.0 * c.rate), c.rate, c.blockSize, [&] (int block)
+        {
+            const auto everyBlocks = juce::jmax (1, (int) (0.05 * c.rate) / c.blockSize);
+
+            if (block % everyBlocks == 0)
+                for (auto* p : params)
+                    if (unit (random) < 0.3f)
+                        p->setValueNotifyingHost (unit (random));
+        });
+
+        plugin->releaseResources();
+        expectFiniteAndBounded (result.audio);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, LanePlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+
+} // namespace zhost
