@@ -125,17 +125,25 @@ namespace
         return last - from;
     }
 
-    /** Positions in [from, to) where channel 0 falls back by more than `drop` within 16 samples. */
-    std::vector<int> restarts (const juce::AudioBuffer<float>& audio, int from, int to, float drop)
+    /** Positions in [from, to) where channel 0 rises through half of `peak` after falling below
+        a fifth of it: the starts of the repetitions of a note. */
+    std::vector<int> rises (const juce::AudioBuffer<float>& audio, int from, int to, float peak)
     {
         std::vector<int> found;
+        bool low = true;
 
-        for (int i = from + 16; i < to; ++i)
+        for (int i = from; i < to; ++i)
         {
-            if (audio.getSample (0, i) < audio.getSample (0, i - 16) - drop)
+            const auto x = audio.getSample (0, i);
+
+            if (low && x > 0.5f * peak)
             {
                 found.push_back (i);
-                i += 64;
+                low = false;
+            }
+            else if (x < 0.2f * peak)
+            {
+                low = true;
             }
         }
 
@@ -308,27 +316,50 @@ TEST_P (LanePlayback, RampReadsForwardsBackwardsFasterAndRolled)
         expectFiniteAndBounded (result.audio);
 
         const auto& audio = result.audio;
-        const int span = (int) (L * juce::jmin (1.0, c.lengthRatio) / juce::jmax (1, c.restarts + 1));
-        const auto k = slope (audio, onset + span / 10, onset + span * 7 / 10);
+        const int repeats = c.restarts + 1;
+        const int span = (int) (L * c.lengthRatio / repeats);
         const auto length = soundingLength (audio, onset, onset + 2 * L - 100);
-        const auto range = measure (audio).peak;
-        const auto found = restarts (audio, onset + 100, onset + (int) (0.95 * L * c.lengthRatio), 0.3f * range * 0.0625f / 0.75f);
+        const auto peak = measure (audio).peak;
+        const auto starts = rises (audio, onset - 8, onset + L + 100, peak);
 
-        std::cout << c.what << ": slope " << k << " length " << length << " restarts " << found.size()
-                  << " peak " << range << " at onset+L/2 " << audio.getSample (0, onset + L / 2) << "\n";
+        EXPECT_NEAR ((double) length / L, c.lengthRatio, 0.06);
+        ASSERT_EQ ((int) starts.size(), repeats) << "repetitions of the portion within the note";
 
-        if (plainSlope == 0.0)
+        if (repeats == 1)
         {
-            plainSlope = k;
-            ASSERT_GT (plainSlope, 0.0) << "the plain note does not read the ramp forwards";
+            const auto k = slope (audio, onset + span / 10, onset + span * 7 / 10);
+
+            if (plainSlope == 0.0)
+            {
+                plainSlope = k;
+                ASSERT_GT (plainSlope, 0.0) << "the plain note does not read the ramp forwards";
+            }
+
+            EXPECT_NEAR (k / plainSlope, c.slopeRatio, 0.05 * std::abs (c.slopeRatio));
+            continue;
         }
 
-        EXPECT_NEAR (k / plainSlope, c.slopeRatio, 0.1 * std::abs (c.slopeRatio));
-        EXPECT_NEAR ((double) length / L, c.lengthRatio, 0.06);
-        EXPECT_EQ ((int) found.size(), c.restarts);
+        // Each repetition reads the same start of the portion again.
+        MismatchList mismatches;
 
-        for (size_t r = 0; r < found.size(); ++r)
-            EXPECT_NEAR (found[r] - onset, (double) (r + 1) * L / (c.restarts + 1), 0.02 * L) << "restart " << r;
+        for (int r = 1; r < repeats; ++r)
+        {
+            if (std::abs (starts[(size_t) r] - starts[(size_t) r - 1] - span) > 0.02 * L)
+                mismatches.add ("repetition " + juce::String (r) + " starts " + juce::String (starts[(size_t) r] - starts[(size_t) r - 1])
+                                + " samples after the one before, expected " + juce::String (span));
+
+            for (const double at : { 0.3, 0.5, 0.7 })
+            {
+                const auto first = audio.getSample (0, onset + (int) (at * span));
+                const auto again = audio.getSample (0, onset + r * span + (int) (at * span));
+
+                if (std::abs (again - first) > 0.03f * peak)
+                    mismatches.add ("repetition " + juce::String (r) + " at " + juce::String (at) + ": " + juce::String (again)
+                                    + ", the first has " + juce::String (first));
+            }
+        }
+
+        EXPECT_TRUE (mismatches.empty()) << mismatches.report();
     }
 }
 
