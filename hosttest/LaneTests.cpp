@@ -162,19 +162,26 @@ namespace
         return -1;
     }
 
-    /** Energy of the first difference over the energy: rises with the share of high partials. */
-    double brightness (const juce::AudioBuffer<float>& audio)
+    /** The share of `audio`'s energy that no scaled copy of `reference` explains: near zero for
+        a gain change, larger as a non-linear stage adds partials. */
+    double unexplainedShare (const juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& reference)
     {
-        double e = 0.0, d = 0.0;
+        double ar = 0.0, rr = 0.0, aa = 0.0;
 
-        for (int i = 1; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const double x = audio.getSample (0, i), p = audio.getSample (0, i - 1);
-            e += x * x;
-            d += (x - p) * (x - p);
+            for (int i = 0; i < juce::jmin (audio.getNumSamples(), reference.getNumSamples()); ++i)
+            {
+                const double a = audio.getSample (ch, i), r = reference.getSample (ch, i);
+                ar += a * r; rr += r * r; aa += a * a;
+            }
         }
 
-        return e > 0.0 ? d / e : 0.0;
+        if (aa <= 0.0 || rr <= 0.0)
+            return 0.0;
+
+        const auto g = ar / rr;
+        return (aa - 2.0 * g * ar + g * g * rr) / aa;
     }
 
     double db (double ratio)   { return 20.0 * std::log10 (juce::jmax (ratio, 1.0e-12)); }
@@ -439,10 +446,11 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
               EXPECT_LT (gain, -4.0);
           } },
         { "compressor at the lowest threshold", "Master Comp On/Off",
-          { { "Master Comp Thresh", 0.0f }, { "Master Comp Ratio", 1.0f } },
+          { { "Master Comp Thresh", 0.0f }, { "Master Comp Ratio", 1.0f }, { "Master Comp Atk", 0.0f } },
           [] (auto& on, auto& ref)
           {
-              const auto gain = db (measure (on).peak / measure (ref).peak);
+              const auto gain = db (measure (on).rms / measure (ref).rms);
+              std::cout << "comp share " << unexplainedShare (on, ref) << "\n";
               std::cout << "comp gain " << gain << "\n";
               EXPECT_LT (gain, -6.0);
           } },
@@ -450,9 +458,9 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
           { { "Master Clip Drive", 1.0f } },
           [] (auto& on, auto& ref)
           {
-              const auto b = brightness (on) / brightness (ref);
-              std::cout << "clip brightness " << b << " peak " << measure (on).peak << " ref " << measure (ref).peak << "\n";
-              EXPECT_GT (b, 1.5) << "no added partials";
+              const auto share = unexplainedShare (on, ref);
+              std::cout << "clip share " << share << " peak " << measure (on).peak << " ref " << measure (ref).peak << "\n";
+              EXPECT_GT (share, 0.01) << "the clipper adds no partials";
           } },
     };
 
