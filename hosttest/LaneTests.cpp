@@ -503,40 +503,67 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
 
 TEST_P (LanePlayback, SendDelayEchoesOnTheSyncedGrid)
 {
-    // One short burst per bar; the unit's delay send fully up and the feedback high.
+    // One short burst per bar; the unit's delay send fully up and the feedback high: the silence
+    // after the burst fills with echoes one synced delay time apart. The time comes from the
+    // parameter texts: a note value "1/n" of a 4/4 bar, type "1" straight, "2" triplet, "3" dotted.
     PatternSpec spec;
     spec.sample = burstSample();
     ASSERT_TRUE (spec.setSteps ("1000000000000000"));
-
-    auto dry = load (spec);
-    ASSERT_NE (dry, nullptr);
     const int numSamples = (int) (laneRate * 2.0);
-    const auto dryAudio = play (*dry, numSamples).audio;
-    dry->releaseResources();
 
-    auto plugin = load (spec, [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_J_h", 1.0); });
-    ASSERT_NE (plugin, nullptr);
-    const auto feedback = parameterIndex (*plugin, "STEP SndDelay Feedback");
-    const auto syncTime = parameterIndex (*plugin, "STEP SndDelay Sync Time");
-    const auto syncType = parameterIndex (*plugin, "STEP SndDelay SyncType");
-    ASSERT_GE (syncTime, 0);
-    ASSERT_GE (syncType, 0);
-    setParameter (*plugin, feedback, 0.8f);
+    {
+        auto dry = load (spec);
+        ASSERT_NE (dry, nullptr);
+        const auto dryAudio = play (*dry, numSamples).audio;
+        dry->releaseResources();
+        EXPECT_EQ (findOnsets (dryAudio, 1.0e-3f, 256).size(), 1u) << "the dry pattern is one burst per bar";
+    }
 
-    const auto timeText = plugin->getParameters()[syncTime]->getCurrentValueAsText();
-    const auto typeText = plugin->getParameters()[syncType]->getCurrentValueAsText();
-    const auto wet = play (*plugin, numSamples).audio;
-    plugin->releaseResources();
-    expectFiniteAndBounded (wet);
+    struct Case { int syncTime; int syncType; };   // -1: the default
+    const Case cases[] = { { -1, -1 }, { 4, 0 }, { 5, 1 }, { 3, 2 } };
 
-    const auto dryOnsets = findOnsets (dryAudio, 1.0e-3f, 256);
-    const auto echoes = findOnsets (wet, 1.0e-3f, 256);
-    std::cout << "sync time " << timeText << " type " << typeText << " echoes:";
-    for (auto e : echoes) std::cout << " " << e;
-    std::cout << "\n";
+    for (auto& c : cases)
+    {
+        auto plugin = load (spec, [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_J_h", 1.0); });
+        ASSERT_NE (plugin, nullptr);
+        auto& params = plugin->getParameters();
+        const auto syncTime = parameterIndex (*plugin, "STEP SndDelay Sync Time");
+        const auto syncType = parameterIndex (*plugin, "STEP SndDelay SyncType");
+        ASSERT_GE (syncTime, 0);
+        ASSERT_GE (syncType, 0);
+        setParameter (*plugin, parameterIndex (*plugin, "STEP SndDelay Feedback"), 0.8f);
 
-    EXPECT_EQ (dryOnsets.size(), 1u) << "the dry pattern is one burst per bar";
-    ASSERT_GE (echoes.size(), 3u) << "the silence after the burst holds no echoes";
+        if (c.syncTime >= 0)
+            setParameter (*plugin, syncTime, (float) c.syncTime / 7.0f);
+
+        if (c.syncType >= 0)
+            setParameter (*plugin, syncType, (float) c.syncType / 2.0f);
+
+        const auto timeText = params[syncTime]->getCurrentValueAsText();
+        const auto typeText = params[syncType]->getCurrentValueAsText().trim();
+        SCOPED_TRACE ((timeText + ", type " + typeText).toStdString());
+
+        const auto denominator = timeText.fromFirstOccurrenceOf ("/", false, false).getDoubleValue();
+        ASSERT_GT (denominator, 0.0) << "sync time text " << quoted (timeText);
+        const double typeFactor = typeText == "2" ? 2.0 / 3.0 : typeText == "3" ? 1.5 : 1.0;
+        const double expectedSpacing = laneRate * 60.0 / laneBpm * 4.0 / denominator * typeFactor;
+
+        const auto wet = play (*plugin, numSamples).audio;
+        plugin->releaseResources();
+        expectFiniteAndBounded (wet);
+
+        const auto echoes = findOnsets (wet, 1.0e-3f, 256);
+        ASSERT_GE (echoes.size(), 3u) << "the silence after the burst holds no echoes";
+
+        MismatchList mismatches;
+
+        for (size_t k = 1; k < juce::jmin ((size_t) 4, echoes.size()); ++k)
+            if (std::abs ((echoes[k] - echoes[k - 1]) - expectedSpacing) > 0.01 * expectedSpacing + 32.0)
+                mismatches.add ("echo " + juce::String ((int) k) + " follows after " + juce::String (echoes[k] - echoes[k - 1])
+                                + " samples, expected " + juce::String (expectedSpacing, 1));
+
+        EXPECT_TRUE (mismatches.empty()) << mismatches.report();
+    }
 }
 
 TEST_P (LanePlayback, RandomAutomationOfEveryParameterStaysFiniteAndBounded)
