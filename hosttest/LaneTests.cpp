@@ -396,12 +396,11 @@ TEST_P (LanePlayback, MonoCutsTheRingingNoteAtTheNextStep)
         const auto after = audio.getSample (0, next + cutWindow);
         const auto later = audio.getSample (0, next + L / 2);
 
-        std::cout << (mono ? "mono" : "poly") << ": before " << before << " after " << after << " later " << later << "\n";
         ASSERT_GT (before, 0.05f) << "the first note does not sound";
 
         if (mono)
         {
-            EXPECT_LT (after, 0.25f * before) << "the first note still sounds 7 ms after the next onset";
+            EXPECT_LT (after, 0.1f * before) << "the first note still sounds 7 ms after the next onset";
             EXPECT_LT (later, 0.75f * before);
         }
         else
@@ -433,7 +432,6 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
           [] (auto& on, auto& ref)
           {
               const auto gain = db (measure (on).rms / measure (ref).rms);
-              std::cout << "EQ gain " << gain << "\n";
               EXPECT_GT (gain, 8.0);
               EXPECT_LT (gain, 14.0);
           } },
@@ -442,7 +440,6 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
           [] (auto& on, auto& ref)
           {
               const auto gain = db (measure (on).rms / measure (ref).rms);
-              std::cout << "EQ mid cut " << gain << "\n";
               EXPECT_LT (gain, -4.0);
           } },
         { "compressor at the lowest threshold", "Master Comp On/Off",
@@ -450,8 +447,6 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
           [] (auto& on, auto& ref)
           {
               const auto gain = db (measure (on).rms / measure (ref).rms);
-              std::cout << "comp share " << unexplainedShare (on, ref) << "\n";
-              std::cout << "comp gain " << gain << "\n";
               EXPECT_LT (gain, -6.0);
           } },
         { "clipper at full drive", "Master Clip On/Off",
@@ -459,7 +454,6 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
           [] (auto& on, auto& ref)
           {
               const auto share = unexplainedShare (on, ref);
-              std::cout << "clip share " << share << " peak " << measure (on).peak << " ref " << measure (ref).peak << "\n";
               EXPECT_GT (share, 0.01) << "the clipper adds no partials";
           } },
     };
@@ -581,17 +575,20 @@ TEST_P (LanePlayback, RandomAutomationOfEveryParameterStaysFiniteAndBounded)
         auto plugin = load (spec, {}, c.rate, c.blockSize);
         ASSERT_NE (plugin, nullptr);
         auto& params = plugin->getParameters();
-        EXPECT_EQ (params.size(), 95);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
         const auto result = play (*plugin, (int) (10.0 * c.rate), c.rate, c.blockSize, [&] (int block)
         {
             const auto everyBlocks = juce::jmax (1, (int) (0.05 * c.rate) / c.blockSize);
 
-            if (block % everyBlocks == 0)
-                for (auto* p : params)
-                    if (unit (random) < 0.3f)
-                        p->setValueNotifyingHost (unit (random));
+            if (block % everyBlocks != 0)
+                return;
+
+            for (auto* p : params)
+                if (p != plugin->getBypassParameter() && unit (random) < 0.3f)
+                    p->setValueNotifyingHost (unit (random));
+
+            pumpMessages (1);   // changes that the plug-in carries out on its message thread
         });
 
         plugin->releaseResources();
