@@ -343,6 +343,11 @@ TEST_P (LanePlayback, RampReadsForwardsBackwardsFasterAndRolled)
             }
 
             EXPECT_NEAR (k / plainSlope, c.slopeRatio, 0.05 * std::abs (c.slopeRatio));
+
+            // The value over the slope per read frame is the position in the ramp, whatever the
+            // gain: the middle of the note reads the middle of slice 2, 5/8 of the sample.
+            const auto middle = audio.getSample (0, onset + span / 2);
+            EXPECT_NEAR (middle / (std::abs (k) / std::abs (c.slopeRatio) * 4 * L), 0.625, 0.01);
             continue;
         }
 
