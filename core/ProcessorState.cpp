@@ -11,7 +11,7 @@ namespace
     constexpr int masterVolumeIndex = 2;
 
     /** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
-        JUCE's XML parser steps past the end of text that ends inside a multi-byte sequence. */
+        JUCE's XML parser can step past the end of text holding invalid sequences. */
     bool containerTextIsValidUtf8 (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
