@@ -314,7 +314,7 @@ TEST_P (HostedState, HundredsOfDamagedBlobsChangeNothing)
 
     juce::StringArray changedBy;
 
-    for (auto& g : makeGarbage (goodBlob, juce::SystemStats::getEnvironmentVariable ("ZELMO_GARBAGE", "300").getIntValue(), 20261215))
+    for (auto& g : makeGarbage (goodBlob, 300, 20261215))
     {
         setState (*plugin, g.toHost ? g.pluginBlob : wrapPluginBlob (kind(), g.pluginBlob, before));
         pumpMessages (2);
