@@ -210,7 +210,7 @@ namespace
         {
             Garbage g;
 
-            switch (n % 6)
+            switch (n % 7)
             {
                 case 0:
                     g.what = "noise";
@@ -258,6 +258,19 @@ namespace
                     break;
                 }
 
+                case 5:
+                {
+                    // A good container whose text holds a byte that is no UTF-8 (JUCE's parser
+                    // would read past the end of such text).
+                    g.what = "invalid UTF-8 in a good container";
+                    g.pluginBlob = good;
+                    const auto at = (size_t) (8 + random.nextInt (size - 9));
+                    g.pluginBlob[at] = (char) (random.nextBool() ? 0xff : 0xc3);
+                    if ((juce::uint8) g.pluginBlob[at] == 0xc3)
+                        g.pluginBlob[at + 1] = '<';   // a lead byte without its continuation
+                    break;
+                }
+
                 default:
                 {
                     // A good container whose text is cut off: not a complete document.
@@ -276,8 +289,9 @@ namespace
 
             // JUCE's parser takes a text cut off right after "</" as complete (each "</" closes
             // an element, the name unchecked): such a cut is a smaller good state, not garbage.
-            // (The wrong-root cases parse by design; the restore refuses them by their tag.)
-            if (n % 6 != 3
+            // (The wrong-root cases parse by design; the restore refuses them by their tag. Invalid
+            // UTF-8 is not handed to the parser here.)
+            if (n % 7 != 3 && n % 7 != 5
                 && juce::AudioProcessor::getXmlFromBinary (g.pluginBlob.getData(), (int) g.pluginBlob.getSize()) != nullptr)
             {
                 --n;
