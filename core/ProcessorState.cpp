@@ -10,6 +10,21 @@ namespace
     const juce::Identifier archivePathId ("V_b");
     constexpr int masterVolumeIndex = 2;
 
+    /** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
+        JUCE's XML parser can step past the end of text holding invalid sequences. */
+    bool containerTextIsValidUtf8 (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true;
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (length <= 0)
+            return true;   // no text: getXmlFromBinary yields nothing
+
+        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
+                                                      juce::jmin (sizeInBytes - 8, length));
+    }
+
     /** Runs `fn` with the message thread held still: at once on the message thread (or a thread
         that already holds its lock), otherwise under a MessageManagerLock, so that a host calling
         from its own thread never runs beside the models' timers on the same tree. */
@@ -110,7 +125,10 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     // A blob without the container's magic, with a bad length or with text that does not parse
-    // yields no element and changes nothing.
+    // (invalid UTF-8 included) yields no element and changes nothing.
+    if (! containerTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

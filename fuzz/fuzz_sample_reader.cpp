@@ -1,0 +1,79 @@
+// libFuzzer target: arbitrary bytes as a sample file, decoded by the processor's sample reader
+// under each of the names (and so each of the formats: WAV, AIFF, FLAC, Ogg Vorbis) it accepts.
+
+#include "core/Zelmo2AudioProcessor.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+    struct Rig
+    {
+        Rig()
+        {
+            processor = std::make_unique<Zelmo2AudioProcessor>();
+            // The reader resamples to the prepared rate; before a rate it reads nothing.
+            processor->setRateAndBufferSizeDetails (48000.0, 512);
+            processor->prepareToPlay (48000.0, 512);
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("zelmo2_fuzz_reader", "", false);
+            folder.createDirectory();
+        }
+
+        ~Rig()  { folder.deleteRecursively(); }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::unique_ptr<Zelmo2AudioProcessor> processor;
+        juce::File folder;
+    };
+
+    Rig& rig()
+    {
+        static Rig instance;
+        return instance;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& r = rig();
+
+    // The format manager picks readers by the file's extension: the bytes go through each.
+    for (auto* extension : { ".wav", ".aif", ".flac", ".ogg" })
+    {
+        auto file = r.folder.getChildFile (juce::String ("input") + extension);
+
+        if (! file.replaceWithData (data, size))
+            continue;
+
+        juce::AudioBuffer<float> decoded;
+
+        if (r.processor->readAudioFile (file, decoded))
+        {
+            // A decoded sample is stereo and not empty; every sample is read, so that a buffer
+            // shorter than it claims shows up. (Non-finite samples in a float file pass through:
+            // the playback path deals with them.)
+            if (decoded.getNumChannels() != 2 || decoded.getNumSamples() <= 0)
+                std::abort();
+
+            float sum = 0.0f;
+
+            for (int ch = 0; ch < decoded.getNumChannels(); ++ch)
+            {
+                auto* samples = decoded.getReadPointer (ch);
+
+                for (int i = 0; i < decoded.getNumSamples(); ++i)
+                    sum += samples[i];
+            }
+
+            volatile float sink = sum;
+            juce::ignoreUnused (sink);
+        }
+
+        file.deleteFile();
+    }
+
+    return 0;
+}
