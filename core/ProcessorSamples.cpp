@@ -201,6 +201,16 @@ bool Zelmo2AudioProcessor::decodeReader (juce::AudioFormatReader& reader, juce::
         if (channels == 1)
             decoded.copyFrom (1, 0, decoded, 0, 0, (int) length);
 
+        // A float file can hold NaN or infinity; one such sample would poison the voice filters
+        // and the send effects' delay lines, so it is read as silence.
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = decoded.getWritePointer (c);
+            for (int i = 0; i < (int) length; ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+
         if (ratio == 1.0)
         {
             destination = std::move (decoded);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (plug-ins, unit tests, host-level test program, benchmarks) and runs every
-# test: the unit tests on the built classes and the host-level tests on the built plug-in files.
+# test: a bounded fuzzing run of the state and sample readers (clang, sanitizers, in build-fuzz),
+# then the unit tests on the built classes, the host-level tests on the built plug-in files and
+# the Ardour session test. FUZZ_SECONDS sets the fuzzing time per target (0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +10,13 @@ scripts/setup.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 BUILD_DIR="${BUILD_DIR:-build}"
 JOBS="${JOBS:-$(nproc)}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$JOBS"
+
+if [ "$FUZZ_SECONDS" != 0 ]; then
+    scripts/fuzz.sh "$FUZZ_SECONDS"
+fi
+
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900

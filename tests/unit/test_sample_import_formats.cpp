@@ -166,3 +166,25 @@ TEST_F (ImportFormats, UnitMinusOneTargetsTheCurrentSlicerUnit)
     EXPECT_EQ (installedLength (4), 1500);
     EXPECT_EQ (installedLength (0), 512);
 }
+
+TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto f = makeFile ("nonfinite.wav", "wav", rate, 2, 4000, 32, [nan, inf] (int c, int i)
+    {
+        if (i % 100 == 7)
+            return c == 0 ? nan : -inf;
+        return 0.25f;
+    });
+
+    importFromEditor (f, 2);
+    settle();
+
+    const auto* slot = processor.getInstalledSlot (2);
+    ASSERT_NE (slot, nullptr);
+    ASSERT_EQ (slot->getLength(), 4000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_EQ (slot->getChannel (c)[i], i % 100 == 7 ? 0.0f : 0.25f) << c << " " << i;
+}
