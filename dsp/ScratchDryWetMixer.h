@@ -27,7 +27,7 @@ public:
 
     explicit ScratchDryWetMixer (int maximumWetLatency = 0);
 
-    /** Takes the spec's sample rate, prepares the dry delay line, then update and reset. */
+    /** Takes the ProcessSpec's sample rate, prepares the dry delay line, then update and reset. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Recomputes the rule's gains for the present mix; they become the smoothers' targets. */
