@@ -24,6 +24,21 @@ namespace
         return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
     }
 
+    /** Runs `check` on every parameter that has a row in the expected table; each returns the
+        mismatches it found for its row. */
+    template <typename Check>
+    MismatchList checkEachParameter (juce::AudioPluginInstance& plugin, Check&& check)
+    {
+        auto params = plugin.getParameters();
+        const auto& expected = getExpectedParameters();
+        MismatchList mismatches;
+
+        for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
+            check (i, expected[(size_t) i], *params[i], mismatches);
+
+        return mismatches;
+    }
+
     /** JUCE's VST2 host trims the texts it reads through the plug-in's opcodes. */
     juce::String asSeen (PluginKind kind, const juce::String& text)
     {
@@ -88,18 +103,14 @@ TEST_P (HostedParameters, HaveTheirNames)
 {
     auto plugin = makeInstance();
     ASSERT_NE (plugin, nullptr);
-    auto params = plugin->getParameters();
-    const auto& expected = getExpectedParameters();
-    MismatchList mismatches;
 
-    for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
+    const auto mismatches = checkEachParameter (*plugin, [this] (int i, const ExpectedParameter& e,
+                                                                 juce::AudioProcessorParameter& p, MismatchList& out)
     {
-        const auto& e = expected[(size_t) i];
-        const auto name = params[i]->getName (1024);
-
+        const auto name = p.getName (1024);
         if (name != asSeen (kind(), e.name))
-            mismatches.add (rowName (i, e) + ": name " + quoted (name) + ", expected " + quoted (asSeen (kind(), e.name)));
-    }
+            out.add (rowName (i, e) + ": name " + quoted (name) + ", expected " + quoted (asSeen (kind(), e.name)));
+    });
 
     EXPECT_TRUE (mismatches.empty()) << mismatches.report();
 }
@@ -111,23 +122,18 @@ TEST_P (HostedParameters, DeclareTheirSteps)
 
     auto plugin = makeInstance();
     ASSERT_NE (plugin, nullptr);
-    auto params = plugin->getParameters();
-    const auto& expected = getExpectedParameters();
-    MismatchList mismatches;
 
-    for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
+    const auto mismatches = checkEachParameter (*plugin, [] (int i, const ExpectedParameter& e,
+                                                             juce::AudioProcessorParameter& p, MismatchList& out)
     {
-        const auto& e = expected[(size_t) i];
-        auto* p = params[i];
-
         // JUCE's host reports a VST3 step count s as s + 1 states.
-        const bool ok = e.stepCount > 0 ? (p->isDiscrete() && p->getNumSteps() == e.stepCount + 1)
-                                        : ! p->isDiscrete();
+        const bool ok = e.stepCount > 0 ? (p.isDiscrete() && p.getNumSteps() == e.stepCount + 1)
+                                        : ! p.isDiscrete();
         if (! ok)
-            mismatches.add (rowName (i, e) + ": " + (p->isDiscrete() ? "discrete" : "continuous") + " with "
-                            + juce::String (p->getNumSteps()) + " states, expected "
-                            + (e.stepCount > 0 ? juce::String (e.stepCount + 1) + " states" : juce::String ("continuous")));
-    }
+            out.add (rowName (i, e) + ": " + (p.isDiscrete() ? "discrete" : "continuous") + " with "
+                     + juce::String (p.getNumSteps()) + " states, expected "
+                     + (e.stepCount > 0 ? juce::String (e.stepCount + 1) + " states" : juce::String ("continuous")));
+    });
 
     EXPECT_TRUE (mismatches.empty()) << mismatches.report();
 }
