@@ -310,7 +310,6 @@ private:
     // again; the smoother itself is only touched by the audio thread (and by prepare).
     enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
     std::atomic<int> outputFadeCommand { noFadeCommand };
-    juce::CriticalSection sampleLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
 };

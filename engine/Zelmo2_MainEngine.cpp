@@ -21,7 +21,7 @@ namespace
 }
 
 Zelmo2_MainEngine::Zelmo2_MainEngine (MasterData& data, const SlotViews& slots)
-    : masterData (data), gridSlots (slots), stepEngine (data, slots)
+    : masterData (data), stepEngine (data, slots)
 {
     outputGain.setGainLinear (1.0f);
     setStepClock (&stepEngine.getClock());
@@ -32,7 +32,7 @@ void Zelmo2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     sampleRate = newSpec.sampleRate;
     stepEngine.prepare (newSpec);
-    emptyMidi.ensureSize (64);
+    emptyMidi.ensureSize (1 << 17); // events of the later pieces of an oversized host block
     outputGain.prepare (newSpec);
     outputGain.setRampDurationSeconds (0.03);
     updateOutputGain();

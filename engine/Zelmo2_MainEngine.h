@@ -80,7 +80,6 @@ private:
 
     MasterData& masterData;
     juce::SharedResourcePointer<ShaperTables> shaperTables;
-    SlotViews gridSlots;
     StepMode_Engine stepEngine;
     juce::dsp::Gain<float> outputGain;
     juce::CachedValue<float> cachedMaster;

@@ -71,22 +71,36 @@ void SamplerFxData::copySettingsFrom (const SamplerFxData& other)
     static_cast<SamplerFxSettings&> (*this) = static_cast<const SamplerFxSettings&> (other);
 }
 
+// Tilt ('A') and compressor ('B') fields read the same for a step unit and a grid track; only
+// the positions of the section and field letters differ.
+void SamplerFxData::setTiltOrCompField (char section, char f, const PropertyId& id, float value) noexcept
+{
+    const bool flag = value > 0.5f;
+
+    if (section == 'A')
+    {
+        if (f == 'a')                      tiltOn = flag;
+        else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
+    }
+    else
+    {
+        if (f == 'a')                      compOn = flag;
+        else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
+        else if (f == 'h')                 compFlag = flag;
+    }
+}
+
 void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
 {
+    constexpr int section = 8;
     const auto f = id[10];
     const bool flag = value > 0.5f;
 
-    switch (id[8])
+    switch (id[section])
     {
         case 'A':
-            if (f == 'a')                      tiltOn = flag;
-            else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
-            break;
-
         case 'B':
-            if (f == 'a')                      compOn = flag;
-            else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
-            else if (f == 'h')                 compFlag = flag;
+            setTiltOrCompField (id[section], f, id, value);
             break;
 
         case 'C':
@@ -108,20 +122,15 @@ void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
 
 void SamplerFxData::setGridField (const PropertyId& id, float value) noexcept
 {
+    constexpr int section = 4;
     const auto f = id[6];
     const bool flag = value > 0.5f;
 
-    switch (id[4])
+    switch (id[section])
     {
         case 'A':
-            if (f == 'a')                      tiltOn = flag;
-            else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
-            break;
-
         case 'B':
-            if (f == 'a')                      compOn = flag;
-            else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
-            else if (f == 'h')                 compFlag = flag;
+            setTiltOrCompField (id[section], f, id, value);
             break;
 
         case 'C':

@@ -80,5 +80,7 @@ public:
     juce::CriticalSection lock;
 
 private:
+    void setTiltOrCompField (char section, char field, const PropertyId& id, float value) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE (SamplerFxData)
 };

@@ -9,6 +9,26 @@
 // bit-exact comparison.
 namespace chaintest
 {
+    /** Runs `send` through a send effect in blocks of `block`, with `side` as the ducking side
+        chain (silence when null). */
+    template <typename SendEffect>
+    void renderSend (SendEffect& effect, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>* side, int block)
+    {
+        juce::AudioBuffer<float> silence (2, block);
+        silence.clear();
+
+        juce::dsp::AudioBlock<float> whole (send);
+        for (int start = 0; start < send.getNumSamples(); start += block)
+        {
+            const auto len = juce::jmin (block, send.getNumSamples() - start);
+            auto sub = whole.getSubBlock ((size_t) start, (size_t) len);
+            juce::dsp::AudioBlock<const float> sc = side != nullptr
+                ? juce::dsp::AudioBlock<const float> (*side).getSubBlock ((size_t) start, (size_t) len)
+                : juce::dsp::AudioBlock<const float> (silence).getSubBlock (0, (size_t) len);
+            effect.processStepMode (sub, sc);
+        }
+    }
+
     inline std::unique_ptr<MasterData> makeData()
     {
         return std::make_unique<MasterData> (nullptr);

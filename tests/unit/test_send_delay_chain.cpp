@@ -59,19 +59,7 @@ namespace
         /** Runs the send buffer through the delay, with the side chain when one is given. */
         void render (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>* side = nullptr)
         {
-            juce::AudioBuffer<float> silence (2, block);
-            silence.clear();
-
-            juce::dsp::AudioBlock<float> whole (send);
-            for (int start = 0; start < send.getNumSamples(); start += block)
-            {
-                const auto len = juce::jmin (block, send.getNumSamples() - start);
-                auto sub = whole.getSubBlock ((size_t) start, (size_t) len);
-                juce::dsp::AudioBlock<const float> sc = side != nullptr
-                    ? juce::dsp::AudioBlock<const float> (*side).getSubBlock ((size_t) start, (size_t) len)
-                    : juce::dsp::AudioBlock<const float> (silence).getSubBlock (0, (size_t) len);
-                delay.processStepMode (sub, sc);
-            }
+            chaintest::renderSend (delay, send, side, block);
         }
 
         /** Burst at `at` on the given channels of a buffer of `length` seconds, rendered. */

@@ -26,19 +26,7 @@ namespace
 
         void render (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>* side = nullptr)
         {
-            juce::AudioBuffer<float> silence (2, block);
-            silence.clear();
-
-            juce::dsp::AudioBlock<float> whole (send);
-            for (int start = 0; start < send.getNumSamples(); start += block)
-            {
-                const auto len = juce::jmin (block, send.getNumSamples() - start);
-                auto sub = whole.getSubBlock ((size_t) start, (size_t) len);
-                juce::dsp::AudioBlock<const float> sc = side != nullptr
-                    ? juce::dsp::AudioBlock<const float> (*side).getSubBlock ((size_t) start, (size_t) len)
-                    : juce::dsp::AudioBlock<const float> (silence).getSubBlock (0, (size_t) len);
-                reverb.processStepMode (sub, sc);
-            }
+            chaintest::renderSend (reverb, send, side, block);
         }
 
         /** A unit impulse on both channels at `at` in a buffer of `seconds`, rendered. */
