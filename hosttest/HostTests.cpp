@@ -15,7 +15,12 @@ using Hosted = HostedPluginTest;
 TEST_P (Hosted, ReportsItsIdentity)
 {
     const auto description = describe();
-    EXPECT_EQ (description.name, "Zelmo2 free");
+    // A VST3 host reads the name from the factory; JUCE's VST2 host lists a plug-in under its
+    // file name and shows the effect's own name as the descriptive name.
+    if (isVst3())
+        EXPECT_EQ (description.name, "Zelmo2 free");
+    else
+        EXPECT_EQ (description.descriptiveName, "Zelmo2 free");
     EXPECT_EQ (description.manufacturerName, "Zv-Plugins");
     // VST2 carries the version as one integer, which JUCE's host spells with four parts.
     if (isVst3())

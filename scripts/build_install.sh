@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the VST3 and VST2 plug-ins and installs them where Linux hosts look:
-# ~/.vst3/"Zelmo2 free.vst3" and ~/.vst/"Zelmo2 free.so".
+# ~/.vst3/"Zelmo2 free(x64).vst3" and ~/.vst/"Zelmo2 free(x64).so".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +14,5 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST
 cmake --install "$BUILD_DIR"
 
 echo "Installed:"
-echo "  VST3: ${HOME}/.vst3/Zelmo2 free.vst3"
-echo "  VST2: ${HOME}/.vst/Zelmo2 free.so"
+echo "  VST3: ${HOME}/.vst3/Zelmo2 free(x64).vst3"
+echo "  VST2: ${HOME}/.vst/Zelmo2 free(x64).so"
