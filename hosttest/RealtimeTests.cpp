@@ -1,0 +1,455 @@
+// The audio callback in steady state, watched. A render thread of its own calls processBlock
+// (as a host's audio thread does) while the message thread runs its loop; during the watched
+// blocks that thread must not allocate, free, wait on a lock or make a system call. The
+// watchdog's own cases first show that it sees each of these.
+
+#include "HostTestFixture.h"
+#include "PatternState.h"
+#include "Watchdog.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace zhost
+{
+
+namespace
+{
+    /** A thread with the system-call trap that runs one job at a time for the message thread. */
+    class RenderThread
+    {
+    public:
+        RenderThread()
+        {
+            watchdog::initialise();
+            worker = std::thread ([this] { loop(); });
+            std::unique_lock<std::mutex> l (mutex);
+            wake.wait (l, [this] { return started; });
+        }
+
+        ~RenderThread()
+        {
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                quit = true;
+            }
+
+            wake.notify_all();
+            worker.join();
+        }
+
+        bool trapped() const                { return trapOk; }
+        const std::string& error() const    { return trapError; }
+
+        /** Runs `job` on the render thread; the message loop runs meanwhile. */
+        void run (std::function<void()> job)
+        {
+            finished = false;
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                pending = std::move (job);
+            }
+
+            wake.notify_all();
+
+            while (! finished.load())
+                pumpMessages (2);
+        }
+
+    private:
+        void loop()
+        {
+            // glibc gives a thread its own malloc arena on its first allocation (with mmap):
+            // that happens here, not in the first watched block.
+            void* volatile first = std::malloc (1);
+            std::free (first);
+            trapOk = watchdog::trapSystemCalls (trapError);
+            {
+                const std::lock_guard<std::mutex> l (mutex);
+                started = true;
+            }
+            wake.notify_all();
+
+            for (;;)
+            {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> l (mutex);
+                    wake.wait (l, [this] { return quit || pending != nullptr; });
+
+                    if (quit)
+                        return;
+
+                    job = std::move (pending);
+                    pending = nullptr;
+                }
+
+                job();
+                finished = true;
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::function<void()> pending;
+        std::atomic<bool> finished { true };
+        bool started = false, quit = false;
+        bool trapOk = false;
+        std::string trapError;
+        std::thread worker;
+    };
+
+    std::string countsText (const watchdog::Counts& c)
+    {
+        return std::to_string (c.allocations) + " allocation(s), " + std::to_string (c.frees) + " free(s), "
+               + std::to_string (c.lockWaits) + " lock wait(s), " + std::to_string (c.systemCalls) + " system call(s)";
+    }
+}
+
+//==================================================================================================
+TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocksOrTheVdsoClock)
+{
+    RenderThread thread;
+    ASSERT_TRUE (thread.trapped()) << thread.error();
+
+    std::mutex held;
+    std::mutex unheld;
+    std::condition_variable never;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> action;
+        bool contendedLock;    // another thread holds `held` for 50 ms meanwhile
+        bool allocates, frees, waits, callsKernel;
+        const char* inBacktrace;   // a function the kept backtraces pass through
+    };
+
+    const Case cases[] = {
+        { "malloc and free", [] { void* volatile p = std::malloc (64); std::free (p); }, false, true, true, false, false, "malloc" },
+        { "operator new", [] { int* volatile p = new int[100]; delete[] p; }, false, true, true, false, false, "operator new" },
+        { "write", [] { [[maybe_unused]] auto n = ::write (-1, "", 0); }, false, false, false, false, true, "write" },
+        { "sched_yield", [] { std::this_thread::yield(); }, false, false, false, false, true, "sched_yield" },
+        { "free mutex", [&] { unheld.lock(); unheld.unlock(); }, false, false, false, false, false, "" },
+        { "clock_gettime", [] { timespec t; clock_gettime (CLOCK_MONOTONIC, &t); }, false, false, false, false, false, "" },
+        { "held mutex", [&] { held.lock(); held.unlock(); }, true, false, false, true, true, "pthread_mutex_lock" },
+        { "condition wait", [&]
+          {
+              std::unique_lock<std::mutex> l (unheld);
+              never.wait_for (l, std::chrono::milliseconds (1));
+          }, false, false, false, true, true, "pthread_cond_clockwait" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::thread holder;
+        std::atomic<bool> holding { false };
+
+        if (c.contendedLock)
+        {
+            holder = std::thread ([&]
+            {
+                const std::lock_guard<std::mutex> l (held);
+                holding = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            });
+
+            while (! holding)
+                std::this_thread::yield();
+        }
+
+        watchdog::reset();
+        thread.run ([&]
+        {
+            const watchdog::ScopedWatch watch;
+            c.action();
+        });
+
+        if (holder.joinable())
+            holder.join();
+
+        const auto n = watchdog::counts();
+        EXPECT_EQ (n.allocations > 0, c.allocates) << countsText (n);
+        EXPECT_EQ (n.frees > 0, c.frees) << countsText (n);
+        EXPECT_EQ (n.lockWaits > 0, c.waits) << countsText (n);
+        EXPECT_EQ (n.systemCalls > 0, c.callsKernel) << countsText (n);
+
+        const auto report = watchdog::report();
+        EXPECT_EQ (report.empty(), n.total() == 0) << report;
+        EXPECT_NE (report.find (c.inBacktrace), std::string::npos) << report;
+    }
+}
+
+//==================================================================================================
+namespace
+{
+    constexpr double rtRate = 48000.0;
+    constexpr int rtMaxBlock = 512;
+    constexpr double rtBpm = 120.0;
+
+    juce::File rtBurstSample()
+    {
+        static juce::TemporaryFile folder ("zelmo2_realtime");
+        static juce::File file;
+
+        if (file == juce::File())
+        {
+            folder.getFile().createDirectory();
+            file = folder.getFile().getChildFile ("bursts.wav");
+            const auto result = writeBurstSample (file, rtRate, 4);
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        }
+
+        return file;
+    }
+
+    /** Step-tree settings of unit 1 with everything in its path on: the four insert effects,
+        both sends, and the pan and filter lanes. */
+    void switchEverythingOn (juce::XmlElement& steps)
+    {
+        for (const char* fx : { "A", "B", "C", "D" })
+            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
+
+        steps.setAttribute ("B_C_A_J_h", 0.7);   // delay send
+        steps.setAttribute ("B_C_A_K_h", 0.7);   // reverb send
+
+        for (const char lane : { 'G', 'H' })
+        {
+            const auto stem = juce::String ("B_C_A_") + lane + "_";
+            steps.setAttribute (stem + "y", 1);
+
+            for (int n = 10; n <= 25; ++n)
+                steps.setAttribute (stem + "a" + juce::String (n), lane == 'G' ? 0.25 : 0.6);
+        }
+    }
+
+    /** What one watched window renders: block sizes in turn, and the transport's phases. */
+    struct Window
+    {
+        const char* what;
+        std::vector<int> blockSizes;
+        std::vector<std::pair<double, bool>> phases;   // seconds, playing
+    };
+
+    struct WindowResult
+    {
+        float peak = 0.0f;
+        bool finite = true;
+        int blocks = 0;
+    };
+}
+
+class RealtimePlayback : public HostedPluginTest
+{
+protected:
+    /** An instance playing a four-slice pattern with everything on, its state restored and
+        its timers run; the master chain switched on through host parameters. */
+    std::unique_ptr<juce::AudioPluginInstance> loadEverythingOn()
+    {
+        auto plugin = makeInstance (rtRate, rtMaxBlock);
+        if (plugin == nullptr)
+            return {};
+
+        const auto hostState = getState (*plugin);
+        PatternSpec spec;
+        spec.sample = rtBurstSample();
+        juce::String error;
+        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+        auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
+
+        if (steps == nullptr)
+        {
+            ADD_FAILURE() << "the pattern state holds no step tree";
+            return {};
+        }
+
+        switchEverythingOn (*steps);
+        blob.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+        prepare (*plugin, rtRate, rtMaxBlock);
+        setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
+        pumpMessages (600);
+
+        for (const char* name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
+        {
+            auto* p = parameter (*plugin, name);
+            if (p == nullptr)
+                return {};
+
+            p->setValueNotifyingHost (1.0f);
+        }
+
+        pumpMessages (50);
+        return plugin;
+    }
+
+    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100).trim() == name)
+                return p;
+
+        ADD_FAILURE() << "no parameter " << quoted (name);
+        return nullptr;
+    }
+
+    /** Renders `window` on the calling thread from `ppq` on, paced at real time, and watches
+        each block's automation and processBlock call. */
+    static WindowResult render (juce::AudioPluginInstance& plugin, const Window& window,
+                                const std::vector<juce::AudioProcessorParameter*>& automated,
+                                double& ppq, bool watch)
+    {
+        WindowResult result;
+        const int numChannels = juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> block (numChannels, rtMaxBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (8192);
+        size_t sizeIndex = 0;
+        auto deadline = std::chrono::steady_clock::now();
+
+        for (const auto& [seconds, playing] : window.phases)
+        {
+            ScriptedPlayHead::Script script;
+            script.bpm = rtBpm;
+            script.playing = playing;
+            script.startPpq = ppq;
+            ScriptedPlayHead playHead (script, rtRate);
+            plugin.setPlayHead (&playHead);
+
+            for (int left = (int) (seconds * rtRate); left > 0;)
+            {
+                const int n = juce::jmin (left, rtMaxBlock, window.blockSizes[sizeIndex++ % window.blockSizes.size()]);
+                juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, n);
+                view.clear();
+                midi.clear();
+
+                // A host's automation: a few parameters move on every fourth block.
+                const auto phase = (float) result.blocks * 0.05f;
+                const bool automate = result.blocks % 4 == 0;
+
+                if (watch)
+                    watchdog::startWatching();
+
+                if (automate)
+                    for (size_t i = 0; i < automated.size(); ++i)
+                        automated[i]->setValue (0.5f + 0.3f * std::sin (phase + (float) i));
+
+                plugin.processBlock (view, midi);
+
+                if (watch)
+                    watchdog::stopWatching();
+
+                for (int ch = 0; ch < juce::jmin (2, plugin.getTotalNumOutputChannels()); ++ch)
+                {
+                    const auto* data = view.getReadPointer (ch);
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        result.finite = result.finite && std::isfinite (data[i]);
+                        result.peak = juce::jmax (result.peak, std::abs (data[i]));
+                    }
+                }
+
+                playHead.advance (n);
+                left -= n;
+                ++result.blocks;
+                deadline += std::chrono::microseconds ((juce::int64) (n * 1.0e6 / rtRate));
+                std::this_thread::sleep_until (deadline);
+            }
+
+            ppq = playHead.getPpq();
+        }
+
+        plugin.setPlayHead (nullptr);
+        return result;
+    }
+};
+
+TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsTheKernel)
+{
+    auto plugin = loadEverythingOn();
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<juce::AudioProcessorParameter*> automated;
+
+    for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
+                              "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle" })
+    {
+        automated.push_back (parameter (*plugin, name));
+        ASSERT_NE (automated.back(), nullptr);
+    }
+
+    RenderThread thread;
+    ASSERT_TRUE (thread.trapped()) << thread.error();
+
+    // The step engine's warm-up, transport stopped, on the thread that renders from now on.
+    // The host automates in it too: the first parameter change that reaches the plug-in on a
+    // thread allocates once, inside JUCE's plug-in wrapper (VST2: a ThreadLocalValue holder for
+    // that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
+    double ppq = 0.0;
+    thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, automated, ppq, false); });
+    pumpMessages (50);
+
+    const Window windows[] = {
+        { "blocks of 512", { 512 }, { { 2.0, true } } },
+        { "blocks of 32", { 32 }, { { 1.0, true } } },
+        { "varying blocks", { 512, 1, 97, 32, 300, 511, 7, 256, 64 }, { { 2.0, true } } },
+        { "playing, stopped, playing", { 512, 128 }, { { 1.0, true }, { 0.5, false }, { 1.0, true } } },
+    };
+
+    for (auto& w : windows)
+    {
+        SCOPED_TRACE (w.what);
+        WindowResult result;
+        watchdog::reset();
+        thread.run ([&] { result = render (*plugin, w, automated, ppq, true); });
+        const auto n = watchdog::counts();
+
+        EXPECT_EQ (n.total(), 0u) << countsText (n) << " in " << result.blocks << " blocks\n" << watchdog::report();
+        EXPECT_TRUE (result.finite);
+        EXPECT_GT (result.peak, 0.01f) << "the pattern does not sound";
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_P (RealtimePlayback, WatchdogSeesThePluginsOwnAllocations)
+{
+    // A state save allocates inside the plug-in: the plug-in's calls reach the hooks, so a
+    // silent window above means a silent plug-in, not an unseen one.
+    auto plugin = makeInstance (rtRate, rtMaxBlock);
+    ASSERT_NE (plugin, nullptr);
+    RenderThread thread;
+    ASSERT_TRUE (thread.trapped()) << thread.error();
+
+    watchdog::reset();
+    thread.run ([&]
+    {
+        juce::MemoryBlock state;
+        const watchdog::ScopedWatch watch;
+        plugin->getStateInformation (state);
+    });
+
+    EXPECT_GT (watchdog::counts().allocations, 0u);
+    const auto pluginFile = file().getFileNameWithoutExtension().toStdString();
+    EXPECT_NE (watchdog::report().find (pluginFile), std::string::npos)
+        << "no kept backtrace passes through " << pluginFile << ":\n" << watchdog::report();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RealtimePlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+
+} // namespace zhost

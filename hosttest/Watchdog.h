@@ -1,0 +1,66 @@
+#pragma once
+
+// An audio-thread watchdog for the host program. It counts, on threads that are being watched,
+// what a real-time thread must not do:
+//   - heap allocations and frees: the program defines malloc, free and their relatives itself
+//     (exported, so the loaded plug-in's calls and libstdc++'s operator new land here) and
+//     forwards them to glibc's allocator;
+//   - lock waits: pthread_mutex_lock and the other blocking waits are defined here too; on a
+//     watched thread a lock is tried first, and only a lock that would block counts;
+//   - system calls: a thread that asks for it gets a seccomp filter of its own that traps every
+//     system call not made from the watchdog's own syscall instruction; the SIGSYS handler
+//     counts the call when the thread is being watched and then makes it for the thread, so
+//     the thread keeps working. Calls served by the vDSO (clock_gettime) are no system calls.
+// The first few events of each kind keep a backtrace, printed by report().
+
+#include <cstdint>
+#include <string>
+
+namespace zhost::watchdog
+{
+
+struct Counts
+{
+    std::uint64_t allocations = 0;
+    std::uint64_t frees = 0;
+    std::uint64_t lockWaits = 0;
+    std::uint64_t systemCalls = 0;
+
+    std::uint64_t total() const   { return allocations + frees + lockWaits + systemCalls; }
+};
+
+/** Installs the SIGSYS handler and loads what a backtrace needs. Call once on the main thread
+    before any thread is watched; later calls do nothing. */
+void initialise();
+
+/** Gives the calling thread (only it, and threads it creates later) the system-call trap.
+    Returns false with `error` filled when the kernel refuses it. */
+bool trapSystemCalls (std::string& error);
+
+/** Whether the calling thread has the system-call trap. */
+bool systemCallsTrapped();
+
+/** Starts and stops counting on the calling thread. */
+void startWatching() noexcept;
+void stopWatching() noexcept;
+
+/** Clears the counts and the kept backtraces. Call while no thread is being watched. */
+void reset();
+
+Counts counts();
+
+/** The kept events, one line each and a symbolised backtrace under it (file and offset for
+    frames without an exported symbol, for addr2line). Empty if nothing was counted. */
+std::string report();
+
+/** Counts on the calling thread for the lifetime of the object. */
+struct ScopedWatch
+{
+    ScopedWatch() noexcept   { startWatching(); }
+    ~ScopedWatch()           { stopWatching(); }
+
+    ScopedWatch (const ScopedWatch&) = delete;
+    ScopedWatch& operator= (const ScopedWatch&) = delete;
+};
+
+} // namespace zhost::watchdog
