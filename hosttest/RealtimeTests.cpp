@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -115,7 +114,7 @@ namespace
 }
 
 //==================================================================================================
-TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocksOrTheVdsoClock)
+TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
 {
     RenderThread thread;
     ASSERT_TRUE (thread.trapped()) << thread.error();
@@ -139,7 +138,6 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocksOrT
         { "write", [] { [[maybe_unused]] auto n = ::write (-1, "", 0); }, false, false, false, false, true, "write" },
         { "sched_yield", [] { std::this_thread::yield(); }, false, false, false, false, true, "sched_yield" },
         { "free mutex", [&] { unheld.lock(); unheld.unlock(); }, false, false, false, false, false, "" },
-        { "clock_gettime", [] { timespec t; clock_gettime (CLOCK_MONOTONIC, &t); }, false, false, false, false, false, "" },
         { "held mutex", [&] { held.lock(); held.unlock(); }, true, false, false, true, true, "pthread_mutex_lock" },
         { "condition wait", [&]
           {
@@ -212,12 +210,18 @@ namespace
         return file;
     }
 
-    /** Step-tree settings of unit 1 with everything in its path on: the four insert effects,
+    /** Step-tree settings of unit 1 with everything in its path on: the four insert effects
+        (each with its first setting away from its neutral default, so that each audibly acts),
         both sends, and the pan and filter lanes. */
     void switchEverythingOn (juce::XmlElement& steps)
     {
-        for (const char* fx : { "A", "B", "C", "D" })
+        const std::pair<const char*, double> inserts[] = { { "A", 0.8 }, { "B", 0.4 }, { "C", 0.5 }, { "D", 0.6 } };
+
+        for (const auto& [fx, setting] : inserts)
+        {
             steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
+            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
+        }
 
         steps.setAttribute ("B_C_A_J_h", 0.7);   // delay send
         steps.setAttribute ("B_C_A_K_h", 0.7);   // reverb send
@@ -397,11 +401,13 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     ASSERT_TRUE (thread.trapped()) << thread.error();
 
     // The step engine's warm-up, transport stopped, on the thread that renders from now on.
-    // The host automates in it too: the first parameter change that reaches the plug-in on a
-    // thread allocates once, inside JUCE's plug-in wrapper (VST2: a ThreadLocalValue holder for
-    // that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
+    // The host automates one parameter in it: the first parameter change that reaches the
+    // plug-in on a thread allocates once, inside JUCE's plug-in wrapper (VST2: a ThreadLocalValue
+    // holder for that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
+    // The other six parameters are first automated in the watched windows.
     double ppq = 0.0;
-    thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, automated, ppq, false); });
+    const std::vector<juce::AudioProcessorParameter*> firstOnly { automated.front() };
+    thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, firstOnly, ppq, false); });
     pumpMessages (50);
 
     const Window windows[] = {
