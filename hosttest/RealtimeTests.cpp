@@ -7,6 +7,8 @@
 #include "PatternState.h"
 #include "Watchdog.h"
 
+#include <pluginterfaces/vst2.x/aeffect.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -48,8 +50,9 @@ namespace
         bool trapped() const                { return trapOk; }
         const std::string& error() const    { return trapError; }
 
-        /** Runs `job` on the render thread; the message loop runs meanwhile. */
-        void run (std::function<void()> job)
+        /** Runs `job` on the render thread; the message loop runs meanwhile, and `meanwhile`
+            between its turns. */
+        void run (std::function<void()> job, const std::function<void()>& meanwhile = {})
         {
             finished = false;
             {
@@ -60,7 +63,12 @@ namespace
             wake.notify_all();
 
             while (! finished.load())
+            {
                 pumpMessages (2);
+
+                if (meanwhile)
+                    meanwhile();
+            }
         }
 
     private:
@@ -244,6 +252,29 @@ namespace
         std::vector<std::pair<double, bool>> phases;   // seconds, playing
     };
 
+    /** A host's automation of a few parameters. A VST2 host calls the plug-in's setParameter
+        entry from its audio thread; JUCE's VST2 host wraps that call in the lock it holds
+        through every other call into the plug-in (state saves, parameter texts), so for VST2
+        the entry is called directly, and the watched code is the plug-in's alone. */
+    struct Automation
+    {
+        std::vector<juce::AudioProcessorParameter*> parameters;
+        AEffect* vst2 = nullptr;
+
+        void apply (float phase) const
+        {
+            for (size_t i = 0; i < parameters.size(); ++i)
+            {
+                const auto value = 0.5f + 0.3f * std::sin (phase + (float) i);
+
+                if (vst2 != nullptr)
+                    vst2->setParameter (vst2, parameters[i]->getParameterIndex(), value);
+                else
+                    parameters[i]->setValue (value);
+            }
+        }
+    };
+
     struct WindowResult
     {
         float peak = 0.0f;
@@ -314,8 +345,7 @@ protected:
     /** Renders `window` on the calling thread from `ppq` on, paced at real time, and watches
         each block's automation and processBlock call. */
     static WindowResult render (juce::AudioPluginInstance& plugin, const Window& window,
-                                const std::vector<juce::AudioProcessorParameter*>& automated,
-                                double& ppq, bool watch)
+                                const Automation& automation, double& ppq, bool watch)
     {
         WindowResult result;
         const int numChannels = juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
@@ -349,8 +379,7 @@ protected:
                     watchdog::startWatching();
 
                 if (automate)
-                    for (size_t i = 0; i < automated.size(); ++i)
-                        automated[i]->setValue (0.5f + 0.3f * std::sin (phase + (float) i));
+                    automation.apply (phase);
 
                 plugin.processBlock (view, midi);
 
@@ -388,13 +417,16 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     auto plugin = loadEverythingOn();
     ASSERT_NE (plugin, nullptr);
 
-    std::vector<juce::AudioProcessorParameter*> automated;
+    Automation automation;
+
+    if (! isVst3())
+        automation.vst2 = static_cast<AEffect*> (plugin->getPlatformSpecificData());
 
     for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
                               "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle" })
     {
-        automated.push_back (parameter (*plugin, name));
-        ASSERT_NE (automated.back(), nullptr);
+        automation.parameters.push_back (parameter (*plugin, name));
+        ASSERT_NE (automation.parameters.back(), nullptr);
     }
 
     RenderThread thread;
@@ -406,7 +438,8 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     // holder for that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
     // The other six parameters are first automated in the watched windows.
     double ppq = 0.0;
-    const std::vector<juce::AudioProcessorParameter*> firstOnly { automated.front() };
+    auto firstOnly = automation;
+    firstOnly.parameters.resize (1);
     thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, firstOnly, ppq, false); });
     pumpMessages (50);
 
@@ -417,12 +450,23 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
         { "playing, stopped, playing", { 512, 128 }, { { 1.0, true }, { 0.5, false }, { 1.0, true } } },
     };
 
+    // Meanwhile the host does on its message thread what hosts do while playing: it reads
+    // every parameter's text for its displays and saves the state.
+    const auto hostWork = [&plugin]
+    {
+        for (auto* p : plugin->getParameters())
+            p->getCurrentValueAsText();
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+    };
+
     for (auto& w : windows)
     {
         SCOPED_TRACE (w.what);
         WindowResult result;
         watchdog::reset();
-        thread.run ([&] { result = render (*plugin, w, automated, ppq, true); });
+        thread.run ([&] { result = render (*plugin, w, automation, ppq, true); }, hostWork);
         const auto n = watchdog::counts();
 
         EXPECT_EQ (n.total(), 0u) << countsText (n) << " in " << result.blocks << " blocks\n" << watchdog::report();

@@ -175,6 +175,13 @@ namespace
 
     bool watchedHere() noexcept    { return watched && ! inHook; }
 
+    /** For a wait that a library's constructor makes before the program's own constructors ran. */
+    void ensureResolved()
+    {
+        if (real.condWait == nullptr)
+            resolveRealFunctions();
+    }
+
     //==============================================================================================
     // The system-call trap.
     void onTrappedSystemCall (int, siginfo_t* info, void* context)
@@ -531,6 +538,7 @@ std::string report()
 // The interposed functions. They are exported from the executable (see CMakeLists.txt), so that
 // the dynamic linker binds every library's and plug-in's calls to them.
 using zhost::watchdog::note;
+using zhost::watchdog::ensureResolved;
 using zhost::watchdog::real;
 
 extern "C"
@@ -639,6 +647,8 @@ int pthread_mutex_lock (pthread_mutex_t* m) noexcept
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
 {
+    ensureResolved();
+
     if (zhost::watchdog::watchedHere())
     {
         if (pthread_rwlock_tryrdlock (l) == 0)
@@ -652,6 +662,8 @@ int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
 
 int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
 {
+    ensureResolved();
+
     if (zhost::watchdog::watchedHere())
     {
         if (pthread_rwlock_trywrlock (l) == 0)
@@ -665,6 +677,8 @@ int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
 
 int sem_wait (sem_t* s)
 {
+    ensureResolved();
+
     if (zhost::watchdog::watchedHere())
     {
         if (sem_trywait (s) == 0)
@@ -678,6 +692,8 @@ int sem_wait (sem_t* s)
 
 int sem_timedwait (sem_t* s, const struct timespec* until)
 {
+    ensureResolved();
+
     if (zhost::watchdog::watchedHere())
     {
         if (sem_trywait (s) == 0)
@@ -692,18 +708,24 @@ int sem_timedwait (sem_t* s, const struct timespec* until)
 // A condition wait always blocks.
 int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
 {
+    ensureResolved();
+
     note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
     return real.condWait (c, m);
 }
 
 int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* until)
 {
+    ensureResolved();
+
     note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
     return real.condTimedWait (c, m, until);
 }
 
 int pthread_cond_clockwait (pthread_cond_t* c, pthread_mutex_t* m, clockid_t clock, const struct timespec* until)
 {
+    ensureResolved();
+
     note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
     return real.condClockWait (c, m, clock, until);
 }
