@@ -423,7 +423,8 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
         automation.vst2 = static_cast<AEffect*> (plugin->getPlatformSpecificData());
 
     for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
-                              "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle" })
+                              "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle", "Master Clock Speed",
+                              "Track1 Mono" })
     {
         automation.parameters.push_back (parameter (*plugin, name));
         ASSERT_NE (automation.parameters.back(), nullptr);
@@ -436,7 +437,7 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     // The host automates one parameter in it: the first parameter change that reaches the
     // plug-in on a thread allocates once, inside JUCE's plug-in wrapper (VST2: a ThreadLocalValue
     // holder for that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
-    // The other six parameters are first automated in the watched windows.
+    // The other parameters are first automated in the watched windows.
     double ppq = 0.0;
     auto firstOnly = automation;
     firstOnly.parameters.resize (1);
