@@ -93,7 +93,6 @@ namespace
     // Thread state read inside malloc and the signal handler: static TLS, no allocation.
     thread_local bool watched __attribute__ ((tls_model ("initial-exec"))) = false;
     thread_local bool inHook __attribute__ ((tls_model ("initial-exec"))) = false;
-    thread_local bool trapped __attribute__ ((tls_model ("initial-exec"))) = false;
 
     std::atomic<bool> initialised { false };
 
@@ -186,6 +185,12 @@ namespace
     // The system-call trap.
     void onTrappedSystemCall (int, siginfo_t* info, void* context)
     {
+        constexpr int fromSeccomp = 1;   // si_code SYS_SECCOMP
+
+        if (info->si_code != fromSeccomp)
+            return;
+
+        const int savedErrno = errno;
         auto* uc = static_cast<ucontext_t*> (context);
         auto* regs = uc->uc_mcontext.gregs;
         const long number = info->si_syscall;
@@ -243,6 +248,7 @@ namespace
         }
 
         regs[REG_RAX] = result;
+        errno = savedErrno;
     }
 
     const char* systemCallName (long n)
@@ -450,11 +456,8 @@ bool trapSystemCalls (std::string& error)
         return false;
     }
 
-    trapped = true;
     return true;
 }
-
-bool systemCallsTrapped()             { return trapped; }
 
 void startWatching() noexcept         { watched = true; }
 void stopWatching() noexcept          { watched = false; }

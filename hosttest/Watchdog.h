@@ -37,9 +37,6 @@ void initialise();
     Returns false with `error` filled when the kernel refuses it. */
 bool trapSystemCalls (std::string& error);
 
-/** Whether the calling thread has the system-call trap. */
-bool systemCallsTrapped();
-
 /** Starts and stops counting on the calling thread. */
 void startWatching() noexcept;
 void stopWatching() noexcept;
