@@ -2,7 +2,9 @@
 # Installs what the 32-bit Linux (i386) build of the plug-ins and the smoke host needs: the
 # multilib compiler and the i386 development files of the libraries the plug-in links (codecs,
 # FreeType, ALSA). JUCE loads X11 at run time and only needs its headers, which the 64-bit
-# packages from scripts/setup.sh already provide. Packages already present are skipped.
+# packages from scripts/setup.sh already provide. qemu-user runs the 32-bit smoke host where the
+# kernel has no 32-bit support (scripts/smoke_i386.sh picks it only then; no binfmt handler is
+# registered). Packages already present are skipped.
 set -euo pipefail
 
 setup_i386() {
@@ -11,6 +13,7 @@ setup_i386() {
         libfreetype-dev:i386 libasound2-dev:i386
         libflac-dev:i386 libvorbis-dev:i386 libogg-dev:i386
         libpng-dev:i386 libjpeg-dev:i386 zlib1g-dev:i386
+        qemu-user
     )
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -33,7 +36,7 @@ setup_i386() {
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
         $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
     elif [ "$added_arch" = 1 ]; then
         $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
     else
