@@ -4,33 +4,56 @@
 
 #include <chrono>
 
+#if ! defined (_WIN32)
+ #include <time.h>
+#endif
+
 // Cost of the processor's audio callback per second of audio (the time of one iteration), and
-// the slowest block as a fraction of the time that block lasts (counter "worst_block").
+// the slowest block as a fraction of the time that block lasts: "worst_block" by the thread's
+// CPU time (what the callback itself costs, unaffected by other work on the machine) and
+// "worst_block_wall" by the clock (which also counts the time the thread was preempted).
 // Scenarios: idle (transport stopped), a 16-step pattern of slices, the same pattern with
 // everything on (step lanes, unit inserts, sends, master chain), everything on at the busiest
 // clock (1/64 at 300 BPM in 32-sample blocks), and everything on at 96 kHz in 2048-sample blocks.
 
 namespace
 {
+    /** CPU time consumed by the calling thread, in seconds (the wall clock where no per-thread
+        clock exists). */
+    double threadSeconds()
+    {
+       #if defined (_WIN32)
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+       #else
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+       #endif
+    }
+
     void runSecond (benchmark::State& state, const benchrig::Scenario& scenario)
     {
         juce::ScopedJuceInitialiser_GUI init;
         benchrig::Rig rig (scenario);
         const auto blocks = rig.blocksIn (1.0);
 
-        double worstBlockSeconds = 0.0;
+        double worstCpu = 0.0, worstWall = 0.0;
         for (auto _ : state)
         {
             for (int b = 0; b < blocks; ++b)
             {
-                const auto start = std::chrono::steady_clock::now();
+                const auto cpuStart = threadSeconds();
+                const auto wallStart = std::chrono::steady_clock::now();
                 rig.processBlock();
-                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                worstBlockSeconds = std::max (worstBlockSeconds, took.count());
+                const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+                worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
+                worstWall = std::max (worstWall, wall.count());
                 benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
             }
         }
-        state.counters["worst_block"] = worstBlockSeconds / ((double) scenario.block / scenario.rate);
+        const auto period = (double) scenario.block / scenario.rate;
+        state.counters["worst_block"] = worstCpu / period;
+        state.counters["worst_block_wall"] = worstWall / period;
         state.SetLabel ("per second of audio");
     }
 
