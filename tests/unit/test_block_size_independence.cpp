@@ -38,7 +38,8 @@ namespace
         }
     }
 
-    /** Two seconds of the pattern (one note every 6000 samples, each 2400 long) in the given
+    /** Three seconds of the pattern (one note every 6000 samples, each 2400 long; a 16-step cycle
+        lasts two seconds) in the given
         blocks. The stopped warm-up lasts at least 64 blocks past the engine's own, so that the
         settings glides that advance once per block have arrived at every block size. */
     Stereo render (const PathSetup& setup, const std::vector<int>& blocks)
@@ -54,9 +55,9 @@ namespace
         p.mainEngine->getStepEngine().getUnitFx().getLofi().getChain().get<1>().setNoiseSeed (7);
 
         ScriptedPlayHead head;
-        auto out = renderPlayingInBlocks (p, head, blocks, 2, 24000 + std::max (12000, 64 * largest));
+        auto out = renderPlayingInBlocks (p, head, blocks, 3, 24000 + std::max (12000, 64 * largest));
         for (auto& channel : out)
-            channel.resize (96000);
+            channel.resize (144000);
         return out;
     }
 
@@ -104,6 +105,16 @@ namespace
             for (auto v : channel)
                 sum += (double) v * v;
         return std::sqrt (sum / (double) (a[0].size() + a[1].size()));
+    }
+
+    /** RMS of the first difference against the RMS: clicks at block edges would raise it. */
+    double roughness (const Stereo& a)
+    {
+        double sum = 0.0;
+        for (const auto& channel : a)
+            for (size_t i = 1; i < channel.size(); ++i)
+                sum += (double) (channel[i] - channel[i - 1]) * (channel[i] - channel[i - 1]);
+        return std::sqrt (sum / (double) (a[0].size() + a[1].size())) / juce::jmax (rms (a), 1.0e-9);
     }
 
     void expectSameOnsets (const Stereo& reference, const Stereo& out, int tolerance, const std::string& where,
@@ -164,7 +175,7 @@ TEST (BlockSizeIndependence, PerSamplePathsAreBitIdenticalAtEveryBlockSize)
         ASSERT_GT (rms (reference), 0.01) << what;
         // Without send tails the 16 notes stand apart; equal output then means equal onsets.
         if (what.find ("send") == std::string::npos)
-            ASSERT_EQ (onsets (reference[0]).size(), 16u) << what;
+            ASSERT_EQ (onsets (reference[0]).size(), 24u) << what;
 
         for (const auto& b : blockings())
         {
@@ -183,25 +194,28 @@ TEST (BlockSizeIndependence, PerBlockControlRatesKeepLevelAndOnsets)
         Path path;
         double maxDifference;   // largest sample difference against 512-sample blocks
         double levelTolerance;  // relative RMS
+        double roughnessTolerance; // relative, see roughness()
         int onsetTolerance;     // samples; -1: tails leave no onsets to compare
         size_t onsetChannels;   // the lo-fi's right channel takes its samples at other instants
     };
     constexpr auto unbounded = std::numeric_limits<double>::infinity();
     // Measured: EQ 4.6e-7 and clipper 6.1e-9 at most; lo-fi 0.21 (peak 0.75), level within 1e-4,
-    // left onsets within 6 samples; reverb level within 9.1 %.
+    // roughness within 7.8 % (1-sample blocks), left onsets within 6 samples; the modulated
+    // reverb swells and recedes over seconds with its modulation's phase: level within 28 %,
+    // roughness within 4.2 %.
     const Case cases[] = {
         { { "master EQ", [] (Zelmo2AudioProcessor& p, StepPatternRecord&) { setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } }); } },
-          1.0e-5, 1.0e-5, 0, 2 },
+          1.0e-5, 1.0e-5, 1.0e-4, 0, 2 },
         { { "master clipper", [] (Zelmo2AudioProcessor& p, StepPatternRecord&) { setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } }); } },
-          1.0e-5, 1.0e-5, 0, 2 },
+          1.0e-5, 1.0e-5, 1.0e-4, 0, 2 },
         { { "lo-fi insert", [] (Zelmo2AudioProcessor&, StepPatternRecord& r) { r.unitFx.lofiOn = true; r.unitFx.lofi[0].baseValue = 0.5f; } },
-          0.5, 0.01, 8, 1 },
+          0.5, 0.01, 0.15, 8, 1 },
         { { "send reverb with modulation", [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
             {
                 r.sendReverb = 1.0f;
                 setParameters (p, { { "F_D_d", 0.8f }, { "F_D_h", 0.5f } });
             } },
-          unbounded, 0.2, -1, 0 },
+          unbounded, 0.4, 0.1, -1, 0 },
     };
 
     for (const auto& c : cases)
@@ -216,6 +230,7 @@ TEST (BlockSizeIndependence, PerBlockControlRatesKeepLevelAndOnsets)
             const auto out = render (c.path.setup, b.sizes);
             EXPECT_LE (largestDifference (reference, out), c.maxDifference) << where;
             EXPECT_NEAR (rms (out) / level, 1.0, c.levelTolerance) << where;
+            EXPECT_NEAR (roughness (out) / roughness (reference), 1.0, c.roughnessTolerance) << where;
             if (c.onsetTolerance >= 0)
                 expectSameOnsets (reference, out, c.onsetTolerance, where, c.onsetChannels);
             for (const auto& channel : out)
