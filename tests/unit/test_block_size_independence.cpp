@@ -173,7 +173,7 @@ TEST (BlockSizeIndependence, PerSamplePathsAreBitIdenticalAtEveryBlockSize)
         const std::string what = path.what;
         const auto reference = render (path.setup, { 512 });
         ASSERT_GT (rms (reference), 0.01) << what;
-        // Without send tails the 16 notes stand apart; equal output then means equal onsets.
+        // Without send tails the 24 notes stand apart; equal output then means equal onsets.
         if (what.find ("send") == std::string::npos)
             ASSERT_EQ (onsets (reference[0]).size(), 24u) << what;
 
