@@ -1,112 +1,108 @@
-#include "core/Zelmo2AudioProcessor.h"
+#include "bench/BenchRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
-// Cost of the processor's audio callback per second of audio, at 48 kHz in 512-sample blocks:
-// idle (transport stopped) and playing a 16-step pattern of slices.
+#if ! defined (_WIN32)
+ #include <time.h>
+#endif
+
+// Cost of the processor's audio callback per second of audio (the time of one iteration), and
+// the slowest block as a fraction of the time that block lasts: "worst_block" by the thread's
+// CPU time (what the callback itself costs, unaffected by other work on the machine) and
+// "worst_block_wall" by the clock (which also counts the time the thread was preempted).
+// Scenarios: idle (transport stopped), a 16-step pattern of slices, the same pattern with
+// everything on (step lanes, unit inserts, sends, master chain), everything on at the busiest
+// clock (1/64 at 300 BPM in 32-sample blocks), and everything on at 96 kHz in 2048-sample blocks.
 
 namespace
 {
-    struct BenchPlayHead : juce::AudioPlayHead
+    /** CPU time consumed by the calling thread, in seconds (the wall clock where no per-thread
+        clock exists). */
+    double threadSeconds()
     {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setIsPlaying (playing);
-            info.setTimeInSamples (samplePosition);
-            info.setPpqPosition ((double) samplePosition / 48000.0 * 2.0);
-            return info;
-        }
-
-        bool playing = false;
-        juce::int64 samplePosition = 0;
-    };
-
-    void programPattern (Zelmo2AudioProcessor& p)
-    {
-        auto slot = std::make_unique<SampleSlot> (48000);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 48000; ++i)
-                slot->getChannel (c)[i] = 0.5f * std::sin (0.03f * (float) i);
-        p.stageSampleHandover (0, std::move (slot));
-
-        auto& record = p.masterData.stepData.stepSampler.record (0, 0);
-        for (int k = 0; k < 16; ++k)
-        {
-            record.steps[k] = { 1.0f, 0.0f, (float) (k + 1) / 16.0f, (float) k / 16.0f, 0 };
-            record.stepSwitches[k] = true;
-        }
+       #if defined (_WIN32)
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+       #else
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+       #endif
     }
 
-    /** Every insert on, both sends at full with ping-pong, modulation and ducking, the master
-        EQ, compressor and clipper on. */
-    void switchEverythingOn (Zelmo2AudioProcessor& p)
-    {
-        auto& record = p.masterData.stepData.stepSampler.record (0, 0);
-        record.mono = false;
-        record.sendDelay = 1.0f;
-        record.sendReverb = 1.0f;
-        record.unitFx.tiltOn = record.unitFx.compOn = record.unitFx.lofiOn = record.unitFx.driveOn = true;
-
-        const std::pair<const char*, float> parameters[] = {
-            { "I_A_a", 1.0f }, { "I_B_a", 1.0f }, { "I_C_a", 1.0f }, { "I_C_c", 0.5f },
-            { "F_C_d", 1.0f }, { "F_C_n", 0.5f }, { "F_C_o", 0.5f }, { "F_C_i", 0.8f },
-            { "F_D_h", 0.5f }, { "F_D_j", 0.5f }, { "F_D_d", 0.8f },
-        };
-        for (const auto& [id, value] : parameters)
-            p.setParameterValue (p.parameterTable.indexOf (id), value);
-    }
-
-    void runSecond (benchmark::State& state, bool playing, bool everything = false)
+    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario)
     {
         juce::ScopedJuceInitialiser_GUI init;
-        Zelmo2AudioProcessor processor;
-        constexpr int rate = 48000, block = 512;
-        processor.prepareToPlay (rate, block);
-        programPattern (processor);
-        if (everything)
-            switchEverythingOn (processor);
+        benchrig::Rig rig (scenario);
+        const auto blocks = rig.blocksIn (1.0);
 
-        BenchPlayHead head;
-        processor.setPlayHead (&head);
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-
-        // Past the warm-up before timing.
-        for (int done = 0; done < rate; done += block)
-            processor.processBlock (buffer, midi);
-        head.playing = playing;
-
-        double worstBlockSeconds = 0.0;
+        double worstCpu = 0.0, worstWall = 0.0;
         for (auto _ : state)
         {
-            for (int done = 0; done < rate; done += block)
+            for (int b = 0; b < blocks; ++b)
             {
-                buffer.clear();
-                const auto start = std::chrono::steady_clock::now();
-                processor.processBlock (buffer, midi);
-                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                worstBlockSeconds = std::max (worstBlockSeconds, took.count());
-                head.samplePosition += block;
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                const auto cpuStart = threadSeconds();
+                const auto wallStart = std::chrono::steady_clock::now();
+                rig.processBlock();
+                const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+                worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
+                worstWall = std::max (worstWall, wall.count());
+                benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
             }
         }
-        processor.setPlayHead (nullptr);
-        // The slowest block as a fraction of the time the block lasts (512 / 48000 s).
-        state.counters["worst_block"] = worstBlockSeconds / ((double) block / rate);
+        const auto period = (double) scenario.block / scenario.rate;
+        state.counters["worst_block"] = worstCpu / period;
+        state.counters["worst_block_wall"] = worstWall / period;
         state.SetLabel ("per second of audio");
+    }
+
+    benchrig::Scenario everythingOn()
+    {
+        benchrig::Scenario s;
+        s.everything = true;
+        return s;
     }
 }
 
-static void BM_IdleSecond (benchmark::State& state) { runSecond (state, false); }
-static void BM_PatternSecond (benchmark::State& state) { runSecond (state, true); }
-static void BM_EverythingOnSecond (benchmark::State& state) { runSecond (state, true, true); }
+static void BM_IdleSecond (benchmark::State& state)
+{
+    benchrig::Scenario s;
+    s.playing = false;
+    runSecond (state, s);
+}
+
+static void BM_PatternSecond (benchmark::State& state)
+{
+    runSecond (state, {});
+}
+
+static void BM_EverythingOnSecond (benchmark::State& state)
+{
+    runSecond (state, everythingOn());
+}
+
+static void BM_WorstClockSecond (benchmark::State& state)
+{
+    auto s = everythingOn();
+    s.bpm = 300.0;
+    s.clockSpeed = 6; // 1/64
+    s.block = 32;
+    runSecond (state, s);
+}
+
+static void BM_HighRateSecond (benchmark::State& state)
+{
+    auto s = everythingOn();
+    s.rate = 96000.0;
+    s.block = 2048;
+    runSecond (state, s);
+}
 
 BENCHMARK (BM_IdleSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PatternSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EverythingOnSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WorstClockSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HighRateSecond)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

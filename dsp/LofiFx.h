@@ -57,6 +57,8 @@ public:
     void setBits (float x)              { bitDepth.setTargetValue (x); }
     /** Crusher level: lowers the signal against the steps by m (o..1) and restores it after. */
     void setDrive (float x);
+    /** Restarts the dither noise from a fixed seed (for repeatable renders). */
+    void setNoiseSeed (juce::int64 seed) noexcept { noiseGenerator.setSeed (seed); }
 
     /** Quantiser state of a channel (integrators and previous output). */
     std::array<float, 3> getState (int channel) const noexcept { return { s1[channel], s2[channel], y[channel] }; }

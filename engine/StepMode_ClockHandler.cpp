@@ -36,6 +36,7 @@ void StepMode_ClockHandler::reset()
     lastPattern = -1;
     lastUnitStep = -1;
     lastCycleStep = 0;
+    hasCarriedEvent = false;
 }
 
 void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock,
@@ -46,6 +47,7 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
 
     if (! run)
     {
+        hasCarriedEvent = false;
         for (auto& s : sd.currentStep)
             s = -1;
         sd.stepFxCurrentStep = -1;
@@ -55,6 +57,12 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
     n = juce::jmin (n, (int) phaseBlock.getNumSamples());
     if (n <= 0 || phaseBlock.getNumChannels() == 0)
         return;
+
+    if (hasCarriedEvent)
+    {
+        events.push_back (carriedEvent);
+        hasCarriedEvent = false;
+    }
 
     const auto* ticks = phaseBlock.getChannelPointer (0);
     const auto selected = clampPattern (sd.getCurrentPattern());
@@ -143,9 +151,20 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
 
             if (record.stepSwitches[s] && record.steps[s].sampleSlot >= 0)
             {
+                // The note sounds one sample after its step begins: for a step that begins at
+                // the block's last sample, that is the next block's first.
                 StepEvent e;
-                fillEvent (e, record, s, juce::jmin (k + 1, n - 1));
-                events.push_back (e);
+                fillEvent (e, record, s, k + 1);
+                if (k + 1 < n)
+                {
+                    events.push_back (e);
+                }
+                else
+                {
+                    carriedEvent = e;
+                    carriedEvent.sampleOffset = 0;
+                    hasCarriedEvent = true;
+                }
             }
 
             sd.currentStep[0] = s;

@@ -18,7 +18,8 @@
     publishes the current steps for the editor's step LEDs.
 
     Every step that begins inside a block is triggered at the sample where it begins, however
-    long the block, so host block sizes never drop steps or chain pulses.
+    long the block, so host block sizes never drop steps or chain pulses; its note sounds one
+    sample later, in the next block when the step begins at a block's last sample.
 
     Audio thread only. processBlock appends to the caller's event list: the caller reserves
     maxEventsPerBlock() entries in prepare so that appending never allocates. */
@@ -47,8 +48,9 @@ public:
     /** The same by explicit settings: direction 0..6, lastStep 0..15 (both clamped). */
     int stepForSettings (int direction, int lastStep, int count) noexcept;
 
-    /** Upper bound of the events one block can carry at the prepared block size. */
-    static int maxEventsPerBlock (int maximumBlockSize) noexcept { return juce::jmax (1, maximumBlockSize); }
+    /** Upper bound of the events one block can carry at the prepared block size: one a sample,
+        and the one carried over from the previous block. */
+    static int maxEventsPerBlock (int maximumBlockSize) noexcept { return juce::jmax (1, maximumBlockSize) + 1; }
 
     /** Whether the step-mode engine runs the clock in this block: the host plays and the master
         clock is on. */
@@ -76,5 +78,7 @@ private:
     int lastFxStep = -1;
     PatternChainer chainer;
     int lastCycleStep = -1;
+    StepEvent carriedEvent;       // a note due at the next block's first sample
+    bool hasCarriedEvent = false;
     MasterData* data = nullptr;
 };

@@ -55,6 +55,7 @@ public:
     SendFX_Delay& getSendDelay() noexcept { return sendDelay; }
     SendFX_Reverb& getSendReverb() noexcept { return sendReverb; }
     StepMode_SamplerEngine& getSampler() noexcept { return sampler; }
+    StepMode_UnitFx& getUnitFx() noexcept { return unitFx; }
     bool isWarmedUp() const noexcept { return warmUp.isWarmedUp(); }
 
     std::atomic<bool> stopAllRequest { false };

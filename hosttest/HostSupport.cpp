@@ -117,8 +117,11 @@ void ScriptedPlayHead::advance (int numSamples)
     if (! script.playing)
         return;
 
+    // The position is worked out from the samples played, as hosts do, not summed block by
+    // block: a sum rounds differently for every block pattern, which would move the beat edges
+    // by a sample between block sizes.
     samplesPlayed += numSamples;
-    ppq += numSamples / sampleRate * script.bpm / 60.0;
+    ppq = script.startPpq + (double) samplesPlayed / sampleRate * script.bpm / 60.0;
 
     if (script.looping && script.loopEndPpq > script.loopStartPpq)
     {

@@ -5,6 +5,7 @@
 #include "HostTestFixture.h"
 #include "PatternState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -110,6 +111,7 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
         { "120 bpm, 48 kHz, 512-sample blocks, every step",  48000.0, 512,  120.0, "1111111111111111" },
         { "140 bpm, 44.1 kHz, 256-sample blocks, gaps",      44100.0, 256,  140.0, "1011011101101001" },
         { "140 bpm, 48 kHz, irregular blocks, gaps",         48000.0, 512,  140.0, "1100110011110000", { 512, 1, 333, 64, 17, 128 } },
+        { "120 bpm, 48 kHz, 1-sample blocks, every step",    48000.0, 64,   120.0, "1111111111111111", { 1 } },
         { "120 bpm, 44.1 kHz, 1024-sample blocks, state before prepare",
                                                               44100.0, 1024, 120.0, "1010101010101010", {}, true },
         // The sample is resampled on import; its notes may start about a sample later.
@@ -148,6 +150,28 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
 
         EXPECT_TRUE (mismatches.empty()) << found.size() << " onsets for " << expected.size()
                                          << " expected; " << mismatches.report();
+
+        // Other block sizes change nothing: the same state in blocks of the prepared size gives
+        // the same samples.
+        if (! c.blockPattern.empty())
+        {
+            auto steady = loadPattern (spec, c.rate, c.blockSize, c.stateBeforePrepare);
+            ASSERT_NE (steady, nullptr);
+            const auto reference = play (*steady, c.rate, c.blockSize, c.bpm, numSamples);
+            steady->releaseResources();
+
+            float worst = 0.0f;
+            int firstDifference = -1;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const auto d = std::abs (result.audio.getSample (ch, i) - reference.audio.getSample (ch, i));
+                    if (d > 0.0f && firstDifference < 0)
+                        firstDifference = i;
+                    worst = std::max (worst, d);
+                }
+            EXPECT_EQ (worst, 0.0f) << "first difference at sample " << firstDifference;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "core/Zelmo2AudioProcessor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -30,30 +32,54 @@ namespace playrig
         juce::int64 samplePosition = 0;
     };
 
+    /** Renders with the transport stopped for the warm-up, then playing from beat 0, in blocks
+        whose sizes are taken in turn from `blocks` (none larger than the prepared size), for at
+        least `warmUpSamples` stopped; returns both channels from the transport start. */
+    inline std::array<std::vector<float>, 2> renderPlayingInBlocks (Zelmo2AudioProcessor& p, ScriptedPlayHead& head,
+                                                                    const std::vector<int>& blocks, int seconds,
+                                                                    int warmUpSamples = 36000)
+    {
+        const auto largest = *std::max_element (blocks.begin(), blocks.end());
+        juce::AudioBuffer<float> storage (2, largest);
+        juce::MidiBuffer midi;
+        p.setPlayHead (&head);
+        size_t next = 0;
+        const auto nextBlock = [&]
+        {
+            const auto n = blocks[next];
+            next = (next + 1) % blocks.size();
+            return n;
+        };
+
+        for (int done = 0; done < warmUpSamples;)
+        {
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, nextBlock());
+            p.processBlock (buffer, midi);
+            done += buffer.getNumSamples();
+        }
+
+        head.playing = true;
+        head.samplePosition = 0;
+        std::array<std::vector<float>, 2> out;
+        const auto total = (int) head.sampleRate * seconds;
+        while ((int) out[0].size() < total)
+        {
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, nextBlock());
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+            head.samplePosition += buffer.getNumSamples();
+        }
+        p.setPlayHead (nullptr);
+        return out;
+    }
+
     /** Renders with the transport stopped for the warm-up, then playing from beat 0; returns
         the left channel from the transport start. */
     inline std::vector<float> renderPlaying (Zelmo2AudioProcessor& p, ScriptedPlayHead& head, int block, int seconds)
     {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        p.setPlayHead (&head);
-
-        for (int done = 0; done < 36000; done += block)
-            p.processBlock (buffer, midi);
-
-        head.playing = true;
-        head.samplePosition = 0;
-        std::vector<float> out;
-        const auto total = (int) head.sampleRate * seconds;
-        while ((int) out.size() < total)
-        {
-            buffer.clear();
-            p.processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-            head.samplePosition += block;
-        }
-        p.setPlayHead (nullptr);
-        return out;
+        return renderPlayingInBlocks (p, head, { block }, seconds)[0];
     }
 
     /** Sample indices where the output rises from silence. */

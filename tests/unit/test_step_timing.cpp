@@ -31,7 +31,8 @@ namespace
     /** Where the note of global step i (from song start) is expected: 16 steps span 3839.78
         ticks at 240 ticks a step, so step s of cycle c begins at (c + 240 s / 3839.78) cycles;
         the phase written at sample j is the one after its increment, and the note lands one
-        sample after the step begins unless that is the block's last sample. */
+        sample after the step begins (in the next block when the step begins at a block's last
+        sample). */
     long long expectedNoteSample (const Timing& t, long long i)
     {
         const auto cycleSamples = 16.0 * samplesPerStep (t);
@@ -39,8 +40,7 @@ namespace
         // a cycle begins once the phase passes 1 (a phase of exactly 1 is still step 15)
         const auto begin = s == 0 ? (long long) std::floor (c * cycleSamples)
                                   : (long long) std::ceil ((c + 240.0 * s / 3839.78) * cycleSamples) - 1;
-        const bool lastOfBlock = begin % t.blockSize == t.blockSize - 1;
-        return lastOfBlock ? begin : begin + 1;
+        return begin + 1;
     }
 
     std::vector<Hit> playFromZero (const Timing& t, long long total, float shuffle = 0.0f)
@@ -79,11 +79,11 @@ TEST_P (StepTimingSweep, EveryStepFiresOnceAtItsSample)
     const auto total = (long long) std::ceil (stepLength * (double) steps) - 2;
     const auto hits = playFromZero (t, total);
 
-    // Float ticks resolve about 1e-3 ticks, which at very slow clocks spans several samples; a
-    // step that begins exactly on a block edge may land on the block's last sample or one
-    // after the next block's first: two samples either way.
+    // Float ticks resolve about 1e-3 ticks, which at very slow clocks spans several samples, and a
+    // step that begins within that resolution of a sample may be seen there or one sample
+    // later.
     const auto ticksPerSample = 240.0 / stepLength;
-    const auto tolerance = (long long) std::max (2.0, std::ceil (1.0e-3 / ticksPerSample));
+    const auto tolerance = (long long) std::max (1.0, std::ceil (1.0e-3 / ticksPerSample));
 
     ASSERT_EQ ((long long) hits.size(), steps) << t;
     for (long long i = 0; i < steps; ++i)
@@ -128,8 +128,7 @@ TEST (StepTiming, BlockSizeDoesNotMoveOrDropSteps)
         for (size_t i = 0; i < hits.size(); ++i)
         {
             EXPECT_EQ (hits[i].step, reference[i].step) << blockSize << " #" << i;
-            // a step that begins on a block's last sample lands one sample earlier
-            EXPECT_NEAR ((double) hits[i].sample, (double) reference[i].sample, 1.0) << blockSize << " #" << i;
+            EXPECT_EQ (hits[i].sample, reference[i].sample) << blockSize << " #" << i;
         }
     }
 }

@@ -1,0 +1,55 @@
+#include "bench/BenchRig.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+#else
+ #define CALLGRIND_START_INSTRUMENTATION
+ #define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+
+// A fixed render for counting instructions under callgrind: the everything-on pattern at
+// 48 kHz in 512-sample blocks, seeded and without a message loop, so that every run executes the
+// same instructions. Only zelmo2RenderSeconds (named for --toggle-collect) is counted, on this
+// thread alone; the CALLGRIND_* marks switch the instrumentation on for the same span, for runs
+// started with --instr-atstart=no (faster: the set-up and warm-up run uninstrumented).
+// Usage: zelmo2_instruction_render [seconds]   (default 4)
+
+extern "C" __attribute__ ((noinline)) void zelmo2RenderSeconds (benchrig::Rig& rig, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+        rig.processBlock();
+}
+
+int main (int argc, char** argv)
+{
+    const auto seconds = argc > 1 ? std::atoi (argv[1]) : 4;
+    if (seconds <= 0)
+    {
+        std::fprintf (stderr, "usage: %s [seconds > 0]\n", argv[0]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI init;
+    benchrig::Scenario scenario;
+    scenario.everything = true;
+    benchrig::Rig rig (scenario);
+
+    // Half a second of playing before counting, so that the counted span is all steady state.
+    for (int b = rig.blocksIn (0.5); b > 0; --b)
+        rig.processBlock();
+
+    CALLGRIND_START_INSTRUMENTATION;
+    zelmo2RenderSeconds (rig, rig.blocksIn ((double) seconds));
+    CALLGRIND_STOP_INSTRUMENTATION;
+
+    // The output is read so that the render cannot be left out.
+    double sum = 0.0;
+    for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
+        sum += std::abs (rig.buffer.getSample (0, i));
+    std::printf ("rendered %d s at %.0f Hz in %d-sample blocks (last block sum %.6f)\n",
+                 seconds, scenario.rate, scenario.block, sum);
+    return 0;
+}
