@@ -52,8 +52,7 @@ build() {
     cmake -S . -B "$dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
-        -DZELMO_PLUGINS_ONLY=ON \
-        -DZELMO_FST_HEADER=/usr/include/pluginterfaces/fst/fst.h
+        -DZELMO_PLUGINS_ONLY=ON
     cmake --build "$dir" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
 }
 
@@ -107,8 +106,11 @@ ensure_wine_prefix() {
     wine_run /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
     wine_run wineserver -w
 }
-# wine64 runs 64-bit programs; a 32-bit program needs wine's 32-bit loader.
+# wine64 runs 64-bit programs; a 32-bit program needs wine's 32-bit loader, a 32-bit Linux
+# program, which some virtual machines' kernels cannot run at all ("Exec format error").
 wine_loader() { [ "$1" = x64 ] && echo /usr/lib/wine/wine64 || echo /usr/lib/wine/wine; }
+can_run() { [ "$1" = x64 ] || /usr/lib/wine/wine --version >/dev/null 2>&1; }
+SKIPPED=()
 
 smoke() {
     local arch="$1" file="$2" format="$3"
@@ -131,6 +133,11 @@ done
 if [ "$RUN_TESTS" = 1 ]; then
     ensure_wine_prefix
     for arch in "${ARCHES[@]}"; do
+        if ! can_run "$arch"; then
+            echo "SKIP smoke $arch: this kernel does not run 32-bit programs, so wine's 32-bit loader cannot start"
+            SKIPPED+=("$arch smoke tests")
+            continue
+        fi
         start=$(date +%s)
         smoke "$arch" "$(vst3_file "$arch")" VST3
         smoke "$arch" "$(vst2_file "$arch")" VST
@@ -143,4 +150,8 @@ if [ "$FAILED" != 0 ]; then
     echo "Windows builds: FAILED"
     exit 1
 fi
-echo "Windows builds: OK"
+if [ ${#SKIPPED[@]} -gt 0 ]; then
+    echo "Windows builds: OK; not run here: ${SKIPPED[*]}"
+else
+    echo "Windows builds: OK"
+fi
