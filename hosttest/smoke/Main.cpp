@@ -118,10 +118,17 @@ private:
     bool scan()
     {
         const juce::String formatName = isVst3() ? "VST3" : "VST";
+
+        if (! file.exists())
+        {
+            report.check (false, "scan", "no such file: " + file.getFullPathName());
+            return false;
+        }
+
         juce::OwnedArray<juce::PluginDescription> found;
 
         for (auto* format : formats.getFormats())
-            if (format->getName() == formatName && file.exists())
+            if (format->getName() == formatName)
                 format->findAllTypesForFile (found, file.getFullPathName());
 
         const bool ok = found.size() == 1;
@@ -247,8 +254,9 @@ private:
         options.feedNotes = true;
         const auto result = zhost::render (plugin, playHead, blockSize, options);
 
-        // Then the host stops its transport and goes on processing for a moment, as hosts do;
-        // a JUCE VST3 plug-in takes parameter edits from its controller only while stopped.
+        // Then the host stops its transport and goes on processing for a moment, as hosts do.
+        // A JUCE VST3 plug-in applies parameter edits from its controller only once it has
+        // processed a block with the transport stopped; the state check below edits parameters.
         zhost::ScriptedPlayHead::Script stoppedScript;
         stoppedScript.playing = false;
         stoppedScript.startPpq = playHead.getPpq();
