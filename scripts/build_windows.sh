@@ -134,7 +134,7 @@ if [ "$RUN_TESTS" = 1 ]; then
     ensure_wine_prefix
     for arch in "${ARCHES[@]}"; do
         if ! can_run "$arch"; then
-            echo "SKIP smoke $arch: this kernel does not run 32-bit programs, so wine's 32-bit loader cannot start"
+            echo "SKIP smoke $arch: wine's 32-bit loader does not start here (this kernel runs no 32-bit programs, or wine32 is missing)"
             SKIPPED+=("$arch smoke tests")
             continue
         fi
