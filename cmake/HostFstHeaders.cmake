@@ -13,7 +13,8 @@ function(zelmo_host_fst_headers target)
 
     get_property(written GLOBAL PROPERTY ZELMO_HOST_FST_WRITTEN)
     if(NOT written)
-        find_file(ZELMO_FST_HEADER pluginterfaces/fst/fst.h REQUIRED)
+        # A build machine's header also in cross builds, whose search is confined to the target's root.
+        find_file(ZELMO_FST_HEADER pluginterfaces/fst/fst.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
         file(READ "${ZELMO_FST_HEADER}" text)
         string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];" text "${text}")
         string(REPLACE "  char shortLabel[8];\n} FST_UNKNOWN(t_fstPinProperties);"
