@@ -6,11 +6,13 @@
 //   zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]
 //                                  [--slices N] [--steps MASK] --out STATEFILE
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N]
+//   zelmo2_host smoke FILE [--format VST3|VST]
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
+#include "smoke/SmokeChecks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -35,6 +37,7 @@ void printUsage()
                   "  zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]\n"
                   "                                 [--slices N] [--steps MASK] --out STATEFILE\n"
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N]\n"
+                  "  zelmo2_host smoke FILE [--format VST3|VST]\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
                   "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
 }
@@ -395,6 +398,9 @@ int main (int argc, char** argv)
 
     if (command == "onsets")
         return printOnsets (argc, argv);
+
+    if (command == "smoke")
+        return zhost::runSmokeCommand (argc, argv, 2);
 
     printUsage();
     return 2;
