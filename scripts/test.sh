@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (plug-ins, unit tests, host-level test program, benchmarks) and runs every
-# test: a bounded fuzzing run of the state and sample readers (clang, sanitizers, in build-fuzz),
+# test: the suite under clang's sanitizers with a bounded fuzzing run (build-san, build-tsan),
 # then the unit tests on the built classes, the host-level tests on the built plug-in files and
 # the Ardour session test. FUZZ_SECONDS sets the fuzzing time per target (0 skips it).
 set -euo pipefail
@@ -15,7 +15,13 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-if [ "$FUZZ_SECONDS" != 0 ]; then
+# The unit and host-level tests again under address and undefined-behaviour sanitizers, with the
+# fuzz regressions and FUZZ_SECONDS of fuzzing per target; the threaded cases under
+# ThreadSanitizer. SANITIZE=0 leaves both out (fuzzing alone still runs).
+if [ "${SANITIZE:-1}" != 0 ]; then
+    FUZZ_SECONDS="$FUZZ_SECONDS" scripts/sanitize.sh
+    scripts/tsan.sh
+elif [ "$FUZZ_SECONDS" != 0 ]; then
     scripts/fuzz.sh "$FUZZ_SECONDS"
 fi
 
