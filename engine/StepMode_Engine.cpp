@@ -94,7 +94,8 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
     updateUnitLevel();
 
-    if (! warmUp.processBlockAndCheck (n))
+    // Before prepare the buffers are empty: there is nothing to render into.
+    if (n <= 0 || ! warmUp.processBlockAndCheck (n))
         return;
 
     samplesChanged = false;

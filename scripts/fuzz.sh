@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in build-fuzz,
-# replays the committed regression inputs, then fuzzes each target for a bounded time.
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in the
+# sanitized folder (build-san, shared with scripts/sanitize.sh), replays the committed regression
+# inputs, then fuzzes each target for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]. Fails on any crash, leak, sanitizer
-# report or timeout; the failing input is left in build-fuzz/fuzz-artifacts/.
+# report or timeout; the failing input is left in build-san/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET="${1:-60}"
-BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
 JOBS="${JOBS:-$(nproc)}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+targets=(fuzz_state fuzz_sample_reader fuzz_preset_archive)
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DZELMO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_state fuzz_sample_reader
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp"
+source scripts/sanitized_build.sh
+BUILD_DIR="$SAN_BUILD_DIR"
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
 artifacts="$BUILD_DIR/fuzz-artifacts"
 mkdir -p "$artifacts"
 status=0
 
-for target in fuzz_state fuzz_sample_reader; do
+for target in "${targets[@]}"; do
     binary="$BUILD_DIR/fuzz/$target"
     regressions=(fuzz/regressions/$target/*)
 

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Builds everything (plug-ins, unit tests, host-level test program, benchmarks) and runs every
-# test: a bounded fuzzing run of the state and sample readers (clang, sanitizers, in build-fuzz),
-# then the unit tests on the built classes, the host-level tests on the built plug-in files and
-# the Ardour session test. FUZZ_SECONDS sets the fuzzing time per target (0 skips it).
+# Builds everything and runs every test:
+#   1. the native 64-bit build (plug-ins, unit tests, host-level test program, benchmarks);
+#   2. the suite again under clang's address and undefined-behaviour sanitizers with a bounded
+#      fuzzing run (build-san), and the threaded cases under ThreadSanitizer (build-tsan);
+#      SANITIZE=0 leaves both out (fuzzing alone still runs); FUZZ_SECONDS sets the fuzzing time
+#      per target (0 skips it);
+#   3. the 32-bit Linux plug-ins and their smoke test (build-i386); CROSS=0 leaves 3 and 4 out;
+#   4. the Windows x64 and x86 plug-ins, cross-built, and their smoke tests under wine
+#      (build-win64, build-win32);
+#   5. CTest in the native build: unit tests, host-level tests, smoke tests, the Ardour session
+#      test and the instruction-count gate. It runs last, so its summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 BUILD_DIR="${BUILD_DIR:-build}"
-JOBS="${JOBS:-$(nproc)}"
+export JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-if [ "$FUZZ_SECONDS" != 0 ]; then
+if [ "${SANITIZE:-1}" != 0 ]; then
+    FUZZ_SECONDS="$FUZZ_SECONDS" scripts/sanitize.sh
+    scripts/tsan.sh
+elif [ "$FUZZ_SECONDS" != 0 ]; then
     scripts/fuzz.sh "$FUZZ_SECONDS"
+fi
+
+if [ "${CROSS:-1}" != 0 ]; then
+    scripts/build_i386.sh
+    scripts/build_windows.sh all
 fi
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900

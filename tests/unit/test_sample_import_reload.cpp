@@ -126,7 +126,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     const auto archive = folder.getChildFile ("preset.zip");
     {
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("<ZELMO2FREE/>", 13), true), 9, "state", {});
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("<ZELMO2FREE/>", 13), true), 9, "state", juce::Time (2020, 0, 1, 0, 0));
         builder.addFile (e1, 9, "unit1");
         builder.addFile (e2, 0, "unit2");
         builder.addFile (bad, 9, "unit3");

@@ -11,7 +11,9 @@ namespace
         std::vector<Message> out;
         for (const auto m : midi)
         {
-            const auto* raw = m.getMessage().getRawData();
+            // The message's bytes live inside the message object: keep it while reading them.
+            const auto message = m.getMessage();
+            const auto* raw = message.getRawData();
             out.push_back ({ m.samplePosition, raw[0], raw[1], raw[2] });
         }
         return out;

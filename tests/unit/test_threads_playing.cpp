@@ -1,0 +1,290 @@
+// The processor driven by several threads at once, as a host drives it: an audio thread renders
+// blocks without pause while the message thread (the test's own) and a further host thread
+// restore states, automate parameters, import samples and switch patterns. Each case checks
+// the end state; run under ThreadSanitizer (scripts/tsan.sh) the same cases check that no two
+// threads touch the same data without ordering.
+
+#include "tests/unit/PlayingProcessorRig.h"
+#include "tests/unit/SampleImportFixture.h"
+#include "tests/unit/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    /** The host's audio thread: a warm-up with the transport stopped, then playing blocks until
+        stopped. Counts the blocks and those with sound. `beforeBlock`, when set, runs on the audio
+        thread before each block, as host automation delivered with the block does. */
+    struct AudioThread
+    {
+        explicit AudioThread (Zelmo2AudioProcessor& proc) : p (proc) {}
+        ~AudioThread() { stop(); }
+
+        void start()
+        {
+            p.setPlayHead (&head);
+            thread = std::thread ([this]
+            {
+                juce::AudioBuffer<float> buffer (2, block);
+                juce::MidiBuffer midi;
+                for (int done = 0; done < 36000; done += block)
+                    p.processBlock (buffer, midi);
+
+                head.playing = true;
+                for (int k = 0; ! stopRequested.load(); ++k)
+                {
+                    if (beforeBlock)
+                        beforeBlock (k);
+                    buffer.clear();
+                    midi.clear();
+                    p.processBlock (buffer, midi);
+                    head.samplePosition += block;
+
+                    if (buffer.getMagnitude (0, block) > 1.0e-4f)
+                        ++loudBlocks;
+                    ++blocks;
+                    std::this_thread::yield();
+                }
+            });
+        }
+
+        void stop()
+        {
+            stopRequested = true;
+            if (thread.joinable())
+                thread.join();
+            p.setPlayHead (nullptr);
+        }
+
+        /** Pumps the message loop until `done` holds or `limitMs` has passed. */
+        template <typename Predicate>
+        static bool pumpUntil (Predicate done, int limitMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+            while (! done())
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+                statetest::pump (5);
+            }
+            return true;
+        }
+
+        /** Whether the audio thread renders sound again within `limitMs` (message loop running). */
+        bool soundsAgain (int limitMs)
+        {
+            const auto before = loudBlocks.load();
+            return pumpUntil ([&] { return loudBlocks.load() > before + 4; }, limitMs);
+        }
+
+        Zelmo2AudioProcessor& p;
+        playrig::ScriptedPlayHead head;
+        std::function<void (int)> beforeBlock;
+        std::atomic<bool> stopRequested { false };
+        std::atomic<int> blocks { 0 }, loudBlocks { 0 };
+        std::thread thread;
+    };
+
+    /** A prepared processor playing a tone sample on every step of unit A. */
+    struct PlayingThreads : ::testing::Test
+    {
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("zelmo2-threads");
+            ASSERT_TRUE (folder.createDirectory());
+            p.setRateAndBufferSizeDetails (rate, block);
+            p.prepareToPlay (rate, block);
+            p.stageSampleHandover (0, playrig::toneSlot ((int) rate));
+            playrig::programEveryStep (p, 0.05f);
+        }
+
+        void TearDown() override
+        {
+            audio.stop();
+            folder.deleteRecursively();
+        }
+
+        /** A stereo WAV of `frames` frames of a 0.4 level tone. */
+        juce::File toneFile (const juce::String& name, int frames)
+        {
+            auto f = folder.getChildFile (name);
+            EXPECT_TRUE (sampletest::writeAudioFile (f, "wav", rate, 2, frames, 16,
+                                                     [] (int, int i) { return 0.4f * std::sin (0.05f * (float) i); }));
+            return f;
+        }
+
+        juce::File folder;
+        Zelmo2AudioProcessor p;
+        AudioThread audio { p };
+    };
+}
+
+TEST_F (PlayingThreads, StateRestoresFromTheMessageAndAHostThreadWhileAudioPlays)
+{
+    // Two states that differ in three parameters; the last one restored must be in place.
+    Zelmo2AudioProcessor first, second;
+    for (int i : { 4, 9, 30 })
+        second.setParameterValue (i, statetest::otherValue (second, i));
+    const auto blobA = statetest::saveState (first);
+    const auto blobB = statetest::saveState (second);
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 6; ++round)
+            statetest::loadState (p, round % 2 == 0 ? blobA : blobB);
+        done = true;
+    });
+
+    // The message thread restores too, between its own timer jobs.
+    for (int round = 0; round < 3; ++round)
+    {
+        statetest::loadState (p, blobA);
+        statetest::pump (30);
+    }
+
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    host.join();
+    statetest::loadState (p, blobB);
+
+    // The restore's jobs run: the mute ends and the reloaded slots are published.
+    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); }, 3000));
+    const auto blocksBefore = audio.blocks.load();
+    statetest::pump (100);
+    EXPECT_GT (audio.blocks.load(), blocksBefore) << "the audio thread kept rendering";
+
+    for (int i : { 4, 9, 30 })
+        EXPECT_EQ (p.getParameterValue (i), second.getParameterValue (i)) << "parameter " << i;
+}
+
+TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
+{
+    auto& params = p.getParameters();
+    // Every parameter but the master volume and the clock, which would silence the output, and
+    // the pattern bank and slot, whose switch job rewrites the track parameters.
+    std::vector<int> kept;
+    for (auto* id : { "Z_d", "B_Z_a", "W_k", "W_l" })
+        kept.push_back (p.parameterTable.indexOf (id));
+    auto automated = [&] (int i) { return i < params.size() && std::find (kept.begin(), kept.end(), i) == kept.end(); };
+
+    // The audio thread sweeps a few parameters itself, as hosts deliver automation in the block.
+    audio.beforeBlock = [&] (int k)
+    {
+        for (int i : { 20, 40, 60 })
+            if (automated (i))
+                params[i]->setValue ((float) ((k + i) % 17) / 16.0f);
+    };
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    std::atomic<bool> done { false };
+    juce::Random random (7);
+    std::vector<float> last ((size_t) params.size(), -1.0f);
+    std::thread automation ([&]
+    {
+        for (int round = 0; round < 40; ++round)
+            for (int i = 0; i < params.size(); ++i)
+                if (automated (i) && i != 20 && i != 40 && i != 60)
+                {
+                    const auto v = random.nextFloat();
+                    params[i]->setValueNotifyingHost (v);
+                    last[(size_t) i] = v;
+                }
+        done = true;
+    });
+
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 30000));
+    automation.join();
+    audio.stop();
+
+    // The last value of each parameter arrived, snapped to its steps.
+    for (int i = 0; i < params.size(); ++i)
+        if (last[(size_t) i] >= 0.0f)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+            ASSERT_NE (ranged, nullptr);
+            EXPECT_FLOAT_EQ (p.getParameterValue (i), ranged->convertFrom0to1 (last[(size_t) i])) << ranged->getParameterID();
+        }
+}
+
+TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
+{
+    const int lengths[] = { 6000, 9000, 12000 };
+    std::vector<juce::File> files;
+    for (auto n : lengths)
+        files.push_back (toneFile ("tone" + juce::String (n) + ".wav", n));
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (size_t k = 0; k < files.size(); ++k)
+        {
+            p.importSampleToUnit (files[k], 0, k == 0);
+            p.previewFile (files[(k + 1) % files.size()].getFullPathName(), true);
+            statetest::pump (20);
+        }
+    }
+
+    // The last import reaches the audio thread and the engines; unit A plays it.
+    EXPECT_TRUE (AudioThread::pumpUntil ([&] { const auto* s = p.getInstalledSlot (0);
+                                               return s != nullptr && s->getLength() == lengths[2]; }, 3000));
+    p.previewFile ({}, false);
+    EXPECT_TRUE (audio.soundsAgain (3000));
+}
+
+TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
+{
+    p.stopTimer (9);
+    p.patternSwitchSuspended = false;
+    auto& params = p.getParameters();
+    auto* bank = dynamic_cast<juce::RangedAudioParameter*> (params[p.parameterTable.indexOf ("W_k")]);
+    auto* slot = dynamic_cast<juce::RangedAudioParameter*> (params[p.parameterTable.indexOf ("W_l")]);
+    ASSERT_TRUE (bank != nullptr && slot != nullptr);
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    // The host moves bank and slot from its own thread; the switch job runs on the message thread.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 12; ++round)
+        {
+            bank->setValueNotifyingHost (bank->convertTo0to1 ((float) (round % 4)));
+            slot->setValueNotifyingHost (slot->convertTo0to1 ((float) ((round * 3) % 8)));
+            std::this_thread::sleep_for (std::chrono::milliseconds (15));
+        }
+        bank->setValueNotifyingHost (bank->convertTo0to1 (1.0f));
+        slot->setValueNotifyingHost (slot->convertTo0to1 (2.0f));
+        done = true;
+    });
+
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    host.join();
+
+    // And the message thread switches directly, as the editor does.
+    for (int round = 0; round < 6; ++round)
+    {
+        p.masterData.hostParameterChanged ("W_k", (float) (round % 2));
+        p.masterData.hostParameterChanged ("W_l", 2.0f);
+        p.timerCallback (9);
+        statetest::pump (10);
+    }
+
+    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return p.masterData.stepData.getCurrentPattern() == 10; }, 2000));
+    const auto blocksBefore = audio.blocks.load();
+    statetest::pump (100);
+    EXPECT_GT (audio.blocks.load(), blocksBefore);
+}
