@@ -179,6 +179,11 @@ bool Zelmo2AudioProcessor::decodeReader (juce::AudioFormatReader& reader, juce::
     const auto format = reader.getFormatName();
     if ((format == "WAV file" || format == "AIFF file") && sourceBytes >= 0)
     {
+        // These readers step through the data by (channels x bits) / 8 bytes, rounded down: a
+        // header with fewer than 8 bits a frame would have them divide by zero.
+        if ((juce::int64) channels * (juce::int64) reader.bitsPerSample < 8)
+            return false;
+
         const auto bytesPerFrame = (juce::int64) channels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
         if (bytesPerFrame <= 0 || length > sourceBytes / bytesPerFrame)
             return false;

@@ -64,6 +64,22 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
     const auto hugeLength = makeFile ("hugelength.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
     patchWavField (hugeLength, "data", 4, 0xfffffff0u);   // data chunk claims 4 GB
 
+    // A mono AIFF whose header gives 3 bits a sample: less than a byte a frame.
+    const auto threeBit = makeFile ("threebit.aiff", "aiff", rate, 1, 2000, 16, clickTrain (100));
+    {
+        juce::MemoryBlock data;
+        threeBit.loadFileAsData (data);
+        auto* bytes = static_cast<juce::uint8*> (data.getData());
+        for (int i = 12; i + 16 <= (int) data.getSize(); ++i)
+            if (std::memcmp (bytes + i, "COMM", 4) == 0)
+            {
+                bytes[i + 14] = 0;    // sample size, big-endian, after channels and frame count
+                bytes[i + 15] = 3;
+                break;
+            }
+        threeBit.replaceWithData (data.getData(), data.getSize());
+    }
+
     const auto rx2 = folder.getChildFile ("loop.rx2");
     rx2.replaceWithText ("REX2 data that no reader understands");
     const auto rx2Capitals = folder.getChildFile ("loop.RX2");
@@ -77,7 +93,7 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         folder.getChildFile ("empty.wav"),
         folder.getChildFile ("folder.wav"),
         folder.getChildFile ("missing.wav"),
-        truncated, truncatedFlac, hugeRate, tinyRate, hugeLength,
+        truncated, truncatedFlac, hugeRate, tinyRate, hugeLength, threeBit,
         rx2, rx2Capitals,
         fifo,
         juce::File ("/dev/zero"),
