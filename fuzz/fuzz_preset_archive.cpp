@@ -2,45 +2,27 @@
 // slicer units' samples. The processor reloads its units from the archive, hands the samples to
 // the audio thread and must still render a finite block afterwards.
 
-#include "core/Zelmo2AudioProcessor.h"
+#include "FuzzRig.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
-
-    struct Rig
+    struct ArchiveRig : FuzzRig
     {
-        Rig()
+        ArchiveRig() : FuzzRig (48000.0, 256, "zelmo2_fuzz_archive")
         {
-            processor = std::make_unique<Zelmo2AudioProcessor>();
-            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor->prepareToPlay (sampleRate, blockSize);
             // Short samples keep each input quick; the size limit scales with this length.
             processor->maxSampleSeconds = 2.0f;
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("zelmo2_fuzz_archive", "", false);
-            folder.createDirectory();
             archive = folder.getChildFile ("preset.zip");
         }
 
-        ~Rig()  { folder.deleteRecursively(); }
-
-        juce::ScopedJuceInitialiser_GUI juce;
-        std::unique_ptr<Zelmo2AudioProcessor> processor;
-        juce::File folder, archive;
-        juce::AudioBuffer<float> audio { 2, blockSize };
-        juce::MidiBuffer midi;
+        juce::File archive;
     };
 
-    Rig& rig()
+    ArchiveRig& rig()
     {
-        static Rig instance;
+        static ArchiveRig instance;
         return instance;
     }
 }
@@ -58,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.reloadUnitSamples();
 
     // The audio thread installs the staged samples; the publication job frees the ones it retired.
-    r.audio.clear();
-    r.midi.clear();
-    p.processBlock (r.audio, r.midi);
+    r.renderFiniteBlock();
     p.publishSampleSlots();
 
     for (int slot = 0; slot < Zelmo2AudioProcessor::numSampleSlots; ++slot)
@@ -78,12 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::ignoreUnused (sink);
     }
 
-    r.audio.clear();
-    p.processBlock (r.audio, r.midi);
-    for (int ch = 0; ch < r.audio.getNumChannels(); ++ch)
-        for (int i = 0; i < r.audio.getNumSamples(); ++i)
-            if (! std::isfinite (r.audio.getSample (ch, i)))
-                std::abort();
+    r.renderFiniteBlock();
 
     return 0;
 }

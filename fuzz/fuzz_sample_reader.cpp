@@ -1,37 +1,16 @@
 // libFuzzer target: arbitrary bytes as a sample file, decoded by the processor's sample reader
 // under each of the names (and so each of the formats: WAV, AIFF, FLAC, Ogg Vorbis) it accepts.
 
-#include "core/Zelmo2AudioProcessor.h"
+#include "FuzzRig.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 namespace
 {
-    struct Rig
+    // The reader resamples to the prepared rate; before a rate it reads nothing.
+    FuzzRig& rig()
     {
-        Rig()
-        {
-            processor = std::make_unique<Zelmo2AudioProcessor>();
-            // The reader resamples to the prepared rate; before a rate it reads nothing.
-            processor->setRateAndBufferSizeDetails (48000.0, 512);
-            processor->prepareToPlay (48000.0, 512);
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("zelmo2_fuzz_reader", "", false);
-            folder.createDirectory();
-        }
-
-        ~Rig()  { folder.deleteRecursively(); }
-
-        juce::ScopedJuceInitialiser_GUI juce;
-        std::unique_ptr<Zelmo2AudioProcessor> processor;
-        juce::File folder;
-    };
-
-    Rig& rig()
-    {
-        static Rig instance;
+        static FuzzRig instance (48000.0, 512, "zelmo2_fuzz_reader");
         return instance;
     }
 }
