@@ -6,6 +6,7 @@
 // the message loop: the engine's warm-up ends after half a second of processed audio.
 
 #include "core/Zelmo2AudioProcessor.h"
+#include "tests/unit/PlayingProcessorRig.h"
 
 #include <cmath>
 #include <memory>
@@ -23,23 +24,8 @@ namespace benchrig
         bool everything = false;
     };
 
-    /** A host transport at a fixed tempo, advanced by the caller after every block. */
-    struct PlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (bpm);
-            info.setIsPlaying (playing);
-            info.setTimeInSamples (samplePosition);
-            info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
-            return info;
-        }
-
-        double bpm = 120.0, sampleRate = 48000.0;
-        bool playing = false;
-        juce::int64 samplePosition = 0;
-    };
+    /** The unit tests' host transport, advanced by the caller after every block. */
+    using PlayHead = playrig::ScriptedPlayHead;
 
     inline void programPattern (Zelmo2AudioProcessor& p, double rate)
     {
