@@ -306,7 +306,7 @@ void setState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& data)
 }
 
 //==================================================================================================
-Levels measure (const juce::AudioBuffer<float>& audio)
+Levels measure (const juce::AudioBuffer<float>& audio, int channel)
 {
     Levels levels;
     double sumSquares = 0.0;
@@ -314,6 +314,9 @@ Levels measure (const juce::AudioBuffer<float>& audio)
 
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
+        if (channel >= 0 && ch != channel)
+            continue;
+
         auto* data = audio.getReadPointer (ch);
 
         for (int i = 0; i < audio.getNumSamples(); ++i)

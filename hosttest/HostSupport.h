@@ -138,7 +138,8 @@ struct Levels
     float maxSample = 0.0f;
 };
 
-Levels measure (const juce::AudioBuffer<float>&);
+/** Levels over every channel, or over `channel` alone when it is 0 or more. */
+Levels measure (const juce::AudioBuffer<float>&, int channel = -1);
 
 /** Writes a 32-bit float WAV file; returns false with a message on failure. */
 juce::Result writeFloatWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate);

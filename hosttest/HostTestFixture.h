@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,35 @@ struct MismatchList
 inline juce::String quoted (const juce::String& s)
 {
     return "\"" + s + "\"";
+}
+
+/** Left RMS over right RMS in dB: 0 for a centred signal, large and positive when the right side
+    is (nearly) silent, large and negative when the left one is. */
+inline double balanceDb (const juce::AudioBuffer<float>& audio)
+{
+    const auto left = measure (audio, 0).rms, right = measure (audio, 1).rms;
+    return 20.0 * std::log10 (juce::jmax (left, 1.0e-15) / juce::jmax (right, 1.0e-15));
+}
+
+/** The largest difference between two renders, over both channels. */
+inline double maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double m = 0.0;
+
+    for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            m = juce::jmax (m, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return m;
+}
+
+/** Both output channels sound, at the same level within `toleranceDb`, as a slice in the centre
+    of the stereo field plays: fails when either side is silent. */
+inline void expectCentred (const juce::AudioBuffer<float>& audio, double toleranceDb = 0.05)
+{
+    EXPECT_GT (measure (audio, 0).peak, 1.0e-3f) << "the left channel is silent";
+    EXPECT_GT (measure (audio, 1).peak, 1.0e-3f) << "the right channel is silent";
+    EXPECT_NEAR (balanceDb (audio), 0.0, toleranceDb) << "left against right, dB";
 }
 
 } // namespace zhost

@@ -185,17 +185,6 @@ namespace
     }
 
     double db (double ratio)   { return 20.0 * std::log10 (juce::jmax (ratio, 1.0e-12)); }
-
-    double maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        double m = 0.0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
-                m = juce::jmax (m, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-
-        return m;
-    }
 }
 
 class LanePlayback : public HostedPluginTest
@@ -321,6 +310,7 @@ TEST_P (LanePlayback, RampReadsForwardsBackwardsFasterAndRolled)
         const auto result = play (*plugin, stepOnset (8));
         plugin->releaseResources();
         expectFiniteAndBounded (result.audio);
+        expectCentred (result.audio);
 
         const auto& audio = result.audio;
         const int repeats = c.restarts + 1;
@@ -393,6 +383,7 @@ TEST_P (LanePlayback, MonoCutsTheRingingNoteAtTheNextStep)
         const auto result = play (*plugin, stepOnset (4));
         plugin->releaseResources();
         expectFiniteAndBounded (result.audio);
+        expectCentred (result.audio);
 
         const auto& audio = result.audio;
         const int next = stepOnset (1);
@@ -413,6 +404,49 @@ TEST_P (LanePlayback, MonoCutsTheRingingNoteAtTheNextStep)
             EXPECT_GT (after, 0.95f * before) << "the first note was cut";
             EXPECT_GT (later, 1.2f * before);
         }
+    }
+}
+
+TEST_P (LanePlayback, PanPlacesTheNotesInTheStereoField)
+{
+    // The track's pan and the pan lane (steps -100 .. 100) at their ends silence the other side;
+    // at their centres both sides are equal. A pan lane that is on overrides the track's pan.
+    PatternSpec spec;
+    spec.sample = burstSample();
+
+    enum Side { centre, leftOnly, rightOnly };
+    struct Case { const char* what; StepTreeEdit edit; Side side; };
+
+    const Case cases[] = {
+        { "track pan 0.5",  [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_G_h", 0.5); }, centre },
+        { "track pan 0",    [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_G_h", 0.0); }, leftOnly },
+        { "track pan 1",    [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_G_h", 1.0); }, rightOnly },
+        { "pan lane 0",     [] (juce::XmlElement& s) { setLane (s, 'G', 0); }, centre },
+        { "pan lane -100",  [] (juce::XmlElement& s) { setLane (s, 'G', -100); }, leftOnly },
+        { "pan lane 100",   [] (juce::XmlElement& s) { setLane (s, 'G', 100); }, rightOnly },
+        { "pan lane -100 over track pan 1",
+          [] (juce::XmlElement& s) { s.setAttribute ("B_C_A_G_h", 1.0); setLane (s, 'G', -100); }, leftOnly },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (spec, c.edit);
+        ASSERT_NE (plugin, nullptr);
+        const auto result = play (*plugin, (int) (laneRate * 2.0));
+        plugin->releaseResources();
+        expectFiniteAndBounded (result.audio);
+
+        if (c.side == centre)
+        {
+            expectCentred (result.audio);
+            continue;
+        }
+
+        const int sounding = c.side == leftOnly ? 0 : 1;
+        EXPECT_GT (measure (result.audio, sounding).peak, 0.05f) << "the panned side is silent";
+        EXPECT_GT (std::abs (balanceDb (result.audio)), 60.0) << "the other side is not silent";
+        EXPECT_EQ (balanceDb (result.audio) > 0.0, sounding == 0) << "panned to the wrong side";
     }
 }
 
@@ -470,6 +504,7 @@ TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
         reference = play (*plugin, numSamples).audio;
         plugin->releaseResources();
         ASSERT_GT (measure (reference).peak, 0.05f);
+        expectCentred (reference);
     }
 
     for (auto& c : cases)

@@ -4,8 +4,8 @@
 //                      [--warmup MS] --out OUT.wav
 //   zelmo2_host dump-state --plugin FILE --out STATEFILE
 //   zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]
-//                                  [--slices N] [--steps MASK] --out STATEFILE
-//   zelmo2_host onsets --wav FILE [--threshold T] [--gap N]
+//                                  [--slices N] [--steps MASK] [--steps-only] --out STATEFILE
+//   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
@@ -35,8 +35,8 @@ void printUsage()
                   "                     [--block N] [--warmup MS] --out OUT.wav\n"
                   "  zelmo2_host dump-state --plugin FILE --out STATEFILE\n"
                   "  zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]\n"
-                  "                                 [--slices N] [--steps MASK] --out STATEFILE\n"
-                  "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N]\n"
+                  "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
+                  "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
                   "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
@@ -250,7 +250,11 @@ int renderToFile (int argc, char** argv)
 int makePatternState (int argc, char** argv)
 {
     Options options (argc, argv, 2, { "--plugin", "--from", "--sample", "--slices", "--steps", "--out" });
-    const bool makeSample = std::find (options.rest.begin(), options.rest.end(), "--make-sample") != options.rest.end();
+    const auto flag = [&options] (const char* name)
+    {
+        return std::find (options.rest.begin(), options.rest.end(), name) != options.rest.end();
+    };
+    const bool makeSample = flag ("--make-sample");
 
     if ((options.has ("--plugin") == options.has ("--from")) || ! options.has ("--sample") || ! options.has ("--out"))
     {
@@ -261,6 +265,7 @@ int makePatternState (int argc, char** argv)
     zhost::PatternSpec spec;
     spec.sample = fileArgument (options.get ("--sample"));
     spec.numSlices = options.has ("--slices") ? options.get ("--slices").getIntValue() : 4;
+    spec.editorTrackKeys = ! flag ("--steps-only");
 
     if (spec.numSlices < 1 || spec.numSlices > 16 || (options.has ("--steps") && ! spec.setSteps (options.get ("--steps"))))
     {
@@ -336,7 +341,7 @@ int makePatternState (int argc, char** argv)
 
 int printOnsets (int argc, char** argv)
 {
-    Options options (argc, argv, 2, { "--wav", "--threshold", "--gap" });
+    Options options (argc, argv, 2, { "--wav", "--threshold", "--gap", "--channel" });
 
     if (! options.has ("--wav"))
     {
@@ -360,11 +365,23 @@ int printOnsets (int argc, char** argv)
 
     const auto threshold = options.has ("--threshold") ? options.get ("--threshold").getFloatValue() : 1.0e-5f;
     const auto gap = options.has ("--gap") ? options.get ("--gap").getIntValue() : 64;
+    const auto channel = options.has ("--channel") ? options.get ("--channel").getIntValue() : -1;
 
-    std::fprintf (stderr, "%s: %.0f Hz, %d frames\n", file.getFullPathName().toRawUTF8(),
+    if (channel >= audio.getNumChannels())
+    {
+        std::fprintf (stderr, "--channel %d: the file has %d channel(s)\n", channel, audio.getNumChannels());
+        return 2;
+    }
+
+    std::fprintf (stderr, "%s: %.0f Hz, %d frames, RMS per channel", file.getFullPathName().toRawUTF8(),
                   reader->sampleRate, audio.getNumSamples());
 
-    for (auto position : zhost::findOnsets (audio, threshold, gap))
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        std::fprintf (stderr, " %.6f", zhost::measure (audio, ch).rms);
+
+    std::fprintf (stderr, "\n");
+
+    for (auto position : zhost::findOnsets (audio, threshold, gap, channel))
         std::printf ("%d\n", position);
 
     return 0;

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <utility>
 
 namespace zhost
 {
@@ -112,12 +113,24 @@ juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternS
         steps->setAttribute ("B_C_A_S_a" + juce::String (10 + s), spec.stepOn[(size_t) s] ? 1 : 0);
     }
 
+    if (spec.editorTrackKeys)
+    {
+        // The controls' defaults, as the editor's bindings write them where the tree has none.
+        const std::pair<const char*, juce::var> trackKeys[] = {
+            { "B_C_A_G_h", 0.5 }, { "B_C_A_Q_c", 15.0 }, { "B_C_A_Q_d", 1 }, { "B_C_A_Q_e", 1 }, { "B_H_A_w", false },
+        };
+
+        for (const auto& [id, value] : trackKeys)
+            if (! steps->hasAttribute (id))
+                steps->setAttribute (id, value.toString());
+    }
+
     juce::MemoryBlock out;
     juce::AudioProcessor::copyXmlToBinary (*xml, out);
     return out;
 }
 
-std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float threshold, int minSilence)
+std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float threshold, int minSilence, int channel)
 {
     std::vector<int> found;
     int quiet = minSilence + 1;
@@ -127,7 +140,8 @@ std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float thresh
         float level = 0.0f;
 
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            level = juce::jmax (level, std::abs (audio.getSample (ch, i)));
+            if (channel < 0 || ch == channel)
+                level = juce::jmax (level, std::abs (audio.getSample (ch, i)));
 
         const bool loud = level > threshold;
 

@@ -17,6 +17,11 @@ struct PatternSpec
     juce::File sample;                  // absolute path, named in the state as the unit's sample
     int numSlices = 4;                  // equal slices; step s plays slice s % numSlices
     std::array<bool, 16> stepOn {};     // step switches of the current pattern
+    /** Also store the track settings that the step editor writes into the step tree as soon as
+        it shows unit 1 (the mixer strip's pan, the slice lane's length, direction and clock
+        divide, the track edit button), as in a state a user saved; false stores the steps
+        alone, as in the state of an instance on which no editor was ever opened. */
+    bool editorTrackKeys = true;
 
     PatternSpec()   { stepOn.fill (true); }
 
@@ -33,9 +38,10 @@ juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlic
     current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
 juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error);
 
-/** Sample positions where the louder channel rises above `threshold` after at least
-    `minSilence` samples below it. */
-std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64);
+/** Sample positions where the louder channel (or `channel` alone, when it is 0 or more) rises
+    above `threshold` after at least `minSilence` samples below it. */
+std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64,
+                             int channel = -1);
 
 /** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace zhost
 {
@@ -134,22 +135,32 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
         plugin->releaseResources();
 
         expectFiniteAndBounded (result.audio);
-        const auto found = findOnsets (result.audio);
+        expectCentred (result.audio);
         const auto expected = expectedOnsets (spec, c.rate, c.bpm, numSamples);
 
+        // Each side on its own holds every onset.
         MismatchList mismatches;
 
-        for (size_t k = 0; k < juce::jmax (found.size(), expected.size()); ++k)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const auto f = k < found.size() ? juce::String (found[k]) : juce::String ("none");
-            const auto e = k < expected.size() ? juce::String (expected[k], 1) : juce::String ("none");
+            const auto found = findOnsets (result.audio, 1.0e-5f, 64, ch);
+            const juce::String side (ch == 0 ? "left" : "right");
 
-            if (k >= found.size() || k >= expected.size() || std::abs (found[k] - expected[k]) > 2.0)
-                mismatches.add ("onset " + juce::String ((int) k) + ": found " + f + ", expected " + e);
+            if (found.size() != expected.size())
+                mismatches.add (side + ": " + juce::String ((int) found.size()) + " onsets for "
+                                + juce::String ((int) expected.size()) + " expected");
+
+            for (size_t k = 0; k < juce::jmax (found.size(), expected.size()); ++k)
+            {
+                const auto f = k < found.size() ? juce::String (found[k]) : juce::String ("none");
+                const auto e = k < expected.size() ? juce::String (expected[k], 1) : juce::String ("none");
+
+                if (k >= found.size() || k >= expected.size() || std::abs (found[k] - expected[k]) > 2.0)
+                    mismatches.add (side + " onset " + juce::String ((int) k) + ": found " + f + ", expected " + e);
+            }
         }
 
-        EXPECT_TRUE (mismatches.empty()) << found.size() << " onsets for " << expected.size()
-                                         << " expected; " << mismatches.report();
+        EXPECT_TRUE (mismatches.empty()) << mismatches.report();
 
         // Other block sizes change nothing: the same state in blocks of the prepared size gives
         // the same samples.
@@ -202,7 +213,12 @@ TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
     {
         const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
         expectFiniteAndBounded (result.audio);
-        return findOnsets (result.audio).size();
+        const auto found = findOnsets (result.audio).size();
+
+        if (found > 0)
+            expectCentred (result.audio);
+
+        return found;
     };
 
     params[50]->setValueNotifyingHost (0.5f);   // pattern 0's own volume
@@ -230,6 +246,35 @@ TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
     EXPECT_NE (stepTree->getChildByName ("ptrn0"), nullptr);
     EXPECT_NE (stepTree->getChildByName ("ptrn8"), nullptr);
     plugin->releaseResources();
+}
+
+TEST_P (PatternPlayback, PlaysCentredWhetherOrNotAnEditorStoredTheTrackSettings)
+{
+    // The step tree of an instance that no editor was opened on holds no track settings (pan,
+    // length, direction ...): its steps must play exactly as the same steps with the settings
+    // that the editor's controls store, in the centre of the stereo field.
+    PatternSpec saved;
+    saved.sample = burstSample();
+    PatternSpec stepsOnly = saved;
+    stepsOnly.editorTrackKeys = false;
+
+    std::vector<juce::AudioBuffer<float>> renders;
+
+    for (const auto* spec : { &saved, &stepsOnly })
+    {
+        SCOPED_TRACE (spec->editorTrackKeys ? "with the editor's track settings" : "the steps alone");
+        auto plugin = loadPattern (*spec, 48000.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
+        plugin->releaseResources();
+
+        expectFiniteAndBounded (result.audio);
+        expectCentred (result.audio);
+        EXPECT_EQ (findOnsets (result.audio).size(), 16u);
+        renders.push_back (std::move (result.audio));
+    }
+
+    EXPECT_EQ (maxDifference (renders[0], renders[1]), 0.0) << "the two states play differently";
 }
 
 TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)

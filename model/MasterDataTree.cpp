@@ -219,10 +219,13 @@ void MasterData::readStepPattern (int n)
         int second;
     };
 
+    // A missing key reads as the value the editor's controls write for it and a pattern clear
+    // stores, so a state saved before any editor ran plays as one saved after: the amp level
+    // steps at 0.6667, the track pan in the centre (0.5; 0 would be hard left).
     static constexpr LaneDefaults lanes[] = {
-        { 'A', true, 1.0f, 1.0f, 0, 0 }, { 'B', true, 1.0f, 1.0f, 0, 0 }, { 'C', true, 1.0f, 1.0f, 1, 0 },
+        { 'A', true, 1.0f, 0.6667f, 0, 0 }, { 'B', true, 1.0f, 1.0f, 0, 0 }, { 'C', true, 1.0f, 1.0f, 1, 0 },
         { 'D', false, 0.0f, 1.0f, 2, 1 }, { 'E', false, 0.0f, 0.0f, 3, 1 }, { 'F', true, 0.0f, 0.0f, 4, 0 },
-        { 'G', true, 0.0f, 0.0f, 0, 0 }, { 'H', true, 1.0f, 1.0f, 0, 0 }, { 'I', true, 0.0f, 1.0f, 0, 0 },
+        { 'G', true, 0.5f, 0.0f, 0, 0 }, { 'H', true, 1.0f, 1.0f, 0, 0 }, { 'I', true, 0.0f, 1.0f, 0, 0 },
         { 'J', true, 0.0f, 0.0f, 0, 0 }, { 'K', true, 0.0f, 0.0f, 0, 0 }
     };
 

@@ -1,7 +1,9 @@
 """Gives the plug-ins of a saved Ardour session a step pattern: each plug-in state (a VST3
 preset-style chunk around the plug-in's blob, or a VST2 chunk that is the blob) is taken out of
 the session file, given a sample and step switches by `zelmo2_host make-pattern-state`, and put
-back. Usage: pattern_session.py SESSION.ardour ZELMO2_HOST SAMPLE.wav VST3_STEPS VST2_STEPS
+back. The VST3 state gets the track settings that the plug-in's editor stores, as a user's saved
+state holds them; the VST2 state gets the steps alone, as an instance no editor was opened on.
+Usage: pattern_session.py SESSION.ardour ZELMO2_HOST SAMPLE.wav VST3_STEPS VST2_STEPS
 Uses only the standard library."""
 import base64
 import os
@@ -12,7 +14,7 @@ import sys
 import tempfile
 
 
-def with_pattern(blob, host, sample, steps, make_sample):
+def with_pattern(blob, host, sample, steps, make_sample, steps_only):
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "in.state"), os.path.join(folder, "out.state")
         with open(source, "wb") as f:
@@ -20,6 +22,8 @@ def with_pattern(blob, host, sample, steps, make_sample):
         command = [host, "make-pattern-state", "--from", source, "--sample", sample, "--steps", steps, "--out", target]
         if make_sample:
             command.append("--make-sample")
+        if steps_only:
+            command.append("--steps-only")
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         with open(target, "rb") as f:
             return f.read()
@@ -57,9 +61,9 @@ def main(session_file, host, sample, vst3_steps, vst2_steps):
         text = f.read()
     made = [False]
 
-    def make_for(steps):
+    def make_for(steps, steps_only):
         def make(blob):
-            result = with_pattern(blob, host, sample, steps, not made[0])
+            result = with_pattern(blob, host, sample, steps, not made[0], steps_only)
             made[0] = True
             return result
         return make
@@ -71,9 +75,9 @@ def main(session_file, host, sample, vst3_steps, vst2_steps):
         def chunk(m):
             data = base64.b64decode(m.group(2))
             if kind == "vst3":
-                data = patch_vst3(data, make_for(vst3_steps))
+                data = patch_vst3(data, make_for(vst3_steps, False))
             else:
-                data = make_for(vst2_steps)(data[:blob_size(data, 0)])
+                data = make_for(vst2_steps, True)(data[:blob_size(data, 0)])
             patched[kind] += 1
             return m.group(1) + base64.b64encode(data).decode("ascii") + m.group(3)
         return match.group(0).replace(body, re.sub(r"(<chunk[^>]*>)([^<]*)(</chunk>)", chunk, body))

@@ -6,7 +6,7 @@
 # crashes in (its export teardown does so now and then) is tried up to three times.
 # With the host program given, a second session gets step patterns into both plug-in states
 # (edited in the saved session file) and its export must hold one onset per step that is on,
-# on the session's tempo grid.
+# on the session's tempo grid, on each channel, with both channels at the same level.
 # Usage: run.sh VST3_BUNDLE VST2_FILE [ZELMO2_HOST]
 set -uo pipefail
 
@@ -141,7 +141,9 @@ fi
 [ -x "$host_program" ] || fail "no host program at $host_program"
 
 # The VST3 instance plays the even steps, the VST2 instance steps 1, 5, 9 and 13; steps 3, 7,
-# 11 and 15 are off in both, so the export has twelve onsets a bar.
+# 11 and 15 are off in both, so the export has twelve onsets a bar. The VST2 state holds the steps
+# alone, as an instance no editor was opened on, the VST3 state also the editor's track settings:
+# both must play in the centre.
 vst3_steps=1010101010101010
 vst2_steps=0100010001000100
 run_mode pattern-create
@@ -151,4 +153,4 @@ run_mode pattern-export
 pattern_wav=$(ls "$ZV_PATTERN_EXPORT_DIR"/*.wav | head -1)
 /usr/bin/python3 "$here/check_onsets.py" "$host_program" "$pattern_wav" "$bpm" "$vst3_steps" "$vst2_steps" \
     || fail "the exported patterns are off the tempo grid"
-echo "Ardour: both plug-in formats played their step patterns on the session's tempo grid"
+echo "Ardour: both plug-in formats played their step patterns on the session's tempo grid, centred"

@@ -1,8 +1,54 @@
 #include "ModelTestHelpers.h"
 
+#include "core/PatternPropertySet.h"
+
 #include <gtest/gtest.h>
 
 using modeltest::BoundBlock;
+
+namespace
+{
+    /** What the tree reader writes into unit A's record, as text, so that two records compare
+        with the differing fields named. */
+    juce::String describeTrack (const StepPatternRecord& r)
+    {
+        juce::StringArray out;
+        auto add = [&out] (const char* name, double v) { out.add (juce::String (name) + " " + juce::String (v, 7)); };
+
+        add ("mute", r.mute); add ("solo", r.solo); add ("mono", r.mono);
+        add ("lastStep", r.lastStep); add ("direction", r.playDirection); add ("division", r.clockDivision);
+        add ("ampLevel", r.ampLevel); add ("chance", r.triggerChance); add ("reverseOn", r.reverseOn);
+        add ("reverse", r.reverseAmount); add ("transpose", r.tuneTranspose); add ("detune", r.tuneDetune);
+        add ("pan", r.pan); add ("filterKind", r.filterKind); add ("cutoff", r.filterCutoff);
+        add ("resonance", r.filterResonance); add ("drive", r.filterDrive); add ("attack", r.ampAttack);
+        add ("hold", r.ampHold); add ("decay", r.ampDecay); add ("sendDelay", r.sendDelay);
+        add ("sendReverb", r.sendReverb); add ("volume", r.trackVolume);
+
+        for (int s = 0; s < 16; ++s)
+            out.add ("switch " + juce::String (s) + " " + juce::String ((int) r.stepSwitches[s]));
+
+        for (int row = 1; row < StepPatternValues::numLaneRows; ++row)
+        {
+            const auto& lane = r.laneRows[row];
+            const auto name = "lane " + juce::String::charToString ((juce::juce_wchar) ('A' + row - 1));
+            out.add (name + " on " + juce::String ((int) lane.laneOn));
+
+            for (int s = 0; s < 16; ++s)
+                out.add (name + " step " + juce::String (s) + " " + juce::String (lane.getValue (s), 7)
+                         + " / " + juce::String (lane.getIntValue (s)) + ", " + juce::String (lane.getSecondValue (s)));
+        }
+
+        const auto& fx = r.unitFx;
+        add ("tiltOn", fx.tiltOn); add ("compOn", fx.compOn); add ("compFlag", fx.compFlag);
+        add ("lofiOn", fx.lofiOn); add ("lofiInt", fx.lofiInt); add ("driveOn", fx.driveOn); add ("driveInt", fx.driveInt);
+        for (auto& v : fx.tilt)  add ("tilt", v.baseValue);
+        for (auto& v : fx.comp)  add ("comp", v.baseValue);
+        for (auto& v : fx.lofi)  add ("lofi", v.baseValue);
+        for (auto& v : fx.drive) add ("drive", v.baseValue);
+        out.add ("order " + fx.orderText);
+        return out.joinIntoString ("\n");
+    }
+}
 
 TEST (TreeSync, AnyNodeEditsTheCurrentPattern)
 {
@@ -165,4 +211,45 @@ TEST (StepPatternReader, WithoutATreeEveryPatternReadsDefaults)
     d->readStepPatternData();
     EXPECT_FALSE (d->stepData.stepSampler.record (0, 9).mute);
     EXPECT_EQ (d->stepData.stepSampler.record (0, 9).clockDivision, 1);
+}
+
+TEST (StepPatternReader, MissingKeysReadAsThePatternSetStoresThem)
+{
+    // The step tree of an instance that no editor has shown holds none of the pattern's keys;
+    // one that a pattern clear or the editor's controls have written holds each with its
+    // default. After a restore both must give the same records, for the current pattern (read
+    // from "stepmodetree") and for a stored one (its "ptrn" node).
+    BoundBlock bare, written;
+    auto stored = written.addPatternNode (5);
+
+    for (const auto& e : PatternPropertySet::entries())
+    {
+        if (e.isParameter())
+            continue;
+
+        written.stepTree.setProperty (e.id, e.defaultValue, nullptr);
+        stored.setProperty (e.id, e.defaultValue, nullptr);
+    }
+
+    bare.data->readStepPatternData();
+    written.data->readStepPatternData();
+
+    for (int p : { 0, 5 })
+    {
+        SCOPED_TRACE ("pattern " + std::to_string (p));
+        const auto expected = describeTrack (written.rec (0, p));
+        const auto actual = describeTrack (bare.rec (0, p));
+        juce::StringArray differences;
+        const auto want = juce::StringArray::fromLines (expected), got = juce::StringArray::fromLines (actual);
+
+        for (int i = 0; i < want.size(); ++i)
+            if (want[i] != got[i])
+                differences.add ("missing keys give \"" + got[i] + "\", stored defaults \"" + want[i] + "\"");
+
+        EXPECT_TRUE (differences.isEmpty()) << differences.joinIntoString ("\n");
+
+        // The two that 0 would get wrong: the track in the centre, the amp level lane's steps.
+        EXPECT_FLOAT_EQ (bare.rec (0, p).pan, 0.5f);
+        EXPECT_FLOAT_EQ (bare.rec (0, p).laneRows[StepPatternValues::laneA].getValue (0), 0.6667f);
+    }
 }
