@@ -44,7 +44,7 @@ PatternChainer::Settings PatternChainer::readSettings() const noexcept
 
 int PatternChainer::patternAt (const Settings& s, int index) noexcept
 {
-    const auto p = s.patterns[juce::jlimit (0, maxChainSteps - 1, index)];
+    const int p = s.patterns[juce::jlimit (0, maxChainSteps - 1, index)];
     return juce::isPositiveAndBelow (p, MasterData::numPatterns) ? p : -1;
 }
 

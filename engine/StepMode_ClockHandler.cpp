@@ -149,7 +149,7 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
             const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
             const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
 
-            if (record.stepSwitches[s] && record.steps[s].sampleSlot >= 0)
+            if (record.stepSwitches[s] && record.steps[s].load().sampleSlot >= 0)
             {
                 // The note sounds one sample after its step begins: for a step that begins at
                 // the block's last sample, that is the next block's first.

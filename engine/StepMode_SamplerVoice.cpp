@@ -130,7 +130,7 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
     const auto& rec = record();
 
     // 2. The step's slice.
-    const auto& entry = rec.steps[stepPosition];
+    const StepEntry entry = rec.steps[stepPosition];
     const auto b = entry.valueB, a = entry.valueA, e = entry.sliceEnd, s = entry.sliceStart;
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
@@ -260,7 +260,7 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     // 1. Chance and the step's reverse.
     if (first)
     {
-        const auto c = stepChance >= 0.0f ? stepChance : rec.triggerChance;
+        const auto c = stepChance >= 0.0f ? stepChance : rec.triggerChance.get();
         if (c <= 0.0f || (c < 1.0f && randomFloat() > c))
         {
             stopNote (0.0f, false);
@@ -325,7 +325,7 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     }
 
     // 6. Filter.
-    cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff);
+    cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff.get());
     resonance.setTargetValue (syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)));
     if (rec.filterKind >= 0 && rec.filterKind <= 2)
         filter.type = rec.filterKind;
@@ -628,9 +628,8 @@ void StepMode_SamplerVoice::timerCallback()
 
     auto& sampler = data.stepData.stepSampler;
     const auto a0 = c[3] != 0.0f ? c[3] : 1.0f;
-    const float values[6] { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0, 0.0f };
-    for (int i = 0; i < 6; ++i)
-        sampler.filterCoefficients[unit][i] = values[i];
+    sampler.filterCoefficients[unit] = StepSamplerData::FilterCoefficients { c[0] / a0, c[1] / a0, c[2] / a0,
+                                                                             c[4] / a0, c[5] / a0, 0.0f };
     sampler.coefficientsChanged[unit] = true;
 
     displayBusy = false;

@@ -85,8 +85,7 @@ void StepMode_UnitFx::updateParameters()
     if (fx == nullptr)
         return;
 
-    for (int i = 0; i < numStages; ++i)
-        stageOrder[i] = fx->order[i];
+    fx->readOrder (stageOrder);
 
     // A stage that is off gets nothing, so its smoothers and memories wait where they were.
     tiltOn = fx->tiltOn;

@@ -18,7 +18,7 @@ GridPatternRecord::GridPatternRecord()
     }
 }
 
-float (*GridPatternRecord::floatArray (char letter) noexcept)[GridPatternRecord::numSteps]
+RelaxedAtomic<float> (*GridPatternRecord::floatArray (char letter) noexcept)[GridPatternRecord::numSteps]
 {
     switch (letter)
     {

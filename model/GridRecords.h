@@ -22,27 +22,27 @@ struct GridPatternRecord
     GridPatternRecord();
 
     juce::Array<GridNoteBlock> noteBlocks[numTracks];
-    bool stepFlags[numTracks][numStepFlags] {};
-    float velocity[numTracks][numSteps];
-    float chance[numTracks][numSteps];
-    float reverse[numTracks][numSteps];
-    int selectorY[numTracks][numSteps] {};
-    int roll[numTracks][numSteps] {};
-    int selectorX[numTracks][numSteps] {};
-    float tune[numTracks][numSteps] {};
-    float pan[numTracks][numSteps] {};
-    float cutoff[numTracks][numSteps];
-    float startPos[numTracks][numSteps];
-    float trigDelay[numTracks][numSteps];
-    float sendDelay[numTracks][numSteps] {};
-    float sendReverb[numTracks][numSteps] {};
-    int lastStep[numTracks];
-    int stepSettingB[numTracks] {};
-    bool mute[numTracks] {};
-    int soloTrack = -1;
+    RelaxedAtomic<bool> stepFlags[numTracks][numStepFlags] {};
+    RelaxedAtomic<float> velocity[numTracks][numSteps];
+    RelaxedAtomic<float> chance[numTracks][numSteps];
+    RelaxedAtomic<float> reverse[numTracks][numSteps];
+    RelaxedAtomic<int> selectorY[numTracks][numSteps] {};
+    RelaxedAtomic<int> roll[numTracks][numSteps] {};
+    RelaxedAtomic<int> selectorX[numTracks][numSteps] {};
+    RelaxedAtomic<float> tune[numTracks][numSteps] {};
+    RelaxedAtomic<float> pan[numTracks][numSteps] {};
+    RelaxedAtomic<float> cutoff[numTracks][numSteps];
+    RelaxedAtomic<float> startPos[numTracks][numSteps];
+    RelaxedAtomic<float> trigDelay[numTracks][numSteps];
+    RelaxedAtomic<float> sendDelay[numTracks][numSteps] {};
+    RelaxedAtomic<float> sendReverb[numTracks][numSteps] {};
+    RelaxedAtomic<int> lastStep[numTracks];
+    RelaxedAtomic<int> stepSettingB[numTracks] {};
+    RelaxedAtomic<bool> mute[numTracks] {};
+    RelaxedAtomic<int> soloTrack = -1;
 
     /** The float array of grid array letter M..W (not P), or nullptr. */
-    float (*floatArray (char letter) noexcept)[numSteps];
+    RelaxedAtomic<float> (*floatArray (char letter) noexcept)[numSteps];
 
 private:
     JUCE_DECLARE_NON_COPYABLE (GridPatternRecord)
@@ -50,34 +50,40 @@ private:
 
 struct GridLfoSource
 {
-    bool a = false; int b = 0; bool c = false; int d = 0;
-    bool e = false; bool f = false; bool g = false; bool h = false;
-    int j = 8; float i = 0.3f; float k = 0.0f; float l = 0.5f; float m = 0.0f; float n = 1.0f;
+    RelaxedAtomic<bool> a = false; RelaxedAtomic<int> b = 0; RelaxedAtomic<bool> c = false; RelaxedAtomic<int> d = 0;
+    RelaxedAtomic<bool> e = false; RelaxedAtomic<bool> f = false; RelaxedAtomic<bool> g = false;
+    RelaxedAtomic<bool> h = false;
+    RelaxedAtomic<int> j = 8; RelaxedAtomic<float> i = 0.3f; RelaxedAtomic<float> k = 0.0f;
+    RelaxedAtomic<float> l = 0.5f; RelaxedAtomic<float> m = 0.0f; RelaxedAtomic<float> n = 1.0f;
 
     void setField (char field, float v) noexcept;
 };
 
 struct Grid2dLfoSource
 {
-    bool a = false; int b = 0; bool c = false; int d = 0;
-    int f = 8; float e = 0.3f; float g = 0.0f; float h = 1.0f;
-    int reserved[2] {};
+    RelaxedAtomic<bool> a = false; RelaxedAtomic<int> b = 0; RelaxedAtomic<bool> c = false; RelaxedAtomic<int> d = 0;
+    RelaxedAtomic<int> f = 8; RelaxedAtomic<float> e = 0.3f; RelaxedAtomic<float> g = 0.0f;
+    RelaxedAtomic<float> h = 1.0f;
+    RelaxedAtomic<int> reserved[2] {};
 
     void setField (char field, float v) noexcept;
 };
 
 struct GridSahSource
 {
-    bool a = false; bool b = false; int c = 0; bool d = false; bool e = false;
-    int g = 8; float f = 0.3f; float h = 0.0f; float i = 1.0f;
-    int reserved[3] {};
+    RelaxedAtomic<bool> a = false; RelaxedAtomic<bool> b = false; RelaxedAtomic<int> c = 0;
+    RelaxedAtomic<bool> d = false; RelaxedAtomic<bool> e = false;
+    RelaxedAtomic<int> g = 8; RelaxedAtomic<float> f = 0.3f; RelaxedAtomic<float> h = 0.0f;
+    RelaxedAtomic<float> i = 1.0f;
+    RelaxedAtomic<int> reserved[3] {};
 
     void setField (char field, float v) noexcept;
 };
 
 struct GridEnvSource
 {
-    bool a = false; float b = 0.0f; float c = 0.0f; float d = 0.5f;
+    RelaxedAtomic<bool> a = false; RelaxedAtomic<float> b = 0.0f; RelaxedAtomic<float> c = 0.0f;
+    RelaxedAtomic<float> d = 0.5f;
 
     void setField (char field, float v) noexcept;
 };
@@ -86,16 +92,16 @@ struct GridTrackRecord
 {
     GridTrackRecord() = default;
 
-    float rangeLow = 0.0f;
-    float rangeHigh = 1.0f;
+    RelaxedAtomic<float> rangeLow = 0.0f;
+    RelaxedAtomic<float> rangeHigh = 1.0f;
     ModulatedValue soundE, soundF, soundG, soundX;
-    int intJ = 0;
-    int chokeGroup = 0;     // A_{T}_s
-    bool reserved = false;
-    float filterCoefficients[6] { 0.4012064f, 0.8024128f, 0.4012064f, 0.78505343f, -0.18022783f, 0.0f };
+    RelaxedAtomic<int> intJ = 0;
+    RelaxedAtomic<int> chokeGroup = 0;     // A_{T}_s
+    RelaxedAtomic<bool> reserved = false;
+    RelaxedAtomic<float> filterCoefficients[6] { 0.4012064f, 0.8024128f, 0.4012064f, 0.78505343f, -0.18022783f, 0.0f };
     ModulatedValue soundH { 1.0f }, soundI, soundQ, soundR, soundO { 0.5f }, soundP { 0.5f },
                    soundK, soundL { 0.7f }, soundM { 0.3f }, soundN;
-    bool flagV = false, flagT = false, flagU = false;
+    RelaxedAtomic<bool> flagV = false, flagT = false, flagU = false;
     SamplerFxData trackFx;
     GridLfoSource lfo[2];
     Grid2dLfoSource lfo2d[2];

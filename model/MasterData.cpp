@@ -172,12 +172,13 @@ void MasterData::decodeSectionB (const PropertyId& id, float value) noexcept
             if (! patternOk || ! StepSamplerData::isValidUnit (unit) || ! StepSamplerData::isValidStep (step))
                 break;
 
+            // A host parameter: one field of the step, written from the host's thread.
             auto& entry = sampler.record (unit, p).steps[step];
 
             if (id.last() == 'a')
-                entry.valueA = value;
+                entry.storeField (offsetof (StepEntry, valueA), value);
             else if (id.last() == 'b')
-                entry.valueB = value;
+                entry.storeField (offsetof (StepEntry, valueB), value);
             break;
         }
 

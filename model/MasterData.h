@@ -56,32 +56,32 @@ public:
     static void applyEffectOrderText (SamplerFxData& fx, const juce::String& text);
 
     //==============================================================================================
-    float tempo = 120.0f;
-    float beatLength = 1.0f / 120.0f;
-    float hostPosition = 0.0f;
-    float blockEndPosition = 0.0f;
-    int pendingGridTrackSelection = 0;
-    bool modulationChanged = true;
-    bool isPlaying = false;
-    bool inLoop = false;
-    float loopStart = 0.0f;
-    float loopEnd = 0.0f;
-    int cycleCount = 0;
-    bool resyncRequested = true;
-    float resyncRate = 1.0f;
+    RelaxedAtomic<float> tempo = 120.0f;
+    RelaxedAtomic<float> beatLength = 1.0f / 120.0f;
+    RelaxedAtomic<float> hostPosition = 0.0f;
+    RelaxedAtomic<float> blockEndPosition = 0.0f;
+    RelaxedAtomic<int> pendingGridTrackSelection = 0;
+    RelaxedAtomic<bool> modulationChanged = true;
+    RelaxedAtomic<bool> isPlaying = false;
+    RelaxedAtomic<bool> inLoop = false;
+    RelaxedAtomic<float> loopStart = 0.0f;
+    RelaxedAtomic<float> loopEnd = 0.0f;
+    RelaxedAtomic<int> cycleCount = 0;
+    RelaxedAtomic<bool> resyncRequested = true;
+    RelaxedAtomic<float> resyncRate = 1.0f;
     std::atomic<bool> parameterSyncSuspended { false };
-    int reservedInt = 0;
+    RelaxedAtomic<int> reservedInt = 0;
     std::atomic<float> masterVolume { 1.0f };   // "Z_d"
     juce::String pendingFxOrderKey;
     GridSeqData gridData;
     GridTrackRecord gridTracks[numGridTracks];
-    int selectedGridTrack = -1;
+    RelaxedAtomic<int> selectedGridTrack = -1;
     juce::CachedValue<float> masterValue;
-    bool gridSelectionChanged = false;
+    RelaxedAtomic<bool> gridSelectionChanged = false;
     SendFxRecord gridSendFx[numPatterns];
     CompMeterRecord gridMasterChain;
     StepModeData stepData;
-    int gridPlayingPattern = -1;
+    RelaxedAtomic<int> gridPlayingPattern = -1;
     juce::AudioProcessor* processor = nullptr;
 
     /** Passes pending timer starts on (normally run by the relay's poll timer). */

@@ -1,10 +1,12 @@
 #pragma once
 
-// Shared records of the real-time block. The audio thread reads them without locks; writers
-// store one aligned byte, int or float at a time. Only the level histories are guarded, by
-// the lock of the record or model that holds them.
+// Shared records of the real-time block. The audio thread reads them without locks: each field
+// that stands alone is a relaxed atomic, and a step's fields are handed over whole (see
+// model/RelaxedAtomic.h). Only the level histories are guarded, by the lock of the record or
+// model that holds them.
 
 #include "model/PropertyId.h"
+#include "model/RelaxedAtomic.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,12 +22,12 @@ struct ModulatedValue
     ModulatedValue() = default;
     explicit ModulatedValue (float initialBase) noexcept : baseValue (initialBase) {}
 
-    float baseValue = 0.0f;
-    float amount1 = 0.0f;
-    float amount2 = 0.0f;
-    int source1 = 0;
-    int source2 = 0;
-    bool modulated = false;
+    RelaxedAtomic<float> baseValue = 0.0f;
+    RelaxedAtomic<float> amount1 = 0.0f;
+    RelaxedAtomic<float> amount2 = 0.0f;
+    RelaxedAtomic<int> source1 = 0;
+    RelaxedAtomic<int> source2 = 0;
+    RelaxedAtomic<bool> modulated = false;
 
     /** Stores value into the part selected by digit (sources truncated to int); after a source
         or amount change recomputes the modulated flag. A digit outside 0..4 changes nothing. */
@@ -66,19 +68,28 @@ struct StepEntry
     static StepEntry empty() noexcept  { return { 1.0f, 0.0f, -1.0f, -1.0f, -1 }; }
     static StepEntry reset() noexcept  { return { 0.0f, 0.0f, 0.0f, 0.0f, -1 }; }
 
-    bool operator== (const StepEntry& o) const noexcept
+    // A friend, so that a handed-over step compares with a value as it is.
+    friend bool operator== (const StepEntry& x, const StepEntry& o) noexcept
     {
-        return valueB == o.valueB && valueA == o.valueA && sliceEnd == o.sliceEnd
-            && sliceStart == o.sliceStart && sampleSlot == o.sampleSlot;
+        return x.valueB == o.valueB && x.valueA == o.valueA && x.sliceEnd == o.sliceEnd
+            && x.sliceStart == o.sliceStart && x.sampleSlot == o.sampleSlot;
     }
 };
 
+/** A step as the records keep it: its five fields handed over whole. */
+using SharedStep = HandOver<StepEntry>;
+
 //==================================================================================================
-/** A 32-bit lane value slot; whether it holds an int or a float depends on the lane. */
+/** A 32-bit lane value slot; whether it holds an int or a float depends on the lane. A copy
+    takes the bits. */
 union LaneSlot
 {
-    float asFloat;
-    int asInt;
+    RelaxedAtomic<float> asFloat;
+    RelaxedAtomic<int> asInt;
+
+    LaneSlot() noexcept : asInt (0) {}
+    LaneSlot (const LaneSlot& other) noexcept : asInt (other.asInt.get()) {}
+    LaneSlot& operator= (const LaneSlot& other) noexcept { asInt.set (other.asInt.get()); return *this; }
 };
 
 /** One lane of one unit in one pattern. */
@@ -86,7 +97,7 @@ struct StepLaneRow
 {
     static constexpr int numSteps = 16;
 
-    bool laneOn = false;
+    RelaxedAtomic<bool> laneOn = false;
     LaneSlot values[numSteps] {};
     LaneSlot secondValues[numSteps] {};
 
@@ -126,34 +137,34 @@ private:
 /** Send delay and send reverb settings of one pattern. */
 struct SendFxRecord
 {
-    bool delayReserved = false;
-    bool delaySync = true;
-    int delaySyncType = 0;
-    bool delayPingPong = false;
-    bool delayReverse = false;
-    float delayFreeTime = 0.5f;
-    int delaySyncTime = 5;
-    float delayTimeOffset = 0.5f;
-    float delayFeedback = 0.41666666f;
-    float delayHighPass = 0.0f;
-    float delayLowPass = 1.0f;
-    float delayModRate = 0.3f;
-    float delayModDepth = 0.0f;
-    float delayDrive = 0.0f;
-    float delayDuckSensitivity = 0.0f;
-    float delayDuckRelease = 0.5f;
+    RelaxedAtomic<bool> delayReserved = false;
+    RelaxedAtomic<bool> delaySync = true;
+    RelaxedAtomic<int> delaySyncType = 0;
+    RelaxedAtomic<bool> delayPingPong = false;
+    RelaxedAtomic<bool> delayReverse = false;
+    RelaxedAtomic<float> delayFreeTime = 0.5f;
+    RelaxedAtomic<int> delaySyncTime = 5;
+    RelaxedAtomic<float> delayTimeOffset = 0.5f;
+    RelaxedAtomic<float> delayFeedback = 0.41666666f;
+    RelaxedAtomic<float> delayHighPass = 0.0f;
+    RelaxedAtomic<float> delayLowPass = 1.0f;
+    RelaxedAtomic<float> delayModRate = 0.3f;
+    RelaxedAtomic<float> delayModDepth = 0.0f;
+    RelaxedAtomic<float> delayDrive = 0.0f;
+    RelaxedAtomic<float> delayDuckSensitivity = 0.0f;
+    RelaxedAtomic<float> delayDuckRelease = 0.5f;
 
-    bool reverbReserved = false;
-    float reverbPreDelay = 0.0f;
-    float reverbDamping = 0.5f;
-    float reverbDecay = 0.3f;
-    float reverbHighPass = 0.0f;
-    float reverbLowPass = 1.0f;
-    float reverbModRate = 0.3f;
-    float reverbModDepth = 0.0f;
-    float reverbGain = 0.5f;
-    float reverbDuckSensitivity = 0.0f;
-    float reverbDuckRelease = 0.5f;
+    RelaxedAtomic<bool> reverbReserved = false;
+    RelaxedAtomic<float> reverbPreDelay = 0.0f;
+    RelaxedAtomic<float> reverbDamping = 0.5f;
+    RelaxedAtomic<float> reverbDecay = 0.3f;
+    RelaxedAtomic<float> reverbHighPass = 0.0f;
+    RelaxedAtomic<float> reverbLowPass = 1.0f;
+    RelaxedAtomic<float> reverbModRate = 0.3f;
+    RelaxedAtomic<float> reverbModDepth = 0.0f;
+    RelaxedAtomic<float> reverbGain = 0.5f;
+    RelaxedAtomic<float> reverbDuckSensitivity = 0.0f;
+    RelaxedAtomic<float> reverbDuckRelease = 0.5f;
 
     /** Delay field letters b..p (A and C sections); "a" and unknown letters change nothing. */
     void setDelayField (char f, float v) noexcept;
@@ -178,28 +189,28 @@ void initSendFxRecords (SendFxRecord* records, int count = 32) noexcept;
     level history, which is guarded by the record's lock. */
 struct CompMeterRecord
 {
-    bool eqOn = false;
-    float eqLowFreq = 0.5f;
-    float eqLowGain = 0.5f;
-    float eqMidFreq = 0.5f;
-    float eqMidGain = 0.5f;
-    float eqHighFreq = 0.5f;
-    float eqHighGain = 0.5f;
+    RelaxedAtomic<bool> eqOn = false;
+    RelaxedAtomic<float> eqLowFreq = 0.5f;
+    RelaxedAtomic<float> eqLowGain = 0.5f;
+    RelaxedAtomic<float> eqMidFreq = 0.5f;
+    RelaxedAtomic<float> eqMidGain = 0.5f;
+    RelaxedAtomic<float> eqHighFreq = 0.5f;
+    RelaxedAtomic<float> eqHighGain = 0.5f;
 
-    bool compOn = false;
-    bool compMakeup = false;
-    float compThreshold = 0.8728f;
-    float compRatio = 0.552f;
-    float compAttack = 0.15f;
-    float compRelease = 0.43f;
-    float compGain = 0.5f;
-    float compMix = 1.0f;
+    RelaxedAtomic<bool> compOn = false;
+    RelaxedAtomic<bool> compMakeup = false;
+    RelaxedAtomic<float> compThreshold = 0.8728f;
+    RelaxedAtomic<float> compRatio = 0.552f;
+    RelaxedAtomic<float> compAttack = 0.15f;
+    RelaxedAtomic<float> compRelease = 0.43f;
+    RelaxedAtomic<float> compGain = 0.5f;
+    RelaxedAtomic<float> compMix = 1.0f;
 
-    bool clipOn = false;
-    int clipType = 0;
-    float clipDrive = 0.0f;
-    float clipColour = 0.5f;
-    float clipMix = 1.0f;
+    RelaxedAtomic<bool> clipOn = false;
+    RelaxedAtomic<int> clipType = 0;
+    RelaxedAtomic<float> clipDrive = 0.0f;
+    RelaxedAtomic<float> clipColour = 0.5f;
+    RelaxedAtomic<float> clipMix = 1.0f;
 
     std::vector<float> levelHistory;
     juce::Value historyValue;
@@ -217,24 +228,24 @@ struct CompMeterRecord
 /** One step-effect slot in one pattern. */
 struct StepFxSettingsRow
 {
-    float params[4] {};           // "g", "h", "i", "j"
-    bool flags[4] {};             // "c", "d", "e", "f"
-    float paramK = 1.0f;          // "k"
-    bool stepSwitches[16] {};     // "l10".."l25"
+    RelaxedAtomic<float> params[4] {};           // "g", "h", "i", "j"
+    RelaxedAtomic<bool> flags[4] {};             // "c", "d", "e", "f"
+    RelaxedAtomic<float> paramK = 1.0f;          // "k"
+    RelaxedAtomic<bool> stepSwitches[16] {};     // "l10".."l25"
 };
 
 /** Clock settings of the step-effect lanes in one pattern. */
 struct StepFxClockRow
 {
-    int playDirection = 1;        // "B_I_b"
-    int lastStep = 15;            // "B_I_a"
-    int clockDivision = 1;        // "B_I_c"
-    bool unitFlags[5] { true, true, true, true, true }; // "B_H_A_v".."B_H_E_v"
+    RelaxedAtomic<int> playDirection = 1;        // "B_I_b"
+    RelaxedAtomic<int> lastStep = 15;            // "B_I_a"
+    RelaxedAtomic<int> clockDivision = 1;        // "B_I_c"
+    RelaxedAtomic<bool> unitFlags[5] { true, true, true, true, true }; // "B_H_A_v".."B_H_E_v"
 };
 
 /** One step-effect slot's state, written by the step clock each block. */
 struct StepFxSlotState
 {
-    int sampleOffset = -1;
-    bool stepOn = false;
+    RelaxedAtomic<int> sampleOffset = -1;
+    RelaxedAtomic<bool> stepOn = false;
 };

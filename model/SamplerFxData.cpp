@@ -45,12 +45,9 @@ void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
     }
 }
 
-void SamplerFxData::applyOrder (const int (&newOrder)[4])
+void SamplerFxData::applyOrder (const int (&newOrder)[4]) noexcept
 {
-    const juce::ScopedLock sl (lock);
-
-    for (int i = 0; i < 4; ++i)
-        order[i] = newOrder[i];
+    order = StageOrder { newOrder[0], newOrder[1], newOrder[2], newOrder[3] };
 }
 
 void SamplerFxData::copySettingsFrom (const SamplerFxData& other)
@@ -59,15 +56,7 @@ void SamplerFxData::copySettingsFrom (const SamplerFxData& other)
         return;
 
     orderText = other.orderText;
-
-    int newOrder[4];
-    {
-        const juce::ScopedLock sl (other.lock);
-        for (int i = 0; i < 4; ++i)
-            newOrder[i] = other.order[i];
-    }
-    applyOrder (newOrder);
-
+    order = other.order;
     static_cast<SamplerFxSettings&> (*this) = static_cast<const SamplerFxSettings&> (other);
 }
 

@@ -2,35 +2,37 @@
 
 // The insert-effect chain settings of a step unit in one pattern, or of one grid track:
 // "TILT", "COMP", "LOFI", "DRIVE" (and two further grid-only blocks) and the order in which
-// the stages run. Written on the message thread; the unit chain reads it on the audio thread,
-// taking the four order ints at the start of a block without the lock.
+// the stages run. Written on the message thread and by host parameters; the unit chain reads it
+// on the audio thread, taking the stage order whole at the start of a block.
 
 #include "model/ModelRecords.h"
 
 #include <juce_events/juce_events.h>
 
+#include <array>
+
 /** The copyable settings of a unit-effect chain. */
 struct SamplerFxSettings
 {
-    bool tiltOn = false;
+    RelaxedAtomic<bool> tiltOn = false;
     ModulatedValue tilt[3] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.5f) };
 
-    bool compOn = false;
-    bool compFlag = false;
+    RelaxedAtomic<bool> compOn = false;
+    RelaxedAtomic<bool> compFlag = false;
     ModulatedValue comp[6] { ModulatedValue (0.8728f), ModulatedValue (0.552f), ModulatedValue (0.15f),
                              ModulatedValue (0.43f), ModulatedValue (0.5f), ModulatedValue (1.0f) };
 
-    bool lofiOn = false;
-    int lofiInt = 0;
+    RelaxedAtomic<bool> lofiOn = false;
+    RelaxedAtomic<int> lofiInt = 0;
     ModulatedValue lofi[6] { ModulatedValue (1.0f), ModulatedValue (1.0f), ModulatedValue (1.0f),
                              ModulatedValue (1.0f), ModulatedValue (0.0f), ModulatedValue (1.0f) };
 
-    bool blockDOn = false;
+    RelaxedAtomic<bool> blockDOn = false;
     ModulatedValue blockD[4] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.0f),
                                ModulatedValue (1.0f) };
 
-    bool driveOn = false;
-    int driveInt = 0;
+    RelaxedAtomic<bool> driveOn = false;
+    RelaxedAtomic<int> driveInt = 0;
     ModulatedValue drive[3] { ModulatedValue (0.0f), ModulatedValue (0.5f), ModulatedValue (1.0f) };
 
     ModulatedValue blockE[2] {};
@@ -54,18 +56,20 @@ public:
         token keep 0, 1, 2, 3. Extra tokens are ignored. */
     static void decodeOrder (const juce::String& text, int (&result)[4]);
 
-    /** The four order ints as the unit chain takes them at the start of a block: one copy,
-        without the lock (each int is always a whole value). Audio thread. */
+    /** The stage order as the unit chain takes it at the start of a block: one whole copy.
+        Any thread. */
     void readOrder (int (&out)[4]) const noexcept
     {
+        const auto current = order.load();
+
         for (int i = 0; i < 4; ++i)
-            out[i] = order[i];
+            out[i] = current[(size_t) i];
     }
 
-    /** Replaces the four order ints under the lock. */
-    void applyOrder (const int (&newOrder)[4]);
+    /** Replaces the stage order (message thread). */
+    void applyOrder (const int (&newOrder)[4]) noexcept;
 
-    /** Copies order text, order and effect settings (not the timer or the lock). */
+    /** Copies order text, order and effect settings (not the timer). */
     void copySettingsFrom (const SamplerFxData& other);
 
     /** Decoder for the step-unit form B_C_{U}_R_{E}_{f}{d} (E at 8, f at 10). The effect
@@ -75,9 +79,10 @@ public:
     /** Decoder for the grid-track form X_{T}_{E}_{f}{d} (E at 4, f at 6). */
     void setGridField (const PropertyId& id, float value) noexcept;
 
+    using StageOrder = std::array<int, 4>;
+
     juce::String orderText { "TB:1 2 3 4" };
-    int order[4] { 0, 1, 2, 3 };
-    juce::CriticalSection lock;
+    HandOver<StageOrder> order { StageOrder { 0, 1, 2, 3 } };
 
 private:
     void setTiltOrCompField (char section, char field, const PropertyId& id, float value) noexcept;

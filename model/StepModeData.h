@@ -40,46 +40,46 @@ public:
     static StepFxSettingsRow defaultSettingsRow (int fxSlot) noexcept;
 
     //==============================================================================================
-    bool shownPattern = false;
-    bool chainMoved = false;
-    int currentStep[numUnits] { -1, -1, -1, -1, -1 };
+    RelaxedAtomic<bool> shownPattern = false;
+    RelaxedAtomic<bool> chainMoved = false;
+    RelaxedAtomic<int> currentStep[numUnits] { -1, -1, -1, -1, -1 };
 
     StepSamplerData stepSampler { *this };
 
     StepFxSettingsRow stepFxSettings[numFxSlots][numPatterns];
     StepFxClockRow stepFxClocks[numPatterns];
     StepFxSlotState stepFxSlotStates[numFxSlots];
-    int stepFxSlotTypes[numFxSlots] { 6, 7, 4, 8 };
-    bool slotTypeChanged[numFxSlots] {};
-    int stepFxCurrentStep = -1;
+    RelaxedAtomic<int> stepFxSlotTypes[numFxSlots] { 6, 7, 4, 8 };
+    RelaxedAtomic<bool> slotTypeChanged[numFxSlots] {};
+    RelaxedAtomic<int> stepFxCurrentStep = -1;
 
     SendFxRecord sendFx[numPatterns];
     CompMeterRecord masterChain;
     juce::Identifier fxOrderKeys[numUnits] { "B_C_A_R_Z_a", "B_C_B_R_Z_a", "B_C_C_R_Z_a",
                                              "B_C_D_R_Z_a", "B_C_E_R_Z_a" };
 
-    bool clockPower = true;     // "B_Z_a"
-    int clockFieldB = 0;        // "B_Z_b"
-    int clockSpeed = 4;         // "B_Z_c"
-    int clockType = 0;          // "B_Z_d"
-    float clockShuffle = 0.0f;  // "B_Z_f"
-    bool reservedFlag = true;
+    RelaxedAtomic<bool> clockPower = true;     // "B_Z_a"
+    RelaxedAtomic<int> clockFieldB = 0;        // "B_Z_b"
+    RelaxedAtomic<int> clockSpeed = 4;         // "B_Z_c"
+    RelaxedAtomic<int> clockType = 0;          // "B_Z_d"
+    RelaxedAtomic<float> clockShuffle = 0.0f;  // "B_Z_f"
+    RelaxedAtomic<bool> reservedFlag = true;
 
     /** The pattern whose values "stepmodetree" holds when the pending switch runs. */
-    int previousPattern = 0;
-    int bank = 0;               // "W_k"
-    int slot = 0;               // "W_l"
-    bool chainerOn = false;     // "W_p"
-    int chainerStepIncrement = 0;
-    int chainerStepSize = 3;
-    int chainerPosition = -1;
-    int chainPatterns[16] {};
-    int chainRepeats[16] {};
+    RelaxedAtomic<int> previousPattern = 0;
+    RelaxedAtomic<int> bank = 0;               // "W_k"
+    RelaxedAtomic<int> slot = 0;               // "W_l"
+    RelaxedAtomic<bool> chainerOn = false;     // "W_p"
+    RelaxedAtomic<int> chainerStepIncrement = 0;
+    RelaxedAtomic<int> chainerStepSize = 3;
+    RelaxedAtomic<int> chainerPosition = -1;
+    RelaxedAtomic<int> chainPatterns[16] {};
+    RelaxedAtomic<int> chainRepeats[16] {};
 
     std::vector<float> unitCompHistories[numUnits];
     juce::Value unitCompValues[numUnits];
 
-    int playingPattern = -1;
+    RelaxedAtomic<int> playingPattern = -1;
     juce::CriticalSection lock;
 
     /** Set while a bank or slot change waits for its pattern switch; while it is set, further

@@ -8,33 +8,33 @@ struct StepPatternValues
     static constexpr int numSteps = 16;
     static constexpr int numLaneRows = 12;
 
-    StepEntry steps[numSteps] {};
-    bool stepSwitches[numSteps] {};
-    bool mute = false;
-    bool solo = false;
-    bool mono = true;
-    int playDirection = 1;
-    int lastStep = 15;
-    int clockDivision = 1;
+    SharedStep steps[numSteps] {};
+    RelaxedAtomic<bool> stepSwitches[numSteps] {};
+    RelaxedAtomic<bool> mute = false;
+    RelaxedAtomic<bool> solo = false;
+    RelaxedAtomic<bool> mono = true;
+    RelaxedAtomic<int> playDirection = 1;
+    RelaxedAtomic<int> lastStep = 15;
+    RelaxedAtomic<int> clockDivision = 1;
 
-    float ampLevel = 1.0f;          // B_C_{U}_A_h
-    float triggerChance = 1.0f;     // B_C_{U}_B_h
-    bool reverseOn = false;         // B_C_{U}_C_i
-    float reverseAmount = 1.0f;     // B_C_{U}_C_h
-    float tuneTranspose = 0.0f;     // B_C_{U}_F_h
-    float tuneDetune = 0.0f;        // B_C_{U}_F_i
-    float pan = 0.5f;               // B_C_{U}_G_h
-    int filterKind = 0;             // B_C_{U}_H_k
-    float filterCutoff = 1.0f;      // B_C_{U}_H_h
-    float filterResonance = 0.0f;   // B_C_{U}_H_i
-    float filterDrive = 0.0f;       // B_C_{U}_H_j
-    float ampAttack = 0.0f;         // B_C_{U}_I_h
-    float ampHold = 1.0f;           // B_C_{U}_I_i
-    float ampDecay = 0.5f;          // B_C_{U}_I_j
-    float sendDelay = 0.0f;         // B_C_{U}_J_h
-    float sendReverb = 0.0f;        // B_C_{U}_K_h
+    RelaxedAtomic<float> ampLevel = 1.0f;          // B_C_{U}_A_h
+    RelaxedAtomic<float> triggerChance = 1.0f;     // B_C_{U}_B_h
+    RelaxedAtomic<bool> reverseOn = false;         // B_C_{U}_C_i
+    RelaxedAtomic<float> reverseAmount = 1.0f;     // B_C_{U}_C_h
+    RelaxedAtomic<float> tuneTranspose = 0.0f;     // B_C_{U}_F_h
+    RelaxedAtomic<float> tuneDetune = 0.0f;        // B_C_{U}_F_i
+    RelaxedAtomic<float> pan = 0.5f;               // B_C_{U}_G_h
+    RelaxedAtomic<int> filterKind = 0;             // B_C_{U}_H_k
+    RelaxedAtomic<float> filterCutoff = 1.0f;      // B_C_{U}_H_h
+    RelaxedAtomic<float> filterResonance = 0.0f;   // B_C_{U}_H_i
+    RelaxedAtomic<float> filterDrive = 0.0f;       // B_C_{U}_H_j
+    RelaxedAtomic<float> ampAttack = 0.0f;         // B_C_{U}_I_h
+    RelaxedAtomic<float> ampHold = 1.0f;           // B_C_{U}_I_i
+    RelaxedAtomic<float> ampDecay = 0.5f;          // B_C_{U}_I_j
+    RelaxedAtomic<float> sendDelay = 0.0f;         // B_C_{U}_J_h
+    RelaxedAtomic<float> sendReverb = 0.0f;        // B_C_{U}_K_h
 
-    float trackVolume = 0.699999f;  // J_{U}_a
+    RelaxedAtomic<float> trackVolume = 0.699999f;  // J_{U}_a
 
     /** Row 0 is unused; rows 1..11 are the lanes A..K. */
     StepLaneRow laneRows[numLaneRows] {};

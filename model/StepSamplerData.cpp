@@ -5,7 +5,8 @@
 
 namespace
 {
-    constexpr float defaultCoefficients[6] { 0.401206f, 0.802413f, 0.401206f, 0.785053f, -0.180228f, 0.0f };
+    constexpr StepSamplerData::FilterCoefficients defaultCoefficients { 0.401206f, 0.802413f, 0.401206f,
+                                                                         0.785053f, -0.180228f, 0.0f };
 
     struct StepKeys
     {
@@ -32,8 +33,7 @@ StepSamplerData::StepSamplerData (StepModeData& ownerData) : owner (ownerData)
             r.initialiseSteps();
 
     for (auto& set : filterCoefficients)
-        for (int i = 0; i < 6; ++i)
-            set[i] = defaultCoefficients[i];
+        set = defaultCoefficients;
 }
 
 StepSamplerData::~StepSamplerData()
@@ -79,10 +79,12 @@ void StepSamplerData::loadAllFromTree()
 
             for (int s = 0; s < numSteps; ++s)
             {
+                auto entry = StepEntry::empty();
+
                 if (node.isValid())
-                    readStep (node, u, s, r.steps[s]);
-                else
-                    r.steps[s] = StepEntry::empty();
+                    readStep (node, u, s, entry);
+
+                r.steps[s] = entry;
             }
         }
     }
@@ -102,7 +104,9 @@ void StepSamplerData::loadPatternFromTree (int unit, int pattern)
     {
         if (node.isValid())
         {
-            readStep (node, unit, s, r.steps[s]);
+            StepEntry entry;
+            readStep (node, unit, s, entry);
+            r.steps[s] = entry;
             r.stepSwitches[s] = TreeRead::integer (node, StepKeys (unit, s).stepSwitch, 1) >= 1;
         }
         else
@@ -231,12 +235,13 @@ void StepSamplerData::timerCallback()
                 continue;
 
             const StepKeys keys (u, s);
-            auto& entry = records[u][p].steps[s];
+            StepEntry entry;
             entry.valueB     = (float) TreeRead::number (node, keys.valueB, 1.0);
             entry.valueA     = (float) TreeRead::number (node, keys.valueA, 0.0);
             entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, -1.0);
             entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, -1.0);
             entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, -1);
+            records[u][p].steps[s] = entry;
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "model/StepPatternRecord.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -62,11 +63,13 @@ public:
     //==============================================================================================
     std::atomic<bool> dataReady { false };
     StepPatternRecord records[numUnits][numPatterns];
-    int pendingUnit = 0;
-    int pendingStep = 0;
-    bool lockFlags[numSteps] {};
-    float filterCoefficients[numUnits][6];
-    bool coefficientsChanged[numUnits] {};
+    using FilterCoefficients = std::array<float, 6>;
+
+    RelaxedAtomic<int> pendingUnit = 0;
+    RelaxedAtomic<int> pendingStep = 0;
+    RelaxedAtomic<bool> lockFlags[numSteps] {};
+    HandOver<FilterCoefficients> filterCoefficients[numUnits];
+    RelaxedAtomic<bool> coefficientsChanged[numUnits] {};
     juce::CachedValue<float> rootReference;
     StepModeData& owner;
 

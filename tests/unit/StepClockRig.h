@@ -44,7 +44,7 @@ namespace clocktest
             for (int s = 0; s < 16; ++s)
             {
                 rec.stepSwitches[s] = true;
-                rec.steps[s].sampleSlot = 0;
+                rec.steps[s].update ([&] (StepEntry& e) { e.sampleSlot = 0; });
             }
         }
 

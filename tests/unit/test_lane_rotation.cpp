@@ -162,10 +162,10 @@ TEST_F (LaneRotation, RecordsFollowAndSharedValuesStay)
     EXPECT_EQ ((int) stepTree()["B_A_B_115_slu"], 4);
     EXPECT_EQ ((int) stepTree()["B_C_B_S_a25"], 0);
     auto& r = rec (1, 0);
-    EXPECT_EQ (r.steps[15].sampleSlot, 4);
-    EXPECT_FLOAT_EQ (r.steps[15].sliceStart, 0.25f);
+    EXPECT_EQ (r.steps[15].load().sampleSlot, 4);
+    EXPECT_FLOAT_EQ (r.steps[15].load().sliceStart, 0.25f);
     EXPECT_FALSE (r.stepSwitches[15]);
-    EXPECT_EQ (r.steps[0].sampleSlot, -1);
+    EXPECT_EQ (r.steps[0].load().sampleSlot, -1);
     EXPECT_TRUE (r.stepSwitches[0]);
 
     // The lock row is shared: unit A sees it moved too.
@@ -185,11 +185,11 @@ TEST_F (LaneRotation, WithoutStepTreeOnlyRereadsAndPosts)
 {
     openEditor();
     p.stateRoot.removeChild (stepTree(), nullptr);
-    rec (4, 0).steps[3].sampleSlot = 2;
+    rec (4, 0).steps[3].update ([&] (StepEntry& e) { e.sampleSlot = 2; });
 
     p.rotateUnitSteps (4, 1);
 
     EXPECT_FALSE (stepTree().isValid());
-    EXPECT_EQ (rec (4, 0).steps[3].sampleSlot, -1);
+    EXPECT_EQ (rec (4, 0).steps[3].load().sampleSlot, -1);
     EXPECT_EQ (commandsReceived (5000), 1);
 }

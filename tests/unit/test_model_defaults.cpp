@@ -22,9 +22,9 @@ TEST_F (ModelDefaults, EveryStepRecordStartsEmptySwitchedOnAndMono)
 
             for (int s = 0; s < 16; ++s)
             {
-                EXPECT_EQ (r.steps[s].sampleSlot, -1);
-                EXPECT_EQ (r.steps[s].valueA, 0.0f);
-                EXPECT_EQ (r.steps[s].valueB, 0.0f);
+                EXPECT_EQ (r.steps[s].load().sampleSlot, -1);
+                EXPECT_EQ (r.steps[s].load().valueA, 0.0f);
+                EXPECT_EQ (r.steps[s].load().valueB, 0.0f);
                 EXPECT_TRUE (r.stepSwitches[s]);
             }
 
@@ -122,7 +122,7 @@ TEST_F (ModelDefaults, UnitEffectsAndGridRecords)
     EXPECT_EQ (fx.orderText, "TB:1 2 3 4");
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (fx.order[i], i);
+        EXPECT_EQ (fx.order.load()[i], i);
 
     EXPECT_FALSE (fx.tiltOn || fx.compOn || fx.lofiOn || fx.driveOn);
     EXPECT_EQ (fx.comp[0].baseValue, 0.8728f);

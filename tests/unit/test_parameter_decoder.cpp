@@ -35,7 +35,7 @@ namespace
             {
                 add (static_cast<const StepPatternValues*> (&r), sizeof (StepPatternValues));
                 add (static_cast<const SamplerFxSettings*> (&r.unitFx), sizeof (SamplerFxSettings));
-                add (r.unitFx.order, sizeof (r.unitFx.order));
+                add (&r.unitFx.order, sizeof (r.unitFx.order));
             }
 
         auto& sd = d.stepData;
@@ -108,7 +108,7 @@ TEST (ParameterDecoder, WritesTheFieldEachIdentifierNames)
         { "B_C_A_H_k", 2.0f, [] (MasterData& d) { return (float) unitA (d).filterKind; }, 2.0f },
         { "B_C_A_Q_c", 7.0f, [] (MasterData& d) { return (float) unitA (d).lastStep; }, 7.0f },
         { "B_C_A_Q_f", 0.0f, [] (MasterData& d) { return (float) unitA (d).mono; }, 0.0f },
-        { "B_B_B_103_a", 0.6f, [] (MasterData& d) { return d.stepData.stepSampler.record (1, 0).steps[3].valueA; }, 0.6f },
+        { "B_B_B_103_a", 0.6f, [] (MasterData& d) { return d.stepData.stepSampler.record (1, 0).steps[3].load().valueA; }, 0.6f },
         { "B_C_A_R_B_c0", 0.9f, [] (MasterData& d) { return unitA (d).unitFx.comp[1].baseValue; }, 0.9f },
         { "B_C_A_R_C_h", 3.0f, [] (MasterData& d) { return (float) unitA (d).unitFx.lofiInt; }, 3.0f },
         { "B_C_A_R_A_a", 1.0f, [] (MasterData& d) { return (float) unitA (d).unitFx.tiltOn; }, 1.0f },

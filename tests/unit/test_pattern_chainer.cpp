@@ -161,7 +161,7 @@ TEST (PatternChainerInClock, ChainedPatternsPlayTheirOwnSteps)
     for (int s = 0; s < 16; ++s)
     {
         p5.stepSwitches[s] = s % 4 == 0;
-        p5.steps[s].sampleSlot = 0;
+        p5.steps[s].update ([&] (StepEntry& e) { e.sampleSlot = 0; });
     }
     auto& sd = rig.data->stepData;
     sd.chainerOn = true;

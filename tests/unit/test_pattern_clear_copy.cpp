@@ -72,7 +72,7 @@ TEST_F (PatternClear, StoredPatternOnlyLosesItsNodeAndItsRecords)
     auto working = stepTree().createCopy();
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
-        rec (u, 4).steps[2].sampleSlot = 3;
+        rec (u, 4).steps[2].update ([&] (StepEntry& e) { e.sampleSlot = 3; });
     rec (0, 4).unitFx.compOn = true;
     rec (0, 4).laneRows[StepPatternValues::laneH].laneOn = true;
     rec (0, 4).stepSwitches[5] = false;
@@ -86,7 +86,7 @@ TEST_F (PatternClear, StoredPatternOnlyLosesItsNodeAndItsRecords)
     EXPECT_EQ (commandsReceived (3000), 0);
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
-        EXPECT_EQ (rec (u, 4).steps[2].sampleSlot, -1);
+        EXPECT_EQ (rec (u, 4).steps[2].load().sampleSlot, -1);
     EXPECT_TRUE (rec (0, 4).stepSwitches[5]);
 
     // As its tree now reads: no effect and no lane switched on.
@@ -117,8 +117,8 @@ TEST_F (PatternCopy, CurrentOntoStoredTakesTheTrackValuesFromTheHost)
     stepTree().setProperty ("B_C_A_Q_a", 0.0, nullptr);     // a stale copy; the parameter holds the truth
     stepTree().setProperty ("B_C_A_A_a11", 0.4, nullptr);
     setTrackParameters (p, 1.0f, 0.0f, 0.0f, 0.3f);
-    rec (0, 0).steps[3].sampleSlot = 2;
-    rec (4, 0).steps[1].valueA = 0.6f;
+    rec (0, 0).steps[3].update ([&] (StepEntry& e) { e.sampleSlot = 2; });
+    rec (4, 0).steps[1].update ([&] (StepEntry& e) { e.valueA = 0.6f; });
 
     p.copyStepPattern (0, 6);
 
@@ -130,8 +130,8 @@ TEST_F (PatternCopy, CurrentOntoStoredTakesTheTrackValuesFromTheHost)
     expectTrackParameters (p, 1.0f, 0.0f, 0.0f, 0.3f);
     EXPECT_EQ (commandsReceived (3000), 0);
 
-    EXPECT_EQ (rec (0, 6).steps[3].sampleSlot, 2);
-    EXPECT_FLOAT_EQ (rec (4, 6).steps[1].valueA, 0.6f);
+    EXPECT_EQ (rec (0, 6).steps[3].load().sampleSlot, 2);
+    EXPECT_FLOAT_EQ (rec (4, 6).steps[1].load().valueA, 0.6f);
 }
 
 TEST_F (PatternCopy, StoredOntoCurrentSetsTheParametersAndTheRecords)
@@ -194,15 +194,15 @@ TEST_F (PatternCopy, WritesDuringTheCopyDoNotReachTheCurrentRecords)
     source.setProperty ("B_C_A_R_B_a", 1, nullptr);
     source.setProperty ("B_B_A_101_a", 0.5, nullptr);
     rec (0, 0).unitFx.compOn = false;
-    rec (0, 0).steps[1].valueA = 0.0f;
-    rec (2, 5).steps[1].sampleSlot = 4;
+    rec (0, 0).steps[1].update ([&] (StepEntry& e) { e.valueA = 0.0f; });
+    rec (2, 5).steps[1].update ([&] (StepEntry& e) { e.sampleSlot = 4; });
     rec (0, 5).unitFx.compOn = true;
 
     p.copyStepPattern (5, 7);
 
     EXPECT_FALSE (rec (0, 0).unitFx.compOn);
-    EXPECT_FLOAT_EQ (rec (0, 0).steps[1].valueA, 0.0f);
-    EXPECT_EQ (rec (2, 7).steps[1].sampleSlot, 4);
+    EXPECT_FLOAT_EQ (rec (0, 0).steps[1].load().valueA, 0.0f);
+    EXPECT_EQ (rec (2, 7).steps[1].load().sampleSlot, 4);
     EXPECT_TRUE (rec (0, 7).unitFx.compOn);
     EXPECT_EQ ((int) node (7)["B_C_A_R_B_a"], 1);
     EXPECT_FALSE (data.parameterSyncSuspended.load());
@@ -264,17 +264,17 @@ TEST_F (PatternCopy, UnsetStepsOfTheCurrentPatternBecomeEmpty)
 
     for (int s = 0; s < 16; ++s)
     {
-        rec (2, 0).steps[s].sampleSlot = 3;
+        rec (2, 0).steps[s].update ([&] (StepEntry& e) { e.sampleSlot = 3; });
         rec (2, 0).stepSwitches[s] = false;
     }
 
     p.clearUnsetSteps (2, keep);
 
-    EXPECT_EQ (rec (2, 0).steps[0].sampleSlot, 3);
+    EXPECT_EQ (rec (2, 0).steps[0].load().sampleSlot, 3);
     EXPECT_FALSE (rec (2, 0).stepSwitches[0]);
-    EXPECT_EQ (rec (2, 0).steps[15].sampleSlot, 3);
-    EXPECT_EQ (rec (2, 0).steps[7].sampleSlot, -1);
-    EXPECT_FLOAT_EQ (rec (2, 0).steps[7].valueB, 1.0f);
+    EXPECT_EQ (rec (2, 0).steps[15].load().sampleSlot, 3);
+    EXPECT_EQ (rec (2, 0).steps[7].load().sampleSlot, -1);
+    EXPECT_FLOAT_EQ (rec (2, 0).steps[7].load().valueB, 1.0f);
     EXPECT_TRUE (rec (2, 0).stepSwitches[7]);
 }
 
@@ -282,7 +282,7 @@ TEST_F (PatternCopy, IndicesOutOfRangeChangeNothing)
 {
     openEditor();
     addNode (stepTree(), "ptrn2").setProperty ("B_C_A_A_a10", 0.3, nullptr);
-    rec (0, 0).steps[1].sampleSlot = 6;
+    rec (0, 0).steps[1].update ([&] (StepEntry& e) { e.sampleSlot = 6; });
     const auto before = p.stateRoot.createCopy();
     const juce::uint8 keep[16] {};
 
@@ -300,7 +300,7 @@ TEST_F (PatternCopy, IndicesOutOfRangeChangeNothing)
     p.rotateUnitSteps (-1, 1);
 
     EXPECT_TRUE (p.stateRoot.isEquivalentTo (before));
-    EXPECT_EQ (rec (0, 0).steps[1].sampleSlot, 6);
+    EXPECT_EQ (rec (0, 0).steps[1].load().sampleSlot, 6);
     EXPECT_EQ (p.lastRotatedUnit, 0);
     EXPECT_FALSE (p.isTimerRunning (6));
     EXPECT_FALSE (data.parameterSyncSuspended.load());

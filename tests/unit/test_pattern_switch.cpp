@@ -139,8 +139,8 @@ TEST_F (PatternSwitch, AwayAndBackRestoresEveryValueWithItsType)
 
     // The records of unit A follow the loaded values.
     auto& r = rec (0, 3);
-    EXPECT_FLOAT_EQ (r.steps[0].valueA, (float) (double) pattern3["B_B_A_100_a"]);
-    EXPECT_EQ (r.steps[0].sampleSlot, (int) pattern3["B_A_A_100_slu"]);
+    EXPECT_FLOAT_EQ (r.steps[0].load().valueA, (float) (double) pattern3["B_B_A_100_a"]);
+    EXPECT_EQ (r.steps[0].load().sampleSlot, (int) pattern3["B_A_A_100_slu"]);
     EXPECT_FLOAT_EQ (r.pan, (float) (double) pattern3["B_C_A_G_h"]);
     EXPECT_EQ (r.unitFx.orderText, pattern3["B_C_A_R_Z_a"].toString());
 }
@@ -170,8 +170,8 @@ TEST_F (PatternSwitch, EffectOrderReachesTheRecordEvenWhenTheTreeKeepsIt)
     switchTo (7);
 
     EXPECT_EQ (rec (0, 7).unitFx.orderText, "TB:2 1 3 4");
-    EXPECT_EQ (rec (0, 7).unitFx.order[0], 1);
-    EXPECT_EQ (rec (0, 7).unitFx.order[1], 0);
+    EXPECT_EQ (rec (0, 7).unitFx.order.load()[0], 1);
+    EXPECT_EQ (rec (0, 7).unitFx.order.load()[1], 0);
 }
 
 TEST_F (PatternSwitch, RecordsAgreeWithTheTreeAfterSwitchesAndAClear)

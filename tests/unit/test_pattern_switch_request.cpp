@@ -80,12 +80,12 @@ TEST_F (SwitchRequest, AfterTheSwitchTheNewPatternIsReadWholesale)
     auto& r = data.stepData.stepSampler.record (0, 1);
     r.unitFx.compOn = true;
     r.laneRows[3].laneOn = true;
-    r.steps[2].sampleSlot = 5;
+    r.steps[2].update ([&] (StepEntry& e) { e.sampleSlot = 5; });
 
     processor->stopTimer (9);   // the switch has run
     data.dispatchDeferredStarts();
 
     EXPECT_FALSE (r.unitFx.compOn);
     EXPECT_FALSE (r.laneRows[3].laneOn);
-    EXPECT_EQ (r.steps[2].sampleSlot, -1);
+    EXPECT_EQ (r.steps[2].load().sampleSlot, -1);
 }

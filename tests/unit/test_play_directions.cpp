@@ -115,7 +115,7 @@ TEST (PlayDirections, StepsWithoutSliceOrSwitchedOffMoveTheLedButPlayNothing)
 {
     Rig rig (48000.0, 120.0, 512);
     auto& rec = rig.unit0 (0);
-    rec.steps[1].sampleSlot = -1;
+    rec.steps[1].update ([&] (StepEntry& e) { e.sampleSlot = -1; });
     rec.stepSwitches[2] = false;
     rig.prepare();
 
@@ -184,7 +184,7 @@ TEST (PlayDirections, EveryPatternFollowsTheSongPositionAfterAStart)
         for (int s = 0; s < 16; ++s)
         {
             rec.stepSwitches[s] = true;
-            rec.steps[s].sampleSlot = 0;
+            rec.steps[s].update ([&] (StepEntry& e) { e.sampleSlot = 0; });
         }
         rec.lastStep = 2;
         rig.data->stepData.slot = slot;
@@ -205,7 +205,7 @@ TEST (PlayDirections, PatternChangeRestartsTheCountAndTriggersAtOnce)
     for (int s = 0; s < 16; ++s)
     {
         other.stepSwitches[s] = true;
-        other.steps[s].sampleSlot = 0;
+        other.steps[s].update ([&] (StepEntry& e) { e.sampleSlot = 0; });
     }
     other.playDirection = 2; // backward
     rig.prepare();

@@ -31,21 +31,21 @@ TEST (StepLoading, LoadAllReadsTheLiveNodeForTheCurrentPatternAndEmptiesTheRest)
     EXPECT_TRUE (sampler.dataReady);
     expectEntry (b.rec (0, 0).steps[0], { 1.0f, 0.0f, -1.0f, 0.25f, 3 }, "current");
     expectEntry (b.rec (2, 0).steps[15], { 1.0f, 0.0f, 0.5f, -1.0f, -1 }, "unit C");
-    EXPECT_EQ (b.rec (0, 5).steps[0].sampleSlot, 6);
-    EXPECT_FLOAT_EQ (b.rec (4, 5).steps[1].valueA, 0.125f);
+    EXPECT_EQ (b.rec (0, 5).steps[0].load().sampleSlot, 6);
+    EXPECT_FLOAT_EQ (b.rec (4, 5).steps[1].load().valueA, 0.125f);
     expectEntry (b.rec (3, 7).steps[9], StepEntry::empty(), "no node");
     EXPECT_FALSE (b.rec (0, 7).stepSwitches[4]);
 
     // With pattern 5 current the live node wins and "ptrn5" is not read.
     b.data->stepData.slot = 5;
     sampler.loadAllFromTree();
-    EXPECT_EQ (b.rec (0, 5).steps[0].sampleSlot, 3);
+    EXPECT_EQ (b.rec (0, 5).steps[0].load().sampleSlot, 3);
 
     // A bank and slot beyond pattern 31 read every pattern from its stored node.
     b.data->stepData.bank = 3;
     b.data->stepData.slot = 9;
     sampler.loadAllFromTree();
-    EXPECT_EQ (b.rec (0, 5).steps[0].sampleSlot, 6);
+    EXPECT_EQ (b.rec (0, 5).steps[0].load().sampleSlot, 6);
     expectEntry (b.rec (0, 0).steps[0], StepEntry::empty(), "no ptrn0");
 }
 
@@ -94,7 +94,7 @@ TEST (StepLoading, ClearUnsetStepsKeepsOnlyLockedSteps)
     for (int s = 0; s < 16; ++s)
     {
         const bool kept = (s == 3 || s == 15);
-        EXPECT_EQ (r.steps[s].sampleSlot, kept ? 2 : -1);
+        EXPECT_EQ (r.steps[s].load().sampleSlot, kept ? 2 : -1);
         EXPECT_EQ (r.stepSwitches[s], ! kept);
     }
 
@@ -186,7 +186,7 @@ TEST (StepLoading, CopyPatternCopiesEverySettingWithTheOrderText)
     EXPECT_FLOAT_EQ (dst.pan, 0.2f);
     EXPECT_EQ (dst.laneRows[3].getSecondValue (4), 2);
     EXPECT_EQ (dst.unitFx.orderText, "TB:4 3 2 1");
-    EXPECT_EQ (dst.unitFx.order[0], 3);
+    EXPECT_EQ (dst.unitFx.order.load()[0], 3);
     EXPECT_FLOAT_EQ (dst.unitFx.lofi[2].baseValue, 0.3f);
     EXPECT_FALSE (dst.unitFx.isTimerRunning (0));
     EXPECT_FLOAT_EQ (sd.stepFxSettings[1][9].paramK, 0.4f);
@@ -238,12 +238,12 @@ TEST (StepReread, EveryStepEditedWithinTheDelayIsReread)
     EXPECT_TRUE (sampler.dataReady);
     expectEntry (b.rec (0, 2).steps[3], { 1.0f, 0.0f, -1.0f, 0.25f, -1 }, "step 3");
     expectEntry (b.rec (0, 2).steps[5], { 1.0f, 0.0f, -1.0f, 0.5f, 6 }, "step 5");
-    EXPECT_EQ (b.rec (2, 2).steps[0].sampleSlot, 4);
+    EXPECT_EQ (b.rec (2, 2).steps[0].load().sampleSlot, 4);
     EXPECT_FALSE (sampler.hasDirtySteps());
 
     // Steps that were not edited keep their values.
-    EXPECT_EQ (b.rec (0, 2).steps[4].sampleSlot, -1);
-    EXPECT_FLOAT_EQ (b.rec (0, 2).steps[4].sliceStart, 0.0f);
+    EXPECT_EQ (b.rec (0, 2).steps[4].load().sampleSlot, -1);
+    EXPECT_FLOAT_EQ (b.rec (0, 2).steps[4].load().sliceStart, 0.0f);
 }
 
 TEST (StepReread, OutOfRangeSliceIdentifiersRequestNothing)

@@ -288,3 +288,63 @@ TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
     statetest::pump (100);
     EXPECT_GT (audio.blocks.load(), blocksBefore);
 }
+
+TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
+{
+    auto stepTree = p.stateRoot.getChildWithName ("stepmodetree");
+    ASSERT_TRUE (stepTree.isValid());
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    // A host thread automates the steps' "a" and "b" values meanwhile.
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int round = 0; round < 200; ++round)
+        {
+            const auto step = juce::String (100 + round % 16);
+            p.masterData.hostParameterChanged ("B_B_A_" + step + "_a", 0.0f);
+            p.masterData.hostParameterChanged ("B_B_A_" + step + "_b", round % 2 == 0 ? 1.0f : 0.5f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        done = true;
+    });
+
+    // The message thread moves every step's slice between two settings and reorders unit A's
+    // chain, as the editor does; the re-read and order jobs hand them to the audio thread.
+    const char* orders[] { "TB:4 3 2 1", "TB:1 2 3 4" };
+    for (int round = 0; round < 12; ++round)
+    {
+        const bool late = round % 2 == 0;
+        for (int s = 0; s < 16; ++s)
+        {
+            const auto prefix = "B_A_A_" + juce::String (100 + s);
+            stepTree.setProperty (prefix + "_slu", 0, nullptr);
+            stepTree.setProperty (prefix + "_slp1", late ? 0.5 : 0.0, nullptr);
+            stepTree.setProperty (prefix + "_slp2", late ? 0.55 : 0.05, nullptr);
+        }
+        stepTree.setProperty ("B_C_A_R_Z_a", orders[round % 2], nullptr);
+        statetest::pump (80);
+    }
+
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    host.join();
+    statetest::pump (150);
+    EXPECT_TRUE (audio.soundsAgain (3000)) << "the steps sound after the edits";
+    audio.stop();
+
+    // The last settings arrived: the early slice on every step, the forward order.
+    const auto& rec = p.masterData.stepData.stepSampler.record (0, 0);
+    for (int s = 0; s < 16; ++s)
+    {
+        const StepEntry e = rec.steps[s];
+        EXPECT_FLOAT_EQ (e.sliceStart, 0.0f) << "step " << s;
+        EXPECT_FLOAT_EQ (e.sliceEnd, 0.05f) << "step " << s;
+        EXPECT_EQ (e.sampleSlot, 0) << "step " << s;
+    }
+    int order[4];
+    rec.unitFx.readOrder (order);
+    EXPECT_EQ (order[0], 0);
+    EXPECT_EQ (order[3], 3);
+}

@@ -95,8 +95,8 @@ TEST (TreeSync, GridSelectionRangeAndEffectOrder)
     auto& fx = b.data->gridTracks[1].trackFx;
     EXPECT_EQ (fx.orderText, "TB:4 3 2 1");
     fx.timerCallback (0);
-    EXPECT_EQ (fx.order[0], 3);
-    EXPECT_EQ (fx.order[3], 0);
+    EXPECT_EQ (fx.order.load()[0], 3);
+    EXPECT_EQ (fx.order.load()[3], 0);
 }
 
 TEST (TreeSync, UndecodedPropertiesChangeNoRecord)
@@ -123,12 +123,12 @@ TEST (TreeSync, EffectOrderJobReadsTheUnitsOrderText)
     EXPECT_EQ (c.orderText, "TB:2");
     a.timerCallback (0);
     c.timerCallback (0);
-    EXPECT_EQ (a.order[0], 2);
-    EXPECT_EQ (a.order[1], 0);
-    EXPECT_EQ (a.order[2], 3);
-    EXPECT_EQ (a.order[3], 1);
-    EXPECT_EQ (c.order[0], 1);
-    EXPECT_EQ (c.order[1], 1);
+    EXPECT_EQ (a.order.load()[0], 2);
+    EXPECT_EQ (a.order.load()[1], 0);
+    EXPECT_EQ (a.order.load()[2], 3);
+    EXPECT_EQ (a.order.load()[3], 1);
+    EXPECT_EQ (c.order.load()[0], 1);
+    EXPECT_EQ (c.order.load()[1], 1);
 }
 
 TEST (EffectOrder, DecodesTokensAfterThePrefix)
@@ -182,8 +182,8 @@ TEST (StepPatternReader, MissingNodesGiveTheDefaults)
     EXPECT_TRUE (b.rec (0, 3).laneRows[2].laneOn);
     EXPECT_FLOAT_EQ (b.rec (0, 3).trackVolume, 0.4f);
     EXPECT_TRUE (b.rec (0, 3).unitFx.lofiOn);
-    EXPECT_EQ (b.rec (0, 3).unitFx.order[0], 1);
-    EXPECT_EQ (b.rec (0, 3).unitFx.order[1], 0);
+    EXPECT_EQ (b.rec (0, 3).unitFx.order.load()[0], 1);
+    EXPECT_EQ (b.rec (0, 3).unitFx.order.load()[1], 0);
     EXPECT_FLOAT_EQ (b.rec (0, 3).laneRows[4].getValue (3), 2.0f);
 
     for (int p : { 5, 0 })

@@ -101,8 +101,8 @@ TEST_F (UnitChainFixture, StageOrderDecidesWhichStageShapesTheOutput)
 
     // Reversed: the tilt EQ runs last and moves the quantised samples off the grid.
     MasterData::applyEffectOrderText (fx(), "TB:4 3 2 1");
-    EXPECT_EQ (fx().order[0], 3);
-    EXPECT_EQ (fx().order[3], 0);
+    EXPECT_EQ (fx().order.load()[0], 3);
+    EXPECT_EQ (fx().order.load()[3], 0);
 
     auto reversed = dsptest::makeSine (2, 24000, 48000.0, 220.0, 0.9f);
     render (reversed);
@@ -112,10 +112,8 @@ TEST_F (UnitChainFixture, StageOrderDecidesWhichStageShapesTheOutput)
 TEST_F (UnitChainFixture, OrderCodesOutsideTheStagesAreSkippedAndRepeatsRunTwice)
 {
     setHeavyDrive();
-    auto& order = fx().order;
-
     // Only unknown codes: nothing runs even though the drive is on.
-    for (auto& o : order) o = 7;
+    fx().applyOrder ({ 7, 7, 7, 7 });
     prepare();
     auto input = noise (2, 4800, 0.5f);
     auto skipped = input;
@@ -124,8 +122,10 @@ TEST_F (UnitChainFixture, OrderCodesOutsideTheStagesAreSkippedAndRepeatsRunTwice
 
     auto renderWithOrder = [&] (std::initializer_list<int> codes)
     {
+        int order[4] {};
         int i = 0;
         for (auto c : codes) order[i++] = c;
+        fx().applyOrder (order);
         prepare();
         auto b = dsptest::makeSine (2, 24000, 48000.0, 200.0, 0.3f);
         render (b);
