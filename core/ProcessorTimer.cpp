@@ -114,6 +114,11 @@ void Zelmo2AudioProcessor::pollTimerRequests()
     // otherwise keep pushing the publication back.
     if (slotPublishRequested.exchange (false) && ! isTimerRunning (7))
         startTimer (7, 10);
+
+    // A restore a host thread left, and tree changes made off the message thread, are taken in
+    // here at the latest.
+    applyQueuedRestore();
+    refreshStateSnapshot();
 }
 
 void Zelmo2AudioProcessor::ensureRequestPolling()
