@@ -220,7 +220,8 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
 
     // The message thread: its own messages, and the host lock taken between them. It waits for
     // the lock without serving messages, as a thread blocked on it does, but gives up after a
-    // deadline so that a hang fails the case instead of the whole run.
+    // deadline so that a hang fails the case instead of the whole run. (With VST2 a hang can
+    // also sit in JUCE's own host lock, which the editor window's idle calls take here.)
     const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
     bool hung = false;
     while (! workerDone.load())
