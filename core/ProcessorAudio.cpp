@@ -137,7 +137,7 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (auto* playHead = getPlayHead())
         position = playHead->getPosition();
 
-    if (restoreMute.load() || sampleSlotsChanged.load() || n <= 0)
+    if (restoreMute.load() || restoreQueued.load() || sampleSlotsChanged.load() || n <= 0)
     {
         midiMessages.clear();
         return;

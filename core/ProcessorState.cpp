@@ -25,21 +25,12 @@ namespace
                                                       juce::jmin (sizeInBytes - 8, length));
     }
 
-    /** Runs `fn` with the message thread held still: at once on the message thread (or a thread
-        that already holds its lock), otherwise under a MessageManagerLock, so that a host calling
-        from its own thread never runs beside the models' timers on the same tree. */
-    template <typename Fn>
-    void runWithMessageThreadHeld (Fn&& fn)
+    /** Whether the calling thread may touch the tree and the models: the message thread, a thread
+        that holds its lock, or any thread while there is no message manager. */
+    bool mayTouchModels()
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
-        {
-            fn();
-            return;
-        }
-
-        const juce::MessageManagerLock lock;
-        fn();
+        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
     }
 
     /** A number stored as attribute text. Text that is no number reads as 0; a missing attribute
@@ -74,32 +65,212 @@ namespace
         const auto d = v.isString() ? v.toString().getDoubleValue() : (double) v;
         return std::isfinite (d) ? d : 0.0;
     }
+
+    /** The preset name a restore of `xml` leaves: a host's first restore keeps the stored one,
+        later ones show the file name or the unnamed text. */
+    juce::String restoredPresetName (const juce::XmlElement& xml, bool wasInitial, const juce::String& presetFileName)
+    {
+        if (wasInitial)
+            return xml.getStringAttribute ("presetName", unnamedPresetText);
+        return presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
+    }
+
+    /** The browser folder a restore of `xml` leaves: the stored one if it still names a folder or
+        a file, otherwise the root. */
+    juce::String restoredBrowserFolder (const juce::XmlElement& xml, const juce::String& browserRoot)
+    {
+        const auto folder = xml.hasAttribute ("lastBrwsPath") ? xml.getStringAttribute ("lastBrwsPath")
+                                                               : browserRoot;
+        const auto kind = StatePaths::kindOf (folder);
+        return (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder : browserRoot;
+    }
+
+    bool isRestorableState (const juce::XmlElement& xml, const juce::String& rootTag)
+    {
+        return xml.hasTagName (rootTag) && hasChildElement (xml);
+    }
+
+    /** What a saved state holds besides the host parameters, which are read live. */
+    struct SavedState
+    {
+        juce::String presetName, browserFolder;
+        std::shared_ptr<const juce::XmlElement> tree;   // null while the tree is not valid
+    };
+
+    /** A restore given on a host thread, parsed, waiting for the message thread. `expected` is
+        what the state reads as once it is applied, returned to the host in the meantime. */
+    struct QueuedRestore
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        bool wasInitial = false;
+        std::shared_ptr<const SavedState> expected;
+    };
 }
 
 //==================================================================================================
+/** The hand-over between the host state entries (any thread) and the tree (message thread).
+
+    The message thread keeps `snapshot` current: a tree change marks it stale and asks for a
+    refresh, which runs as the next message (and from the 5 ms request poll, for changes made off
+    the message thread). A restore given on another thread becomes `queued` until the message
+    thread has applied it and refreshed the snapshot; a newer one replaces it. Both pointers are
+    only copied or swapped under `lock`, so a host thread holds it for a moment and never waits
+    for the message thread; the audio thread never takes it. */
+class Zelmo2AudioProcessor::StateHandover : private juce::ValueTree::Listener,
+                                            private juce::AsyncUpdater
+{
+public:
+    explicit StateHandover (Zelmo2AudioProcessor& p) : owner (p)
+    {
+        owner.stateRoot.addListener (this);
+    }
+
+    ~StateHandover() override
+    {
+        owner.stateRoot.removeListener (this);
+        cancelPendingUpdate();
+    }
+
+    /** What a state asked for now reads: the queued restore's, otherwise the snapshot. */
+    std::shared_ptr<const SavedState> current() const
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        return queued != nullptr ? queued->expected : snapshot;
+    }
+
+    void dropQueued()
+    {
+        std::shared_ptr<const QueuedRestore> dropped;
+        const juce::SpinLock::ScopedLockType sl (lock);
+        std::swap (queued, dropped);
+    }
+
+    std::shared_ptr<const QueuedRestore> queuedRestore() const
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        return queued;
+    }
+
+    /** Queues `restore` in place of any restore still waiting, and asks the message thread. */
+    void queue (std::shared_ptr<const QueuedRestore> restore)
+    {
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            std::swap (queued, restore);
+            owner.restoreQueued = true;
+        }
+        triggerAsyncUpdate();
+    }
+
+    /** Takes the tree into a new snapshot when it changed, the preset name and browser folder
+        always (message thread). `applied`, if it is still the queued restore, is done with. */
+    void refresh (const QueuedRestore* applied)
+    {
+        const auto latest = latestSnapshot();
+        auto name = owner.presetName.toString();
+        auto folder = owner.browserFolder.toString();
+        const bool treeStale = treeChanged.exchange (false) || latest == nullptr;
+
+        if (! treeStale && applied == nullptr && latest->presetName == name && latest->browserFolder == folder)
+            return;
+
+        auto fresh = std::make_shared<SavedState>();
+        fresh->presetName = std::move (name);
+        fresh->browserFolder = std::move (folder);
+
+        if (! treeStale)
+        {
+            fresh->tree = latest->tree;
+        }
+        else
+        {
+            // A host thread's sample reload (prepareToPlay) writes the tree under this lock.
+            const juce::ScopedLock sl (owner.sampleImportLock);
+            if (owner.stateRoot.isValid())
+                fresh->tree = owner.stateRoot.createXml();
+        }
+
+        std::shared_ptr<const SavedState> previous = std::move (fresh);
+        std::shared_ptr<const QueuedRestore> done;
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            std::swap (snapshot, previous);
+            if (applied != nullptr && queued.get() == applied)
+                std::swap (queued, done);
+            if (queued == nullptr)
+                owner.restoreQueued = false;
+        }
+    }
+
+    std::shared_ptr<const SavedState> latestSnapshot() const
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        return snapshot;
+    }
+
+    std::atomic<bool> treeChanged { true };
+
+private:
+    void noteTreeChange()
+    {
+        treeChanged = true;
+
+        // A change on the message thread is taken into the snapshot right after the message that
+        // made it; changes elsewhere (a host thread's sample reload) wait for the request poll.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            triggerAsyncUpdate();
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { noteTreeChange(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { noteTreeChange(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { noteTreeChange(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { noteTreeChange(); }
+
+    void handleAsyncUpdate() override
+    {
+        owner.applyQueuedRestore();
+        owner.refreshStateSnapshot();
+    }
+
+    Zelmo2AudioProcessor& owner;
+    mutable juce::SpinLock lock;
+    std::shared_ptr<const SavedState> snapshot;
+    std::shared_ptr<const QueuedRestore> queued;
+};
+
+//==================================================================================================
+void Zelmo2AudioProcessor::writeStateAttributes (juce::XmlElement& xml, const juce::String& savedPresetName,
+                                                 const juce::String& savedBrowserFolder, const juce::String& sampPath,
+                                                 const juce::XmlElement* tree) const
+{
+    xml.setAttribute ("pluginVersion", versionToNumber ("1.0.5"));
+    xml.setAttribute ("presetName", savedPresetName);
+    xml.setAttribute ("lastBrwsPath", savedBrowserFolder);
+
+    if (sampPath.isNotEmpty())
+        xml.setAttribute ("sampPath", sampPath);
+
+    for (int i = 0; i < juce::jmin (parameterIdList.size(), ParameterTable::numParameters); ++i)
+        if (parameterIdList[i].isNotEmpty())
+            xml.setAttribute (parameterIdList[i], (double) getParameterValue (i));
+
+    if (tree != nullptr)
+        xml.addChildElement (new juce::XmlElement (*tree));
+}
+
 void Zelmo2AudioProcessor::writeStateXml (juce::XmlElement& xml, bool withSamples,
                                           const juce::String& archivePath, bool storeRootProperties)
 {
-    xml.setAttribute ("pluginVersion", versionToNumber ("1.0.5"));
-    xml.setAttribute ("presetName", presetName.toString());
-    xml.setAttribute ("lastBrwsPath", browserFolder.toString());
-
     if (storeRootProperties && stateRoot.isValid())
     {
         stateRoot.setProperty (samplesFlagId, withSamples ? 1 : 0, nullptr);
         stateRoot.setProperty (archivePathId, withSamples ? archivePath : juce::String(), nullptr);
     }
 
-    if (samplesFromArchive.load() && StatePaths::isRegularFile (archivePath))
-        xml.setAttribute ("sampPath", archivePath);
-
-    for (int i = 0; i < juce::jmin (parameterIdList.size(), ParameterTable::numParameters); ++i)
-        if (parameterIdList[i].isNotEmpty())
-            xml.setAttribute (parameterIdList[i], (double) getParameterValue (i));
-
-    if (stateRoot.isValid())
-        if (auto tree = stateRoot.createXml())
-            xml.addChildElement (tree.release());
+    const auto sampPath = samplesFromArchive.load() && StatePaths::isRegularFile (archivePath) ? archivePath
+                                                                                              : juce::String();
+    const auto tree = stateRoot.isValid() ? stateRoot.createXml() : nullptr;
+    writeStateAttributes (xml, presetName.toString(), browserFolder.toString(), sampPath, tree.get());
 }
 
 std::unique_ptr<juce::XmlElement> Zelmo2AudioProcessor::createPresetXml (bool withSamples, const juce::File& archive)
@@ -109,14 +280,26 @@ std::unique_ptr<juce::XmlElement> Zelmo2AudioProcessor::createPresetXml (bool wi
     return xml;
 }
 
+void Zelmo2AudioProcessor::attachStateHandover()
+{
+    stateHandover = std::make_shared<StateHandover> (*this);
+    refreshStateSnapshot();
+}
+
+//==================================================================================================
+// The host's entries: any thread, never waiting for the message thread.
 void Zelmo2AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    runWithMessageThreadHeld ([&]
+    if (mayTouchModels())
     {
-        juce::XmlElement xml (stateRootTag);
-        writeStateXml (xml, false, {}, false);
-        copyXmlToBinary (xml, destData);
-    });
+        applyQueuedRestore();
+        refreshStateSnapshot();
+    }
+
+    const auto saved = stateHandover->current();
+    juce::XmlElement xml (stateRootTag);
+    writeStateAttributes (xml, saved->presetName, saved->browserFolder, {}, saved->tree.get());
+    copyXmlToBinary (xml, destData);
 }
 
 void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -133,11 +316,86 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    runWithMessageThreadHeld ([&] { restoreStateFromXml (xml.get(), {}); });
+    if (mayTouchModels())
+    {
+        restoreStateFromXml (xml.get(), {});
+        return;
+    }
+
+    // Another thread: silence at once, the host parameters at once (they are atomics, as host
+    // automation sets them, and a host reads them back right after), the tree and the models by
+    // the message thread. Until then the state reads as the one given.
+    restoreMute = true;
+    outputFadeCommand = fadeToSilence;
+
+    auto restore = std::make_shared<QueuedRestore>();
+    restore->wasInitial = initialStatePending.exchange (false);
+
+    auto expected = std::make_shared<SavedState> (*stateHandover->current());
+
+    if (isRestorableState (*xml, stateRootTag))
+    {
+        patternSwitchSuspended = true;
+        restoreStoredParameters (*xml, restore->wasInitial);
+
+        expected->presetName = restoredPresetName (*xml, restore->wasInitial, {});
+        expected->browserFolder = restoredBrowserFolder (*xml, browserRoot);
+        if (auto* stored = xml->getChildByName (masterTreeTag))
+            expected->tree = std::make_shared<const juce::XmlElement> (*stored);
+    }
+
+    restore->expected = std::move (expected);
+    restore->xml = std::move (xml);
+    stateHandover->queue (std::move (restore));
+}
+
+void Zelmo2AudioProcessor::applyQueuedRestore()
+{
+    const auto restore = stateHandover->queuedRestore();
+    if (restore == nullptr)
+        return;
+
+    restoreStateFromXml (restore->xml.get(), {}, restore->wasInitial, false);
+    stateHandover->refresh (restore.get());
+}
+
+void Zelmo2AudioProcessor::refreshStateSnapshot()
+{
+    stateHandover->refresh (nullptr);
 }
 
 //==================================================================================================
 void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName)
+{
+    // This restore is the newest: one a host thread left waiting is dropped.
+    stateHandover->dropQueued();
+    restoreStateFromXml (xml, presetFileName, initialStatePending.exchange (false), true);
+    refreshStateSnapshot();
+}
+
+void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial)
+{
+    const auto previousMasterVolume = getParameterValue (masterVolumeIndex);
+
+    for (int i = 0; i < ParameterTable::numParameters; ++i)
+    {
+        const auto& range = parameterTable.ranges[(size_t) i];
+        const auto fallback = (double) parameterTable.defaultValues[(size_t) i];
+        auto value = readNumber (xml, parameterIdList[i], fallback);
+
+        // Out-of-range numbers are limited to the range; NaN takes the default.
+        if (std::isnan (value))
+            value = fallback;
+        setParameterValue (i, (float) juce::jlimit ((double) range.start, (double) range.end, value));
+    }
+
+    // Only the host's first restore sets the output level; later ones keep the current one.
+    if (! wasInitial)
+        setParameterValue (masterVolumeIndex, previousMasterVolume);
+}
+
+void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
+                                                bool wasInitial, bool applyParameters)
 {
     // Silence first: the records and the tree change below while the engine may be running.
     restoreMute = true;
@@ -146,38 +404,17 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     slotPublishRequested = false;
     outputFadeCommand = fadeToSilence;
 
-    const bool wasInitial = initialStatePending.load();
-
-    if (xml != nullptr && xml->hasTagName (stateRootTag) && hasChildElement (*xml))
+    if (xml != nullptr && isRestorableState (*xml, stateRootTag))
     {
         patternSwitchSuspended = true;
 
-        if (wasInitial)
-            presetName = xml->getStringAttribute ("presetName", unnamedPresetText);
-        else
-            presetName = presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
-
-        const auto folder = xml->hasAttribute ("lastBrwsPath") ? xml->getStringAttribute ("lastBrwsPath")
-                                                                : browserRoot;
-        const auto kind = StatePaths::kindOf (folder);
-        browserFolder = (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder
-                                                                                                    : browserRoot;
-
-        const auto previousMasterVolume = getParameterValue (masterVolumeIndex);
+        presetName = restoredPresetName (*xml, wasInitial, presetFileName);
+        browserFolder = restoredBrowserFolder (*xml, browserRoot);
 
         modelSetCurrentStepPattern (readIndex (*xml, "W_k", 3), readIndex (*xml, "W_l", 7));
 
-        for (int i = 0; i < ParameterTable::numParameters; ++i)
-        {
-            const auto& range = parameterTable.ranges[(size_t) i];
-            const auto fallback = (double) parameterTable.defaultValues[(size_t) i];
-            auto value = readNumber (*xml, parameterIdList[i], fallback);
-
-            // Out-of-range numbers are limited to the range; NaN takes the default.
-            if (std::isnan (value))
-                value = fallback;
-            setParameterValue (i, (float) juce::jlimit ((double) range.start, (double) range.end, value));
-        }
+        if (applyParameters)
+            restoreStoredParameters (*xml, wasInitial);
 
         if (auto* stored = xml->getChildByName (masterTreeTag))
         {
@@ -202,12 +439,8 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         }
 
         modelStartStepPatternReread();
-
-        if (! wasInitial)
-            setParameterValue (masterVolumeIndex, previousMasterVolume);
     }
 
-    initialStatePending = false;
     startTimer (2, 200);
     startTimer (10, 100);
     outputFadeCommand = fadeInFromSilence;

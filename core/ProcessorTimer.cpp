@@ -39,9 +39,17 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             break;
 
         case 7:
-        case 8:
-            stopTimer (timerId);
+            stopTimer (7);
             publishSampleSlots();
+            break;
+
+        case 8:
+            // The fallback after a reload: only if the slots still wait for their publication.
+            // Once job 7 has published them the engines render from them, and writing the views
+            // again would race with the audio thread.
+            stopTimer (8);
+            if (sampleSlotsChanged.load())
+                publishSampleSlots();
             break;
 
         case 9:
@@ -114,6 +122,11 @@ void Zelmo2AudioProcessor::pollTimerRequests()
     // otherwise keep pushing the publication back.
     if (slotPublishRequested.exchange (false) && ! isTimerRunning (7))
         startTimer (7, 10);
+
+    // A restore a host thread left, and tree changes made off the message thread, are taken in
+    // here at the latest.
+    applyQueuedRestore();
+    refreshStateSnapshot();
 }
 
 void Zelmo2AudioProcessor::ensureRequestPolling()

@@ -41,6 +41,8 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     mainEngine->attachState (stateRoot);
     mainEngine->beatAlignedStart = hostWantsBeatAlignedStart (juce::PluginHostType().type);
 
+    attachStateHandover();
+
     startTimer (5, 2000);
     startTimer (10, 2000);
     startTimer (11, 1000);
@@ -51,6 +53,7 @@ Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
     for (int id = 0; id <= 13; ++id)
         stopTimer (id);
+    stateHandover.reset();
 
     previewDecoder.removeAllJobs (true, 2000);
     mainEngine.reset();

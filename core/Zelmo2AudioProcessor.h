@@ -5,7 +5,11 @@
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
 //   atomic pointer swaps; what it replaces goes back to the message thread to be freed.
 // - Message thread: construction, destruction, createEditor, the timer jobs, previews requests,
-//   the pattern operations, sample reading and state restore.
+//   the pattern operations, sample reading and state restore. It alone touches the state tree
+//   and the models (a host thread's prepareToPlay reload aside, under sampleImportLock).
+// - Host state entries (get/setStateInformation): any thread. They never wait for the message
+//   thread: a host thread reads a snapshot of the tree, sets the host parameters and leaves the
+//   rest of a restore to the message thread.
 // - prepareToPlay runs on the host's calling thread, never during processBlock.
 
 #include "core/OnsetDetector.h"
@@ -103,12 +107,37 @@ public:
     std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive);
     /** Restores parameters and state tree from a stored element (null restores nothing but still
         mutes, fades in again and reloads the samples). Message thread, or a thread that holds the
-        message manager lock. */
+        message manager lock. A restore a host thread left waiting is dropped: this one is newer. */
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName);
     void restoreStateFromXml (const juce::XmlElement& xml, const juce::String& presetFileName)
     {
         restoreStateFromXml (&xml, presetFileName);
     }
+
+    /** Applies the restore a host thread left for the message thread, if one waits, then brings
+        the saved-state snapshot up to date with the tree (message thread). */
+    void applyQueuedRestore();
+    void refreshStateSnapshot();
+
+    /** Set while a restore given on a host thread waits for the message thread; the output stays
+        silent meanwhile. */
+    std::atomic<bool> restoreQueued { false };
+
+private:
+    // The host state entries never touch the tree: they read a snapshot of it that the message
+    // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
+    class StateHandover;
+    std::shared_ptr<StateHandover> stateHandover;   // shared: its type is complete in one file only
+    void attachStateHandover();
+
+    void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
+                              bool wasInitial, bool applyParameters);
+    void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    void writeStateAttributes (juce::XmlElement& xml, const juce::String& savedPresetName,
+                               const juce::String& savedBrowserFolder, const juce::String& sampPath,
+                               const juce::XmlElement* tree) const;
+
+public:
 
     //==============================================================================================
     // Sample import

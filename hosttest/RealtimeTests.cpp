@@ -487,6 +487,14 @@ TEST_P (RealtimePlayback, WatchdogSeesThePluginsOwnAllocations)
     RenderThread thread;
     ASSERT_TRUE (thread.trapped()) << thread.error();
 
+    // A first call unwatched: the host's own string pool collects its garbage at most every
+    // 30 s, and a collection inside the watched call can fill every kept backtrace on its own.
+    thread.run ([&]
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+    });
+
     watchdog::reset();
     thread.run ([&]
     {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -347,4 +348,53 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
     rec.unitFx.readOrder (order);
     EXPECT_EQ (order[0], 0);
     EXPECT_EQ (order[3], 3);
+}
+
+TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRuns)
+{
+    // A state that plays: unit A's sample from a file, every step but the first on with a short
+    // slice, and a marker in the step tree.
+    p.importSampleToUnit (toneFile ("tone.wav", 24000), 0, true);
+    auto xml = statetest::stateXml (p);
+    ASSERT_NE (xml, nullptr);
+    auto* steps = xml->getChildByName ("mastertree")->getChildByName ("stepmodetree");
+    ASSERT_NE (steps, nullptr);
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto number = juce::String (100 + s);
+        steps->setAttribute ("B_A_A_" + number + "_slp1", 0.0);
+        steps->setAttribute ("B_A_A_" + number + "_slp2", 0.05);
+        steps->setAttribute ("B_A_A_" + number + "_slu", 0);
+        steps->setAttribute ("B_B_A_" + number + "_a", 0.0);
+        steps->setAttribute ("B_B_A_" + number + "_b", 1.0);
+        steps->setAttribute ("B_C_A_S_a" + juce::String (10 + s), s == 0 ? 0 : 1);
+    }
+    steps->setAttribute ("zz_marker", "restored");
+    const auto blob = statetest::toBlob (*xml);
+    const auto marker = [this] { return p.stateRoot.getChildWithName ("stepmodetree")["zz_marker"].toString(); };
+    const auto& record = p.masterData.stepData.stepSampler.record (0, 0);
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    std::thread host ([&] { statetest::loadState (p, blob); });
+    host.join();
+
+    // The message thread is busy (this thread serves no messages): the audio thread renders
+    // silence, the tree and the step records are untouched.
+    const auto loudAtRestore = audio.loudBlocks.load();
+    const auto blocksAtRestore = audio.blocks.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_GT (audio.blocks.load(), blocksAtRestore + 4);
+    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1) << "at most the block under way";
+    EXPECT_NE (marker(), "restored");
+    EXPECT_TRUE (record.stepSwitches[0]);
+
+    // Once it runs: the tree, the records and the sound.
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    EXPECT_EQ (marker(), "restored");
+    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreMute.load(); }, 1000));
+    EXPECT_FALSE (record.stepSwitches[0]);
+    EXPECT_TRUE (record.stepSwitches[1]);
+    EXPECT_TRUE (audio.soundsAgain (3000));
 }

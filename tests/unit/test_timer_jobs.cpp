@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 
+#include <functional>
 #include <thread>
 
 using namespace statetest;
@@ -211,4 +212,101 @@ TEST (TimerJobs, BankChangeSwitchesOnlyOutsideTheSuspension)
     EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 1000));
     p.masterData.hostParameterChanged ("W_k", 3.0f);
     EXPECT_TRUE (p.isTimerRunning (9));
+}
+
+//==================================================================================================
+// A host thread's restore is queued for the message thread; until it runs, the state reads as the
+// one given.
+namespace
+{
+    const juce::Identifier markerId ("zz_marker");
+
+    /** A state whose parameters 4, 9 and 30 are not the defaults and whose step tree carries
+        `marker`. Its preset name is the one any restore after a host's first one leaves. */
+    juce::MemoryBlock markedState (const juce::String& marker)
+    {
+        Zelmo2AudioProcessor source;
+        source.presetName = "--------";
+        for (int i : { 4, 9, 30 })
+            source.setParameterValue (i, otherValue (source, i));
+        source.stateRoot.getChildWithName ("stepmodetree").setProperty (markerId, marker, nullptr);
+        return saveState (source);
+    }
+
+    juce::String markerOf (Zelmo2AudioProcessor& p)
+    {
+        return p.stateRoot.getChildWithName ("stepmodetree")[markerId].toString();
+    }
+
+    void onHostThread (const std::function<void()>& fn)
+    {
+        std::thread host (fn);
+        host.join();
+    }
+}
+
+TEST (StateFromHostThreads, GivenStateReadsBackAtOnceAndReachesTheTreeWhenTheMessageThreadRuns)
+{
+    const auto given = markedState ("given");
+    Zelmo2AudioProcessor p;
+    juce::MemoryBlock readBack;
+    onHostThread ([&] { loadState (p, given); });
+    onHostThread ([&] { readBack = saveState (p); });
+
+    // The message thread has not run: the tree is untouched, yet the host reads what it gave.
+    EXPECT_TRUE (p.restoreQueued.load());
+    EXPECT_EQ (markerOf (p), "");
+    EXPECT_TRUE (readBack == given);
+    for (int i : { 4, 9, 30 })
+        EXPECT_EQ (p.getParameterValue (i), otherValue (p, i)) << "parameter " << i;
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    EXPECT_EQ (markerOf (p), "given");
+    EXPECT_TRUE (saveState (p) == given);
+
+    // Its jobs run and change nothing a host would see.
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, 1000));
+    onHostThread ([&] { readBack = saveState (p); });
+    EXPECT_TRUE (readBack == given);
+}
+
+TEST (StateFromHostThreads, NewerRestoreSupersedesAQueuedOne)
+{
+    const auto first = markedState ("first");
+    const auto second = markedState ("second");
+
+    // What the tree receives, in order.
+    struct MarkerLog : juce::ValueTree::Listener
+    {
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override
+        {
+            if (child.hasProperty (markerId))
+                seen.add (child[markerId].toString());
+        }
+        juce::StringArray seen;
+    };
+
+    for (const bool newerFromMessageThread : { false, true })
+    {
+        SCOPED_TRACE (newerFromMessageThread ? "newer from the message thread" : "newer from a host thread");
+        Zelmo2AudioProcessor p;
+        MarkerLog log;
+        p.stateRoot.addListener (&log);
+
+        onHostThread ([&] { loadState (p, first); });
+        if (newerFromMessageThread)
+            loadState (p, second);
+        else
+            onHostThread ([&] { loadState (p, second); });
+
+        juce::MemoryBlock readBack;
+        onHostThread ([&] { readBack = saveState (p); });
+        EXPECT_TRUE (readBack == second);
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load() && ! p.restoreMute.load(); }, 1000));
+        pump (50);
+        p.stateRoot.removeListener (&log);
+        EXPECT_EQ (log.seen, juce::StringArray ("second"));
+        EXPECT_TRUE (saveState (p) == second);
+    }
 }

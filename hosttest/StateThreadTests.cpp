@@ -1,0 +1,272 @@
+// State asked for and given from a host worker thread (as a DAW's autosave does) while the
+// editor is open, the audio renders on a thread of its own and the message thread keeps taking
+// the host's own per-instance lock, which the worker holds around each call into the plug-in
+// (JUCE's VST2 host does the same around every call, its editor window's idle calls included).
+// A plug-in that waits for its message thread inside a state call never returns here: once the
+// editor is on the desktop, the plug-in's message thread is the host's, and that one waits for
+// the host lock.
+
+#include "HostTestFixture.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace zhost
+{
+
+using HostedStateThreads = HostedPluginTest;
+
+namespace
+{
+    /** The state calls a host makes off its message thread. JUCE's VST3 host class takes the
+        message manager lock itself there, so VST3 goes to the plug-in's IComponent directly;
+        JUCE's VST2 host class only takes its own lock around effGetChunk / effSetChunk. */
+    class WorkerStateCalls
+    {
+    public:
+        explicit WorkerStateCalls (juce::AudioPluginInstance& p) : plugin (p)
+        {
+            struct Finder : juce::ExtensionsVisitor
+            {
+                void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+                Steinberg::Vst::IComponent* component = nullptr;
+            } finder;
+
+            plugin.getExtensions (finder);
+            component = finder.component;
+        }
+
+        juce::MemoryBlock get()
+        {
+            if (component == nullptr)
+                return getState (plugin);
+
+            Steinberg::MemoryStream stream;
+            if (component->getState (&stream) != Steinberg::kResultOk)
+                return {};
+            return { stream.getData(), (size_t) stream.getSize() };
+        }
+
+        void set (const juce::MemoryBlock& state)
+        {
+            if (component == nullptr)
+            {
+                setState (plugin, state);
+                return;
+            }
+
+            Steinberg::MemoryStream stream (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
+            component->setState (&stream);
+        }
+
+    private:
+        juce::AudioPluginInstance& plugin;
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    /** JUCE looks up the window-manager atoms it sets on a window only if they exist; with no
+        window manager running (a bare X server such as Xvfb) they do not, and a property set
+        with atom 0 ends the program. They are created here first, as a window manager would,
+        through libX11 loaded at run time (the host program does not link it). */
+    bool createWindowManagerAtoms()
+    {
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        using Sync = int (*) (void*, int);
+
+        static void* const library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+
+        const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+        const auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
+        const auto sync = reinterpret_cast<Sync> (dlsym (library, "XSync"));
+        if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
+            return false;
+
+        static void* const display = openDisplay (nullptr);   // kept open: atoms live with a connection
+        if (display == nullptr)
+            return false;
+
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                            "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                            "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
+                            "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
+                            "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE",
+                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_XEMBED", "_XEMBED_INFO" })
+            internAtom (display, name, 0);
+
+        sync (display, 0);
+        return true;
+    }
+
+    // Before main: JUCE reads the atoms once, when it first opens the display (the host's and
+    // each loaded plug-in's copy alike).
+    const bool windowManagerAtomsCreated = std::getenv ("DISPLAY") != nullptr && createWindowManagerAtoms();
+
+    /** The host's audio thread: renders blocks with the transport running until stopped. */
+    struct AudioThread
+    {
+        AudioThread (juce::AudioPluginInstance& p, int blockSize) : plugin (p), head ({}, 48000.0)
+        {
+            plugin.setPlayHead (&head);
+            thread = std::thread ([this, blockSize]
+            {
+                juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), blockSize);
+                juce::MidiBuffer midi;
+                while (! stop.load())
+                {
+                    buffer.clear();
+                    midi.clear();
+                    plugin.processBlock (buffer, midi);
+                    head.advance (blockSize);
+                    for (int c = 0; c < buffer.getNumChannels(); ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            if (! std::isfinite (buffer.getSample (c, i)))
+                                nonFinite = true;
+                    ++blocks;
+                }
+            });
+        }
+
+        ~AudioThread()
+        {
+            stop = true;
+            thread.join();
+            plugin.setPlayHead (nullptr);
+        }
+
+        juce::AudioPluginInstance& plugin;
+        ScriptedPlayHead head;
+        std::atomic<bool> stop { false }, nonFinite { false };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+}
+
+TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndReadBackWhatWasGiven)
+{
+    auto plugin = makeInstance();
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin, 48000.0, 512);
+    WorkerStateCalls calls (*plugin);
+
+    // Two states that differ in a parameter, taken on the message thread after two restores (a
+    // host's first restore keeps the stored preset name, later ones show the unnamed text).
+    for (int i = 0; i < 2; ++i)
+        calls.set (calls.get());
+    const auto stateA = calls.get();
+    auto* param = plugin->getParameters()[5];
+    param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
+    const auto stateB = calls.get();
+    ASSERT_GT (stateA.getSize(), 8u);
+    ASSERT_FALSE (stateA == stateB);
+
+    // The editor as a host makes it; on the desktop only where there is a display.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const bool onDesktop = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    std::unique_ptr<juce::Component> window;   // the host's window holding the editor
+    if (onDesktop)
+    {
+        ASSERT_TRUE (windowManagerAtomsCreated);
+        window = std::make_unique<juce::Component>();
+        window->setOpaque (true);
+        window->setBounds (0, 0, juce::jmax (100, editor->getWidth()), juce::jmax (100, editor->getHeight()));
+        window->addToDesktop (0);
+        window->setVisible (true);
+        window->addAndMakeVisible (*editor);
+    }
+    pumpMessages (200);
+
+    AudioThread audio (*plugin, 512);
+
+    juce::CriticalSection hostLock;
+    constexpr int rounds = 40;
+    std::atomic<bool> workerDone { false }, giveUp { false };
+    std::atomic<int> mismatches { 0 }, callsMade { 0 };
+
+    std::thread worker ([&]
+    {
+        const auto underHostLock = [&] (const std::function<void()>& call)
+        {
+            const juce::ScopedLock sl (hostLock);
+            call();
+            ++callsMade;
+        };
+
+        for (int round = 0; round < rounds && ! giveUp.load(); ++round)
+        {
+            const auto& given = round % 2 == 0 ? stateB : stateA;
+            juce::MemoryBlock readBack;
+            underHostLock ([&] { calls.set (given); });
+            underHostLock ([&] { readBack = calls.get(); });
+            if (! (readBack == given))
+                ++mismatches;
+        }
+
+        workerDone = true;
+    });
+
+    // The message thread: its own messages, and the host lock taken between them. It waits for
+    // the lock without serving messages, as a thread blocked on it does, but gives up after a
+    // deadline so that a hang fails the case instead of the whole run. (With VST2 a hang can
+    // also sit in JUCE's own host lock, which the editor window's idle calls take here.)
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
+    bool hung = false;
+    while (! workerDone.load())
+    {
+        while (! hostLock.tryEnter())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                hung = true;
+                break;
+            }
+            std::this_thread::yield();
+        }
+
+        if (hung)
+            break;
+
+        hostLock.exit();
+        pumpMessages (1);
+    }
+
+    if (hung)
+    {
+        // Free the worker: serve messages without the lock until it returns.
+        giveUp = true;
+        while (! workerDone.load())
+            pumpMessages (10);
+    }
+
+    worker.join();
+
+    EXPECT_FALSE (hung) << "the state calls did not return within 20 s (" << callsMade.load()
+                        << " returned); the editor was " << (onDesktop ? "" : "not ") << "on the desktop";
+    EXPECT_EQ (mismatches.load(), 0) << "a state given was not the state read back at once";
+
+    // The last restore reaches the plug-in's tree and stays what the host reads.
+    pumpMessages (600);
+    EXPECT_TRUE (calls.get() == stateA);
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_FALSE (audio.nonFinite.load());
+
+    window.reset();
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedStateThreads, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+
+} // namespace zhost
