@@ -47,7 +47,8 @@ namespace
         tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
         {
             const auto n = numBytes <= 0 ? 0 : std::min ((size_t) numBytes, bytes.size() - position);
-            std::memcpy (buffer, bytes.data() + position, n);
+            if (n > 0)
+                std::memcpy (buffer, bytes.data() + position, n);
             position += n;
 
             if (numBytesRead != nullptr)
@@ -60,7 +61,8 @@ namespace
         {
             const auto n = (size_t) std::max (0, numBytes);
             bytes.resize (std::max (bytes.size(), position + n));
-            std::memcpy (bytes.data() + position, buffer, n);
+            if (n > 0)
+                std::memcpy (bytes.data() + position, buffer, n);
             position += n;
 
             if (numBytesWritten != nullptr)
@@ -108,7 +110,7 @@ namespace
     {
         Vst3Rig()
         {
-            auto* factory = GetPluginFactory();
+            factory = GetPluginFactory();
 
             for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
             {
@@ -151,15 +153,40 @@ namespace
                         std::abort();
         }
 
+        /** Everything released as a host unloads a plug-in: the component's message thread ends
+            before the process's static objects go. */
+        void release()
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+            component->terminate();
+            processor->release();
+            component->release();
+            factory->release();
+        }
+
+        IPluginFactory* factory = nullptr;
         Vst::IComponent* component = nullptr;
         Vst::IAudioProcessor* processor = nullptr;
         float left[blockSize] {}, right[blockSize] {};
     };
 
-    // Made once and never released: the wrapper's message thread runs until the process ends.
+    Vst3Rig* instance = nullptr;
+
+    // Made at the first input and released at exit, before the static objects that JUCE made
+    // with it (exit handlers run in the reverse order of registration and construction).
     Vst3Rig& rig()
     {
-        static auto* instance = new Vst3Rig();
+        if (instance == nullptr)
+        {
+            instance = new Vst3Rig();
+            std::atexit ([]
+            {
+                instance->release();
+                delete instance;
+            });
+        }
+
         return *instance;
     }
 }
