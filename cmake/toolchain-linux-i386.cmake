@@ -17,11 +17,4 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconf
 set(ENV{PKG_CONFIG_PATH} "")
 
 # JUCE comes from the build machine's own (64-bit) package: source modules, CMake helpers and
-# the juceaide tool, which runs on the build machine.
-if(NOT JUCE_DIR)
-    file(GLOB ZELMO_JUCE_CONFIG_DIRS /usr/lib/x86_64-linux-gnu/cmake/JUCE-*)
-    if(ZELMO_JUCE_CONFIG_DIRS)
-        list(GET ZELMO_JUCE_CONFIG_DIRS 0 ZELMO_JUCE_CONFIG_DIR)
-        set(JUCE_DIR "${ZELMO_JUCE_CONFIG_DIR}" CACHE PATH "JUCE's CMake package folder")
-    endif()
-endif()
+# the juceaide tool, which runs on the build machine (cmake/JucePatches.cmake finds it).

@@ -241,6 +241,12 @@ bool isHostState (PluginKind kind, const juce::MemoryBlock& data)
 
 juce::MemoryBlock extractPluginBlob (PluginKind kind, const juce::MemoryBlock& hostState)
 {
+    const auto stream = extractPluginStream (kind, hostState);
+    return kind == PluginKind::vst3 ? stripJuceTrailer (stream) : stream;
+}
+
+juce::MemoryBlock extractPluginStream (PluginKind kind, const juce::MemoryBlock& hostState)
+{
     if (! isHostState (kind, hostState))
         return {};
 
@@ -266,7 +272,7 @@ juce::MemoryBlock extractPluginBlob (PluginKind kind, const juce::MemoryBlock& h
     if (! stream.fromBase64Encoding (component->getAllSubText()))
         return {};
 
-    return stripJuceTrailer (stream);
+    return stream;
 }
 
 juce::MemoryBlock wrapPluginBlob (PluginKind kind, const juce::MemoryBlock& pluginBlob,

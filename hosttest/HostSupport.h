@@ -117,7 +117,12 @@ void pumpMessages (int milliseconds);
 /** The plug-in's own blob inside a host state of format `kind`; empty if it is not one. */
 juce::MemoryBlock extractPluginBlob (PluginKind, const juce::MemoryBlock& hostState);
 
-/** A host state of format `kind` that delivers `pluginBlob` to the plug-in as it stands.
+/** What a host state of format `kind` hands to the plug-in's state entry, whole: the VST3
+    IComponent stream (the blob and JUCE's private data after it) or the VST2 chunk. */
+juce::MemoryBlock extractPluginStream (PluginKind, const juce::MemoryBlock& hostState);
+
+/** A host state of format `kind` that delivers `pluginBlob` to the plug-in as it stands (any
+    bytes: a VST3 stream given whole, trailer and all, reaches `IComponent::setState` unchanged).
     `templateState` is a host state of the same instance (VST2 takes its chunk header from it). */
 juce::MemoryBlock wrapPluginBlob (PluginKind, const juce::MemoryBlock& pluginBlob,
                                   const juce::MemoryBlock& templateState);

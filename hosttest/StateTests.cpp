@@ -79,6 +79,20 @@ namespace
             compareXml (*a.getChildElement (i), *b.getChildElement (i), where + "/" + a.getChildElement (i)->getTagName(), out);
     }
 
+    /** Half a second with the transport running and notes fed, every sample finite. */
+    bool rendersFiniteAudio (juce::AudioPluginInstance& plugin)
+    {
+        plugin.setRateAndBufferSizeDetails (48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        ScriptedPlayHead playHead ({}, 48000.0);
+        RenderOptions options;
+        options.numSamples = 24000;
+        options.feedNotes = true;
+        const bool finite = measure (render (plugin, playHead, 512, options).audio).allFinite;
+        plugin.releaseResources();
+        return finite;
+    }
+
     float shuffleNormalised (float percent)   // the shuffle's range is -1 .. 1
     {
         return (percent + 1.0f) * 0.5f;
@@ -363,13 +377,191 @@ TEST_P (HostedState, HundredsOfDamagedBlobsChangeNothing)
     EXPECT_TRUE (equalBlocks (getState (*plugin), before));
 
     // The instance still renders finite audio with the transport running.
-    prepare (*plugin, 48000.0, 512);
-    ScriptedPlayHead playHead ({}, 48000.0);
-    RenderOptions options;
-    options.numSamples = 24000;
-    options.feedNotes = true;
-    EXPECT_TRUE (measure (render (*plugin, playHead, 512, options).audio).allFinite);
-    plugin->releaseResources();
+    EXPECT_TRUE (rendersFiniteAudio (*plugin));
+}
+
+//==================================================================================================
+// Damage to what the host stores and gives back whole: the VST3 IComponent stream (the plug-in's
+// block, then JUCE's private data, its 8-byte size and "JUCEPrivateData") and the VST2 chunk.
+namespace
+{
+    const char* const privateDataId = "JUCEPrivateData";
+
+    enum class Damage
+    {
+        noise,         // 2 % of the bytes changed anywhere
+        truncation,    // cut anywhere
+        sizeField,     // the trailer's size (VST3) or the block's length (VST2): huge, zero, negative, just too big
+        privateData    // noise inside the private data only (VST3)
+    };
+
+    enum class Outcome
+    {
+        either,     // refused, or restored where the damage missed what the plug-in reads
+        restored,   // the plug-in's block is whole: it restores
+        refused     // the state stays as it was
+    };
+
+    struct DamagedState
+    {
+        juce::String what;
+        Damage damage;
+        juce::MemoryBlock stream;
+        Outcome outcome = Outcome::either;
+    };
+
+    /** The size field's offset from the end of a VST3 stream. */
+    constexpr size_t trailerSizeFromEnd = 15 + sizeof (juce::uint64);
+
+    void writeSizeField (juce::MemoryBlock& stream, size_t offset, juce::uint64 value, size_t width)
+    {
+        for (size_t i = 0; i < width; ++i)
+            stream[offset + i] = (char) ((value >> (8 * i)) & 0xff);   // little-endian, as written
+    }
+
+    /** A size that cannot describe the data around it: huge, zero, negative or just too big. */
+    juce::uint64 badSize (juce::Random& random, juce::uint64 huge, juce::uint64 justTooBig, int variant)
+    {
+        switch (variant % 4)
+        {
+            case 0:  return huge + (juce::uint64) random.nextInt (1 << 16);
+            case 1:  return 0;
+            case 2:  return (juce::uint64) -(1 + (juce::int64) random.nextInt (1 << 20));
+            default: return justTooBig + (juce::uint64) random.nextInt (8);
+        }
+    }
+
+    std::vector<DamagedState> damageStream (const juce::MemoryBlock& good, bool hasTrailer, int count, juce::int64 seed)
+    {
+        juce::Random random (seed);
+        std::vector<DamagedState> cases;
+        const auto size = good.getSize();
+        const auto kinds = hasTrailer ? 4 : 3;
+
+        for (int n = 0; n < count; ++n)
+        {
+            DamagedState d { {}, (Damage) (n % kinds), good };
+
+            switch (d.damage)
+            {
+                case Damage::noise:
+                    d.what = "noise";
+                    for (int i = 0; i < juce::jmax (1, (int) size / 50); ++i)
+                        d.stream[(size_t) random.nextInt ((int) size)] = (char) random.nextInt (256);
+                    break;
+
+                case Damage::truncation:
+                    d.what = "truncated";
+                    d.stream.setSize ((size_t) random.nextInt ((int) size));
+                    break;
+
+                case Damage::sizeField:
+                    if (hasTrailer)
+                    {
+                        // Whatever the size says, the block before the trailer is whole.
+                        d.what = "trailer size";
+                        d.outcome = Outcome::restored;
+                        const auto tooBig = (juce::uint64) (size - trailerSizeFromEnd - sizeof (juce::uint64)) + 1;
+                        writeSizeField (d.stream, size - trailerSizeFromEnd,
+                                        badSize (random, (juce::uint64) 1 << 40, tooBig, n / kinds), 8);
+                    }
+                    else
+                    {
+                        // A length past the data is clipped to it and the text still parses;
+                        // a zero or negative one is refused.
+                        d.what = "block length";
+                        const auto variant = n / kinds;
+                        d.outcome = variant % 4 == 1 || variant % 4 == 2 ? Outcome::refused : Outcome::restored;
+                        writeSizeField (d.stream, 4, badSize (random, 0x7fff0000u, size - 8 + 1, variant) & 0xffffffffu, 4);
+                    }
+                    break;
+
+                case Damage::privateData:
+                {
+                    d.what = "private data";
+                    d.outcome = Outcome::restored;
+                    juce::uint64 privateSize = 0;
+                    std::memcpy (&privateSize, static_cast<const char*> (good.getData()) + size - trailerSizeFromEnd, 8);
+                    const auto first = size - trailerSizeFromEnd - (size_t) privateSize;
+                    for (int i = 0; i < 1 + random.nextInt (4); ++i)
+                        d.stream[first + (size_t) random.nextInt ((int) privateSize)] = (char) random.nextInt (256);
+                    break;
+                }
+            }
+
+            d.what << " #" << n;
+            cases.push_back (std::move (d));
+        }
+
+        return cases;
+    }
+
+    /** The plug-in's state as XML without the preset name (which a restore renames). */
+    std::unique_ptr<juce::XmlElement> stateXml (PluginKind kind, const juce::MemoryBlock& hostState)
+    {
+        auto xml = parseBlob (extractPluginBlob (kind, hostState));
+        if (xml != nullptr)
+            xml->removeAttribute ("presetName");
+        return xml;
+    }
+}
+
+TEST_P (HostedState, DamagedStoredStatesAreRefusedOrRestored)
+{
+    auto plugin = makeInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    // Two states apart: A as loaded, B with parameters moved.
+    const auto stateA = getState (*plugin);
+    auto params = plugin->getParameters();
+    for (int i = 3; i < params.size(); i += 7)
+        params[i]->setValueNotifyingHost (params[i]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+    pumpMessages (50);
+    const auto stateB = getState (*plugin);
+    const auto xmlA = stateXml (kind(), stateA);
+    const auto xmlB = stateXml (kind(), stateB);
+    ASSERT_NE (xmlA, nullptr);
+    ASSERT_NE (xmlB, nullptr);
+    ASSERT_FALSE (xmlA->isEquivalentTo (xmlB.get(), false));
+
+    // The stream is what a host stores: for VST3 the plug-in's block with JUCE's trailer after it.
+    const auto streamB = extractPluginStream (kind(), stateB);
+    if (isVst3())
+        ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (streamB.getData()) + streamB.getSize() - 15, 15),
+                   privateDataId);
+
+    MismatchList faults;
+
+    for (auto& d : damageStream (streamB, isVst3(), 400, 20261216))
+    {
+        setState (*plugin, stateA);
+        setState (*plugin, wrapPluginBlob (kind(), d.stream, stateB));
+        pumpMessages (1);
+
+        auto after = stateXml (kind(), getState (*plugin));
+
+        if (after == nullptr)
+        {
+            faults.add (d.what + ": the state asked for afterwards is no state");
+            continue;
+        }
+
+        if (d.outcome == Outcome::restored && ! after->isEquivalentTo (xmlB.get(), false))
+            faults.add (d.what + ": not restored");
+        else if (d.outcome == Outcome::refused && ! after->isEquivalentTo (xmlA.get(), false))
+            faults.add (d.what + ": not refused");
+    }
+
+    EXPECT_TRUE (faults.empty()) << faults.report();
+
+    // Afterwards the good state restores as saved and the instance renders finite audio.
+    setState (*plugin, stateB);
+    pumpMessages (settleMs);
+    auto restored = stateXml (kind(), getState (*plugin));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->isEquivalentTo (xmlB.get(), false));
+
+    EXPECT_TRUE (rendersFiniteAudio (*plugin));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);

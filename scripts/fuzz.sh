@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET="${1:-60}"
 JOBS="${JOBS:-$(nproc)}"
-targets=(fuzz_state fuzz_sample_reader fuzz_preset_archive)
+targets=(fuzz_state fuzz_sample_reader fuzz_preset_archive fuzz_vst3_state)
 
 source scripts/sanitized_build.sh
 BUILD_DIR="$SAN_BUILD_DIR"

@@ -13,7 +13,7 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 
 source scripts/sanitized_build.sh
 cmake --build "$SAN_BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_unit_tests zelmo2_host \
-    fuzz_state fuzz_sample_reader fuzz_preset_archive
+    fuzz_state fuzz_sample_reader fuzz_preset_archive fuzz_vst3_state
 
 if [ "$FUZZ_SECONDS" != 0 ]; then
     scripts/fuzz.sh "$FUZZ_SECONDS"

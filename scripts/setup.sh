@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache patch
     clang-14 libclang-rt-14-dev lld-14
     juce-modules-source fst-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
