@@ -397,15 +397,18 @@ int runGuiSession (const juce::File& pluginFile)
         return 1;
     }
 
-    // stdin is read on a thread of its own; each line is carried out on the message thread.
+    // stdin is read on a thread of its own; each line is carried out on the message thread, and
+    // the next line is read only when it is done (some commands run the message loop themselves).
     std::atomic<bool> quit { false };
     std::thread reader ([&session, &quit]
     {
         std::string line;
+        juce::WaitableEvent done;
         while (! quit && std::getline (std::cin, line))
         {
-            juce::MessageManager::callAsync ([&session, &quit, command = juce::String (line)]
+            juce::MessageManager::callAsync ([&session, &quit, &done, command = juce::String (line)]
             {
+                struct Signal { juce::WaitableEvent& e; ~Signal() { e.signal(); } } signal { done };
                 const auto words = juce::StringArray::fromTokens (command, " ", "\"");
                 const auto& verb = words[0];
                 auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
@@ -442,6 +445,7 @@ int runGuiSession (const juce::File& pluginFile)
                 else if (verb.isNotEmpty())
                     reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
             });
+            done.wait (-1);
         }
         quit = true;
     });
