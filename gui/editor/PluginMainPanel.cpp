@@ -13,6 +13,24 @@ namespace
         return { r (x), r (y), r (w), r (h) };
     }
 
+    /** The index of the first button of a radio row that is on, or -1. */
+    template <size_t N>
+    int firstToggled (const std::array<AniButton, N>& buttons)
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (buttons[i].getToggleState())
+                return (int) i;
+        return -1;
+    }
+
+    /** Turns exactly the button at `index` on, without notification (none for an index outside the row). */
+    template <size_t N>
+    void showOnly (std::array<AniButton, N>& buttons, int index)
+    {
+        for (size_t i = 0; i < N; ++i)
+            buttons[i].setToggleState ((int) i == index, juce::dontSendNotification);
+    }
+
     /** The stair-step resize grip: six squares in a 1024-unit box. */
     juce::Path gripShape()
     {
@@ -215,17 +233,13 @@ void SlicerUnitSelButton::handleAsyncUpdate()
     const int index = (int) valueSlider.getValue();
     if (index == -1)
         return;
-    for (int i = 0; i < 3; ++i)
-        buttons[(size_t) i].setToggleState (i == index, juce::dontSendNotification);
+    showOnly (buttons, index);
     currentIndex = index;
 }
 
 void SlicerUnitSelButton::buttonClicked (juce::Button*)
 {
-    int index = -1;
-    for (int i = 0; i < 3 && index < 0; ++i)
-        if (buttons[(size_t) i].getToggleState())
-            index = i;
+    const int index = firstToggled (buttons);
     if (index < 0)
         return;
 
@@ -303,13 +317,11 @@ void MainModeButton::resized()
 
 void MainModeButton::buttonClicked (juce::Button*)
 {
-    for (int i = 0; i < 2; ++i)
-        if (buttons[(size_t) i].getToggleState())
-        {
-            modeSlider.setValue (i, juce::sendNotificationSync);
-            selectedIndex = i;
-            return;
-        }
+    const int index = firstToggled (buttons);
+    if (index < 0)
+        return;
+    modeSlider.setValue (index, juce::sendNotificationSync);
+    selectedIndex = index;
 }
 
 void MainModeButton::handleAsyncUpdate()
@@ -317,8 +329,7 @@ void MainModeButton::handleAsyncUpdate()
     const int v = (int) modeSlider.getValue();
     if (v == -1)
         return;
-    for (int i = 0; i < 2; ++i)
-        buttons[(size_t) i].setToggleState (i == v, juce::dontSendNotification);
+    showOnly (buttons, v);
     selectedIndex = v;
     if (auto* main = findParentComponentOfClass<PluginMainPanel>())
         main->applyBandVisibility();
