@@ -460,15 +460,15 @@ PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters
     masterVolume.setTooltip ("sets the master volume");
     masterVolumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "Z_d", masterVolume);
 
-    juce::Component::SafePointer<PluginMainPanel> safe (this);
-    juce::Timer::callAfterDelay (300, [safe]
-    {
-        if (safe != nullptr)
-        {
-            safe->selectSlicerTab();
-            safe->applyBandVisibility();
-        }
-    });
+    // The first page selection waits 300 ms; the panel's own timer, so nothing outlives the panel.
+    startTimer (300);
+}
+
+void PluginMainPanel::timerCallback()
+{
+    stopTimer();
+    selectSlicerTab();
+    applyBandVisibility();
 }
 
 PluginMainPanel::~PluginMainPanel()

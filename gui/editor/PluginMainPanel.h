@@ -140,7 +140,7 @@ public:
 };
 
 //==================================================================================================
-class PluginMainPanel : public ZvGuiBase
+class PluginMainPanel : public ZvGuiBase, private juce::Timer
 {
 public:
     PluginMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model,
@@ -168,4 +168,7 @@ public:
     std::unique_ptr<juce::FileChooser> waveChooser;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterVolumeAttachment;
     juce::ValueTree stateTree;
+
+private:
+    void timerCallback() override;
 };
