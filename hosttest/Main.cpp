@@ -7,8 +7,10 @@
 //                                  [--slices N] [--steps MASK] [--steps-only] --out STATEFILE
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
+//   zelmo2_host gui --plugin FILE        (the editor in a window; commands on stdin)
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
+#include "EditorSession.h"
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
@@ -38,6 +40,8 @@ void printUsage()
                   "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
+                  "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
+                  "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
                   "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
 }
@@ -418,6 +422,17 @@ int main (int argc, char** argv)
 
     if (command == "smoke")
         return zhost::runSmokeCommand (argc, argv, 2);
+
+    if (command == "gui")
+    {
+        Options options (argc, argv, 2, { "--plugin" });
+        if (! options.has ("--plugin"))
+        {
+            printUsage();
+            return 2;
+        }
+        return zhost::runGuiSession (fileArgument (options.get ("--plugin")));
+    }
 
     printUsage();
     return 2;

@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libreaderwriterqueue-dev
     ardour python3 valgrind
+    npm libxtst-dev xvfb xdotool imagemagick tesseract-ocr x11-utils
 )
 
 missing=()
@@ -29,3 +30,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 else
     echo "All build packages are present."
 fi
+
+# The editor's typefaces are fetched, not committed (resources/fonts/).
+"$(dirname "$0")/fetch_fonts.sh"

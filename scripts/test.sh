@@ -34,4 +34,5 @@ if [ "${CROSS:-1}" != 0 ]; then
     scripts/build_windows.sh all
 fi
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900
+# The editor tests need a display: CTest runs under an Xvfb server of its own.
+scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900

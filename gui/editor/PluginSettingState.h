@@ -1,28 +1,58 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
-/** The per-user settings kept in the settings file "Zv-Plugins/Zelmo2free.ini" of the user's
-    application data folder: preset name shown on the preset bar, browser root and bookmarks,
-    browser preview volume. */
+/** The per-user settings shared by every instance through one settings file, "Zelmo2free.ini" in
+    the folder "Zv-Plugins" of the user's application-data folder (on Linux
+    ~/.config/Zv-Plugins/Zelmo2free.ini): preset folder, browser preview volume, auto-preview, root
+    folder and bookmarks, and the editor's window size, scale factor and resize-corner flag.
+    Message thread only, except browserPreviewVolume, which the audio thread reads. */
 class PluginSettingState
 {
 public:
     PluginSettingState();
-    virtual ~PluginSettingState() = default;
+    virtual ~PluginSettingState();
 
-    /** Reads the settings file once; missing or unreadable entries keep their defaults. */
+    /** Opens the settings file and reads every key; a missing file or key keeps its default. */
     void loadSettings();
+    /** Writes every key, and the file at once when a value changed. Without a settings file
+        (it cannot be opened) nothing is written. */
+    void saveSettings();
 
-    static juce::File getSettingsFile();
+    /** Stores a new scale factor and saves when it differs from the stored one. */
+    void setScaleFactor (float factor);
+    /** Stores both when the width differs from the stored width; does not save. */
+    void setWindowSize (int width, int height);
+    /** The stored size, or the default size when the stored width is 0 or less. */
+    juce::Point<int> getWindowSize() const;
 
-    juce::Value presetName;                 // text on the preset bar
-    juce::String currentPresetFile;         // full path of the preset file being loaded
+    /** Opens a folder chooser for the preset folder (asynchronously). */
+    void choosePresetFolder();
+    /** The preset-folder chooser's result: a chosen folder becomes the preset location and is saved. */
+    void presetLocationChosen (const juce::FileChooser&);
+
+    static juce::PropertiesFile::Options storageOptions();
+    static juce::File getSettingsFile() { return storageOptions().getDefaultFile(); }
+
+    static constexpr float minScaleFactor = 0.25f, maxScaleFactor = 8.0f;
+    static constexpr int defaultWindowWidth = 1280, defaultWindowHeight = 980;
+
+    juce::ApplicationProperties appProperties;
+    juce::String currentPresetFile;         // full path of the current preset (not stored)
+    juce::String presetFolder;              // not stored
     juce::String browserRootText;           // "brws_root"
-    juce::ValueTree bookmarkTree { "bookmarks" };
+    juce::Value presetName;                 // text on the preset bar (not stored)
+    int storedWindowWidth = defaultWindowWidth, storedWindowHeight = defaultWindowHeight;
+    float scaleFactor = 0.6f;               // "window_scalefactor", 0.25 .. 8
+    bool resizeRightCorner = true;          // "resize_rightcorner"
+    juce::Value presetLocation;             // "presetLocation"
+    std::unique_ptr<juce::FileChooser> presetFolderChooser;
+    juce::ValueTree bookmarkTree { "Bookmark" };
     std::atomic<float> browserPreviewVolume { 0.8f }; // "brws_vol", read by the audio thread
+    bool browserAutoPreview = true;         // "brws_autoply"
 
     JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

@@ -1,19 +1,59 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+// The plug-in's window. Everything runs on the message thread: the host creates and destroys it
+// there, and it reaches the audio side only through the state tree, the host parameters and the
+// processor's operations. No call a host may make from its own thread waits for it.
+
+#include "gui/editor/PluginMainPanel.h"
+#include "gui/editor/StandInPanels.h"
 
 class Zelmo2AudioProcessor;
 
-/** The plug-in's editor window. */
-class Zelmo2AudioProcessorEditor : public juce::AudioProcessorEditor
+/** The editor: the sample browser on the left and the main panel on the right, laid out once in a
+    1280 x 780 design and scaled as a whole to the window; it remembers the window's size and scale
+    in the settings, turns the processor's command messages into refreshes and accepts dropped
+    preset and audio files. */
+class Zelmo2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::DragAndDropContainer,
+                                   public juce::FileDragAndDropTarget,
+                                   public juce::ChangeListener,
+                                   public juce::MultiTimer
 {
 public:
     explicit Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& processor);
-    ~Zelmo2AudioProcessorEditor() override = default;
+    ~Zelmo2AudioProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
     void handleCommandMessage (int commandId) override;
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback (int timerId) override;
+
+    /** Loads a sample file into the current slicer unit (the unit "Z_a" selects). */
+    void loadSampleIntoCurrentUnit (const juce::String& path);
+    /** Opens a dropped preset file (the preset loader reads it; until it exists nothing happens). */
+    void loadPresetFile (const juce::String& path);
+
+    static constexpr int designWidth = 1280, designHeight = 780;
+    static constexpr float aspectRatio = 1.6410257f;
+    static constexpr const char* presetExtension = ".zlm2free";
+    static constexpr double maxDropSeconds = 300.0;
+
+    PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
 
 private:
+    void storeWindowSize();
+
     Zelmo2AudioProcessor& owner;
+    juce::SharedResourcePointer<ZvCLAF_Base> look;
+    juce::SharedResourcePointer<GuiPalette> palette;
+    ZvBgComp backdrop;
+    BrowserMainPanel browser;
+    std::unique_ptr<PluginMainPanel> mainPanel;
+    ThumbnailSet& thumbnails;
+    juce::ValueTree stateTree;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessorEditor)
 };

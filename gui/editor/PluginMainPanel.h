@@ -1,0 +1,174 @@
+#pragma once
+
+// The main panel frame (right-hand part of the editor, 1050 x 780 design units) and the small
+// panels of its strips: the preset bar, the slicer-unit selector, the centre panel and the
+// tooltip bar. Message thread only.
+
+#include "gui/editor/StandInPanels.h"
+#include "gui/kit/ZvLooks.h"
+#include "gui/kit/ZvWidgets.h"
+#include "gui/step/TooltipComponent.h"
+
+/** The value-box style shared by the master volume and many panels' value boxes. */
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
+                       float fontSize, juce::Component& parent);
+
+//==================================================================================================
+/** The preset bar: product name, version, menu and preset buttons, previous / next, save buttons
+    and the maker's name, in slots computed from the bar's size. */
+class MenuPanel : public ZvGuiBase, public juce::ValueTree::Listener
+{
+public:
+    MenuPanel();
+    void panelHook1() override {}
+    void resized() override;
+
+    /** Shows the preset-name value on the preset button, now and on every later change. */
+    void setPresetNameValue (juce::Value& name);
+
+    /** The slots of a bar of the given size: [0..7] the middle slots, then product and maker. */
+    static std::array<juce::Rectangle<int>, 10> layOutSlots (int width, int height);
+
+    juce::SharedResourcePointer<ZvCLAF_PresetButton> look;
+    juce::Colour textOnColour { 0x00000000 };
+    juce::Label nameLabel;
+    juce::TextButton versionButton, menuButton, presetButton, previousButton, nextButton, saveButton, saveAsButton,
+        productLabel, makerLabel, undoButton, redoButton, browserButton;
+
+private:
+    void addBarButton (juce::TextButton&, const juce::String& text, const juce::String& id,
+                       const juce::String& tooltip, int edges);
+};
+
+//==================================================================================================
+/** Three buttons that pick slicer unit 1 to 3 through host parameter "Z_a" (a hidden slider) and
+    show whether each unit holds a sample. */
+class SlicerUnitSelButton : public ZvGuiBase,
+                            public juce::Slider::Listener,
+                            public juce::Button::Listener,
+                            public juce::Value::Listener,
+                            public juce::AsyncUpdater
+{
+public:
+    SlicerUnitSelButton();
+    ~SlicerUnitSelButton() override;
+
+    void attachToParameter (juce::AudioProcessorValueTreeState&, const juce::String& parameterId);
+    void updateUnitTexts();
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
+    void resized() override;
+    void sliderValueChanged (juce::Slider*) override { triggerAsyncUpdate(); }
+    void valueChanged (juce::Value&) override { triggerAsyncUpdate(); }
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    juce::SharedResourcePointer<ZvCLAF_SlicerUnitSelButton> look;
+    int currentIndex = 0;
+    juce::Colour backColour;
+    std::array<AniButton, 3> buttons;
+    juce::Slider valueSlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+};
+
+/** The "GRID" / "STEP" switch bound to "Z_m" of the slicer tree; built but not shown. */
+class MainModeButton : public ZvGuiBase,
+                       public juce::Slider::Listener,
+                       public juce::Button::Listener,
+                       public juce::Value::Listener,
+                       public juce::AsyncUpdater
+{
+public:
+    MainModeButton();
+    ~MainModeButton() override;
+
+    void attachToTree (juce::ValueTree tree, const juce::Identifier& property);
+    void resized() override;
+    void sliderValueChanged (juce::Slider*) override { triggerAsyncUpdate(); }
+    void valueChanged (juce::Value&) override { triggerAsyncUpdate(); }
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    juce::SharedResourcePointer<ZvCLAF_BankButton> look;
+    juce::SharedResourcePointer<TreeBinder> binder;
+    int selectedIndex = 0;
+    std::array<AniButton, 2> buttons;
+    juce::Slider modeSlider;
+};
+
+/** Holds the step editor page. */
+class CenterMainPanel : public ZvGuiBase
+{
+public:
+    CenterMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model);
+    void resized() override { stepPanel.setBounds (getLocalBounds()); }
+    void setStateTree (juce::ValueTree tree) { stepPanel.setStateTree (tree); }
+    /** Repaints the step editor's per-step sample panels after a sample load. */
+    void layoutChildren() { stepPanel.repaint(); }
+
+    StepMode_MainPanel stepPanel;
+};
+
+/** The tooltip line at the bottom: an info icon and the text of the tooltip under the mouse. */
+class TooltipPanel : public ZvGuiBase
+{
+public:
+    TooltipPanel();
+    void resized() override;
+
+    juce::SharedResourcePointer<ZvCLAF_InfoSvgLabel> infoLook;
+    juce::SharedResourcePointer<ZvCLAF_TooltipLabel> tooltipLook;
+    juce::Label infoLabel;
+    TooltipComponent tooltip;
+};
+
+/** The eight waveform pages, one shown at a time. */
+class SlicerMainPanel : public ZvGuiBase
+{
+public:
+    explicit SlicerMainPanel (ThumbnailSet& thumbs);
+    ~SlicerMainPanel() override;
+
+    void resized() override;
+    void selectTab (int index);
+    void refresh();
+    void setStateTree (juce::ValueTree tree);
+
+    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+    std::array<std::unique_ptr<SlicerDispPanel>, 8> pages;
+    ZvBgComp backdrop;
+};
+
+//==================================================================================================
+class PluginMainPanel : public ZvGuiBase, private juce::Timer
+{
+public:
+    PluginMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model,
+                     juce::Value& presetNameValue);
+    ~PluginMainPanel() override;
+
+    void resized() override;
+    void setStateTree (juce::ValueTree tree);
+    void refresh();
+    void selectSlicerTab();
+    std::array<bool, 8> getLoadedUnits() const;
+    void applyBandVisibility();
+
+    juce::SharedResourcePointer<ZvCLAF_MasterVolBox> masterVolumeLook;
+    ZvBgComp backdrop;
+    MainModeButton modeButton;
+    SlicerUnitSelButton unitSelector;
+    SlicerMainPanel slicerPanel;
+    CenterMainPanel centrePanel;
+    MenuPanel presetBar;
+    TooltipPanel tooltipBar;
+    juce::TextButton waveButton;
+    AniSlider masterVolume;
+    juce::DrawablePath pathA, pathB, pathC, pathD, pathE;
+    std::unique_ptr<juce::FileChooser> waveChooser;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> masterVolumeAttachment;
+    juce::ValueTree stateTree;
+
+private:
+    void timerCallback() override;
+};

@@ -1,0 +1,460 @@
+#include "EditorSession.h"
+
+#include "ExpectedParameters.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <iostream>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace zhost
+{
+
+namespace
+{
+    /** One connection of the harness's own, beside JUCE's, for events and screenshots. */
+    ::Display* harnessDisplay()
+    {
+        static ::Display* d = XOpenDisplay (nullptr);
+        return d;
+    }
+
+    void flushEvents()
+    {
+        if (auto* d = harnessDisplay())
+            XSync (d, 0);
+    }
+}
+
+bool EditorSession::prepareDisplay()
+{
+    auto* d = harnessDisplay();
+    if (d == nullptr)
+        return false;
+
+    static const char* const names[] = {
+        "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
+        "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
+        "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
+        "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA"
+    };
+    for (auto* name : names)
+        XInternAtom (d, name, 0);
+    XSync (d, 0);
+    return true;
+}
+
+void EditorSession::pump (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+//==================================================================================================
+/** The host's top-level window: undecorated, at (0, 0), as large as the editor it holds. */
+struct EditorSession::Window : juce::Component, juce::ComponentListener
+{
+    Window()
+    {
+        setOpaque (true);
+        setBounds (0, 0, 100, 100);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~Window() override { hold (nullptr); }
+
+    void hold (juce::Component* c)
+    {
+        if (content != nullptr)
+            content->removeComponentListener (this);
+        content = c;
+        if (content != nullptr)
+        {
+            addAndMakeVisible (content);
+            content->setTopLeftPosition (0, 0);
+            content->addComponentListener (this);
+            setSize (content->getWidth(), content->getHeight());
+        }
+    }
+
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            setSize (c.getWidth(), c.getHeight());
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::Component* content = nullptr;
+};
+
+//==================================================================================================
+EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile, bool transportRunning)
+{
+    juce::String error;
+    instance = loader.load (pluginFile, sampleRate, blockSize, error);
+    if (instance == nullptr)
+    {
+        failure = "cannot load " + pluginFile.getFullPathName() + ": " + error;
+        return;
+    }
+
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    ScriptedPlayHead::Script script;
+    script.playing = transportRunning;
+    playHead = std::make_unique<ScriptedPlayHead> (script, sampleRate);
+    instance->setPlayHead (playHead.get());
+
+    running = true;
+    audio = std::thread ([this] { audioLoop(); });
+
+    window = std::make_unique<Window>();
+    if (! openEditor())
+        failure = "the plug-in gave no editor";
+}
+
+EditorSession::~EditorSession()
+{
+    closeEditor();
+    window.reset();
+    running = false;
+    if (audio.joinable())
+        audio.join();
+    if (instance != nullptr)
+    {
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
+    instance.reset();
+    pump (50);
+}
+
+void EditorSession::audioLoop()
+{
+    // Real time: one block every 512 / 44100 s, on a fixed schedule.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto period = std::chrono::duration<double> ((double) blockSize / sampleRate);
+    auto next = std::chrono::steady_clock::now();
+
+    while (running)
+    {
+        buffer.clear();
+        midi.clear();
+        instance->processBlock (buffer, midi);
+        playHead->advance (blockSize);
+
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                sum += (double) buffer.getSample (c, i) * buffer.getSample (c, i);
+        const int n = blockCount.fetch_add (1);
+        blockMeanSquares[(size_t) (n % (int) blockMeanSquares.size())] = (float) (sum / (2.0 * blockSize));
+
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+        std::this_thread::sleep_until (next);
+    }
+}
+
+bool EditorSession::openEditor()
+{
+    if (editor != nullptr)
+        return true;
+    if (instance == nullptr || window == nullptr)
+        return false;
+    editor.reset (instance->createEditorIfNeeded());
+    if (editor == nullptr)
+        return false;
+    window->hold (editor.get());
+    pump (400);
+    return true;
+}
+
+void EditorSession::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+    if (window != nullptr)
+        window->hold (nullptr);
+    editor.reset();
+    pump (100);
+}
+
+void EditorSession::requestSize (int width, int height)
+{
+    if (editor != nullptr)
+        editor->setSize (width, height);
+    pump (200);
+}
+
+juce::Rectangle<int> EditorSession::windowBounds() const
+{
+    return editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
+}
+
+//==================================================================================================
+const juce::AudioProcessorParameter* EditorSession::find (const juce::String& id) const
+{
+    for (const auto& expected : getExpectedParameters())
+        if (expected.id == id)
+            for (auto* p : instance->getParameters())
+                if (p->getName (100).trim() == expected.name)
+                    return p;
+    return nullptr;
+}
+
+float EditorSession::parameter (const juce::String& id) const
+{
+    for (const auto& expected : getExpectedParameters())
+        if (expected.id == id)
+            if (auto* p = find (id))
+                return expected.start + p->getValue() * (expected.end - expected.start);
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+void EditorSession::setParameter (const juce::String& id, float value)
+{
+    for (const auto& expected : getExpectedParameters())
+        if (expected.id == id)
+            if (auto* p = const_cast<juce::AudioProcessorParameter*> (find (id)))
+                p->setValueNotifyingHost (expected.toNormalised (value));
+}
+
+juce::MemoryBlock EditorSession::state()
+{
+    return instance != nullptr ? getState (*instance) : juce::MemoryBlock();
+}
+
+void EditorSession::restoreState (const juce::MemoryBlock& data)
+{
+    if (instance != nullptr)
+        setState (*instance, data);
+}
+
+double EditorSession::outputRms() const
+{
+    const int n = juce::jmin (blockCount.load(), (int) blockMeanSquares.size());
+    if (n == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += blockMeanSquares[(size_t) i].load();
+    return std::sqrt (sum / n);
+}
+
+//==================================================================================================
+juce::Point<int> EditorSession::toScreen (float designX, float designY) const
+{
+    const auto bounds = windowBounds();
+    const auto scale = (float) bounds.getWidth() / (float) designWidth;
+    return { (int) std::floor (designX * scale + 0.5f * scale), (int) std::floor (designY * scale + 0.5f * scale) };
+}
+
+void EditorSession::movePointer (float designX, float designY)
+{
+    const auto p = toScreen (designX, designY);
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeMotionEvent (d, -1, p.x, p.y, 0);
+        flushEvents();
+    }
+    pump (60);
+}
+
+void EditorSession::click (float designX, float designY)
+{
+    movePointer (designX, designY);
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeButtonEvent (d, 1, 1, 0);
+        flushEvents();
+        pump (40);
+        XTestFakeButtonEvent (d, 1, 0, 0);
+        flushEvents();
+    }
+    pump (150);
+}
+
+void EditorSession::pressKey (const char* keySymbol)
+{
+    if (auto* d = harnessDisplay())
+    {
+        const auto code = XKeysymToKeycode (d, XStringToKeysym (keySymbol));
+        XTestFakeKeyEvent (d, code, 1, 0);
+        flushEvents();
+        pump (30);
+        XTestFakeKeyEvent (d, code, 0, 0);
+        flushEvents();
+    }
+    pump (100);
+}
+
+juce::Image EditorSession::screenshot()
+{
+    pump (150);
+    auto* d = harnessDisplay();
+    const auto bounds = windowBounds();
+    if (d == nullptr || bounds.isEmpty())
+        return {};
+
+    auto* xi = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(),
+                          AllPlanes, ZPixmap);
+    if (xi == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        auto channel = [] (unsigned long value, unsigned long mask)
+        {
+            if (mask == 0)
+                return (juce::uint8) 0;
+            int shift = 0;
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+            const auto max = mask >> shift;
+            return (juce::uint8) (((value & mask) >> shift) * 255 / max);
+        };
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+            {
+                const auto v = XGetPixel (xi, x, y);
+                pixels.setPixelColour (x, y, juce::Colour (channel (v, xi->red_mask), channel (v, xi->green_mask),
+                                                           channel (v, xi->blue_mask)));
+            }
+    }
+    XDestroyImage (xi);
+    return image;
+}
+
+juce::Colour EditorSession::probe (float designX, float designY)
+{
+    const auto image = screenshot();
+    const auto p = toScreen (designX, designY);
+    return image.isValid() ? image.getPixelAt (p.x, p.y) : juce::Colour();
+}
+
+juce::String EditorSession::readText (juce::Rectangle<float> designArea)
+{
+    const auto image = screenshot();
+    const auto scale = (float) windowBounds().getWidth() / (float) designWidth;
+    const auto area = (designArea * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return {};
+
+    auto crop = image.getClippedImage (area).convertedToFormat (juce::Image::RGB);
+    auto big = crop.rescaled (area.getWidth() * 3, area.getHeight() * 3, juce::Graphics::highResamplingQuality);
+    for (int y = 0; y < big.getHeight(); ++y)
+        for (int x = 0; x < big.getWidth(); ++x)
+        {
+            const auto level = (juce::uint8) (255 - big.getPixelAt (x, y).getPerceivedBrightness() * 255.0f);
+            big.setPixelAt (x, y, juce::Colour (level, level, level));
+        }
+
+    const auto file = juce::File::createTempFile (".png");
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (big, out);
+    }
+    // One thread: on a loaded machine tesseract's own threads make it many times slower.
+    ::setenv ("OMP_THREAD_LIMIT", "1", 1);
+    juce::ChildProcess tesseract;
+    juce::String text;
+    if (tesseract.start (juce::StringArray { "tesseract", file.getFullPathName(), "stdout", "--psm", "6" },
+                         juce::ChildProcess::wantStdOut))
+        text = tesseract.readAllProcessOutput();
+    file.deleteFile();
+    return text.trim();
+}
+
+//==================================================================================================
+int runGuiSession (const juce::File& pluginFile)
+{
+    if (! EditorSession::prepareDisplay())
+    {
+        std::fprintf (stderr, "gui: no X display (set DISPLAY)\n");
+        return 1;
+    }
+
+    PluginLoader loader;
+    EditorSession session (loader, pluginFile, true);
+    if (session.error().isNotEmpty())
+    {
+        std::fprintf (stderr, "gui: %s\n", session.error().toRawUTF8());
+        return 1;
+    }
+
+    // stdin is read on a thread of its own; each line is carried out on the message thread, and
+    // the next line is read only when it is done (some commands run the message loop themselves).
+    std::atomic<bool> quit { false };
+    std::thread reader ([&session, &quit]
+    {
+        std::string line;
+        juce::WaitableEvent done;
+        while (! quit && std::getline (std::cin, line))
+        {
+            juce::MessageManager::callAsync ([&session, &quit, &done, command = juce::String (line)]
+            {
+                struct Signal { juce::WaitableEvent& e; ~Signal() { e.signal(); } } signal { done };
+                const auto words = juce::StringArray::fromTokens (command, " ", "\"");
+                const auto& verb = words[0];
+                auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
+
+                if (verb == "resize" && words.size() == 3)
+                    session.requestSize (words[1].getIntValue(), words[2].getIntValue());
+                else if (verb == "size?")
+                    reply (juce::String (session.windowBounds().getWidth()) + " " + juce::String (session.windowBounds().getHeight()));
+                else if (verb == "param?" && words.size() == 2)
+                    reply (juce::String (session.parameter (words[1])));
+                else if (verb == "param" && words.size() == 3)
+                    session.setParameter (words[1], words[2].getFloatValue());
+                else if (verb == "saveState" && words.size() == 2)
+                {
+                    const auto data = session.state();
+                    reply (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted())
+                               .replaceWithData (data.getData(), data.getSize()) ? "ok" : "cannot write");
+                }
+                else if (verb == "loadState" && words.size() == 2)
+                {
+                    juce::MemoryBlock data;
+                    if (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted()).loadFileAsData (data))
+                        session.restoreState (data);
+                    reply (data.isEmpty() ? "cannot read" : "ok");
+                }
+                else if (verb == "rms?")
+                    reply (juce::String (session.outputRms(), 6));
+                else if (verb == "close")
+                    session.closeEditor();
+                else if (verb == "reopen")
+                    reply (session.reopenEditor() ? "ok" : "no editor");
+                else if (verb == "quit")
+                    quit = true;
+                else if (verb.isNotEmpty())
+                    reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
+            });
+            done.wait (-1);
+        }
+        quit = true;
+    });
+
+    while (! quit)
+        EditorSession::pump (50);
+
+    reader.detach(); // it may sit in a read of stdin; the process ends with it
+    return 0;
+}
+
+} // namespace zhost

@@ -1,0 +1,93 @@
+#pragma once
+
+// A host's view of the plug-in's editor on a real X display (the Xvfb that scripts/test.sh starts):
+// one built plug-in file, prepared at 44100 Hz / 512 and rendered in real time on an audio thread
+// with a scripted transport, its editor in an undecorated top-level window at (0, 0). Pointer and
+// key actions are real X events (XTest) at design coordinates scaled to the window; screenshots
+// come from the X server; text is read with tesseract. Message thread only, except the audio
+// thread it runs itself.
+
+#include "HostSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace zhost
+{
+
+class EditorSession
+{
+public:
+    static constexpr int designWidth = 1280, designHeight = 780;
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int blockSize = 512;
+
+    /** Creates the atoms a window manager would own; JUCE windows die on a bare X server without
+        them. False when no display can be opened. */
+    static bool prepareDisplay();
+
+    EditorSession (PluginLoader&, const juce::File& pluginFile, bool transportRunning);
+    ~EditorSession();
+
+    /** Empty when the plug-in loaded and its editor opened; else what went wrong. */
+    juce::String error() const { return failure; }
+
+    // Host actions
+    bool openEditor();
+    void closeEditor();
+    bool reopenEditor() { closeEditor(); return openEditor(); }
+    /** Asks for a new window size as a host's resize does; the plug-in may constrain it. */
+    void requestSize (int width, int height);
+
+    // Host reads
+    juce::Rectangle<int> windowBounds() const;
+    bool hasEditor() const { return editor != nullptr; }
+    /** A parameter's value in its own range, by its identifier ("Z_a"). */
+    float parameter (const juce::String& id) const;
+    void setParameter (const juce::String& id, float value);
+    juce::MemoryBlock state();
+    void restoreState (const juce::MemoryBlock&);
+    /** RMS of both channels over the last 40 blocks rendered (about 0.46 s). */
+    double outputRms() const;
+
+    // A person's actions, at design coordinates
+    juce::Point<int> toScreen (float designX, float designY) const;
+    void movePointer (float designX, float designY);
+    void click (float designX, float designY);
+    void pressKey (const char* keySymbol);
+
+    // What a person sees
+    juce::Image screenshot();
+    juce::Colour probe (float designX, float designY);
+    /** Text in a design rectangle: cropped, enlarged 3x, inverted to dark-on-light and read by
+        tesseract as one block. */
+    juce::String readText (juce::Rectangle<float> designArea);
+
+    /** Runs the message loop (host and plug-in both use it while the editor is open). */
+    static void pump (int milliseconds);
+
+    juce::AudioPluginInstance* plugin() { return instance.get(); }
+
+private:
+    void audioLoop();
+    const juce::AudioProcessorParameter* find (const juce::String& id) const;
+
+    struct Window;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<ScriptedPlayHead> playHead;
+    std::thread audio;
+    std::atomic<bool> running { false };
+    std::array<std::atomic<float>, 40> blockMeanSquares {};
+    std::atomic<int> blockCount { 0 };
+    juce::String failure;
+};
+
+/** The "gui" command: opens the editor for a person and reads commands from stdin. */
+int runGuiSession (const juce::File& pluginFile);
+
+} // namespace zhost

@@ -1,0 +1,251 @@
+// The editor as a host and a person see it, on the X display that scripts/test.sh starts: window
+// sizes from the stored scale, the settings file a first opening writes, the top strip's texts,
+// colours at design coordinates, a click on a unit button, a tooltip, host resizing and reopening.
+// Each case has a fresh HOME, so each starts from its own settings file.
+
+#include "EditorSession.h"
+#include "HostTestConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zhost
+{
+namespace
+{
+
+juce::File settingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/Zv-Plugins/Zelmo2free.ini");
+}
+
+juce::PropertiesFile::Options xmlOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+/** Colours within 2 per channel, as a screenshot of the same drawing gives them. */
+::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb)
+{
+    const juce::Colour expected (expectedArgb);
+    const bool ok = std::abs (actual.getRed() - expected.getRed()) <= 2
+                 && std::abs (actual.getGreen() - expected.getGreen()) <= 2
+                 && std::abs (actual.getBlue() - expected.getBlue()) <= 2;
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase()
+                                         << " instead of #" << expected.toDisplayString (false).toLowerCase();
+}
+
+/** Whether OCR output holds `expected`, ignoring blanks and case and allowing one misread
+    character in eight (the tooltip's small grey text reads "Selacts" now and then). */
+bool readsAs (const juce::String& ocr, const juce::String& expected)
+{
+    const auto text = ocr.removeCharacters (" \n\t").toLowerCase();
+    const auto want = expected.removeCharacters (" ").toLowerCase();
+    const int allowed = want.length() / 8;
+    for (int start = 0; start + want.length() <= text.length(); ++start)
+    {
+        int misses = 0;
+        for (int i = 0; i < want.length() && misses <= allowed; ++i)
+            misses += text[start + i] != want[i] ? 1 : 0;
+        if (misses <= allowed)
+            return true;
+    }
+    return false;
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (HostTestConfig::get().vst3File == juce::File())
+            GTEST_SKIP() << "no VST3 file given";
+        if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
+            GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
+
+        previousHome = std::getenv ("HOME");
+        home = juce::File::createTempFile ("zelmo2-home");
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        if (home != juce::File())
+        {
+            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+            home.deleteRecursively();
+        }
+    }
+
+    void storeScale (double scale)
+    {
+        juce::PropertiesFile file (settingsFileIn (home), xmlOptions());
+        file.setValue ("window_scalefactor", scale);
+        ASSERT_TRUE (file.save());
+    }
+
+    EditorSession& open (PluginKind kind = PluginKind::vst3, bool running = false)
+    {
+        session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().fileFor (kind), running);
+        EXPECT_EQ (session->error(), "");
+        return *session;
+    }
+
+    std::unique_ptr<juce::PropertiesFile> settings()
+    {
+        return std::make_unique<juce::PropertiesFile> (settingsFileIn (home), xmlOptions());
+    }
+
+    /** Keeps a screenshot for a person to look at: $ZELMO_EDITOR_SHOTS or the temp folder. */
+    void keepScreenshot (const juce::String& name)
+    {
+        const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
+        const auto folder = dir != nullptr ? juce::File (dir)
+                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
+    }
+
+    static PluginLoader& loader()
+    {
+        static PluginLoader instance;
+        return instance;
+    }
+
+    juce::String previousHome;
+    juce::File home;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST_F (EditorWindow, FirstOpeningWritesTheDefaultSettings)
+{
+    auto& s = open();
+    EXPECT_EQ (s.windowBounds().getWidth(), 768);
+    EXPECT_EQ (s.windowBounds().getHeight(), 468);
+
+    EditorSession::pump (1000);
+    ASSERT_TRUE (settingsFileIn (home).existsAsFile()) << "within 1 s of opening";
+    const auto file = settings();
+    EXPECT_EQ (file->getIntValue ("window_width"), 768);
+    EXPECT_EQ (file->getIntValue ("window_height"), 468);
+    EXPECT_NEAR (file->getDoubleValue ("window_scalefactor"), 0.6, 1.0e-6);
+    EXPECT_NEAR (file->getDoubleValue ("brws_vol"), 0.8, 1.0e-6);
+    EXPECT_TRUE (file->getBoolValue ("brws_autoply"));
+    EXPECT_TRUE (file->getBoolValue ("resize_rightcorner"));
+    EXPECT_EQ (file->getValue ("presetLocation"), home.getChildFile ("Documents/Zv-Plugins/Zelmo2 free").getFullPathName());
+    EXPECT_EQ (file->getValue ("brws_root"), home.getFullPathName());
+    EXPECT_EQ (file->getValue ("bookmark"), "<Bookmark/>");
+}
+
+TEST_F (EditorWindow, OpensAtTheStoredScale)
+{
+    struct Case { double stored; int width, height; double storedAfter; };
+    const Case cases[] = {
+        { 1.0, 1280, 780, 1.0 },
+        { 0.1, 320, 195, 0.25 },  // limited on load to 0.25
+        { 8.0, 5120, 3120, 4.0 }, // the size limit holds the window at 4 x the design
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        storeScale (c.stored);
+        auto& s = open();
+        EXPECT_EQ (s.windowBounds().getWidth(), c.width);
+        EXPECT_EQ (s.windowBounds().getHeight(), c.height);
+        session.reset();
+        EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), c.storedAfter, 1.0e-6);
+    }
+}
+
+TEST_F (EditorWindow, TopStripShowsItsTextsAndColours)
+{
+    storeScale (1.0);
+    auto& s = open (PluginKind::vst3, true);
+    keepScreenshot ("editor-1280x780");
+
+    // "Menu" is drawn as its icon (three bars), not as text.
+    const auto strip = s.readText ({ 230.0f, 5.0f, 1050.0f, 22.0f });
+    for (auto* text : { "Zelmo2 free", "ver 1.0.5", "Preset", "Save", "Save As", "Zv-Plugins", "Master", "0.00 dB" })
+        EXPECT_TRUE (readsAs (strip, text)) << "'" << text << "' not in: " << strip;
+
+    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40)) << "the backdrop between browser and main panel";
+    EXPECT_TRUE (near (s.probe (230, 700), 0xff252525)) << "the lower band of the centre area";
+    EXPECT_TRUE (near (s.probe (243, 8), 0xff68c9ec)) << "unit 1 selected";
+    EXPECT_TRUE (std::isfinite (s.outputRms()));
+}
+
+TEST_F (EditorWindow, ClickingAUnitSelectsItAndItsTooltipShows)
+{
+    storeScale (1.0);
+    auto& s = open();
+    ASSERT_EQ (s.parameter ("Z_a"), 0.0f);
+
+    s.click (266, 15);
+    EditorSession::pump (200);
+    EXPECT_NEAR (s.parameter ("Z_a"), 1.0f, 1.0e-4);
+
+    EditorSession::pump (300); // the tooltip bar polls every 123 ms
+    const auto tip = s.readText ({ 255.0f, 759.0f, 700.0f, 20.0f });
+    EXPECT_TRUE (readsAs (tip, "Selects the slicer unit")) << tip;
+    keepScreenshot ("editor-unit2-tooltip");
+
+    // Away from the buttons their hover glow fades out (250 ms) and the plain colours show.
+    s.movePointer (640, 400);
+    EditorSession::pump (400);
+    EXPECT_TRUE (near (s.probe (266, 8), 0xfff4d162)) << "unit 2 lit";
+    EXPECT_TRUE (near (s.probe (243, 8), 0xff28292a)) << "unit 1 off";
+    EXPECT_TRUE (s.readText ({ 255.0f, 759.0f, 700.0f, 20.0f }).isEmpty()) << "no tooltip over the centre panel";
+
+    // A host change of "Z_a" moves the selection the other way.
+    s.setParameter ("Z_a", 0.0f);
+    EditorSession::pump (300);
+    EXPECT_TRUE (near (s.probe (243, 8), 0xff68c9ec));
+}
+
+TEST_F (EditorWindow, HostResizeKeepsTheAspectAndIsStored)
+{
+    storeScale (1.0);
+    auto& s = open();
+    s.requestSize (1000, 800);
+    const auto bounds = s.windowBounds();
+    EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1280.0 / 780.0, 0.01) << bounds.toString();
+    EXPECT_TRUE (bounds.getWidth() == 1000 || bounds.getHeight() == 800) << bounds.toString();
+
+    EditorSession::pump (800); // stored about 500 ms after the last resize
+    EXPECT_EQ (settings()->getIntValue ("window_width"), bounds.getWidth());
+    EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), bounds.getWidth() / 1280.0, 1.0e-4);
+
+    EXPECT_TRUE (s.reopenEditor());
+    EXPECT_EQ (s.windowBounds().getWidth(), bounds.getWidth()) << "reopening keeps the scale";
+    EXPECT_TRUE (near (s.probe (600, 700), 0xff252525)) << "the scaled picture is the same picture";
+    EXPECT_TRUE (near (s.probe (100, 400), 0xff3c3e40));
+}
+
+TEST_F (EditorWindow, Vst2OpensTheSameWindow)
+{
+    if (HostTestConfig::get().vst2File == juce::File())
+        GTEST_SKIP() << "no VST2 file given";
+    storeScale (1.0);
+    auto& s = open (PluginKind::vst2, true);
+    EXPECT_EQ (s.windowBounds().getWidth(), 1280);
+    EXPECT_EQ (s.windowBounds().getHeight(), 780);
+    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40));
+    EXPECT_TRUE (readsAs (s.readText ({ 230.0f, 5.0f, 300.0f, 22.0f }), "Zelmo2 free"));
+    s.click (266, 15);
+    EditorSession::pump (200);
+    EXPECT_NEAR (s.parameter ("Z_a"), 1.0f, 1.0e-4);
+}
+
+} // namespace
+} // namespace zhost
