@@ -11,8 +11,9 @@
 # - JUCE's module sources stay as they are: each is already one large translation unit, and each
 #   defines configuration macros before its own headers, which a precompiled header would defeat.
 # - ZELMO_PER_FILE=ON turns both off: each file compiles on its own and must include what it
-#   uses. One configuration of the test command (the 32-bit Linux build) builds that way, so a
-#   missing include or a name that only resolves beside another file of its batch still fails.
+#   uses. One configuration of the test command (ThreadSanitizer, scripts/tsan.sh) builds that
+#   way, so a missing include or a name that only resolves beside another file of its batch
+#   still fails there.
 
 option(ZELMO_PER_FILE "Compile every source file on its own: no precompiled headers, no unity batches" OFF)
 set(ZELMO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")

@@ -22,11 +22,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 BUILD_DIR="${BUILD_DIR:-build-i386}"
 JOBS="${JOBS:-$(nproc)}"
 
-# This build compiles each source file on its own (no precompiled headers, no unity batches), so a
-# file that does not include what it uses fails here: see cmake/BuildCost.cmake.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i386.cmake" -DZELMO_PLUGINS_ONLY=ON \
-    -DZELMO_PER_FILE=ON
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i386.cmake" -DZELMO_PLUGINS_ONLY=ON
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
 
 if [ "$run_tests" = 1 ]; then
