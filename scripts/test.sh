@@ -19,20 +19,36 @@ BUILD_DIR="${BUILD_DIR:-build}"
 export JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "$JOBS"
+# Each stage's wall-clock time, listed before the last stage so that CTest's summary still closes
+# the output.
+STAGE_TIMES=()
+stage() {
+    local name="$1" start=$SECONDS; shift
+    "$@"
+    STAGE_TIMES+=("$(printf '%-34s %4d min %02d s' "$name" $(( (SECONDS - start) / 60 )) $(( (SECONDS - start) % 60 )))")
+}
+native_build() {
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+stage "native build" native_build
 
 if [ "${SANITIZE:-1}" != 0 ]; then
-    FUZZ_SECONDS="$FUZZ_SECONDS" scripts/sanitize.sh
-    scripts/tsan.sh
+    stage "address/undefined sanitizers, fuzzing" env FUZZ_SECONDS="$FUZZ_SECONDS" scripts/sanitize.sh
+    stage "ThreadSanitizer" scripts/tsan.sh
 elif [ "$FUZZ_SECONDS" != 0 ]; then
-    scripts/fuzz.sh "$FUZZ_SECONDS"
+    stage "fuzzing" scripts/fuzz.sh "$FUZZ_SECONDS"
 fi
 
 if [ "${CROSS:-1}" != 0 ]; then
-    scripts/build_i386.sh
-    scripts/build_windows.sh all
+    stage "32-bit Linux build and smoke tests" scripts/build_i386.sh
+    stage "Windows builds and smoke tests" scripts/build_windows.sh all
 fi
+
+echo "== Stage times (the native CTest run follows; CTest reports its own time last)"
+printf '   %s\n' "${STAGE_TIMES[@]}"
+echo "   before CTest: $(( SECONDS / 60 )) min $(( SECONDS % 60 )) s"
 
 # The editor tests need a display: CTest runs under an Xvfb server of its own.
 scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900

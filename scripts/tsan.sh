@@ -10,10 +10,14 @@ BUILD_DIR="${TSAN_BUILD_DIR:-build-tsan}"
 JOBS="${JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 
+# This build compiles each source file on its own (no precompiled headers, no unity batches): a
+# file that does not include what it uses fails here (cmake/BuildCost.cmake), and the functions
+# that tests/tsan.supp names keep their own frames instead of being inlined into a neighbour of
+# their unity batch, where line tables alone would report them by their short names.
 flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELMO_SANITIZE=thread > /dev/null
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELMO_SANITIZE=thread -DZELMO_PER_FILE=ON > /dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target zelmo2_thread_tests
 
 # Each case runs a few times: a race shows only when the threads meet in it.
