@@ -23,7 +23,8 @@ APF_For_Reverb::APF_For_Reverb()
 void APF_For_Reverb::resize()
 {
     length = juce::jmax (1, (int) (delayTime * sampleRate));
-    data.calloc ((size_t) length + 1);
+    mask = juce::nextPowerOfTwo (length + 1) - 1;
+    data.calloc ((size_t) mask + 1);
     position = 0;
 }
 
@@ -40,7 +41,7 @@ void APF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void APF_For_Reverb::reset()
 {
-    std::fill (data.get(), data.get() + length + 1, 0.0f);
+    std::fill (data.get(), data.get() + mask + 1, 0.0f);
     position = 0;
 }
 
@@ -75,7 +76,8 @@ void ModulatedAPF_For_Reverb::resize()
     baseTime = delayTime - 16.0f / r;
     // Two spare samples: the read at `whole + 1` never reaches past the ring.
     ringSize = length + 2;
-    data.calloc ((size_t) ringSize);
+    mask = juce::nextPowerOfTwo (ringSize) - 1;
+    data.calloc ((size_t) mask + 1);
     writePosition = 0;
 }
 
@@ -93,7 +95,7 @@ void ModulatedAPF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ModulatedAPF_For_Reverb::reset()
 {
-    std::fill (data.get(), data.get() + ringSize, 0.0f);
+    std::fill (data.get(), data.get() + mask + 1, 0.0f);
     lfoPhase = 0.0f;
     updateCounter = 0;
 }
@@ -113,19 +115,12 @@ float ModulatedAPF_For_Reverb::processSample (float x) noexcept
         fraction = juce::jmin (d - fl, 1.0f);
     }
 
-    auto indexOf = [this] (int samplesAgo)
-    {
-        auto index = writePosition - samplesAgo;
-        return index < 0 ? index + ringSize : index;
-    };
-
-    const auto a = data[indexOf (whole)];
-    const auto b = data[indexOf (whole + 1)];
+    const auto a = data[(writePosition - whole) & mask];
+    const auto b = data[(writePosition - whole - 1) & mask];
     const auto v = a + fraction * (b - a);
     const auto w = x + gain * v;
     data[writePosition] = w;
-    if (++writePosition >= ringSize)
-        writePosition = 0;
+    writePosition = (writePosition + 1) & mask;
     return v - gain * w;
 }
 
@@ -145,15 +140,16 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3)
 {
     length = juce::jmax (1, newLength);
     ringSize = length + 1;
-    data.calloc ((size_t) ringSize);
-    writePosition = ringSize - 1;
+    mask = juce::nextPowerOfTwo (ringSize) - 1;
+    data.calloc ((size_t) mask + 1);
+    writePosition = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
 }
 
 void ZvNoFbMtapDelay::reset()
 {
     if (data != nullptr)
-        std::fill (data.get(), data.get() + ringSize, 0.0f);
+        std::fill (data.get(), data.get() + mask + 1, 0.0f);
 }
 
 void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor)
@@ -207,8 +203,7 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     stage3.prepare (mono);
     stage4.prepare (mono);
 
-    preDelayLine.setMaximumDelayInSamples (juce::jmax (4, (int) (0.52f * r)));
-    preDelayLine.prepare (mono);
+    preDelayLine.prepare (1, juce::jmax (4, (int) (0.52f * r)));
     prepared = true;
 
     reset();
@@ -261,20 +256,19 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
 
     if (! preDelay.isSmoothing())
     {
-        preDelayLine.setDelay (preDelay.getTargetValue());
+        const auto delay = preDelay.getTargetValue();
         for (size_t i = 0; i < n; ++i)
         {
-            preDelayLine.pushSample (0, d[i]);
-            d[i] = preDelayLine.popSample (0);
+            preDelayLine.push (0, d[i]);
+            d[i] = preDelayLine.read (0, delay);
         }
     }
     else
     {
         for (size_t i = 0; i < n; ++i)
         {
-            preDelayLine.pushSample (0, d[i]);
-            preDelayLine.setDelay (preDelay.getNextValue());
-            d[i] = preDelayLine.popSample (0);
+            preDelayLine.push (0, d[i]);
+            d[i] = preDelayLine.read (0, preDelay.getNextValue());
         }
     }
 

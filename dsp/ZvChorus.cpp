@@ -59,7 +59,7 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
     lowpass.prepare (spec);
     lowpass.setCutoffFrequency (lowpassMaxHz);
 
-    delayLine.prepare (spec);
+    delayLine.prepare ((int) spec.numChannels, maxDelaySamples);
     mixer.prepare (spec);
 
     feedbackSmoothers.resize (spec.numChannels);
@@ -161,8 +161,8 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         for (int j = 0; j < n; ++j)
         {
             const auto x = d[j];
-            delayLine.pushSample ((int) c, x - fbState);
-            const auto y = delayLine.popSample ((int) c, juce::jlimit (0.0f, (float) maxDelaySamples, delays[j]));
+            delayLine.push ((int) c, x - fbState);
+            const auto y = delayLine.read ((int) c, delays[j]);
             d[j] = 1.15f * y + 0.15f * x;
             fbState = fbSmoother.getNextValue() * y;
         }

@@ -172,15 +172,6 @@ namespace
         return all;
     }
 
-    double levelOf (const Stereo& x)
-    {
-        double sum = 0.0;
-        for (const auto& channel : x)
-            for (auto v : channel)
-                sum += (double) v * v;
-        return std::sqrt (sum / (double) (x[0].size() + x[1].size()));
-    }
-
     void everythingOn (Zelmo2AudioProcessor& p, StepPatternRecord&)
     {
         benchrig::switchEverythingOn (p);
@@ -274,7 +265,7 @@ TEST (ReferenceRender, OutputMatchesTheStoredReference)
         const auto& stored = reference::renders[k];
         ASSERT_STREQ (stored.name, c.name);
         const auto out = render (c);
-        const auto level = levelOf (out);
+        const auto level = rms (out);
         ASSERT_GT (level, 1.0e-3) << c.name;
         for (const auto& channel : out)
             for (auto v : channel)
