@@ -23,6 +23,7 @@ namespace benchrig
         bool playing = true;
         bool everything = false;
         bool sendsOff = false; // with everything: both send levels at 0
+        bool lofiOff = false;  // with everything: the lo-fi insert off
     };
 
     /** The unit tests' host transport, advanced by the caller after every block. */
@@ -105,6 +106,8 @@ namespace benchrig
             processor.setParameterValue (processor.parameterTable.indexOf ("B_Z_c"), (float) s.clockSpeed);
             if (s.everything)
                 switchEverythingOn (processor);
+            if (s.lofiOff)
+                processor.masterData.stepData.stepSampler.record (0, 0).unitFx.lofiOn = false;
             if (s.sendsOff)
             {
                 auto& record = processor.masterData.stepData.stepSampler.record (0, 0);

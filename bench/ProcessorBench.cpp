@@ -33,22 +33,24 @@ namespace
        #endif
     }
 
-    /** `playSeconds` of playing, then `stoppedSeconds` with the transport stopped, before the
-        measured seconds (which then run stopped). */
-    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario,
-                    double playSeconds = 0.0, double stoppedSeconds = 0.0)
+    /** With `playSeconds`: that much playing, then the transport stopped until every stage
+        is left out (its tails rung out, at most 600 s), before the measured seconds (which then
+        run stopped); the counter "rung_out_s" says how long that took. */
+    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0)
     {
         juce::ScopedJuceInitialiser_GUI init;
         benchrig::Rig rig (scenario);
         const auto blocks = rig.blocksIn (1.0);
-        if (playSeconds + stoppedSeconds > 0.0)
+        if (playSeconds > 0.0)
         {
             rig.head.playing = true;
             for (int b = rig.blocksIn (playSeconds); b > 0; --b)
                 rig.processBlock();
             rig.head.playing = false;
-            for (int b = rig.blocksIn (stoppedSeconds); b > 0; --b)
+            int stopped = 0;
+            for (; stopped < rig.blocksIn (600.0) && ! rig.processor.mainEngine->getStepEngine().isIdle(); ++stopped)
                 rig.processBlock();
+            state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
         }
 
         double worstCpu = 0.0, worstWall = 0.0;
@@ -88,11 +90,13 @@ static void BM_IdleSecond (benchmark::State& state)
 
 static void BM_IdleAfterEverythingOnSecond (benchmark::State& state)
 {
-    // Two seconds of the everything-on pattern, then stopped until the send delay's longest
-    // echo (9 s at 120 BPM) and the reverb's tail have rung out.
+    // Two seconds of the everything-on pattern without the lo-fi insert (which is never left
+    // out: its hold counter and dither run on silence), then stopped until the echoes of the
+    // send delay (feedback 0.8) and the reverb's tail have rung out below -120 dBFS.
     auto s = everythingOn();
     s.playing = false;
-    runSecond (state, s, 2.0, 15.0);
+    s.lofiOff = true;
+    runSecond (state, s, 2.0);
 }
 
 static void BM_PatternSecond (benchmark::State& state)
