@@ -420,11 +420,23 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
     ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
 
-    for (int i = 0; i < n; ++i)
+    if (modulationDepth.isSmoothing())
     {
-        const auto depth = modulationDepth.getNextValue();
-        m1[i] = modulationTable.processSample (m1[i]) * depth;
-        m2[i] = modulationTable.processSample (m2[i]) * depth;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto depth = modulationDepth.getNextValue();
+            m1[i] = modulationTable.processSample (m1[i]) * depth;
+            m2[i] = modulationTable.processSample (m2[i]) * depth;
+        }
+    }
+    else
+    {
+        const auto depth = modulationDepth.getTargetValue();
+        for (int i = 0; i < n; ++i)
+        {
+            m1[i] = modulationTable.processSample (m1[i]) * depth;
+            m2[i] = modulationTable.processSample (m2[i]) * depth;
+        }
     }
 
     const auto k = decay.getNextValue();
@@ -442,9 +454,9 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         const auto yL = modAllPassLeft.processSample (uL);
         const auto yR = modAllPassRight.processSample (uR);
 
-        const auto a0 = lineA.readTap (4451), a1 = lineA.readTap (353), a2 = lineA.readTap (3623), a3 = lineA.readTap (1987);
+        const auto a0 = lineA.readFixedTap (4451), a1 = lineA.readFixedTap (353), a2 = lineA.readFixedTap (3623), a3 = lineA.readFixedTap (1987);
         lineA.write (yL);
-        const auto b0 = lineB.readTap (4217), b1 = lineB.readTap (263), b2 = lineB.readTap (2971), b3 = lineB.readTap (2111);
+        const auto b0 = lineB.readFixedTap (4217), b1 = lineB.readFixedTap (263), b2 = lineB.readFixedTap (2971), b3 = lineB.readFixedTap (2111);
         lineB.write (yR);
 
         const auto pL = damping.processSample (0, a0);

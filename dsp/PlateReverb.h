@@ -110,6 +110,13 @@ public:
 
     float readTapIndex (int tap) const noexcept    { return readTap (taps[tap]); }
 
+    /** readTap() for a tap the caller knows lies within 1..length + 1 (a fixed tap). */
+    float readFixedTap (int samplesAgo) const noexcept
+    {
+        jassert (samplesAgo >= 1 && samplesAgo <= ringSize);
+        return data[(writePosition - samplesAgo) & mask];
+    }
+
     void write (float x) noexcept
     {
         data[writePosition] = x;

@@ -42,6 +42,26 @@ public:
         return step (s1[(size_t) channel], x);
     }
 
+    /** processSample() of one channel for n samples of the constant input x, written to out.
+        Once a step leaves the state unchanged every later step returns the same value, so the
+        rest is filled with it instead of stepped. */
+    template <typename OutputType>
+    void processConstant (int channel, SampleType x, OutputType* out, int n) noexcept
+    {
+        auto& s = s1[(size_t) channel];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto before = s;
+            const auto y = (OutputType) step (s, x);
+            out[i] = y;
+            if (s == before)
+            {
+                std::fill (out + i + 1, out + n, y);
+                return;
+            }
+        }
+    }
+
     template <typename ProcessContext>
     void process (const ProcessContext& context) noexcept
     {
