@@ -22,6 +22,8 @@ namespace benchrig
         int clockSpeed = 4; // "B_Z_c": 4 is 1/16, 6 is 1/64
         bool playing = true;
         bool everything = false;
+        bool sendsOff = false; // with everything: both send levels at 0
+        bool lofiOff = false;  // with everything: the lo-fi insert off
     };
 
     /** The unit tests' host transport, advanced by the caller after every block. */
@@ -104,6 +106,15 @@ namespace benchrig
             processor.setParameterValue (processor.parameterTable.indexOf ("B_Z_c"), (float) s.clockSpeed);
             if (s.everything)
                 switchEverythingOn (processor);
+            if (s.lofiOff)
+                processor.masterData.stepData.stepSampler.record (0, 0).unitFx.lofiOn = false;
+            if (s.sendsOff)
+            {
+                auto& record = processor.masterData.stepData.stepSampler.record (0, 0);
+                record.sendDelay = record.sendReverb = 0.0f;
+                record.laneRows[StepPatternValues::laneJ].laneOn = false;
+                record.laneRows[StepPatternValues::laneK].laneOn = false;
+            }
             // The lo-fi dither draws random numbers: a fixed seed makes every run the same.
             processor.mainEngine->getStepEngine().getUnitFx().getLofi().getChain().get<1>().setNoiseSeed (1);
 

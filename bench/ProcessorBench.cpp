@@ -12,8 +12,10 @@
 // the slowest block as a fraction of the time that block lasts: "worst_block" by the thread's
 // CPU time (what the callback itself costs, unaffected by other work on the machine) and
 // "worst_block_wall" by the clock (which also counts the time the thread was preempted).
-// Scenarios: idle (transport stopped), a 16-step pattern of slices, the same pattern with
-// everything on (step lanes, unit inserts, sends, master chain), everything on at the busiest
+// Scenarios: idle (transport stopped), idle after the everything-on pattern has played and its
+// tails have rung out, a 16-step pattern of slices, the same pattern with
+// everything on (step lanes, unit inserts, sends, master chain), the same with both sends off,
+// everything on at the busiest
 // clock (1/64 at 300 BPM in 32-sample blocks), and everything on at 96 kHz in 2048-sample blocks.
 
 namespace
@@ -31,11 +33,25 @@ namespace
        #endif
     }
 
-    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario)
+    /** With `playSeconds`: that much playing, then the transport stopped until every stage
+        is left out (its tails rung out, at most 600 s), before the measured seconds (which then
+        run stopped); the counter "rung_out_s" says how long that took. */
+    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0)
     {
         juce::ScopedJuceInitialiser_GUI init;
         benchrig::Rig rig (scenario);
         const auto blocks = rig.blocksIn (1.0);
+        if (playSeconds > 0.0)
+        {
+            rig.head.playing = true;
+            for (int b = rig.blocksIn (playSeconds); b > 0; --b)
+                rig.processBlock();
+            rig.head.playing = false;
+            int stopped = 0;
+            for (; stopped < rig.blocksIn (600.0) && ! rig.processor.mainEngine->getStepEngine().isIdle(); ++stopped)
+                rig.processBlock();
+            state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
+        }
 
         double worstCpu = 0.0, worstWall = 0.0;
         for (auto _ : state)
@@ -72,6 +88,17 @@ static void BM_IdleSecond (benchmark::State& state)
     runSecond (state, s);
 }
 
+static void BM_IdleAfterEverythingOnSecond (benchmark::State& state)
+{
+    // Two seconds of the everything-on pattern without the lo-fi insert (which is never left
+    // out: its hold counter and dither run on silence), then stopped until the echoes of the
+    // send delay (feedback 0.8) and the reverb's tail have rung out below -120 dBFS.
+    auto s = everythingOn();
+    s.playing = false;
+    s.lofiOff = true;
+    runSecond (state, s, 2.0);
+}
+
 static void BM_PatternSecond (benchmark::State& state)
 {
     runSecond (state, {});
@@ -80,6 +107,14 @@ static void BM_PatternSecond (benchmark::State& state)
 static void BM_EverythingOnSecond (benchmark::State& state)
 {
     runSecond (state, everythingOn());
+}
+
+static void BM_EverythingOnSendsOffSecond (benchmark::State& state)
+{
+    // Everything on but both sends at 0: against BM_EverythingOnSecond, the cost of the sends.
+    auto s = everythingOn();
+    s.sendsOff = true;
+    runSecond (state, s);
 }
 
 static void BM_WorstClockSecond (benchmark::State& state)
@@ -100,8 +135,10 @@ static void BM_HighRateSecond (benchmark::State& state)
 }
 
 BENCHMARK (BM_IdleSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_IdleAfterEverythingOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PatternSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EverythingOnSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EverythingOnSendsOffSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WorstClockSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_HighRateSecond)->Unit (benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "dsp/ScratchDryWetMixer.h"
 #include "dsp/ZvClip.h"
+#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -35,7 +36,7 @@ private:
     void updateToneCutoff (float value) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, ZvClip, juce::dsp::FirstOrderTPTFilter<float>> stages;
+    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, ZvClip, TptOnePole<float>> stages;
     ScratchDryWetMixer mixer { 64 };
     juce::SmoothedValue<float> tone { 0.99f };
     float toneRange[2] { 100.0f, 21000.0f };

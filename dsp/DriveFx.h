@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScratchDryWetMixer.h"
+#include "dsp/TptOnePole.h"
 
 /** Settings of the unit drive (control values 0..1; type 0 OverDrive, 1 Distortion,
     2 Saturation). */
@@ -39,7 +40,7 @@ private:
     float sampleRate = 44100.0f;
     int type = 0;
     juce::SmoothedValue<float> amount[2];
-    juce::dsp::FirstOrderTPTFilter<float> highPass, lowPass;
+    TptOnePole<float> highPass, lowPass;
     juce::AudioBuffer<float> workBuffer;
     juce::dsp::Gain<float> outputGain;
     ScratchDryWetMixer mixer { 64 };

@@ -2,6 +2,7 @@
 
 #include "CurveFilterHelpers.h"
 #include "ScratchDryWetMixer.h"
+#include "dsp/TptOnePole.h"
 
 #include <array>
 #include <vector>
@@ -80,8 +81,8 @@ private:
 /** Reducer, crusher, high-pass and low-pass, in that order. Owners set the filter cutoffs and
     the bypass flags of the two filters (stages 2 and 3). */
 class LofiChain : public juce::dsp::ProcessorChain<ZvSrr, ZvBitCrusher,
-                                                   juce::dsp::FirstOrderTPTFilter<float>,
-                                                   juce::dsp::FirstOrderTPTFilter<float>>
+                                                   TptOnePole<float>,
+                                                   TptOnePole<float>>
 {
 public:
     LofiChain();

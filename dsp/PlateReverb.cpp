@@ -23,7 +23,8 @@ APF_For_Reverb::APF_For_Reverb()
 void APF_For_Reverb::resize()
 {
     length = juce::jmax (1, (int) (delayTime * sampleRate));
-    data.calloc ((size_t) length + 1);
+    mask = juce::nextPowerOfTwo (length + 1) - 1;
+    data.calloc ((size_t) mask + 1);
     position = 0;
 }
 
@@ -40,7 +41,7 @@ void APF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void APF_For_Reverb::reset()
 {
-    std::fill (data.get(), data.get() + length + 1, 0.0f);
+    std::fill (data.get(), data.get() + mask + 1, 0.0f);
     position = 0;
 }
 
@@ -75,7 +76,8 @@ void ModulatedAPF_For_Reverb::resize()
     baseTime = delayTime - 16.0f / r;
     // Two spare samples: the read at `whole + 1` never reaches past the ring.
     ringSize = length + 2;
-    data.calloc ((size_t) ringSize);
+    mask = juce::nextPowerOfTwo (ringSize) - 1;
+    data.calloc ((size_t) mask + 1);
     writePosition = 0;
 }
 
@@ -93,7 +95,7 @@ void ModulatedAPF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ModulatedAPF_For_Reverb::reset()
 {
-    std::fill (data.get(), data.get() + ringSize, 0.0f);
+    std::fill (data.get(), data.get() + mask + 1, 0.0f);
     lfoPhase = 0.0f;
     updateCounter = 0;
 }
@@ -113,19 +115,12 @@ float ModulatedAPF_For_Reverb::processSample (float x) noexcept
         fraction = juce::jmin (d - fl, 1.0f);
     }
 
-    auto indexOf = [this] (int samplesAgo)
-    {
-        auto index = writePosition - samplesAgo;
-        return index < 0 ? index + ringSize : index;
-    };
-
-    const auto a = data[indexOf (whole)];
-    const auto b = data[indexOf (whole + 1)];
+    const auto a = data[(writePosition - whole) & mask];
+    const auto b = data[(writePosition - whole - 1) & mask];
     const auto v = a + fraction * (b - a);
     const auto w = x + gain * v;
     data[writePosition] = w;
-    if (++writePosition >= ringSize)
-        writePosition = 0;
+    writePosition = (writePosition + 1) & mask;
     return v - gain * w;
 }
 
@@ -145,15 +140,16 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3)
 {
     length = juce::jmax (1, newLength);
     ringSize = length + 1;
-    data.calloc ((size_t) ringSize);
-    writePosition = ringSize - 1;
+    mask = juce::nextPowerOfTwo (ringSize) - 1;
+    data.calloc ((size_t) mask + 1);
+    writePosition = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
 }
 
 void ZvNoFbMtapDelay::reset()
 {
     if (data != nullptr)
-        std::fill (data.get(), data.get() + ringSize, 0.0f);
+        std::fill (data.get(), data.get() + mask + 1, 0.0f);
 }
 
 void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor)
@@ -207,8 +203,7 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     stage3.prepare (mono);
     stage4.prepare (mono);
 
-    preDelayLine.setMaximumDelayInSamples (juce::jmax (4, (int) (0.52f * r)));
-    preDelayLine.prepare (mono);
+    preDelayLine.prepare (1, juce::jmax (4, (int) (0.52f * r)));
     prepared = true;
 
     reset();
@@ -261,20 +256,19 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
 
     if (! preDelay.isSmoothing())
     {
-        preDelayLine.setDelay (preDelay.getTargetValue());
+        const auto delay = preDelay.getTargetValue();
         for (size_t i = 0; i < n; ++i)
         {
-            preDelayLine.pushSample (0, d[i]);
-            d[i] = preDelayLine.popSample (0);
+            preDelayLine.push (0, d[i]);
+            d[i] = preDelayLine.read (0, delay);
         }
     }
     else
     {
         for (size_t i = 0; i < n; ++i)
         {
-            preDelayLine.pushSample (0, d[i]);
-            preDelayLine.setDelay (preDelay.getNextValue());
-            d[i] = preDelayLine.popSample (0);
+            preDelayLine.push (0, d[i]);
+            d[i] = preDelayLine.read (0, preDelay.getNextValue());
         }
     }
 
@@ -426,11 +420,23 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
     ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
 
-    for (int i = 0; i < n; ++i)
+    if (modulationDepth.isSmoothing())
     {
-        const auto depth = modulationDepth.getNextValue();
-        m1[i] = modulationTable.processSample (m1[i]) * depth;
-        m2[i] = modulationTable.processSample (m2[i]) * depth;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto depth = modulationDepth.getNextValue();
+            m1[i] = modulationTable.processSample (m1[i]) * depth;
+            m2[i] = modulationTable.processSample (m2[i]) * depth;
+        }
+    }
+    else
+    {
+        const auto depth = modulationDepth.getTargetValue();
+        for (int i = 0; i < n; ++i)
+        {
+            m1[i] = modulationTable.processSample (m1[i]) * depth;
+            m2[i] = modulationTable.processSample (m2[i]) * depth;
+        }
     }
 
     const auto k = decay.getNextValue();
@@ -448,9 +454,9 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         const auto yL = modAllPassLeft.processSample (uL);
         const auto yR = modAllPassRight.processSample (uR);
 
-        const auto a0 = lineA.readTap (4451), a1 = lineA.readTap (353), a2 = lineA.readTap (3623), a3 = lineA.readTap (1987);
+        const auto a0 = lineA.readFixedTap (4451), a1 = lineA.readFixedTap (353), a2 = lineA.readFixedTap (3623), a3 = lineA.readFixedTap (1987);
         lineA.write (yL);
-        const auto b0 = lineB.readTap (4217), b1 = lineB.readTap (263), b2 = lineB.readTap (2971), b3 = lineB.readTap (2111);
+        const auto b0 = lineB.readFixedTap (4217), b1 = lineB.readFixedTap (263), b2 = lineB.readFixedTap (2971), b3 = lineB.readFixedTap (2111);
         lineB.write (yR);
 
         const auto pL = damping.processSample (0, a0);

@@ -5,6 +5,8 @@
 // at every sample rate.
 
 #include "dsp/PhaseRamp.h"
+#include "dsp/RingDelay.h"
+#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -28,11 +30,10 @@ public:
 
     float processSample (float x) noexcept
     {
-        const auto u = data[position];
+        position = (position + 1) & mask;
+        const auto u = data[(position - length) & mask];
         const auto w = x - gain * u;
         data[position] = w;
-        if (++position >= length)
-            position = 0;
         return gain * w + u;
     }
 
@@ -40,6 +41,7 @@ private:
     float sampleRate = 44100.0f;
     float delayTime = 0.001f;
     int length = 100;
+    int mask = 0; // a power-of-two ring longer than the delay
     int position = 0;
     float gain = 0.5f;
     juce::HeapBlock<float> data;
@@ -70,7 +72,8 @@ private:
     float gain = 0.5f;
     float baseTime = 0.0f;
     int length = 0;
-    int ringSize = 1;
+    int ringSize = 1;   // the reach of a read: length + 2 samples
+    int mask = 0;       // of the power-of-two ring that holds them
     int writePosition = 0;
     int whole = 1;
     float fraction = 0.0f;
@@ -102,19 +105,22 @@ public:
     float readTap (int samplesAgo) const noexcept
     {
         samplesAgo = juce::jlimit (1, ringSize, samplesAgo);
-        auto index = writePosition - samplesAgo;
-        if (index < 0)
-            index += ringSize;
-        return data[index];
+        return data[(writePosition - samplesAgo) & mask];
     }
 
     float readTapIndex (int tap) const noexcept    { return readTap (taps[tap]); }
 
+    /** readTap() for a tap the caller knows lies within 1..length + 1 (a fixed tap). */
+    float readFixedTap (int samplesAgo) const noexcept
+    {
+        jassert (samplesAgo >= 1 && samplesAgo <= ringSize);
+        return data[(writePosition - samplesAgo) & mask];
+    }
+
     void write (float x) noexcept
     {
         data[writePosition] = x;
-        if (++writePosition >= ringSize)
-            writePosition = 0;
+        writePosition = (writePosition + 1) & mask;
     }
 
     int getLength() const noexcept                  { return length; }
@@ -122,7 +128,8 @@ public:
 
 protected:
     juce::HeapBlock<float> data;
-    int ringSize = 1;
+    int ringSize = 1;   // the reach of a read: length + 1 samples
+    int mask = 0;       // of the power-of-two ring that holds them
     int writePosition = 0;
     int length = 1000;
     int taps[4] { 100, 100, 100, 100 };
@@ -177,8 +184,8 @@ private:
     float preDelayInSamples (float setting) const noexcept;
 
     APF_For_Reverb stage4, stage3, stage2, stage1;
-    juce::dsp::FirstOrderTPTFilter<float> bandLimiter;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine;
+    TptOnePole<float> bandLimiter;
+    RingDelay preDelayLine; // its contents are kept across reset()
     float sampleRate = 44100.0f;
     float preDelaySetting = 0.01f;
     juce::SmoothedValue<float> preDelay;
@@ -217,7 +224,7 @@ private:
     ModulatedAPF_For_Reverb modAllPassLeft, modAllPassRight;
     ZvNoFbMtapDelay lineA, lineB;
     ZvModMtapDelay lineC, lineD;
-    juce::dsp::FirstOrderTPTFilter<float> damping;
+    TptOnePole<float> damping;
     float crossFeedRight = 0.0f, crossFeedLeft = 0.0f;
     juce::dsp::LookupTableTransform<float> modulationTable;
     PhaseRamp ramp1, ramp2;

@@ -1,10 +1,9 @@
 #include "ScratchDryWetMixer.h"
 
 ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn)
-    : dryDelayLine (maximumWetLatencyIn),
-      maximumWetLatency (maximumWetLatencyIn)
+    : maximumWetLatency (juce::jmax (0, maximumWetLatencyIn))
 {
-    dryDelayLine.setDelay (0.0f);
+    setDryDelay (0.0f);
     update();
     reset();
 }
@@ -12,9 +11,71 @@ ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn)
 void ScratchDryWetMixer::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    dryDelayLine.prepare (spec);
+    if (maximumWetLatency > 0)
+    {
+        // Reads reach maximumWetLatency + 1 samples back.
+        dryRingChannels = (size_t) juce::jmax (1u, spec.numChannels);
+        const auto size = juce::nextPowerOfTwo (maximumWetLatency + 2);
+        dryRingMask = size - 1;
+        dryRing.calloc (dryRingChannels * (size_t) size);
+        dryRingPosition.calloc (dryRingChannels);
+        dryAllPassState.calloc (dryRingChannels);
+    }
     update();
     reset();
+}
+
+void ScratchDryWetMixer::setDryDelay (float samples) noexcept
+{
+    dryDelay = juce::jlimit (0.0f, (float) maximumWetLatency, samples);
+    dryDelayWhole = (int) std::floor (dryDelay);
+    dryDelayFraction = dryDelay - (float) dryDelayWhole;
+    if (dryDelayFraction < 0.618f && dryDelayWhole >= 1)
+    {
+        ++dryDelayFraction;
+        --dryDelayWhole;
+    }
+    dryAlpha = (1.0f - dryDelayFraction) / (1.0f + dryDelayFraction);
+}
+
+void ScratchDryWetMixer::delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept
+{
+    if (channel >= dryRingChannels)
+    {
+        std::copy (src, src + n, dst);
+        return;
+    }
+
+    auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
+    auto position = dryRingPosition[channel];
+    const auto mask = dryRingMask;
+    if (dryDelayFraction == 0.0f)
+    {
+        // No delay (a whole delay of 1 or more reads through the all-pass with a fraction of 1):
+        // the dry samples pass as they are, and the ring keeps them for a later delay.
+        std::copy (src, src + n, dst);
+        const auto size = (size_t) mask + 1;
+        for (size_t i = n > size ? n - size : 0; i < n; ++i)
+            ring[(position + 1 + (int) i) & mask] = src[i];
+        position = (position + (int) n) & mask;
+        if (n > 0)
+            dryAllPassState[channel] = src[n - 1];
+    }
+    else
+    {
+        auto v = dryAllPassState[channel];
+        for (size_t i = 0; i < n; ++i)
+        {
+            position = (position + 1) & mask;
+            ring[position] = src[i];
+            const auto value1 = ring[(position - dryDelayWhole) & mask];
+            const auto value2 = ring[(position - dryDelayWhole - 1) & mask];
+            v = value2 + dryAlpha * (value1 - v);
+            dst[i] = v;
+        }
+        dryAllPassState[channel] = v;
+    }
+    dryRingPosition[channel] = position;
 }
 
 void ScratchDryWetMixer::update()
@@ -46,7 +107,12 @@ void ScratchDryWetMixer::reset()
     rampLength = (int) std::floor (rampSeconds * sampleRate);
     dryVolume.reset (rampLength);
     wetVolume.reset (rampLength);
-    dryDelayLine.reset();
+    if (dryRing != nullptr)
+    {
+        std::fill (dryRing.get(), dryRing.get() + dryRingChannels * (size_t) (dryRingMask + 1), 0.0f);
+        std::fill (dryRingPosition.get(), dryRingPosition.get() + dryRingChannels, 0);
+        std::fill (dryAllPassState.get(), dryAllPassState.get() + dryRingChannels, 0.0f);
+    }
     readIndex = 0;
     storedCount = 0;
 }
@@ -80,17 +146,9 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
             auto* dst = dryBlock.getChannelPointer (c) + writePos;
 
             if (maximumWetLatency == 0)
-            {
                 std::copy (src, src + run, dst);
-            }
             else
-            {
-                for (juce::uint64 i = 0; i < run; ++i)
-                {
-                    dryDelayLine.pushSample ((int) c, src[i]);
-                    dst[i] = dryDelayLine.popSample ((int) c);
-                }
-            }
+                delayDry (c, src, dst, (size_t) run);
         }
 
         offset += run;

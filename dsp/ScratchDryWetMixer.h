@@ -44,8 +44,8 @@ public:
 
     /** Delay of the dry path in samples (at most the maximum wet latency), so that the dry copy
         lines up with a wet path that has latency. */
-    void setDryDelay (float samples)           { dryDelayLine.setDelay (juce::jlimit (0.0f, (float) maximumWetLatency, samples)); }
-    float getDryDelay() const noexcept         { return dryDelayLine.getDelay(); }
+    void setDryDelay (float samples) noexcept;
+    float getDryDelay() const noexcept         { return dryDelay; }
 
     /** Lends the storage for the dry samples; its sample count is the FIFO's size. */
     void setDryBlock (juce::dsp::AudioBlock<float> block);
@@ -61,7 +61,16 @@ public:
 
 private:
     juce::SmoothedValue<float> dryVolume, wetVolume;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> dryDelayLine;
+    // The dry delay: a Thiran all-pass read of a power-of-two ring per channel (the same
+    // arithmetic as juce::dsp::DelayLine<float, Thiran>, without its per-sample modulo).
+    void delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept;
+    juce::HeapBlock<float> dryRing;
+    juce::HeapBlock<int> dryRingPosition;
+    juce::HeapBlock<float> dryAllPassState;
+    size_t dryRingChannels = 0;
+    int dryRingMask = 0;
+    float dryDelay = 0.0f, dryDelayFraction = 0.0f, dryAlpha = 0.0f;
+    int dryDelayWhole = 0;
     juce::dsp::AudioBlock<float> dryBlock;
     float mix = 1.0f;
     int rule = linear;

@@ -219,11 +219,19 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     {
         auto* m0 = modulationBuffer.getWritePointer (0);
         auto* m1 = modulationBuffer.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
+        if (modulationDepth.isSmoothing())
         {
-            const auto depth = modulationDepth.getNextValue();
-            m0[i] *= depth;
-            m1[i] *= depth;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto depth = modulationDepth.getNextValue();
+                m0[i] *= depth;
+                m1[i] *= depth;
+            }
+        }
+        else
+        {
+            juce::FloatVectorOperations::multiply (m0, modulationDepth.getTargetValue(), n);
+            juce::FloatVectorOperations::multiply (m1, modulationDepth.getTargetValue(), n);
         }
     }
 
@@ -234,11 +242,11 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     }
     else
     {
+        // The piece's time is one value across it (updateTiming fills it).
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* t = timeSub.getChannelPointer ((size_t) ch);
-            for (int i = 0; i < n; ++i)
-                t[i] = (float) timeSmoother.processSample (ch, (double) t[i]);
+            timeSmoother.processConstant (ch, (double) t[0], t, n);
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TempoLfo.h"
+#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -105,6 +106,8 @@ public:
     float getLeftTime() const noexcept                  { return leftTime; }
     float getRightTime() const noexcept                 { return rightTime; }
     float getMaximumTime() const noexcept               { return maximumTime; }
+    /** The longest delay the present settings can read, in samples. */
+    float getMaximumDelaySamples() const noexcept       { return maximumDelay; }
     int getLineCapacity() const noexcept                { return delayLine.getCapacity(); }
     float getHighPassCutoff() const noexcept            { return highPass.getCutoffFrequency(); }
     float getLowPassCutoff() const noexcept             { return lowPass.getCutoffFrequency(); }
@@ -127,12 +130,12 @@ private:
     float modulationScale = 7.5f;
     float leftTime = 0.25f, rightTime = 0.25f;
     // Double state: at 0.35 Hz a float one-pole stalls up to 0.2 ms (at 48 kHz) short of its target.
-    juce::dsp::FirstOrderTPTFilter<double> timeSmoother;
+    TptOnePole<double> timeSmoother;
     bool pingPong = false;
     juce::AudioBuffer<float> modulationBuffer;
     SendDelayLine delayLine;
     ZvOverDrive drive;
-    juce::dsp::FirstOrderTPTFilter<float> highPass, lowPass;
+    TptOnePole<float> highPass, lowPass;
     juce::SmoothedValue<float> feedbackGain, highPassControl, lowPassControl, modulationDepth, inputGain;
     ZvDucker_Engine ducker;
     float feedbackSample[2] {};

@@ -7,6 +7,7 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/ZvChorus.h"
+#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -60,7 +61,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     SendReverbSettings settings;
     DattoroDiffuser diffuser;
-    juce::dsp::FirstOrderTPTFilter<float> lowPass, highPass;
+    TptOnePole<float> lowPass, highPass;
     juce::dsp::Gain<float> outputGain;
     DattoroTank tank;
     ZvChorus chorus;

@@ -59,7 +59,7 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
     lowpass.prepare (spec);
     lowpass.setCutoffFrequency (lowpassMaxHz);
 
-    delayLine.prepare (spec);
+    delayLine.prepare ((int) spec.numChannels, maxDelaySamples);
     mixer.prepare (spec);
 
     feedbackSmoothers.resize (spec.numChannels);
@@ -147,8 +147,17 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
     {
         auto* l = lfoBuffer.getWritePointer ((int) c);
         auto& centre = centreDelaySmoothers[c];
-        for (int j = 0; j < n; ++j)
-            l[j] = juce::jmax (depthMs * l[j] + centre.getNextValue(), 1.0f) * samplesPerMs;
+        if (centre.isSmoothing())
+        {
+            for (int j = 0; j < n; ++j)
+                l[j] = juce::jmax (depthMs * l[j] + centre.getNextValue(), 1.0f) * samplesPerMs;
+        }
+        else
+        {
+            const auto centreMs = centre.getTargetValue();
+            for (int j = 0; j < n; ++j)
+                l[j] = juce::jmax (depthMs * l[j] + centreMs, 1.0f) * samplesPerMs;
+        }
     }
 
     for (size_t c = 0; c < numChannels; ++c)
@@ -158,13 +167,15 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         auto& fbSmoother = feedbackSmoothers[c];
         auto& fbState = feedbackState[c];
 
+        const auto smoothing = fbSmoother.isSmoothing();
+        const auto feedback = fbSmoother.getTargetValue();
         for (int j = 0; j < n; ++j)
         {
             const auto x = d[j];
-            delayLine.pushSample ((int) c, x - fbState);
-            const auto y = delayLine.popSample ((int) c, juce::jlimit (0.0f, (float) maxDelaySamples, delays[j]));
+            delayLine.push ((int) c, x - fbState);
+            const auto y = delayLine.read ((int) c, delays[j]);
             d[j] = 1.15f * y + 0.15f * x;
-            fbState = fbSmoother.getNextValue() * y;
+            fbState = (smoothing ? fbSmoother.getNextValue() : feedback) * y;
         }
     }
 

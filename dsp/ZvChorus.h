@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dsp/RingDelay.h"
 #include "dsp/TempoLfo.h"
+#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -41,15 +43,15 @@ public:
 
 private:
     juce::dsp::LookupTableTransform<float> lfoShape;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine { maxDelaySamples };
+    RingDelay delayLine;
     juce::SmoothedValue<float> centreDelaySmoothers[2];
     juce::SmoothedValue<float> lfoAmountSmoother;
     std::vector<juce::SmoothedValue<float>> feedbackSmoothers;
     juce::dsp::DryWetMixer<float> mixer;
     std::vector<float> feedbackState;
     juce::AudioBuffer<float> lfoBuffer;
-    juce::dsp::FirstOrderTPTFilter<float> lowpass;
-    juce::dsp::FirstOrderTPTFilter<float> highpass;
+    TptOnePole<float> lowpass;
+    TptOnePole<float> highpass;
     TempoLfo lfo;
     double sampleRate = 44100.0;
     float lowpassMaxHz = 8000.0f;

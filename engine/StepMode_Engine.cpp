@@ -8,6 +8,9 @@ namespace
 
     int nearestInt (float v) noexcept { return (int) std::nearbyint (v); }
     juce::uint8 clamp7 (int v) noexcept { return (juce::uint8) juce::jlimit (0, 127, v); }
+
+    /** Samples of the settings glides that advance once per block: 64 of the largest blocks. */
+    int glideSamples (const juce::dsp::ProcessSpec& spec) noexcept { return 64 * (int) juce::jmax (1u, spec.maximumBlockSize); }
 }
 
 StepMode_Engine::StepMode_Engine (MasterData& d, const SlotViews& slots)
@@ -46,6 +49,17 @@ void StepMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     unitFx.prepare (spec);
 
+    // Memories: the inserts' and the master chain's latencies and envelopes stay well within
+    // 0.1 s; the reverb can hold its input for the longest pre-delay (0.52 s) and its tank's
+    // loop (about 30000 samples at any rate); the delay's follows its settings per block. Each
+    // adds the settings glides that advance once per block (up to 64 blocks), so that they have
+    // arrived before a stage is left out. (The lo-fi insert is never left out: its hold counter
+    // and dither run on with every sample, silent or not, and its output depends on where.)
+    const auto tenth = (int) std::ceil (spec.sampleRate * 0.1);
+    unitGate.setMemory (tenth + glideSamples (spec));
+    masterGate.setMemory (tenth + glideSamples (spec));
+    reverbGate.setMemory ((int) std::ceil (spec.sampleRate * 0.52) + 30000 + tenth + glideSamples (spec));
+
     unitLevel.reset ((int) std::floor (spec.sampleRate * 0.0008));
     unitLevel.setCurrentAndTargetValue (1.0f);
 
@@ -67,6 +81,8 @@ void StepMode_Engine::reset()
     sendDelay.reset();
     sendReverb.reset();
     masterChain.reset();
+    for (auto* gate : { &unitGate, &delayGate, &reverbGate, &masterGate })
+        gate->reset();
 }
 
 void StepMode_Engine::setSampleSlots (const SlotViews& slots) noexcept
@@ -114,10 +130,16 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     synthBuffer.clear (0, n);
     sampler.renderNextBlock (synthBuffer, midi, 0, n);
 
+    const bool stopped = ! data.isPlaying;
+
     {
         float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
-        unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
+        if (! unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), unitBlock))
+        {
+            unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
+            unitGate.ran (unitBlock);
+        }
     }
 
     if (unitLevel.isSmoothing())
@@ -145,11 +167,24 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
         juce::dsp::AudioBlock<const float> side (outs, (size_t) outChannels, (size_t) n);
 
+        // An echo can take two of the longest delays (ping-pong) to come back.
+        delayGate.setMemory ((int) std::ceil (2.0f * sendDelay.getCore().getMaximumDelaySamples())
+                             + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
-        sendDelay.processStepMode (juce::dsp::AudioBlock<float> (delaySend, 2, (size_t) n), side);
+        juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
+        if (! delayGate.skip (stopped, delayBlock))
+        {
+            sendDelay.processStepMode (delayBlock, side);
+            delayGate.ran (delayBlock);
+        }
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
-        sendReverb.processStepMode (juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n), side);
+        juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
+        if (! reverbGate.skip (stopped, reverbBlock))
+        {
+            sendReverb.processStepMode (reverbBlock, side);
+            reverbGate.ran (reverbBlock);
+        }
     }
 
     sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
@@ -159,7 +194,12 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
     masterChain.updateParameters();
     float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
-    masterChain.process (juce::dsp::AudioBlock<float> (outs, (size_t) outChannels, (size_t) n));
+    juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
+    if (! masterGate.skip (stopped, masterBlock))
+    {
+        masterChain.process (masterBlock);
+        masterGate.ran (masterBlock);
+    }
 }
 
 //==================================================================================================

@@ -15,6 +15,7 @@
 #include "engine/StepMode_SamplerEngine.h"
 #include "engine/StepMode_UnitFx.h"
 #include "engine/WarmUpGate.h"
+#include "dsp/IdleGate.h"
 #include "model/MasterData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -57,6 +58,8 @@ public:
     StepMode_SamplerEngine& getSampler() noexcept { return sampler; }
     StepMode_UnitFx& getUnitFx() noexcept { return unitFx; }
     bool isWarmedUp() const noexcept { return warmUp.isWarmedUp(); }
+    /** Whether the inserts, both sends and the master chain are all being left out (IdleGate). */
+    bool isIdle() const noexcept { return unitGate.isIdle() && delayGate.isIdle() && reverbGate.isIdle() && masterGate.isIdle(); }
 
     std::atomic<bool> stopAllRequest { false };
     std::atomic<bool> samplesChanged { false };
@@ -77,6 +80,8 @@ private:
     juce::HeapBlock<float> masterScratchStorage;
     MasterChain masterChain;
     StepMode_UnitFx unitFx;
+    // Idle stages are left out with the transport stopped (see IdleGate).
+    IdleGate unitGate, delayGate, reverbGate, masterGate;
     juce::LinearSmoothedValue<float> unitLevel { 1.0f };
 
     std::vector<StepEvent> heldNotes, newEvents;

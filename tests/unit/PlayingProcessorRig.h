@@ -82,6 +82,16 @@ namespace playrig
         return renderPlayingInBlocks (p, head, { block }, seconds)[0];
     }
 
+    /** RMS over both channels. */
+    inline double rms (const std::array<std::vector<float>, 2>& a)
+    {
+        double sum = 0.0;
+        for (const auto& channel : a)
+            for (auto v : channel)
+                sum += (double) v * v;
+        return std::sqrt (sum / (double) (a[0].size() + a[1].size()));
+    }
+
     /** Sample indices where the output rises from silence. */
     inline std::vector<int> onsets (const std::vector<float>& x, float threshold = 1.0e-6f)
     {

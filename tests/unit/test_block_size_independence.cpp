@@ -98,15 +98,6 @@ namespace
         return worst;
     }
 
-    double rms (const Stereo& a)
-    {
-        double sum = 0.0;
-        for (const auto& channel : a)
-            for (auto v : channel)
-                sum += (double) v * v;
-        return std::sqrt (sum / (double) (a[0].size() + a[1].size()));
-    }
-
     /** RMS of the first difference against the RMS: clicks at block edges would raise it. */
     double roughness (const Stereo& a)
     {

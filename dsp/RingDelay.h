@@ -1,0 +1,64 @@
+#pragma once
+
+// A delay line of one ring per channel, its length a power of two so that positions wrap with a
+// mask, read by linear interpolation with the arithmetic of
+// juce::dsp::DelayLine<float, Linear> (a delay of 0 reads the sample just pushed).
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+
+class RingDelay
+{
+public:
+    /** Allocates for delays up to `longest` samples and clears. */
+    void prepare (int numChannels, int longest)
+    {
+        channels = juce::jmax (1, numChannels);
+        maximum = (float) juce::jmax (0, longest);
+        mask = juce::nextPowerOfTwo (juce::jmax (0, longest) + 2) - 1; // reads reach longest + 1 back
+        data.calloc ((size_t) channels * (size_t) (mask + 1));
+        positions.calloc ((size_t) channels);
+    }
+
+    void reset() noexcept
+    {
+        if (data != nullptr)
+            std::fill (data.get(), data.get() + (size_t) channels * (size_t) (mask + 1), 0.0f);
+        if (positions != nullptr)
+            std::fill (positions.get(), positions.get() + channels, 0);
+    }
+
+    int getNumChannels() const noexcept     { return data != nullptr ? channels : 0; }
+
+    void push (int channel, float x) noexcept
+    {
+        auto& p = positions[channel];
+        p = (p + 1) & mask;
+        ring (channel)[p] = x;
+    }
+
+    /** `delay` samples behind the last one pushed, clamped to 0..longest. */
+    float read (int channel, float delay) const noexcept
+    {
+        delay = juce::jlimit (0.0f, maximum, delay);
+        const auto whole = (int) std::floor (delay);
+        const auto a = ago (channel, whole);
+        return a + (delay - (float) whole) * (ago (channel, whole + 1) - a);
+    }
+
+    /** The sample pushed `samples` pushes before the last one. */
+    float ago (int channel, int samples) const noexcept
+    {
+        return ring (channel)[(positions[channel] - samples) & mask];
+    }
+
+private:
+    float* ring (int channel) const noexcept   { return data.get() + (size_t) channel * (size_t) (mask + 1); }
+
+    juce::HeapBlock<float> data;
+    juce::HeapBlock<int> positions;
+    int channels = 0;
+    int mask = 0;
+    float maximum = 0.0f;
+};
