@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libreaderwriterqueue-dev
     ardour python3 valgrind
-    npm libxtst-dev xvfb xdotool imagemagick tesseract-ocr x11-utils
+    libxtst-dev xvfb xdotool imagemagick tesseract-ocr x11-utils
 )
 
 missing=()
@@ -20,6 +20,11 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+# npm fetches the editor's typefaces. Debian's npm package conflicts with a Node.js that brings
+# its own npm (as NodeSource's does), so it is installed only where no npm is on the PATH.
+if ! command -v npm > /dev/null; then
+    missing+=(npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
