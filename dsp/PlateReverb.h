@@ -142,10 +142,12 @@ class ZvModMtapDelay : public ZvNoFbMtapDelay
 public:
     void setup (int length, int t0, int t1, int t2, int t3, float depthFactor);
 
-    /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. */
+    /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. Below 0
+        both reads are clamped to the newest sample and the fraction is multiplied by 0, so the
+        truncation of a negative x reads what its floor would. */
     float readAt (float x) const noexcept
     {
-        const auto i = (int) std::floor (x);
+        const auto i = (int) x;
         const auto a = readTap (i);
         const auto b = readTap (i + 1);
         return a + (x - (float) i) * (b - a);

@@ -42,7 +42,7 @@ public:
     float read (int channel, float delay) const noexcept
     {
         delay = juce::jlimit (0.0f, maximum, delay);
-        const auto whole = (int) std::floor (delay);
+        const auto whole = (int) delay; // the floor: delay is not negative
         const auto a = ago (channel, whole);
         return a + (delay - (float) whole) * (ago (channel, whole + 1) - a);
     }
