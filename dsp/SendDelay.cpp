@@ -219,20 +219,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     {
         auto* m0 = modulationBuffer.getWritePointer (0);
         auto* m1 = modulationBuffer.getWritePointer (1);
-        if (modulationDepth.isSmoothing())
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const auto depth = modulationDepth.getNextValue();
-                m0[i] *= depth;
-                m1[i] *= depth;
-            }
-        }
-        else
-        {
-            juce::FloatVectorOperations::multiply (m0, modulationDepth.getTargetValue(), n);
-            juce::FloatVectorOperations::multiply (m1, modulationDepth.getTargetValue(), n);
-        }
+        scaleByGlidingAmount (modulationDepth, m0, m1, n);
     }
 
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);

@@ -37,3 +37,22 @@ public:
     float rateRampSeconds = 0.0003f;
     float steadyIncrement = 0.0f;
 };
+
+/** Scales a pair of modulation channels by an amount that may glide: sample by sample while it
+    moves, one vector multiply once it stands still (the same values either way). */
+inline void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, float* b, int n) noexcept
+{
+    if (amount.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = amount.getNextValue();
+            a[i] *= g;
+            b[i] *= g;
+        }
+        return;
+    }
+
+    juce::FloatVectorOperations::multiply (a, amount.getTargetValue(), n);
+    juce::FloatVectorOperations::multiply (b, amount.getTargetValue(), n);
+}

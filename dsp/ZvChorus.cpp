@@ -128,20 +128,7 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
             l[j] = lfoShape.processSample (l[j]);
     }
 
-    if (lfoAmountSmoother.isSmoothing())
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const auto a = lfoAmountSmoother.getNextValue();
-            l0[j] *= a;
-            l1[j] *= a;
-        }
-    }
-    else
-    {
-        juce::FloatVectorOperations::multiply (l0, lfoAmountSmoother.getTargetValue(), n);
-        juce::FloatVectorOperations::multiply (l1, lfoAmountSmoother.getTargetValue(), n);
-    }
+    scaleByGlidingAmount (lfoAmountSmoother, l0, l1, n);
 
     for (size_t c = 0; c < numChannels; ++c)
     {
