@@ -4,7 +4,7 @@
 
 namespace
 {
-    const juce::Identifier fontsizeKey ("fontsize"), fontfaceKey ("fontface"), bgcolorKey ("bgcolor");
+    using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::bgcolorKey;
 
     /** Rounds each of a float rectangle's numbers to the nearest integer, ties to even. */
     juce::Rectangle<int> roundedBounds (float x, float y, float w, float h)

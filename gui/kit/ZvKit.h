@@ -123,6 +123,10 @@ private:
 // Style properties (juce::Component::getProperties), read at every paint with a default.
 namespace ZvStyle
 {
+    /** The style keys the kit's looks and panels read and write. */
+    inline const juce::Identifier fontsizeKey ("fontsize"), fontfaceKey ("fontface"), fadeKey ("fade"),
+        cornerfactorKey ("cornerfactor"), svgoncolorKey ("svgoncolor"), bgcolorKey ("bgcolor"), bgcKey ("bgc");
+
     /** A number property; numeric text reads as its number, anything missing as the default. */
     double number (const juce::Component&, const juce::Identifier& key, double fallback);
     /** A word property. */

@@ -2,8 +2,7 @@
 
 namespace
 {
-    const juce::Identifier fontsizeKey ("fontsize"), fontfaceKey ("fontface"), fadeKey ("fade"),
-        cornerfactorKey ("cornerfactor"), svgoncolorKey ("svgoncolor");
+    using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::fadeKey, ZvStyle::cornerfactorKey, ZvStyle::svgoncolorKey;
 
     juce::Colour textColourAtEnabledAlpha (const juce::Label& label)
     {

@@ -2,7 +2,7 @@
 
 namespace
 {
-    const juce::Identifier fadeKey ("fade"), bgcKey ("bgc");
+    using ZvStyle::fadeKey, ZvStyle::bgcKey;
 }
 
 //==================================================================================================
