@@ -340,8 +340,12 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
 
         expected->presetName = restoredPresetName (*xml, restore->wasInitial, {});
         expected->browserFolder = restoredBrowserFolder (*xml, browserRoot);
+        // The tree as the restore will hold it: through a ValueTree, as the message thread
+        // takes it, so what the XML has and a tree cannot (text between elements) is gone here
+        // too. JUCE's one-line writer cannot write text followed by a long element.
         if (auto* stored = xml->getChildByName (masterTreeTag))
-            expected->tree = std::make_shared<const juce::XmlElement> (*stored);
+            if (auto tree = juce::ValueTree::fromXml (*stored).createXml())
+                expected->tree = std::shared_ptr<const juce::XmlElement> (tree.release());
     }
 
     restore->expected = std::move (expected);

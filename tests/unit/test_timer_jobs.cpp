@@ -310,3 +310,35 @@ TEST (StateFromHostThreads, NewerRestoreSupersedesAQueuedOne)
         EXPECT_TRUE (saveState (p) == second);
     }
 }
+
+TEST (StateFromHostThreads, TextBetweenTheStoredElementsReadsBackAsTheTreeHoldsIt)
+{
+    // A stored tree with text before its first element, as a damaged or hand-edited project may
+    // hold. The tree cannot keep text, and JUCE's one-line writer cannot write text followed by a
+    // long element: the state read back before the message thread runs is the tree's.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (markedState ("text").getData(), (int) markedState ("text").getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* tree = xml->getChildByName ("mastertree");
+    ASSERT_NE (tree, nullptr);
+    tree->insertChildElement (juce::XmlElement::createTextElement ("stray text"), 0);
+
+    juce::MemoryBlock given;
+    {
+        juce::MemoryOutputStream out (given, false);
+        out.writeInt (0x21324356);   // "VC2!"
+        out.writeInt (0);
+        xml->writeTo (out);          // line breaks: JUCE writes text before an element this way
+        out.writeByte (0);
+    }
+    static_cast<juce::uint32*> (given.getData())[1] = (juce::uint32) given.getSize() - 9;
+
+    Zelmo2AudioProcessor p;
+    juce::MemoryBlock readBack;
+    onHostThread ([&] { loadState (p, given); });
+    onHostThread ([&] { readBack = saveState (p); });
+    ASSERT_TRUE (p.restoreQueued.load());
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    EXPECT_EQ (markerOf (p), "text");
+    EXPECT_TRUE (readBack == saveState (p));
+}
