@@ -6,12 +6,12 @@
 // editor is on the desktop, the plug-in's message thread is the host's, and that one waits for
 // the host lock.
 
+#include "EditorSession.h"
 #include "HostTestFixture.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <public.sdk/source/common/memorystream.h>
 
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -73,46 +73,9 @@ namespace
         Steinberg::Vst::IComponent* component = nullptr;
     };
 
-    /** JUCE looks up the window-manager atoms it sets on a window only if they exist; with no
-        window manager running (a bare X server such as Xvfb) they do not, and a property set
-        with atom 0 ends the program. They are created here first, as a window manager would,
-        through libX11 loaded at run time (the host program does not link it). */
-    bool createWindowManagerAtoms()
-    {
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        using Sync = int (*) (void*, int);
-
-        static void* const library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            return false;
-
-        const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
-        const auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
-        const auto sync = reinterpret_cast<Sync> (dlsym (library, "XSync"));
-        if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
-            return false;
-
-        static void* const display = openDisplay (nullptr);   // kept open: atoms live with a connection
-        if (display == nullptr)
-            return false;
-
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                            "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                            "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
-                            "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE",
-                            "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE",
-                            "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_XEMBED", "_XEMBED_INFO" })
-            internAtom (display, name, 0);
-
-        sync (display, 0);
-        return true;
-    }
-
     // Before main: JUCE reads the atoms once, when it first opens the display (the host's and
     // each loaded plug-in's copy alike).
-    const bool windowManagerAtomsCreated = std::getenv ("DISPLAY") != nullptr && createWindowManagerAtoms();
+    const bool windowManagerAtomsCreated = std::getenv ("DISPLAY") != nullptr && EditorSession::prepareDisplay();
 
     /** The host's audio thread: renders blocks with the transport running until stopped. */
     struct AudioThread
