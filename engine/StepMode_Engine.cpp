@@ -49,15 +49,18 @@ void StepMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     unitFx.prepare (spec);
 
-    // Memories: the inserts' and the master chain's latencies and envelopes stay well within
-    // 0.1 s; the reverb can hold its input for the longest pre-delay (0.52 s) and its tank's
+    // Memories: the inserts' and the master chain's compressors recover from a gain reduction
+    // with a release of up to 1.2 s, and a stage left out keeps its gain where it stands, so
+    // they wait 17 s (14 of the longest release's time constants: within 1e-6 of unity gain);
+    // their other latencies stay within 0.1 s. The reverb can hold its input for the longest pre-delay (0.52 s) and its tank's
     // loop (about 30000 samples at any rate); the delay's follows its settings per block. Each
     // adds the settings glides that advance once per block (up to 64 blocks), so that they have
     // arrived before a stage is left out. (The lo-fi insert is never left out: its hold counter
     // and dither run on with every sample, silent or not, and its output depends on where.)
     const auto tenth = (int) std::ceil (spec.sampleRate * 0.1);
-    unitGate.setMemory (tenth + glideSamples (spec));
-    masterGate.setMemory (tenth + glideSamples (spec));
+    const auto compressorRecovery = (int) std::ceil (spec.sampleRate * 17.0);
+    unitGate.setMemory (compressorRecovery + glideSamples (spec));
+    masterGate.setMemory (compressorRecovery + glideSamples (spec));
     reverbGate.setMemory ((int) std::ceil (spec.sampleRate * 0.52) + 30000 + tenth + glideSamples (spec));
 
     unitLevel.reset ((int) std::floor (spec.sampleRate * 0.0008));

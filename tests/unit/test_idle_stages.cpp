@@ -61,7 +61,7 @@ namespace
 TEST (IdleStages, ANoteIntoIdleStagesSoundsAsIntoRunningOnes)
 {
     StoppedRig rested;
-    rested.render (15.0);
+    rested.render (20.0);
     EXPECT_TRUE (rested.idle());
 
     for (int round = 0; round < 2; ++round)
@@ -85,7 +85,7 @@ TEST (IdleStages, ANoteIntoIdleStagesSoundsAsIntoRunningOnes)
         EXPECT_LE (worst, 1.0e-5 * level) << round;
 
         // It rings out again before the next note.
-        rested.render (15.0);
+        rested.render (20.0);
         EXPECT_TRUE (rested.idle()) << round;
     }
 }
