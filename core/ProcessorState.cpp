@@ -215,10 +215,10 @@ private:
     {
         treeChanged = true;
 
-        // A change on the message thread is taken into the snapshot right after the message that
-        // made it; changes elsewhere (a host thread's sample reload) wait for the request poll.
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            triggerAsyncUpdate();
+        // Taken into the snapshot right after the message that made it, or, for a change on a
+        // host thread (a sample reload after a rate change), at the message thread's next turn.
+        // The tree is never written on the audio thread.
+        triggerAsyncUpdate();
     }
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { noteTreeChange(); }

@@ -135,8 +135,9 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     }
 
     // A state restored before the first prepare was read without a rate: that prepare counts as a
-    // rate change as well.
-    if (! initialStatePending && rateChanged)
+    // rate change as well. A restore still waiting for the message thread reloads the samples
+    // itself, from the tree it brings: the current tree is not the one to reload.
+    if (! initialStatePending && ! restoreQueued.load() && rateChanged)
         reloadUnitSamples();
 }
 
