@@ -43,7 +43,6 @@ Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
     for (int id = 0; id <= 5; ++id)
         stopTimer (id);
     storeWindowSize();
-    owner.saveSettings();
 
     mainPanel.reset();
 
@@ -60,9 +59,9 @@ void Zelmo2AudioProcessorEditor::paint (juce::Graphics& g)
 void Zelmo2AudioProcessorEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
-    if (w > 0 && h > 0 && w > 300)
+    if (w > 300 && h > 0)
     {
-        const auto transform = juce::AffineTransform::scale ((float) juce::jmax (w, 50) / (float) designWidth);
+        const auto transform = juce::AffineTransform::scale ((float) w / (float) designWidth);
         backdrop.setBounds (0, 0, designWidth, designHeight);
         backdrop.setTransform (transform);
         if (mainPanel != nullptr)
@@ -163,9 +162,7 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
         return;
 
     const auto path = files[0];
-    const auto dot = path.lastIndexOfChar ('.');
-    const auto extension = dot > path.lastIndexOfAnyOf ("\\/") ? path.substring (dot) : juce::String();
-    if (extension == presetExtension)
+    if (juce::File (path).getFileExtension() == presetExtension)
     {
         loadPresetFile (path);
         return;
@@ -182,13 +179,14 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
             return;
         seconds = (double) reader->lengthInSamples * (1.0 / reader->sampleRate);
     }
-    if (seconds < maxDropSeconds)
+    // The import's own limit, exclusive here: a drop of exactly the limit is refused.
+    if (seconds < (double) owner.maxSampleSeconds)
         loadSampleIntoCurrentUnit (path);
 }
 
 void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& path)
 {
-    const int unit = (int) owner.getParameterValue (0);
+    const int unit = (int) owner.getParameterValue (owner.parameterTable.indexOf ("Z_a"));
     auto unitTree = stateTree.getChildWithName ("slicertree").getChildWithName ("unit" + juce::String (unit + 1) + "tree");
     if (unitTree.isValid())
         unitTree.setProperty ("E_0_fname", path, nullptr);

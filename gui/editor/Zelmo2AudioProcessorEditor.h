@@ -37,9 +37,8 @@ public:
     void loadPresetFile (const juce::String& path);
 
     static constexpr int designWidth = 1280, designHeight = 780;
-    static constexpr float aspectRatio = 1.6410257f;
+    static constexpr double aspectRatio = (double) designWidth / designHeight;
     static constexpr const char* presetExtension = ".zlm2free";
-    static constexpr double maxDropSeconds = 300.0;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
 

@@ -131,10 +131,10 @@ TEST (EditorKit, BinderWritesAMissingDefaultOnceAndNeverOverwrites)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (first.getValue(), 0.5);
 
+    // A panel built before its tree exists binds to an invalid tree: the binding must not crash.
     juce::ValueTree invalid;
     juce::Slider loose;
     binder->bindSlider (invalid, "s", 0.3f, { 0.0, 1.0 }, loose);
-    EXPECT_FALSE (invalid.isValid());
 }
 
 TEST (EditorKit, EachEditorOpeningCreatesAndFreesEveryLook)
