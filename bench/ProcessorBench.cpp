@@ -50,6 +50,11 @@ namespace
             int stopped = 0;
             for (; stopped < rig.blocksIn (600.0) && ! rig.processor.mainEngine->getStepEngine().isIdle(); ++stopped)
                 rig.processBlock();
+            if (! rig.processor.mainEngine->getStepEngine().isIdle())
+            {
+                state.SkipWithError ("the stages did not ring out within 600 s");
+                return;
+            }
             state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
         }
 

@@ -1,6 +1,7 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/TempoLfo.h"
 
 #include <cmath>
 
@@ -420,24 +421,12 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
     ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
 
-    if (modulationDepth.isSmoothing())
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto depth = modulationDepth.getNextValue();
-            m1[i] = modulationTable.processSample (m1[i]) * depth;
-            m2[i] = modulationTable.processSample (m2[i]) * depth;
-        }
+        m1[i] = modulationTable.processSample (m1[i]);
+        m2[i] = modulationTable.processSample (m2[i]);
     }
-    else
-    {
-        const auto depth = modulationDepth.getTargetValue();
-        for (int i = 0; i < n; ++i)
-        {
-            m1[i] = modulationTable.processSample (m1[i]) * depth;
-            m2[i] = modulationTable.processSample (m2[i]) * depth;
-        }
-    }
+    scaleByGlidingAmount (modulationDepth, m1, m2, n);
 
     const auto k = decay.getNextValue();
     const auto depthC = lineC.getDepth (0);

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,9 @@ namespace
 
         tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
         {
-            const auto n = numBytes <= 0 ? 0 : std::min ((size_t) numBytes, bytes.size() - position);
+            // Short reads, as some hosts' streams give: the wrapper must go on where a read ended.
+            constexpr size_t chunk = 1000;
+            const auto n = numBytes <= 0 ? 0 : std::min ({ (size_t) numBytes, bytes.size() - position, chunk });
             if (n > 0)
                 std::memcpy (buffer, bytes.data() + position, n);
             position += n;
