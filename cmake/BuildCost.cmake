@@ -6,8 +6,10 @@
 #   headers and the headers of the JUCE modules (and test frameworks) it links, once, instead of
 #   parsing them again in every source file.
 # - Unity batches: the plug-in's library (Zelmo2, all of the product's code) compiles its sources
-#   ZELMO_UNITY_BATCH at a time. Test programs stay one file a unit: their files keep helpers of
-#   the same names in anonymous namespaces, and new test files come often.
+#   ZELMO_UNITY_BATCH at a time, the test programs (unit tests, host programs) theirs
+#   ZELMO_TEST_UNITY_BATCH at a time: most of a test file's cost is instantiating what the
+#   precompiled header declares, which a batch does once. Each test file keeps its helpers in a
+#   namespace of its own name, so that files of one batch never see each other's.
 # - JUCE's module sources stay as they are: each is already one large translation unit, and each
 #   defines configuration macros before its own headers, which a precompiled header would defeat.
 # - ZELMO_PER_FILE=ON turns both off: each file compiles on its own and must include what it
@@ -16,7 +18,8 @@
 #   still fails there.
 
 option(ZELMO_PER_FILE "Compile every source file on its own: no precompiled headers, no unity batches" OFF)
-set(ZELMO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch")
+set(ZELMO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch of the plug-in's library")
+set(ZELMO_TEST_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of the test programs")
 
 # ccache accepts precompiled headers only with these sloppiness settings; the launcher sets them
 # for each call, so every build (the test command's, CI's, a manual one) gets them.
@@ -145,6 +148,9 @@ function(zelmo_apply_build_cost)
         if(target STREQUAL "Zelmo2")
             set_target_properties(${target} PROPERTIES
                 UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ZELMO_UNITY_BATCH})
+        elseif(own_count GREATER_EQUAL 3)
+            set_target_properties(${target} PROPERTIES
+                UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ZELMO_TEST_UNITY_BATCH})
         endif()
     endforeach()
 endfunction()

@@ -13,6 +13,8 @@
 
 namespace zhost
 {
+namespace editor_tests
+{
 namespace
 {
 
@@ -248,4 +250,5 @@ TEST_F (EditorWindow, Vst2OpensTheSameWindow)
 }
 
 } // namespace
+} // namespace editor_tests
 } // namespace zhost

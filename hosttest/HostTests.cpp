@@ -8,6 +8,8 @@
 
 namespace zhost
 {
+namespace host_tests
+{
 
 using Hosted = HostedPluginTest;
 
@@ -446,6 +448,8 @@ TEST_P (Hosted, SurvivesEmptyBlocksBetweenFullOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosted, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+
+} // namespace host_tests
 
 //==================================================================================================
 int runHostTests (int argc, char** argv)

@@ -14,6 +14,8 @@
 
 namespace zhost
 {
+namespace lane_tests
+{
 
 namespace
 {
@@ -638,4 +640,5 @@ TEST_P (LanePlayback, RandomAutomationOfEveryParameterStaysFiniteAndBounded)
 
 INSTANTIATE_TEST_SUITE_P (Formats, LanePlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace lane_tests
 } // namespace zhost

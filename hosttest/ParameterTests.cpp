@@ -8,6 +8,8 @@
 
 namespace zhost
 {
+namespace parameter_tests
+{
 
 using HostedParameters = HostedPluginTest;
 
@@ -225,4 +227,5 @@ TEST_P (HostedParameters, ShowTheirValueTexts)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedParameters, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace parameter_tests
 } // namespace zhost

@@ -12,6 +12,8 @@
 
 namespace zhost
 {
+namespace pattern_tests
+{
 
 namespace
 {
@@ -336,4 +338,5 @@ TEST_P (PatternPlayback, MasterVolumeScalesTheLevel)
 
 INSTANTIATE_TEST_SUITE_P (Formats, PatternPlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace pattern_tests
 } // namespace zhost

@@ -21,6 +21,8 @@
 
 namespace zhost
 {
+namespace realtime_tests
+{
 
 namespace
 {
@@ -511,4 +513,5 @@ TEST_P (RealtimePlayback, WatchdogSeesThePluginsOwnAllocations)
 
 INSTANTIATE_TEST_SUITE_P (Formats, RealtimePlayback, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace realtime_tests
 } // namespace zhost

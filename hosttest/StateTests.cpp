@@ -8,6 +8,8 @@
 
 namespace zhost
 {
+namespace state_tests
+{
 
 using HostedState = HostedPluginTest;
 
@@ -566,4 +568,5 @@ TEST_P (HostedState, DamagedStoredStatesAreRefusedOrRestored)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedState, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace state_tests
 } // namespace zhost

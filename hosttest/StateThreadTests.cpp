@@ -22,6 +22,8 @@
 
 namespace zhost
 {
+namespace state_thread_tests
+{
 
 using HostedStateThreads = HostedPluginTest;
 
@@ -232,4 +234,5 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedStateThreads, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
+} // namespace state_thread_tests
 } // namespace zhost

@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) in the
 # sanitized folder (build-san, shared with scripts/sanitize.sh), replays the committed regression
 # inputs, then fuzzes each target for a bounded time.
-# Usage: scripts/fuzz.sh [seconds per target, default 60]. Fails on any crash, leak, sanitizer
-# report or timeout; the failing input is left in build-san/fuzz-artifacts/.
+# Usage: scripts/fuzz.sh [seconds per target, default 60]; JOBS targets fuzz at a time. Fails on
+# any crash, leak, sanitizer report or timeout; the failing input is left in
+# build-san/fuzz-artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,25 +20,42 @@ artifacts="$BUILD_DIR/fuzz-artifacts"
 mkdir -p "$artifacts"
 status=0
 
+# The regressions first, one target after another (each input runs once).
 for target in "${targets[@]}"; do
-    binary="$BUILD_DIR/fuzz/$target"
     regressions=(fuzz/regressions/$target/*)
-
     if [ -e "${regressions[0]}" ]; then
         echo "== $target: replaying ${#regressions[@]} regression input(s)"
-        "$binary" -rss_limit_mb=4096 "${regressions[@]}" || status=1
+        "$BUILD_DIR/fuzz/$target" -rss_limit_mb=4096 "${regressions[@]}" || status=1
     fi
+done
 
-    # The seed corpus stays as committed; new inputs go to a scratch corpus in the build folder.
-    work="$BUILD_DIR/fuzz-corpus/$target"
+# Then each target fuzzes for its full time, as many side by side as there are jobs (each
+# libFuzzer run is one thread). The seed corpus stays as committed; new inputs go to a scratch
+# corpus in the build folder.
+fuzz_one() {
+    local target="$1" work="$BUILD_DIR/fuzz-corpus/$1" rc=0
     mkdir -p "$work"
-    echo "== $target: fuzzing for $SECONDS_PER_TARGET s"
-    rc=0
-    "$binary" -max_total_time="$SECONDS_PER_TARGET" -timeout=25 -rss_limit_mb=4096 -max_len=65536 \
+    "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=25 -rss_limit_mb=4096 -max_len=65536 \
               -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
               "$work" "fuzz/corpus/$target" > "$BUILD_DIR/$target.log" 2>&1 || rc=$?
-    grep -E "INITED|DONE|ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec" "$BUILD_DIR/$target.log" || true
+    echo "$rc" > "$BUILD_DIR/$target.rc"
+}
+running=0
+for target in "${targets[@]}"; do
+    echo "== $target: fuzzing for $SECONDS_PER_TARGET s"
+    fuzz_one "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$JOBS" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
 
+for target in "${targets[@]}"; do
+    echo "== $target"
+    grep -E "INITED|DONE|ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec" "$BUILD_DIR/$target.log" || true
+    rc="$(cat "$BUILD_DIR/$target.rc" 2>/dev/null || echo 1)"
     if [ "$rc" -ne 0 ]; then
         echo "$target FAILED (exit $rc): see $BUILD_DIR/$target.log and $artifacts/" >&2
         status=1

@@ -20,7 +20,7 @@ if [ "$FUZZ_SECONDS" != 0 ]; then
 fi
 
 # The instrumented host tests run several times slower than the plain ones.
-ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure --timeout 2400 -R '^(unit_tests|host_tests)$'
+ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure --timeout 2400 -j "$JOBS" -R '^(unit_tests|host_tests)$'
 
 # Ardour (not instrumented) would need the shared sanitizer runtime preloaded into it and into
 # every helper process of the test script, and its own Lua tool does not get through even an empty

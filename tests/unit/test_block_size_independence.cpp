@@ -6,6 +6,9 @@
 #include <limits>
 #include <random>
 
+namespace test_block_size_independence
+{
+
 // The same pattern rendered in blocks of 1, 32, 64, 4096 samples and of seeded irregular sizes,
 // against 512-sample blocks. Paths whose processing runs per sample are bit-identical. Some
 // stages take their settings at a per-block control rate by design (the lo-fi bit depth, filter
@@ -230,3 +233,5 @@ TEST (BlockSizeIndependence, PerBlockControlRatesKeepLevelAndOnsets)
         }
     }
 }
+
+} // namespace test_block_size_independence

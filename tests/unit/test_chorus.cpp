@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_chorus
+{
+
 namespace
 {
     void runChorus (ZvChorus& chorus, juce::AudioBuffer<float>& b, int blockSize)
@@ -125,3 +128,5 @@ TEST (Chorus, FiniteAcrossRatesAndBlockSizes)
             EXPECT_LT (dsptest::peak (b, 0, 0, 16384), 20.0f);
         }
 }
+
+} // namespace test_chorus

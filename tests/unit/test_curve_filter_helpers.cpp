@@ -3,6 +3,9 @@
 #include "dsp/CurveFilterHelpers.h"
 #include "DspTestTools.h"
 
+namespace test_curve_filter_helpers
+{
+
 TEST (CurveHelpers, ExponentialCurveReferenceValues)
 {
     struct Case { float x, expected; };
@@ -94,3 +97,5 @@ TEST (IirFilterChains, FreshChainsPassAudioAndCoefficientWritesReachEveryChannel
         EXPECT_NEAR (db, -12.0, 0.5) << "channel " << c;
     }
 }
+
+} // namespace test_curve_filter_helpers

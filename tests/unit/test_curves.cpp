@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_curves
+{
+
 TEST (ExponentialCurve, SpotValuesInBothPrecisions)
 {
     struct Case { double x, expected, tolerance; };
@@ -231,3 +234,5 @@ TEST (FxParamLabelTable, LabelsDefaultsAndFormattersByRow)
         EXPECT_EQ (table->knobText[(size_t) c.row][(size_t) c.knob] (c.x), juce::String (c.expected))
             << "row " << c.row << " knob " << c.knob;
 }
+
+} // namespace test_curves

@@ -3,6 +3,9 @@
 #include "dsp/DriveFx.h"
 #include "DspTestTools.h"
 
+namespace test_drive
+{
+
 namespace
 {
     struct DriveRig
@@ -148,3 +151,5 @@ TEST (UnitDrive, OutputGainAndMix)
         for (int i = 4096; i < 8192; ++i)
             ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
 }
+
+} // namespace test_drive

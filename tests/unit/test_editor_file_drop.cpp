@@ -13,6 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace test_editor_file_drop
+{
+
 namespace
 {
     struct FileDrop : sampletest::Fixture
@@ -89,3 +92,5 @@ TEST_F (FileDrop, AFifoIsNotOpened)
     EXPECT_LT (elapsed, std::chrono::milliseconds (500));
     EXPECT_TRUE (unitFile().isEmpty());
 }
+
+} // namespace test_editor_file_drop

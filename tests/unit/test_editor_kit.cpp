@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 
+namespace test_editor_kit
+{
+
 namespace
 {
     juce::String familyAndStyle (const juce::Typeface::Ptr& t)
@@ -161,3 +164,5 @@ TEST (EditorKit, EachEditorOpeningCreatesAndFreesEveryLook)
             << "the freed look is no longer the default";
     }
 }
+
+} // namespace test_editor_kit

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_envelope
+{
+
 namespace
 {
     // The step voice's settings: attack, hold, decay to 0, ratio 0.5, level 0, release 5 ms.
@@ -138,3 +141,5 @@ TEST (Envelope, IdleReturnsZeroWithoutTouchingOutput)
     env.advanceStage();
     EXPECT_TRUE (env.isIdle());
 }
+
+} // namespace test_envelope

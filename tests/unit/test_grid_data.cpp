@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_grid_data
+{
+
 using modeltest::BoundBlock;
 
 namespace
@@ -193,3 +196,5 @@ TEST (GridReaders, StoredIdentifiersOutsideTheRecordsAreIgnored)
         EXPECT_EQ (g.chainSteps[t], 0);
     }
 }
+
+} // namespace test_grid_data

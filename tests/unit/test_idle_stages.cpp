@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_idle_stages
+{
+
 // With the transport stopped, stages whose input is silent and whose tails have rung out are
 // left out; a preview note that arrives then is processed at once, from its first sample, as by
 // stages that never stopped.
@@ -89,3 +92,5 @@ TEST (IdleStages, ANoteIntoIdleStagesSoundsAsIntoRunningOnes)
         EXPECT_TRUE (rested.idle()) << round;
     }
 }
+
+} // namespace test_idle_stages

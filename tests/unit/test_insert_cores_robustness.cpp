@@ -6,6 +6,9 @@
 #include "dsp/LofiFx.h"
 #include "dsp/TiltEq.h"
 
+namespace test_insert_cores_robustness
+{
+
 namespace
 {
     /** The four unit inserts sharing one dry scratch block, as the unit chain runs them. */
@@ -127,3 +130,5 @@ TEST (InsertCores, NeutralSettingsPassAudioNearlyUnchanged)
         EXPECT_NEAR (db, 0.0, 0.05) << f << " Hz";
     }
 }
+
+} // namespace test_insert_cores_robustness

@@ -1,5 +1,8 @@
 #include "PatternTestSupport.h"
 
+namespace test_lane_rotation
+{
+
 using namespace patterntest;
 
 namespace
@@ -193,3 +196,5 @@ TEST_F (LaneRotation, WithoutStepTreeOnlyRereadsAndPosts)
     EXPECT_EQ (rec (4, 0).steps[3].load().sampleSlot, -1);
     EXPECT_EQ (commandsReceived (5000), 1);
 }
+
+} // namespace test_lane_rotation

@@ -3,6 +3,9 @@
 #include "dsp/LofiFx.h"
 #include "DspTestTools.h"
 
+namespace test_lofi
+{
+
 namespace
 {
     juce::AudioBuffer<float> ramp (int numSamples)
@@ -216,3 +219,5 @@ TEST (LofiInsert, MixUsesThePowerCurveAndZeroMixIsDry)
         for (int i = 4096; i < 8192; ++i)
             ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
 }
+
+} // namespace test_lofi

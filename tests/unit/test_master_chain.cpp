@@ -4,6 +4,9 @@
 #include "AllocationCounter.h"
 #include "ChainTestTools.h"
 
+namespace test_master_chain
+{
+
 namespace
 {
     using namespace chaintest;
@@ -221,3 +224,5 @@ TEST_F (MasterChainFixture, SteadyStateProcessingAllocatesNothing)
     run (2000);
     EXPECT_EQ (alloccount::stop(), 0u);
 }
+
+} // namespace test_master_chain

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_master_clipper
+{
+
 namespace
 {
     void runClip (ZvClip& clip, juce::AudioBuffer<float>& b, int blockSize)
@@ -117,3 +120,5 @@ TEST (MasterClipper, FiniteAcrossRatesAndBlockSizes)
                 EXPECT_LT (dsptest::peak (b, 0, 0, 9000), 1.5f) << rate << " " << blockSize << " " << type;
             }
 }
+
+} // namespace test_master_clipper

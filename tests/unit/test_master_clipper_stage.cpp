@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_master_clipper_stage
+{
+
 namespace
 {
     struct ClipperFixture : ::testing::Test
@@ -105,3 +108,5 @@ TEST_F (ClipperFixture, FiniteAcrossRatesAndBlockSizes)
             ASSERT_TRUE (dsptest::allFinite (b)) << rate << " / " << blockSize;
         }
 }
+
+} // namespace test_master_clipper_stage

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_master_compressor
+{
+
 namespace
 {
     /** Meter sink that counts what the stage reports. */
@@ -169,3 +172,5 @@ TEST_F (CompFixture, FiniteAcrossRatesAndBlockSizes)
             ASSERT_TRUE (dsptest::allFinite (b)) << rate << " / " << blockSize;
         }
 }
+
+} // namespace test_master_compressor

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_master_eq
+{
+
 namespace
 {
     struct EqSettings
@@ -105,3 +108,5 @@ TEST (MasterEq, ExtremeSettingsStayFiniteAcrossRatesAndBlockSizes)
             EXPECT_LT (dsptest::peak (b, 0, half, half), 10.0f) << rate << " / " << blockSize;
         }
 }
+
+} // namespace test_master_eq

@@ -8,6 +8,9 @@
 #include "dsp/SendDelay.h"
 #include "dsp/SendReverb.h"
 
+namespace test_master_send_realtime
+{
+
 // The master and send cores run on the audio thread: once prepared, settings, processing and the
 // transport-start resets must not allocate.
 TEST (MasterAndSendRealtime, SettingsProcessAndResetNeverAllocate)
@@ -110,3 +113,5 @@ TEST (MasterAndSendRealtime, BypassedStagesPassAudioUnchanged)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (b.getSample (c, i), original.getSample (c, i));
 }
+
+} // namespace test_master_send_realtime

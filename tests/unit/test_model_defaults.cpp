@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace test_model_defaults
+{
+
 namespace
 {
     struct ModelDefaults : ::testing::Test
@@ -159,3 +162,5 @@ TEST (MasterDataLifetime, DestroyingTheBlockRemovesTheRootProperty)
     // The block no longer listens: a later edit reaches nothing.
     root.setProperty ("Z_d", 0.5, nullptr);
 }
+
+} // namespace test_model_defaults

@@ -41,6 +41,9 @@ void operator delete[] (void* p, std::size_t) noexcept                 { std::fr
 void operator delete (void* p, const std::nothrow_t&) noexcept         { std::free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept       { std::free (p); }
 
+
+namespace test_no_allocation_in_process
+{
 TEST (InsertCoresRealtime, SettingsAndProcessNeverAllocate)
 {
     // The counter itself must see allocations, or the check below proves nothing.
@@ -110,3 +113,5 @@ TEST (InsertCoresRealtime, SettingsAndProcessNeverAllocate)
     EXPECT_EQ (count, 0u);
     EXPECT_TRUE (dsptest::allFinite (buffer));
 }
+
+} // namespace test_no_allocation_in_process

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace test_onset_detector
+{
+
 namespace
 {
     // A two-channel test block whose detector mono mix is exactly `signal`, while channel 0 is
@@ -196,3 +199,5 @@ TEST (OnsetDetectorQuietestIndex, ChoosesTheHighestQuietOrTheQuietestCandidate)
         EXPECT_EQ (OnsetDetector::findQuietestIndex (c.start, c.end, c.data, c.count), c.expected);
     }
 }
+
+} // namespace test_onset_detector

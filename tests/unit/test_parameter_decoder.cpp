@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+namespace test_parameter_decoder
+{
+
 using modeltest::BoundBlock;
 
 namespace
@@ -296,3 +299,5 @@ TEST (PropertyIdReading, PositionsBeyondTheEndReadAsNul)
     EXPECT_TRUE (PropertyId ("Z_d").equals ("Z_d"));
     EXPECT_FALSE (PropertyId ("Z_d").equals ("Z_dd"));
 }
+
+} // namespace test_parameter_decoder

@@ -6,6 +6,9 @@
 
 #include <set>
 
+namespace test_parameter_table
+{
+
 namespace
 {
     struct ExpectedRow
@@ -291,3 +294,5 @@ TEST (ParameterBase, VersionToNumber)
 
     EXPECT_EQ (juce::String (ParamHost().stateRootTag), "ZELMO2FREE");
 }
+
+} // namespace test_parameter_table

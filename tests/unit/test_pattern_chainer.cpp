@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_pattern_chainer
+{
+
 using clocktest::Hit;
 using clocktest::Rig;
 
@@ -178,3 +181,5 @@ TEST (PatternChainerInClock, ChainedPatternsPlayTheirOwnSteps)
     EXPECT_EQ (secondBar, (std::vector<int> { 0, 4, 8, 12 }));
     EXPECT_EQ (sd.playingPattern, 5);
 }
+
+} // namespace test_pattern_chainer

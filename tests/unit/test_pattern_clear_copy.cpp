@@ -1,5 +1,8 @@
 #include "PatternTestSupport.h"
 
+namespace test_pattern_clear_copy
+{
+
 using namespace patterntest;
 
 namespace
@@ -306,3 +309,5 @@ TEST_F (PatternCopy, IndicesOutOfRangeChangeNothing)
     EXPECT_FALSE (data.parameterSyncSuspended.load());
     EXPECT_EQ (commandsReceived (5000), 0);
 }
+
+} // namespace test_pattern_clear_copy

@@ -1,5 +1,8 @@
 #include "PatternTestSupport.h"
 
+namespace test_pattern_switch
+{
+
 using namespace patterntest;
 
 namespace
@@ -303,3 +306,5 @@ TEST_F (PatternSwitch, ASwitchPendingAtARestoreLeavesTheRestoredPatternsAlone)
     switchTo (3);
     EXPECT_DOUBLE_EQ ((double) node (2)["B_C_A_A_a10"], 0.22);
 }
+
+} // namespace test_pattern_switch

@@ -4,6 +4,9 @@
 
 #include <thread>
 
+namespace test_pattern_switch_request
+{
+
 namespace
 {
     struct SwitchRequest : ::testing::Test
@@ -89,3 +92,5 @@ TEST_F (SwitchRequest, AfterTheSwitchTheNewPatternIsReadWholesale)
     EXPECT_FALSE (r.laneRows[3].laneOn);
     EXPECT_EQ (r.steps[2].load().sampleSlot, -1);
 }
+
+} // namespace test_pattern_switch_request

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace test_phase_ramp
+{
+
 namespace
 {
     struct RampFixture : ::testing::Test
@@ -96,3 +99,5 @@ TEST_F (RampFixture, OffsetIsAddedAndWrapped)
     ramp.setOffset (3.0f);
     EXPECT_FLOAT_EQ (ramp.offset, 0.9999f);
 }
+
+} // namespace test_phase_ramp

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_plate_reverb
+{
+
 namespace
 {
     /** Diffuser then tank on one stereo buffer, block by block, as the send reverb runs them. */
@@ -227,3 +230,5 @@ TEST (PlateReverb, OutputStaysFiniteAcrossRatesAndBlockSizes)
         }
     }
 }
+
+} // namespace test_plate_reverb

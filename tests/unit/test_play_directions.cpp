@@ -4,6 +4,9 @@
 
 #include <set>
 
+namespace test_play_directions
+{
+
 using clocktest::Hit;
 using clocktest::Rig;
 
@@ -224,3 +227,5 @@ TEST (PlayDirections, PatternChangeRestartsTheCountAndTriggersAtOnce)
     EXPECT_EQ (hits[0].step, 14); // backward from count 1 (cycle count reset to 0)
     EXPECT_EQ (rig.data->cycleCount, 0);
 }
+
+} // namespace test_play_directions

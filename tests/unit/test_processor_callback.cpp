@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_processor_callback
+{
+
 namespace
 {
     using Layout = juce::AudioProcessor::BusesLayout;
@@ -260,3 +263,5 @@ TEST_F (PreparedProcessor, ZeroLengthBlockStillCompletesHandOver)
     render (0);
     EXPECT_EQ (processor.getInstalledSlot (5)->getLength(), 300);
 }
+
+} // namespace test_processor_callback

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_processor_effects
+{
+
 using namespace playrig;
 
 namespace
@@ -126,3 +129,5 @@ TEST (ProcessorEffects, RandomAutomationOfEveryParameterStaysFiniteAndClipped)
         p.setPlayHead (nullptr);
     }
 }
+
+} // namespace test_processor_effects

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_processor_plays_pattern
+{
+
 using namespace playrig;
 
 TEST (ProcessorPlaysPattern, StepsLandOnTheHostTempoGrid)
@@ -50,3 +53,5 @@ TEST (ProcessorPlaysPattern, SilentWithTheTransportStoppedOrTheClockOff)
     const auto out = renderPlaying (p, head, 512, 1);
     EXPECT_TRUE (onsets (out).empty());
 }
+
+} // namespace test_processor_plays_pattern

@@ -23,6 +23,9 @@
 
 #include "tests/unit/ReferenceRenderData.h"
 
+namespace test_reference_render
+{
+
 using namespace playrig;
 
 namespace
@@ -290,3 +293,5 @@ TEST (ReferenceRender, OutputMatchesTheStoredReference)
         EXPECT_EQ (found, std::vector<int> (stored.onsets, stored.onsets + stored.numOnsets)) << c.name;
     }
 }
+
+} // namespace test_reference_render

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+namespace test_sample_import_bad_files
+{
+
 using namespace sampletest;
 
 namespace
@@ -193,3 +196,5 @@ TEST_F (ImportBadFiles, AnImportBeforeTheRateIsKnownLoadsNothing)
     EXPECT_EQ (out.getNumSamples(), 512) << "no zero-length sample is staged";
     EXPECT_EQ (fresh.stateRoot.getChildWithName ("slicertree").getChildWithName ("unit1tree")["E_0_fname"].toString(), "");
 }
+
+} // namespace test_sample_import_bad_files

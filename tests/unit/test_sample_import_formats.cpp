@@ -1,5 +1,8 @@
 #include "SampleImportFixture.h"
 
+namespace test_sample_import_formats
+{
+
 using namespace sampletest;
 
 namespace
@@ -188,3 +191,5 @@ TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
         for (int i = 0; i < 4000; ++i)
             ASSERT_EQ (slot->getChannel (c)[i], i % 100 == 7 ? 0.0f : 0.25f) << c << " " << i;
 }
+
+} // namespace test_sample_import_formats

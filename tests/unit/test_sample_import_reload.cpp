@@ -1,5 +1,8 @@
 #include "SampleImportFixture.h"
 
+namespace test_sample_import_reload
+{
+
 using namespace sampletest;
 
 namespace
@@ -198,3 +201,5 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
 
     EXPECT_EQ (installedLength (7), 1700);
 }
+
+} // namespace test_sample_import_reload

@@ -3,6 +3,9 @@
 #include "dsp/ScratchDryWetMixer.h"
 #include "DspTestTools.h"
 
+namespace test_scratch_mixer
+{
+
 TEST (ScratchDryWetMixer, RuleGains)
 {
     struct Case { int rule; float mix, wet, dry; };
@@ -83,3 +86,5 @@ TEST (ScratchDryWetMixer, WithoutALentBlockOnlyTheWetSignalRemains)
     for (int i = 0; i < 64; ++i)
         ASSERT_NEAR (buffer.getSample (0, i), 0.5f * original.getSample (0, i), 1e-6f);
 }
+
+} // namespace test_scratch_mixer

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_send_delay
+{
+
 namespace
 {
     struct DelayFixture : ::testing::Test
@@ -244,3 +247,5 @@ TEST_F (DelayFixture, FiniteAcrossRatesAndBlockSizes)
             EXPECT_LT (delay->getLowPassCutoff(), 0.5f * (float) r);
         }
 }
+
+} // namespace test_send_delay

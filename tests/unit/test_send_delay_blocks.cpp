@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_send_delay_blocks
+{
+
 namespace
 {
     float driveOne (ZvOverDrive& od, float x)
@@ -191,3 +194,5 @@ TEST (StereoDelayBuffer, PrepareSizesOneSecondPlusSixteenAndBuildsWindow)
     EXPECT_NEAR (StereoDelayBuffer::window (0.5f), 0.0f, 1.0e-6f);
     EXPECT_NEAR (StereoDelayBuffer::window (0.75f), 1.0f, 1.0e-6f);
 }
+
+} // namespace test_send_delay_blocks

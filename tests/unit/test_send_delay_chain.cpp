@@ -4,6 +4,9 @@
 #include "AllocationCounter.h"
 #include "ChainTestTools.h"
 
+namespace test_send_delay_chain
+{
+
 namespace
 {
     using namespace chaintest;
@@ -328,3 +331,5 @@ TEST_F (SendDelayFixture, SteadyStateProcessingAllocatesNothing)
         delay.processStepMode (blk, sc);
     EXPECT_EQ (alloccount::stop(), 0u);
 }
+
+} // namespace test_send_delay_chain

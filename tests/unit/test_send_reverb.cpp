@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_send_reverb
+{
+
 namespace
 {
     struct ReverbFixture : ::testing::Test
@@ -164,3 +167,5 @@ TEST_F (ReverbFixture, FiniteAcrossRatesAndBlockSizes)
             EXPECT_LT (dsptest::peak (b, 0, 0, b.getNumSamples()), 20.0f) << r << " / " << bs;
         }
 }
+
+} // namespace test_send_reverb

@@ -4,6 +4,9 @@
 #include "AllocationCounter.h"
 #include "ChainTestTools.h"
 
+namespace test_send_reverb_chain
+{
+
 namespace
 {
     using namespace chaintest;
@@ -245,3 +248,5 @@ TEST_F (SendReverbFixture, SteadyStateProcessingAllocatesNothing)
         reverb.processStepMode (blk, sc);
     EXPECT_EQ (alloccount::stop(), 0u);
 }
+
+} // namespace test_send_reverb_chain

@@ -8,6 +8,9 @@
 #include <functional>
 #include <map>
 
+namespace test_settings_file
+{
+
 namespace
 {
     /** A private home folder, and so application-data folder, for one case. */
@@ -151,3 +154,5 @@ TEST (SettingsFile, ScaleChangesAreSavedAtOnce)
     settings.setWindowSize (1000, 700); // same width: ignored
     EXPECT_EQ (settings.getWindowSize(), juce::Point<int> (1000, 609));
 }
+
+} // namespace test_settings_file

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace test_shared_tables
+{
+
 TEST (ShaperTables, KnownValuesOfTheSixCurves)
 {
     juce::SharedResourcePointer<ShaperTables> tables;
@@ -159,3 +162,5 @@ TEST (PlaybackCurves, ShapesAtTheirDefiningPoints)
             EXPECT_LE (at (c, x), 1.0);
         }
 }
+
+} // namespace test_shared_tables

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+namespace test_state_bad_input
+{
+
 using namespace statetest;
 
 namespace
@@ -225,3 +228,5 @@ TEST (StateBadInput, TreeFlagTextsReadByConversion)
         EXPECT_EQ (probe.p.samplesFromArchive.load(), expected) << text;
     }
 }
+
+} // namespace test_state_bad_input

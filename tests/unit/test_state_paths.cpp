@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_state_paths
+{
+
 // Stored paths that reach a Windows device instead of a file are refused on Windows, as FIFOs
 // and device nodes are elsewhere; the name check itself is plain syntax and runs everywhere.
 TEST (StatePaths, WindowsDeviceNamesAreRecognisedAndFilesAreNot)
@@ -48,3 +51,5 @@ TEST (StatePaths, WindowsDeviceNamesAreRecognisedAndFilesAreNot)
     for (const auto& c : cases)
         EXPECT_EQ (StatePaths::isWindowsDevicePath (c.path), c.device) << c.path;
 }
+
+} // namespace test_state_paths

@@ -2,6 +2,9 @@
 
 #include "core/DefaultStateTree.h"
 
+namespace test_state_round_trip
+{
+
 using namespace statetest;
 
 TEST (StateRoundTrip, FreshProcessorState)
@@ -195,3 +198,5 @@ TEST (StateRoundTrip, PresetWithSamples)
     EXPECT_EQ (q.presetArchive, moved);
     EXPECT_EQ (q.stateRoot["V_b"].toString(), moved.getFullPathName());
 }
+
+} // namespace test_state_round_trip

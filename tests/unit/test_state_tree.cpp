@@ -2,6 +2,9 @@
 
 #include "core/DefaultStateTree.h"
 
+namespace test_state_tree
+{
+
 namespace
 {
     juce::StringArray childTypes (const juce::ValueTree& t)
@@ -160,3 +163,5 @@ TEST (StateTree, ProcessorBuildsDefaultsAndParameterIds)
     for (int i = 0; i < ParameterTable::numParameters; ++i)
         EXPECT_EQ (p.parameterIdList[i], p.parameterTable.parameterIds[(size_t) i]);
 }
+
+} // namespace test_state_tree

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_step_events_midi
+{
+
 namespace
 {
     struct Message { int sample, status, data1, data2; };
@@ -103,3 +106,5 @@ TEST_F (EventsFixture, HeldNoteIsReleasedJustBeforeTheNextEvent)
     EXPECT_EQ (m[1].status, 0x90);
     EXPECT_EQ (m[1].sample, 1); // moved off sample 0 so the note-off comes first
 }
+
+} // namespace test_step_events_midi

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_step_loading
+{
+
 using modeltest::BoundBlock;
 
 namespace
@@ -255,3 +258,5 @@ TEST (StepReread, OutOfRangeSliceIdentifiersRequestNothing)
     EXPECT_FALSE (b.data->stepData.stepSampler.hasDirtySteps());
     EXPECT_FALSE (b.data->stepData.stepSampler.isTimerRunning());
 }
+
+} // namespace test_step_loading

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_step_sampler
+{
+
 using namespace steprig;
 
 namespace
@@ -203,3 +206,5 @@ TEST (StepSampler, RenderingDoesNotAllocate)
     rig.engine->stopAllVoices();
     EXPECT_EQ (alloccount::stop(), 0u);
 }
+
+} // namespace test_step_sampler

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_step_timing
+{
+
 using clocktest::Hit;
 using clocktest::Rig;
 
@@ -366,3 +369,5 @@ TEST (StepTiming, BackwardJumpWithoutLoopFollowsTheHostWithoutRestart)
     EXPECT_EQ (hits[1].step, 4);
     EXPECT_NEAR (rig.engine->getPhaseBlock (1).getSample (0, 0), 959.95f, 0.05f);
 }
+
+} // namespace test_step_timing

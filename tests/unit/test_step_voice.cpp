@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_step_voice
+{
+
 using namespace steprig;
 
 namespace
@@ -393,3 +396,5 @@ TEST (StepVoiceBlocks, SineDriveKeepsFullScaleUntilItFolds)
         EXPECT_NEAR (buffer.getSample (1, 0), c.expected, 1.0e-3f);
     }
 }
+
+} // namespace test_step_voice

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_tempo_lfo
+{
+
 namespace
 {
     struct LfoFixture : ::testing::Test
@@ -85,3 +88,5 @@ TEST_F (LfoFixture, EmptyRenderAndMonoBlocksLeaveStateAlone)
     EXPECT_TRUE (lfo.stereoOffset.isSmoothing());
     EXPECT_FLOAT_EQ (lfo.stereoOffset.getCurrentValue(), 0.0f);
 }
+
+} // namespace test_tempo_lfo

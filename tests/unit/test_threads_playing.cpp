@@ -15,6 +15,9 @@
 #include <chrono>
 #include <thread>
 
+namespace test_threads_playing
+{
+
 namespace
 {
     constexpr double rate = 48000.0;
@@ -398,3 +401,5 @@ TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRu
     EXPECT_TRUE (record.stepSwitches[1]);
     EXPECT_TRUE (audio.soundsAgain (3000));
 }
+
+} // namespace test_threads_playing

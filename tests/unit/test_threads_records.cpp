@@ -10,6 +10,9 @@
 #include <atomic>
 #include <thread>
 
+namespace test_threads_records
+{
+
 namespace
 {
     /** Runs `writeA` and `writeB` alternately on a second thread while this one reads with
@@ -116,3 +119,5 @@ TEST (RecordHandOver, AHostValueChangesOneFieldOfAStep)
     entry.update ([] (StepEntry& e) { e.sliceEnd = 0.75f; });
     EXPECT_EQ ((StepEntry) entry, (StepEntry { 0.625f, 0.375f, 0.75f, 0.25f, 3 }));
 }
+
+} // namespace test_threads_records

@@ -3,6 +3,9 @@
 #include "dsp/TiltEq.h"
 #include "DspTestTools.h"
 
+namespace test_tilt_eq
+{
+
 namespace
 {
     struct TiltSetting { float q, tilt, frequency; };
@@ -123,3 +126,5 @@ TEST (TiltEq, ResetClearsFilterMemory)
     EXPECT_EQ (dsptest::peak (silence, 0, 0, 512), 0.0f);
     EXPECT_EQ (dsptest::peak (silence, 1, 0, 512), 0.0f);
 }
+
+} // namespace test_tilt_eq

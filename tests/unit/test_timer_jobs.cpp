@@ -3,6 +3,9 @@
 #include <functional>
 #include <thread>
 
+namespace test_timer_jobs
+{
+
 using namespace statetest;
 
 namespace
@@ -342,3 +345,5 @@ TEST (StateFromHostThreads, TextBetweenTheStoredElementsReadsBackAsTheTreeHoldsI
     EXPECT_EQ (markerOf (p), "text");
     EXPECT_TRUE (readBack == saveState (p));
 }
+
+} // namespace test_timer_jobs

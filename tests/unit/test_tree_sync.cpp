@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_tree_sync
+{
+
 using modeltest::BoundBlock;
 
 namespace
@@ -253,3 +256,5 @@ TEST (StepPatternReader, MissingKeysReadAsThePatternSetStoresThem)
         EXPECT_FLOAT_EQ (bare.rec (0, p).laneRows[StepPatternValues::laneA].getValue (0), 0.6667f);
     }
 }
+
+} // namespace test_tree_sync

@@ -3,6 +3,9 @@
 #include "dsp/CompressorFx.h"
 #include "DspTestTools.h"
 
+namespace test_unit_compressor
+{
+
 namespace
 {
     constexpr float thresholdMinus20 = 0.4890f;
@@ -236,3 +239,5 @@ TEST (UnitCompressor, ResetForcesThresholdAndRatioToBeRecomputed)
     EXPECT_NEAR (juce::Decibels::gainToDecibels (core.getThresholdGain()), -20.0f, 0.02f);
     EXPECT_NEAR (core.getRatio(), 4.0f, 0.02f);
 }
+
+} // namespace test_unit_compressor

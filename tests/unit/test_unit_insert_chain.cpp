@@ -7,6 +7,9 @@
 #include <atomic>
 #include <thread>
 
+namespace test_unit_insert_chain
+{
+
 namespace
 {
     using namespace chaintest;
@@ -313,3 +316,5 @@ TEST_F (UnitChainFixture, CompressorMeterFillsTheUnitRecordWithoutWaitingForTheE
     chain.process (juce::dsp::ProcessContextReplacing<float> (block));
     EXPECT_EQ (history.size(), 1u);
 }
+
+} // namespace test_unit_insert_chain

@@ -9,6 +9,9 @@
 #include <set>
 #include <cstdio>
 
+namespace test_value_texts
+{
+
 namespace
 {
     struct HostTextCase
@@ -304,3 +307,5 @@ TEST (EffectKnobTexts, SetterFunctionsReplaceTheSlotAndReturnIt)
     EXPECT_EQ (&gain, &slot);
     EXPECT_EQ (slot (0.75), "+6 dB");
 }
+
+} // namespace test_value_texts

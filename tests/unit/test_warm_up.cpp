@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace test_warm_up
+{
+
 TEST (WarmUp, EndsAfterHalfASecondOfAudioWithoutAMessageLoop)
 {
     WarmUpGate gate;
@@ -33,3 +36,5 @@ TEST (WarmUp, TimerEndsItEarlierAndEmptyBlocksDoNotCount)
     EXPECT_FALSE (gate.processBlockAndCheck (1)); // completes the 22050 samples
     EXPECT_TRUE (gate.processBlockAndCheck (1));
 }
+
+} // namespace test_warm_up
