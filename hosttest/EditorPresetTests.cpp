@@ -1,0 +1,342 @@
+// The preset bar through the real editor: the main menu and its zoom sizes, the About box, saving a
+// preset with its samples through the save dialog, the overwrite question, and opening the preset
+// folder. Each case has a fresh HOME, so the preset folder and the settings are its own.
+
+#include "EditorSession.h"
+#include "HostTestConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace zhost
+{
+namespace editor_preset_tests
+{
+
+/** Whether OCR output holds `expected`, ignoring blanks and case and allowing one misread
+    character in eight. */
+int findReading (const juce::String& ocr, const juce::String& expected, int from = 0)
+{
+    const auto text = ocr.removeCharacters (" \n\t").toLowerCase();
+    const auto want = expected.removeCharacters (" ").toLowerCase();
+    const int allowed = want.length() / 8;
+    for (int start = from; start + want.length() <= text.length(); ++start)
+    {
+        int misses = 0;
+        for (int i = 0; i < want.length() && misses <= allowed; ++i)
+            misses += text[start + i] != want[i] ? 1 : 0;
+        if (misses <= allowed)
+            return start;
+    }
+    return -1;
+}
+
+/** Whether every text shows, in this order. */
+::testing::AssertionResult readsInOrder (const juce::String& ocr, const juce::StringArray& texts)
+{
+    int at = 0;
+    for (const auto& t : texts)
+    {
+        const auto found = findReading (ocr, t, at);
+        if (found < 0)
+            return ::testing::AssertionFailure() << "'" << t << "' not found in order in: " << ocr;
+        at = found + t.removeCharacters (" ").length();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb)
+{
+    const juce::Colour expected (expectedArgb);
+    if (std::abs (actual.getRed() - expected.getRed()) <= 2 && std::abs (actual.getGreen() - expected.getGreen()) <= 2
+        && std::abs (actual.getBlue() - expected.getBlue()) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false) << " instead of #"
+                                         << expected.toDisplayString (false);
+}
+
+class EditorWindowPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (HostTestConfig::get().vst3File == juce::File())
+            GTEST_SKIP() << "no VST3 file given";
+        if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
+            GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
+
+        previousHome = std::getenv ("HOME");
+        previousPath = std::getenv ("PATH");
+        home = juce::File::createTempFile ("zelmo2-home");
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        // Design units are window pixels.
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile file (settingsFile(), options);
+        file.setValue ("window_scalefactor", 1.0);
+        ASSERT_TRUE (file.save());
+
+        session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().vst3File, false);
+        ASSERT_EQ (session->error(), "");
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        if (home != juce::File())
+        {
+            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+            ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+            home.deleteRecursively();
+        }
+    }
+
+    juce::File settingsFile() const { return home.getChildFile (".config/Zv-Plugins/Zelmo2free.ini"); }
+    juce::File presetFolder() const { return home.getChildFile ("Documents/Zv-Plugins/Zelmo2 free"); }
+
+    std::unique_ptr<juce::PropertiesFile> settings() const
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
+    }
+
+    void keepScreenshot (const juce::String& name)
+    {
+        const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
+        const auto folder = dir != nullptr ? juce::File (dir)
+                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
+    }
+
+    /** Opens the main menu and clicks the item at `row` (0-based over items and separators). */
+    void openMainMenu()
+    {
+        session->click (606, 15);
+        EditorSession::pump (300);
+    }
+
+    /** A menu row's design y: items 21 high, separators 10, below the menu's top. */
+    static float mainMenuRowY (int row)
+    {
+        static const int heights[] = { 21, 21, 10, 21, 10, 21, 10, 21, 21, 21, 10, 21 };
+        float y = menuTop;
+        for (int i = 0; i < row; ++i)
+            y += (float) heights[i];
+        return y + (float) heights[row] * 0.5f;
+    }
+
+    static constexpr float menuLeft = 579.0f, menuTop = 26.0f;
+
+    /** Types a word and presses Return, as into a dialog's file-name box. */
+    void type (const juce::String& word)
+    {
+        for (auto c : word)
+            session->pressKey (juce::String::charToString (c).toRawUTF8());
+        session->pressKey ("Return");
+        EditorSession::pump (500);
+    }
+
+    static PluginLoader& loader()
+    {
+        static PluginLoader instance;
+        return instance;
+    }
+
+    juce::String previousHome, previousPath;
+    juce::File home;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST_F (EditorWindowPresets, MainMenuListsItsItemsAndResizes)
+{
+    auto& s = *session;
+    openMainMenu();
+    keepScreenshot ("preset-main-menu");
+    const auto menu = s.readText ({ menuLeft, menuTop - 4.0f, 300.0f, 220.0f });
+    EXPECT_TRUE (readsInOrder (menu, { "Set Preset Folder Location", "Open Preset Folder", "Resize", "Reset Window Size",
+                                       "Visit Zv-Plugins", "Go to Manual Page", "Bug Report", "About" }));
+
+    // Hovering "Resize" opens its sixteen sizes beside it.
+    s.movePointer (menuLeft + 60.0f, mainMenuRowY (3));
+    EditorSession::pump (600);
+    keepScreenshot ("preset-resize-menu");
+    const auto sizes = s.readText ({ menuLeft + 250.0f, menuTop - 4.0f, 200.0f, 16 * 21.0f + 20.0f });
+    juce::StringArray percent;
+    for (int i = 0; i < 16; ++i)
+        percent.add (juce::String (50 + 10 * i) + "%");
+    EXPECT_TRUE (readsInOrder (sizes, percent));
+}
+
+TEST_F (EditorWindowPresets, ZoomAndResetAreStored)
+{
+    auto& s = *session;
+    openMainMenu();
+    s.movePointer (menuLeft + 60.0f, mainMenuRowY (3));
+    EditorSession::pump (600);
+    // "200%" is the last of the sixteen.
+    s.movePointer (menuLeft + 300.0f, mainMenuRowY (3));
+    s.click (menuLeft + 300.0f, menuTop + 15.0f * 21.0f + 10.5f);
+    EditorSession::pump (100);
+    EXPECT_EQ (s.windowBounds().getWidth(), 1536);
+    EXPECT_EQ (s.windowBounds().getHeight(), 936);
+    EditorSession::pump (800);
+    EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), 1.2, 1.0e-4);
+
+    openMainMenu();
+    s.click (menuLeft + 60.0f, mainMenuRowY (5));
+    EditorSession::pump (100);
+    EXPECT_EQ (s.windowBounds().getWidth(), 768);
+    EXPECT_EQ (s.windowBounds().getHeight(), 468);
+    EditorSession::pump (800);
+    EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), 0.6, 1.0e-4);
+    EXPECT_EQ (settings()->getIntValue ("window_width"), 768);
+}
+
+TEST_F (EditorWindowPresets, AboutBoxShowsAndOneClickCloses)
+{
+    auto& s = *session;
+    openMainMenu();
+    s.click (menuLeft + 60.0f, mainMenuRowY (11));
+    EditorSession::pump (300);
+    keepScreenshot ("preset-about");
+
+    EXPECT_TRUE (near (s.probe (100, 100), 0xff000000)) << "opaque black over the panels";
+    EXPECT_TRUE (near (s.probe (273, 400), 0xff505050)) << "the box outline, inset 0.35 x the height";
+    const auto text = s.readText ({ 280.0f, 280.0f, 720.0f, 220.0f });
+    EXPECT_TRUE (readsInOrder (text, { "VST is a trademark of Steinberg Media Technologies GmbH",
+                                       "Audio Units is a trademark of Apple Inc" }));
+
+    s.click (640, 400);
+    EditorSession::pump (300);
+    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40)) << "closed by one click";
+}
+
+TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
+{
+    auto& s = *session;
+
+    // Units 1 and 3 get samples through a restored host state.
+    const auto samples = home.getChildFile ("samples");
+    samples.createDirectory();
+    juce::AudioBuffer<float> click (2, 4410);
+    click.clear();
+    for (int i = 0; i < 4410; i += 441)
+        click.setSample (0, i, 0.8f), click.setSample (1, i, 0.8f);
+    ASSERT_TRUE (writeFloatWav (samples.getChildFile ("a.wav"), click, 44100.0).wasOk());
+    ASSERT_TRUE (writeFloatWav (samples.getChildFile ("c.wav"), click, 44100.0).wasOk());
+
+    const auto hostState = s.state();
+    const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* tree = xml->getChildByName ("mastertree");
+    ASSERT_NE (tree, nullptr);
+    auto* slicer = tree->getChildByName ("slicertree");
+    if (slicer == nullptr)
+        slicer = tree->createNewChildElement ("slicertree");
+    for (auto [unit, file] : { std::pair { 1, "a.wav" }, std::pair { 3, "c.wav" } })
+    {
+        const auto name = "unit" + juce::String (unit) + "tree";
+        auto* u = slicer->getChildByName (name);
+        if (u == nullptr)
+            u = slicer->createNewChildElement (name);
+        u->setAttribute ("E_0_fname", samples.getChildFile (file).getFullPathName());
+    }
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    s.restoreState (wrapPluginBlob (PluginKind::vst3, changed, hostState));
+    EditorSession::pump (1000);
+
+    // "Save As", then "Save as... + samples", then "Kit" into the dialog.
+    s.click (1028, 15);
+    EditorSession::pump (300);
+    keepScreenshot ("preset-saveas-menu");
+    const auto popup = s.readText ({ 986.0f, 24.0f, 140.0f, 60.0f });
+    EXPECT_TRUE (readsInOrder (popup, { "Save as...", "Save as... + samples" }));
+    s.click (1028, 24.0f + 2.0f + 25.5f + 12.75f);
+    EditorSession::pump (800);
+    keepScreenshot ("preset-save-dialog");
+    type ("Kit");
+    EditorSession::pump (500);
+
+    const auto archive = presetFolder().getChildFile ("Kit.zip");
+    juce::StringArray files;
+    for (const auto& e : juce::RangedDirectoryIterator (presetFolder(), false, "*", juce::File::findFilesAndDirectories))
+        files.add (e.getFile().getFileName());
+    EXPECT_EQ (files, juce::StringArray ("Kit.zip"));
+
+    juce::ZipFile zip (archive);
+    juce::StringArray entries;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        entries.add (zip.getEntry (i)->filename);
+    EXPECT_EQ (entries, juce::StringArray ("Kit.zlm2free", "unit1", "unit3"));
+
+    juce::MemoryBlock bytes;
+    archive.loadFileAsData (bytes);
+    for (int i = 0; i + 30 <= (int) bytes.getSize(); ++i)
+        if (juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + i) == 0x04034b50)
+            EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + i + 8), 8) << "deflated";
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (0));
+    ASSERT_NE (in, nullptr);
+    const auto state = juce::parseXML (in->readEntireStreamAsString());
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->hasTagName ("ZELMO2FREE"));
+    EXPECT_EQ (state->getStringAttribute ("presetName"), "Kit");
+    auto* master = state->getChildByName ("mastertree");
+    ASSERT_NE (master, nullptr);
+    EXPECT_EQ (master->getStringAttribute ("V_a"), "1");
+    EXPECT_TRUE (master->getStringAttribute ("V_b").endsWith ("Kit.zip")) << master->getStringAttribute ("V_b");
+
+    keepScreenshot ("preset-saved");
+    EXPECT_TRUE (findReading (s.readText ({ 633.0f, 7.0f, 241.0f, 17.0f }), "Kit") >= 0);
+
+    // Saving as "Kit" again asks first, in a call-out at "Save As"; a click elsewhere saves nothing.
+    s.click (1028, 15);
+    EditorSession::pump (300);
+    s.click (1028, 24.0f + 2.0f + 12.75f);
+    EditorSession::pump (800);
+    type ("Kit");
+    keepScreenshot ("preset-overwrite");
+    const auto question = s.readText ({ 800.0f, 30.0f, 480.0f, 160.0f });
+    EXPECT_TRUE (readsInOrder (question, { "\"Kit\" already exists.", "Overwrite", "Save as new" })) << question;
+
+    const auto before = archive.getLastModificationTime();
+    s.click (300, 600);
+    EditorSession::pump (400);
+    EXPECT_EQ (archive.getLastModificationTime(), before);
+    EXPECT_EQ (findReading (s.readText ({ 800.0f, 30.0f, 480.0f, 160.0f }), "already exists"), -1);
+}
+
+TEST_F (EditorWindowPresets, OpenPresetFolderStartsTheDesktopWithTheFolderOnly)
+{
+    const auto stubs = home.getChildFile ("bin");
+    stubs.createDirectory();
+    const auto log = home.getChildFile ("xdg-open.log");
+    const auto stub = stubs.getChildFile ("xdg-open");
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log.getFullPathName() + "'\n"));
+    ASSERT_TRUE (stub.setExecutePermission (true));
+    ::setenv ("PATH", (stubs.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    ASSERT_TRUE (presetFolder().createDirectory());
+
+    openMainMenu();
+    session->click (menuLeft + 60.0f, mainMenuRowY (1));
+    for (int i = 0; i < 20 && ! log.existsAsFile(); ++i)
+        EditorSession::pump (100);
+    EditorSession::pump (200);
+
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines, juce::StringArray ("1", presetFolder().getFullPathName()));
+}
+
+} // namespace editor_preset_tests
+} // namespace zhost
