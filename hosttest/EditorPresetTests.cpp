@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace zhost
 {
 namespace editor_preset_tests
@@ -123,25 +127,67 @@ protected:
         EditorSession::pump (300);
     }
 
-    /** A menu row's design y: items 21 high, separators 10, below the menu's top. */
-    static float mainMenuRowY (int row)
+    /** The design y of a main-menu row (0-based over items and separators). The menu is drawn in
+        window pixels: items (int) (window height x 0.028) high, separators a tenth of that, from 2
+        pixels below the "Menu" button. */
+    float mainMenuRowY (int row) const
     {
-        static const int heights[] = { 21, 21, 10, 21, 10, 21, 10, 21, 21, 21, 10, 21 };
-        float y = menuTop;
+        const auto bounds = session->windowBounds();
+        const float scale = (float) bounds.getWidth() / 1280.0f;
+        const int item = (int) (bounds.getHeight() * 0.028), separator = item / 10;
+        const bool separators[] = { false, false, true, false, true, false, true, false, false, false, true, false };
+        float y = 24.0f * scale + 2.0f;
         for (int i = 0; i < row; ++i)
-            y += (float) heights[i];
-        return y + (float) heights[row] * 0.5f;
+            y += (float) (separators[i] ? separator : item);
+        return (y + (float) (separators[row] ? separator : item) * 0.5f) / scale;
     }
 
-    static constexpr float menuLeft = 579.0f, menuTop = 26.0f;
-
-    /** Types a word and presses Return, as into a dialog's file-name box. */
-    void type (const juce::String& word)
+    /** Hovers "Resize" and moves into its submenu, onto size k (0 = "50%"), returning its design y. */
+    float hoverSize (int k)
     {
+        const float resizeY = mainMenuRowY (3);
+        session->movePointer (menuLeft + 60.0f, resizeY);
+        EditorSession::pump (600);
+        session->movePointer (sizesLeft + 30.0f, resizeY);
+        EditorSession::pump (200);
+        const float scale = (float) session->windowBounds().getWidth() / 1280.0f;
+        const float y = resizeY + (float) (k * (int) (session->windowBounds().getHeight() * 0.028)) / scale;
+        session->movePointer (sizesLeft + 30.0f, y);
+        EditorSession::pump (200);
+        return y;
+    }
+
+    static constexpr float menuLeft = 579.0f, sizesLeft = 836.0f;
+
+    /** Clicks into the save dialog's file-name box, types a word (capitals with Shift) and
+        presses Return. */
+    void typeFileName (const juce::String& word)
+    {
+        session->click (650, 577);
+        auto* d = XOpenDisplay (nullptr);
+        ASSERT_NE (d, nullptr);
+        const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+        auto press = [d] (unsigned int code, bool down)
+        {
+            XTestFakeKeyEvent (d, code, down ? 1 : 0, 0);
+            XSync (d, 0);
+            EditorSession::pump (20);
+        };
         for (auto c : word)
-            session->pressKey (juce::String::charToString (c).toRawUTF8());
+        {
+            const bool upper = juce::CharacterFunctions::isUpperCase (c);
+            const auto code = XKeysymToKeycode (d, XStringToKeysym (juce::String::charToString (c).toLowerCase().toRawUTF8()));
+            if (upper)
+                press (shift, true);
+            press (code, true);
+            press (code, false);
+            if (upper)
+                press (shift, false);
+        }
+        XCloseDisplay (d);
+        EditorSession::pump (200);
         session->pressKey ("Return");
-        EditorSession::pump (500);
+        EditorSession::pump (600);
     }
 
     static PluginLoader& loader()
@@ -160,15 +206,14 @@ TEST_F (EditorWindowPresets, MainMenuListsItsItemsAndResizes)
     auto& s = *session;
     openMainMenu();
     keepScreenshot ("preset-main-menu");
-    const auto menu = s.readText ({ menuLeft, menuTop - 4.0f, 300.0f, 220.0f });
+    const auto menu = s.readText ({ menuLeft, 24.0f, 256.0f, 180.0f });
     EXPECT_TRUE (readsInOrder (menu, { "Set Preset Folder Location", "Open Preset Folder", "Resize", "Reset Window Size",
                                        "Visit Zv-Plugins", "Go to Manual Page", "Bug Report", "About" }));
 
     // Hovering "Resize" opens its sixteen sizes beside it.
-    s.movePointer (menuLeft + 60.0f, mainMenuRowY (3));
-    EditorSession::pump (600);
+    hoverSize (0);
     keepScreenshot ("preset-resize-menu");
-    const auto sizes = s.readText ({ menuLeft + 250.0f, menuTop - 4.0f, 200.0f, 16 * 21.0f + 20.0f });
+    const auto sizes = s.readText ({ sizesLeft, mainMenuRowY (3) - 12.0f, 90.0f, 16 * 21.0f + 4.0f });
     juce::StringArray percent;
     for (int i = 0; i < 16; ++i)
         percent.add (juce::String (50 + 10 * i) + "%");
@@ -179,11 +224,8 @@ TEST_F (EditorWindowPresets, ZoomAndResetAreStored)
 {
     auto& s = *session;
     openMainMenu();
-    s.movePointer (menuLeft + 60.0f, mainMenuRowY (3));
-    EditorSession::pump (600);
     // "200%" is the last of the sixteen.
-    s.movePointer (menuLeft + 300.0f, mainMenuRowY (3));
-    s.click (menuLeft + 300.0f, menuTop + 15.0f * 21.0f + 10.5f);
+    s.click (sizesLeft + 30.0f, hoverSize (15));
     EditorSession::pump (100);
     EXPECT_EQ (s.windowBounds().getWidth(), 1536);
     EXPECT_EQ (s.windowBounds().getHeight(), 936);
@@ -259,13 +301,12 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     s.click (1028, 15);
     EditorSession::pump (300);
     keepScreenshot ("preset-saveas-menu");
-    const auto popup = s.readText ({ 986.0f, 24.0f, 140.0f, 60.0f });
+    const auto popup = s.readText ({ 986.0f, 24.0f, 200.0f, 56.0f });
     EXPECT_TRUE (readsInOrder (popup, { "Save as...", "Save as... + samples" }));
-    s.click (1028, 24.0f + 2.0f + 25.5f + 12.75f);
+    s.click (1028, 63.5f);
     EditorSession::pump (800);
     keepScreenshot ("preset-save-dialog");
-    type ("Kit");
-    EditorSession::pump (500);
+    typeFileName ("Kit");
 
     const auto archive = presetFolder().getChildFile ("Kit.zip");
     juce::StringArray files;
@@ -302,18 +343,34 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     // Saving as "Kit" again asks first, in a call-out at "Save As"; a click elsewhere saves nothing.
     s.click (1028, 15);
     EditorSession::pump (300);
-    s.click (1028, 24.0f + 2.0f + 12.75f);
+    s.click (1028, 38.5f);
     EditorSession::pump (800);
-    type ("Kit");
+    typeFileName ("Kit");
     keepScreenshot ("preset-overwrite");
-    const auto question = s.readText ({ 800.0f, 30.0f, 480.0f, 160.0f });
-    EXPECT_TRUE (readsInOrder (question, { "\"Kit\" already exists.", "Overwrite", "Save as new" })) << question;
+    // The call-out (243 x 108) hangs below "Save As": the question, then "Overwrite" left and
+    // "Save as new" right.
+    const juce::Rectangle<float> callOut (1028.0f - 121.0f, 36.0f, 243.0f, 115.0f);
+    EXPECT_TRUE (findReading (s.readText (callOut.withHeight (50.0f)), "\"Kit\" already exists.") >= 0);
+    EXPECT_TRUE (findReading (s.readText ({ 935.0f, 104.0f, 76.0f, 21.0f }), "Overwrite") >= 0);
+    EXPECT_TRUE (findReading (s.readText ({ 1046.0f, 104.0f, 76.0f, 21.0f }), "Save as new") >= 0);
 
     const auto before = archive.getLastModificationTime();
     s.click (300, 600);
     EditorSession::pump (400);
     EXPECT_EQ (archive.getLastModificationTime(), before);
-    EXPECT_EQ (findReading (s.readText ({ 800.0f, 30.0f, 480.0f, 160.0f }), "already exists"), -1);
+    EXPECT_EQ (findReading (s.readText (callOut), "already exists"), -1);
+
+    // "Overwrite" writes the chosen archive with the chosen flag: now without samples.
+    s.click (1028, 15);
+    EditorSession::pump (300);
+    s.click (1028, 38.5f);
+    EditorSession::pump (800);
+    typeFileName ("Kit");
+    s.click (callOut.getX() + 60.0f, 114.0f);
+    EditorSession::pump (400);
+    juce::ZipFile rewritten (archive);
+    ASSERT_EQ (rewritten.getNumEntries(), 1);
+    EXPECT_EQ (rewritten.getEntry (0)->filename, "Kit.zlm2free");
 }
 
 TEST_F (EditorWindowPresets, OpenPresetFolderStartsTheDesktopWithTheFolderOnly)
@@ -322,13 +379,15 @@ TEST_F (EditorWindowPresets, OpenPresetFolderStartsTheDesktopWithTheFolderOnly)
     stubs.createDirectory();
     const auto log = home.getChildFile ("xdg-open.log");
     const auto stub = stubs.getChildFile ("xdg-open");
-    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log.getFullPathName() + "'\n"));
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + log.getFullPathName() + "'\n",
+                                       false, false, "\n"));
     ASSERT_TRUE (stub.setExecutePermission (true));
     ::setenv ("PATH", (stubs.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
     ASSERT_TRUE (presetFolder().createDirectory());
 
     openMainMenu();
     session->click (menuLeft + 60.0f, mainMenuRowY (1));
+    keepScreenshot ("preset-open-folder");
     for (int i = 0; i < 20 && ! log.existsAsFile(); ++i)
         EditorSession::pump (100);
     EditorSession::pump (200);
