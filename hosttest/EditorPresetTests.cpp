@@ -2,12 +2,7 @@
 // preset with its samples through the save dialog, the overwrite question, and opening the preset
 // folder. Each case has a fresh HOME, so the preset folder and the settings are its own.
 
-#include "EditorSession.h"
-#include "HostTestConfig.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "EditorWindowFixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -17,24 +12,6 @@ namespace zhost
 {
 namespace editor_preset_tests
 {
-
-/** Whether OCR output holds `expected`, ignoring blanks and case and allowing one misread
-    character in eight. */
-int findReading (const juce::String& ocr, const juce::String& expected, int from = 0)
-{
-    const auto text = ocr.removeCharacters (" \n\t").toLowerCase();
-    const auto want = expected.removeCharacters (" ").toLowerCase();
-    const int allowed = want.length() / 8;
-    for (int start = from; start + want.length() <= text.length(); ++start)
-    {
-        int misses = 0;
-        for (int i = 0; i < want.length() && misses <= allowed; ++i)
-            misses += text[start + i] != want[i] ? 1 : 0;
-        if (misses <= allowed)
-            return start;
-    }
-    return -1;
-}
 
 /** Whether every text shows, in this order. */
 ::testing::AssertionResult readsInOrder (const juce::String& ocr, const juce::StringArray& texts)
@@ -50,77 +27,30 @@ int findReading (const juce::String& ocr, const juce::String& expected, int from
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb)
-{
-    const juce::Colour expected (expectedArgb);
-    if (std::abs (actual.getRed() - expected.getRed()) <= 2 && std::abs (actual.getGreen() - expected.getGreen()) <= 2
-        && std::abs (actual.getBlue() - expected.getBlue()) <= 2)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false) << " instead of #"
-                                         << expected.toDisplayString (false);
-}
-
-class EditorWindowPresets : public ::testing::Test
+/** The editor at scale 1 (design units are window pixels), opened in a fresh HOME. */
+class EditorWindowPresets : public EditorWindow
 {
 protected:
     void SetUp() override
     {
-        if (HostTestConfig::get().vst3File == juce::File())
-            GTEST_SKIP() << "no VST3 file given";
-        if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
-            GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
-
-        previousHome = std::getenv ("HOME");
+        EditorWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         previousPath = std::getenv ("PATH");
-        home = juce::File::createTempFile ("zelmo2-home");
-        ASSERT_TRUE (home.createDirectory());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        // Design units are window pixels.
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile file (settingsFile(), options);
-        file.setValue ("window_scalefactor", 1.0);
-        ASSERT_TRUE (file.save());
-
-        session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().vst3File, false);
-        ASSERT_EQ (session->error(), "");
+        storeScale (1.0);
+        open();
     }
 
     void TearDown() override
     {
-        session.reset();
-        if (home != juce::File())
-        {
-            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        if (previousPath.isNotEmpty())
             ::setenv ("PATH", previousPath.toRawUTF8(), 1);
-            home.deleteRecursively();
-        }
+        EditorWindow::TearDown();
     }
 
-    juce::File settingsFile() const { return home.getChildFile (".config/Zv-Plugins/Zelmo2free.ini"); }
     juce::File presetFolder() const { return home.getChildFile ("Documents/Zv-Plugins/Zelmo2 free"); }
 
-    std::unique_ptr<juce::PropertiesFile> settings() const
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        return std::make_unique<juce::PropertiesFile> (settingsFile(), options);
-    }
-
-    void keepScreenshot (const juce::String& name)
-    {
-        const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
-        const auto folder = dir != nullptr ? juce::File (dir)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
-    }
-
-    /** Opens the main menu and clicks the item at `row` (0-based over items and separators). */
+    /** Opens the main menu under the "Menu" button. */
     void openMainMenu()
     {
         session->click (606, 15);
@@ -190,15 +120,7 @@ protected:
         EditorSession::pump (600);
     }
 
-    static PluginLoader& loader()
-    {
-        static PluginLoader instance;
-        return instance;
-    }
-
-    juce::String previousHome, previousPath;
-    juce::File home;
-    std::unique_ptr<EditorSession> session;
+    juce::String previousPath;
 };
 
 TEST_F (EditorWindowPresets, MainMenuListsItsItemsAndResizes)

@@ -10,6 +10,17 @@ namespace preset_dialogs
     }
 
     int nonNegative (int v) { return juce::jmax (v, 0); }
+
+    /** Two buttons of `width` at the left and right ends of `row`; their rectangles are kept. */
+    void placeButtonPair (juce::Rectangle<int> row, int width, juce::Array<juce::Rectangle<int>>& areas,
+                          std::array<juce::TextButton, 2>& buttons)
+    {
+        areas.clearQuick();
+        areas.add (row.withWidth (width));
+        areas.add (row.withX (row.getRight() - width).withWidth (width));
+        for (int i = 0; i < 2; ++i)
+            buttons[(size_t) i].setBounds (areas[i]);
+    }
 }
 
 //==================================================================================================
@@ -108,12 +119,7 @@ void ZvOverWritePresetWndw2::resized()
     juce::Rectangle<int> row (side, juce::jmin (H - 1, top) + v, nonNegative (W - 2 * side), nonNegative (m - 2 * v));
     row.removeFromTop ((int) (0.1 * row.getHeight()));
 
-    const int bw = (int) (0.435 * row.getWidth());
-    buttonAreas.clearQuick();
-    buttonAreas.add (row.withWidth (bw));
-    buttonAreas.add (row.withX (row.getRight() - bw).withWidth (bw));
-    for (int i = 0; i < 2; ++i)
-        buttons[(size_t) i].setBounds (buttonAreas[i]);
+    preset_dialogs::placeButtonPair (row, (int) (0.435 * row.getWidth()), buttonAreas, buttons);
 }
 
 void ZvOverWritePresetWndw2::paint (juce::Graphics& g)
@@ -170,12 +176,7 @@ void ZvSaveAsWndw::resized()
     }
 
     auto row = area.removeFromBottom ((int) (0.86 * g));
-    const int bw = (int) (0.435 * contentArea.getWidth());
-    buttonAreas.clearQuick();
-    buttonAreas.add (row.withWidth (bw));
-    buttonAreas.add (row.withX (row.getRight() - bw).withWidth (bw));
-    for (int i = 0; i < 2; ++i)
-        buttons[(size_t) i].setBounds (buttonAreas[i]);
+    preset_dialogs::placeButtonPair (row, (int) (0.435 * contentArea.getWidth()), buttonAreas, buttons);
 }
 
 void ZvSaveAsWndw::paint (juce::Graphics& g)

@@ -4,6 +4,7 @@
 #include "SampleImportFixture.h"
 #include "StateTestSupport.h"
 
+#include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ namespace preset_files_tests
             const auto compressed = le32 (d + pos + 18);
             const auto nameLength = le16 (d + pos + 26), extra = le16 (d + pos + 28);
             e.name = juce::String::fromUTF8 ((const char*) d + pos + 30, nameLength);
-            pos += 30 + nameLength + extra + compressed;
+            pos += 30u + (size_t) nameLength + (size_t) extra + (size_t) compressed;
             entries.push_back (std::move (e));
         }
         return entries;
@@ -516,5 +517,31 @@ namespace preset_files_tests
 
         // An empty folder gives nothing to step to.
         EXPECT_EQ (handler.findNeighbourPreset (false, {}, root.getChildFile ("x/none").getFullPathName(), {}), 0);
+    }
+
+    //==============================================================================================
+    TEST (PresetDialogs, MessageWindowAndOverwriteQuestionLayouts)
+    {
+        const juce::Colour outline (0xff505050), text (0xffdddddd);
+        ZvMessageWindow plain ("About", {}, 0.12f, outline, text);
+        plain.setSize (300, 120);
+        EXPECT_EQ (plain.boxArea, juce::Rectangle<int> (42, 42, 216, 36));
+        EXPECT_FLOAT_EQ (plain.sizeFactor, 0.12f);
+        ZvMessageWindow two ("About", "more", 0.12f, outline, text);
+        two.setSize (300, 120);
+        EXPECT_FLOAT_EQ (two.sizeFactor, 0.33f);
+        EXPECT_FALSE (two.secondTextArea.isEmpty());
+
+        const juce::Colour dark (0xff141414);
+        ZvOverWritePresetWndw2 question (nullptr, "My \"best\" Kit", dark, text, dark, text, text, dark);
+        question.setSize (243, 108);
+        EXPECT_EQ (question.questionText(), "\"My \"best\" Kit\"  already exists.");
+        EXPECT_EQ (question.buttons[0].getButtonText(), "Overwrite");
+        EXPECT_EQ (question.buttons[1].getButtonText(), "Save as new");
+        ASSERT_EQ (question.buttonAreas.size(), 2);
+        EXPECT_EQ (question.buttonAreas[0].getX(), 24);
+        EXPECT_EQ (question.buttonAreas[1].getRight(), 243 - 24);
+        EXPECT_EQ (question.buttonAreas[0].getWidth(), question.buttonAreas[1].getWidth());
+        EXPECT_LT (question.buttonAreas[0].getRight(), question.buttonAreas[1].getX());
     }
 }
