@@ -196,12 +196,37 @@ int PresetFiles::addUnitSamplesToArchive (Zelmo2AudioProcessor& p, juce::ZipFile
     return added;
 }
 
+namespace preset_files
+{
+    bool writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples);
+}
+
 bool PresetFiles::writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
 {
     const auto folder = archive.getParentDirectory();
     if (! folder.createDirectory() || ! folder.hasWriteAccess() || archive.isDirectory())
         return false;
 
+    // A save that fails changes nothing: the name and the root's sample properties go back.
+    const auto previousName = p.presetName.toString();
+    const auto previousFlag = p.stateRoot.getProperty ("V_a"), previousPath = p.stateRoot.getProperty ("V_b");
+    if (preset_files::writeArchiveFile (p, archive, withSamples))
+        return true;
+
+    p.presetName = previousName;
+    for (auto [id, value] : { std::pair { "V_a", previousFlag }, std::pair { "V_b", previousPath } })
+    {
+        if (value.isVoid())
+            p.stateRoot.removeProperty (id, nullptr);
+        else
+            p.stateRoot.setProperty (id, value, nullptr);
+    }
+    return false;
+}
+
+bool preset_files::writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+{
+    using namespace PresetFiles;
     p.presetName = archive.getFileNameWithoutExtension();
     const auto xml = p.createPresetXml (withSamples, archive);
 

@@ -391,6 +391,8 @@ namespace preset_files_tests
         std::signal (SIGXFSZ, previousHandler);
 
         EXPECT_FALSE (saved);
+        EXPECT_EQ (processor.presetName.toString(), "Kit");
+        EXPECT_EQ ((int) processor.stateRoot["V_a"], 0) << "the state still names the preset as saved";
         juce::MemoryBlock now;
         archive.loadFileAsData (now);
         EXPECT_EQ (now, old);
