@@ -92,7 +92,7 @@ ZvOverWritePresetWndw2::ZvOverWritePresetWndw2 (Zelmo2AudioProcessorEditor* ed, 
 void ZvOverWritePresetWndw2::buttonAction (int index)
 {
     // The call-out box deletes this dialog when dismissed, so everything needed is taken first.
-    auto* ed = editor;
+    auto ed = editor;
     const auto archive = chosenArchive;
     const auto samples = withSamples;
     if (auto* box = findParentComponentOfClass<juce::CallOutBox>())

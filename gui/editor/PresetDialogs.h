@@ -49,7 +49,8 @@ public:
     juce::Colour backgroundColour, textColour, buttonOffColour, buttonOnColour, buttonTextOffColour, buttonTextOnColour;
     std::array<juce::TextButton, 2> buttons;
     juce::String suffix;
-    Zelmo2AudioProcessorEditor* editor;
+    /** The editor that asked (not owned; empty once it has gone). */
+    juce::Component::SafePointer<Zelmo2AudioProcessorEditor> editor;
     /** The archive and samples flag that "Overwrite" writes. */
     juce::File chosenArchive;
     bool withSamples = false;

@@ -13,11 +13,6 @@
  #include <climits>
 #endif
 
-#if JUCE_WINDOWS
- #include <windows.h>
- #include <shellapi.h>
-#endif
-
 namespace preset_files
 {
     juce::String unitEntryName (int unit) { return "unit" + juce::String (unit); }
@@ -298,7 +293,9 @@ bool PresetFiles::load (Zelmo2AudioProcessor& p, const juce::File& archive)
 bool PresetFiles::openWithDesktop (const juce::String& target)
 {
    #if JUCE_WINDOWS
-    return (INT_PTR) ::ShellExecuteW (nullptr, L"open", target.toWideCharPointer(), nullptr, nullptr, SW_SHOWDEFAULT) > 32;
+    // The shell opens a folder or a web address; no command line is parsed.
+    return juce::File::isAbsolutePath (target) ? juce::File (target).startAsProcess()
+                                               : juce::URL (target).launchInDefaultBrowser();
    #else
     // An argument list, never a shell command line: the target is never parsed.
     // xdg-open hands the target to the desktop and exits soon; the processes started earlier are

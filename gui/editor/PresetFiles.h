@@ -73,7 +73,7 @@ namespace PresetFiles
     bool load (Zelmo2AudioProcessor&, const juce::File& archive);
 
     /** Starts `xdg-open` with one argument (a folder or a web address) as its own process, without
-        a shell (Windows: the shell opens it). */
+        a shell (Windows: the shell opens the folder or address). */
     bool openWithDesktop (const juce::String& target);
 }
 
