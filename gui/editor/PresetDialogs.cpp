@@ -4,6 +4,8 @@
 
 namespace preset_dialogs
 {
+namespace
+{
     juce::Font mediumBold (float pointHeight)
     {
         return juce::Font ("Medium", "Bold", 10.0f).withPointHeight (juce::jmax (pointHeight, 0.1f));
@@ -21,6 +23,7 @@ namespace preset_dialogs
         for (int i = 0; i < 2; ++i)
             buttons[(size_t) i].setBounds (areas[i]);
     }
+}
 }
 
 //==================================================================================================
@@ -134,7 +137,7 @@ void ZvOverWritePresetWndw2::paint (juce::Graphics& g)
 juce::Rectangle<int> zvInsetContent (juce::Rectangle<int> b, float horizontal, float vertical)
 {
     using preset_dialogs::nonNegative;
-    const int dx = (int) (horizontal * b.getWidth()), dy = (int) (vertical * b.getHeight());
+    const int dx = (int) (horizontal * (float) b.getWidth()), dy = (int) (vertical * (float) b.getHeight());
     return { dx, dy, nonNegative (b.getWidth() - 2 * dx), nonNegative (b.getHeight() - 2 * dy) };
 }
 

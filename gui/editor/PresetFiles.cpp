@@ -15,6 +15,8 @@
 
 namespace preset_files
 {
+namespace
+{
     juce::String unitEntryName (int unit) { return "unit" + juce::String (unit); }
 
     juce::ValueTree unitTree (Zelmo2AudioProcessor& p, int unit)
@@ -100,6 +102,45 @@ namespace preset_files
         } order;
         files.sort (order);
     }
+
+    bool writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+    {
+        using namespace PresetFiles;
+        p.presetName = archive.getFileNameWithoutExtension();
+        const auto xml = p.createPresetXml (withSamples, archive);
+
+        // The state entry comes from memory: no loose state file is made beside the archive.
+        juce::MemoryBlock text;
+        {
+            juce::MemoryOutputStream out (text, false);
+            xml->writeTo (out);
+        }
+
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (std::move (text)), compressionLevel,
+                          archive.getFileNameWithoutExtension() + presetExtension, juce::Time::getCurrentTime());
+        const int entries = 1 + (withSamples ? addUnitSamplesToArchive (p, builder) : 0);
+
+        juce::TemporaryFile temp (archive, juce::TemporaryFile::useHiddenFile);
+        juce::int64 written = 0;
+        {
+            juce::FileOutputStream out (temp.getFile(), 16384);
+            if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
+                return false;
+            out.flush();
+            written = out.getPosition();
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        // The stream does not report a short write (a full disk, a size limit): the file must hold
+        // every byte and read back as an archive of every entry before it replaces the old one.
+        if (temp.getFile().getSize() != written
+            || juce::ZipFile (temp.getFile()).getNumEntries() != entries)
+            return false;
+        return temp.overwriteTargetFileWithTemporary();
+    }
+}
 }
 
 //==================================================================================================
@@ -191,11 +232,6 @@ int PresetFiles::addUnitSamplesToArchive (Zelmo2AudioProcessor& p, juce::ZipFile
     return added;
 }
 
-namespace preset_files
-{
-    bool writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples);
-}
-
 bool PresetFiles::writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
 {
     const auto folder = archive.getParentDirectory();
@@ -217,44 +253,6 @@ bool PresetFiles::writeArchive (Zelmo2AudioProcessor& p, const juce::File& archi
             p.stateRoot.setProperty (id, value, nullptr);
     }
     return false;
-}
-
-bool preset_files::writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
-{
-    using namespace PresetFiles;
-    p.presetName = archive.getFileNameWithoutExtension();
-    const auto xml = p.createPresetXml (withSamples, archive);
-
-    // The state entry comes from memory: no loose state file is made beside the archive.
-    juce::MemoryBlock text;
-    {
-        juce::MemoryOutputStream out (text, false);
-        xml->writeTo (out);
-    }
-
-    juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream (std::move (text)), compressionLevel,
-                      archive.getFileNameWithoutExtension() + presetExtension, juce::Time::getCurrentTime());
-    const int entries = 1 + (withSamples ? addUnitSamplesToArchive (p, builder) : 0);
-
-    juce::TemporaryFile temp (archive, juce::TemporaryFile::useHiddenFile);
-    juce::int64 written = 0;
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
-            return false;
-        out.flush();
-        written = out.getPosition();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a short write (a full disk, a size limit): the file must hold
-    // every byte and read back as an archive of every entry before it replaces the old one.
-    if (temp.getFile().getSize() != written
-        || juce::ZipFile (temp.getFile()).getNumEntries() != entries)
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
 }
 
 bool PresetFiles::saveAs (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
@@ -401,6 +399,8 @@ juce::PopupMenu ZvMainMenuHandler::createMainMenu()
 
 namespace preset_files
 {
+namespace
+{
     /** Shows a menu next to `button` inside `editor`; a chosen item (id above 0) goes to the handler. */
     void showNextTo (juce::PopupMenu menu, juce::Component& button, juce::Component& editor, int minWidth,
                      int itemHeight, int maxColumns, ZvMainMenuHandler& handler)
@@ -418,6 +418,7 @@ namespace preset_files
                 handler.menuItemChosen (result);
         });
     }
+}
 }
 
 void ZvMainMenuHandler::showMainMenu (juce::Rectangle<int> editorBounds, juce::Component& button, juce::Component* editor)
