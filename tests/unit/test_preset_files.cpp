@@ -6,6 +6,7 @@
 
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,26 @@ namespace preset_files_tests
             ASSERT_TRUE (PresetFiles::load (r, archive));
             EXPECT_FLOAT_EQ (r.getParameterValue (1), statetest::otherValue (q, 1));
         }
+    }
+
+    TEST_F (PresetFilesTest, ADroppedPresetFileIsOpenedAsAnArchive)
+    {
+        processor.setParameterValue (1, statetest::otherValue (processor, 1));
+        const auto saved = presets().getChildFile ("Kit.zip");
+        ASSERT_TRUE (PresetFiles::saveAs (processor, saved, false));
+        const auto dropped = folder.getChildFile ("Dropped.zlm2free");
+        ASSERT_TRUE (saved.copyFileTo (dropped));
+
+        Zelmo2AudioProcessor q;
+        q.restoreStateFromXml (nullptr, {}); // the host's first restore: later ones take the file's name
+        std::unique_ptr<juce::AudioProcessorEditor> editor (q.createEditor());
+        auto* e = dynamic_cast<Zelmo2AudioProcessorEditor*> (editor.get());
+        ASSERT_NE (e, nullptr);
+        e->filesDropped ({ dropped.getFullPathName() }, 0, 0);
+        EXPECT_EQ (q.presetName.toString(), "Dropped");
+        EXPECT_EQ (q.getParameterValue (1), processor.getParameterValue (1));
+        EXPECT_EQ (q.currentPresetFile, dropped.getFullPathName());
+        editor.reset();
     }
 
     TEST_F (PresetFilesTest, AnArchiveWithOnlyTheStateClearsTheSamplesFlag)
