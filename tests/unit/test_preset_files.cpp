@@ -80,7 +80,7 @@ namespace preset_files_tests
     {
         juce::ZipFile::Builder builder;
         for (const auto& [name, data] : entries)
-            builder.addEntry (new juce::MemoryInputStream (data, true), 6, name, juce::Time());
+            builder.addEntry (new juce::MemoryInputStream (data, true), 6, name, juce::Time (2020, 0, 1, 0, 0));
         file.deleteFile();
         juce::FileOutputStream out (file);
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
