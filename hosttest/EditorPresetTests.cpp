@@ -295,6 +295,46 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     EXPECT_EQ (rewritten.getEntry (0)->filename, "Kit.zlm2free");
 }
 
+TEST_F (EditorWindowPresets, PresetMenuAndStepsLoadTheFoldersArchives)
+{
+    auto& s = *session;
+    // Two archives of another instance's making in the preset folder; the host's first restore
+    // has happened, so a load shows the archive's own name.
+    s.restoreState (s.state());
+    for (auto* name : { "Alpha", "Beta" })
+    {
+        juce::ZipFile::Builder builder;
+        const juce::String xml = "<?xml version=\"1.0\"?><ZELMO2FREE presetName=\"inside\"><mastertree/></ZELMO2FREE>";
+        builder.addEntry (new juce::MemoryInputStream (xml.toRawUTF8(), xml.getNumBytesAsUTF8(), true), 6,
+                          juce::String (name) + ".zlm2free", juce::Time::getCurrentTime());
+        presetFolder().createDirectory();
+        juce::FileOutputStream out (presetFolder().getChildFile (juce::String (name) + ".zip"));
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    const juce::Rectangle<float> presetButton (633.0f, 7.0f, 241.0f, 17.0f);
+    s.click (presetButton.getCentreX(), presetButton.getCentreY());
+    EditorSession::pump (300);
+    keepScreenshot ("preset-menu");
+    const auto listed = s.readText ({ presetButton.getX(), 24.0f, 200.0f, 50.0f });
+    EXPECT_TRUE (readsAs (listed, "Alpha") && readsAs (listed, "Beta")) << listed;
+    s.pressKey ("Escape");
+    s.click (640, 400);
+    EditorSession::pump (300);
+
+    // ">" from no current preset loads item 1; "<" then wraps round to the last.
+    juce::StringArray seen;
+    for (const float x : { 917.5f, 888.5f })
+    {
+        s.click (x, 15);
+        EditorSession::pump (600);
+        seen.add (s.readText (presetButton).trim());
+    }
+    ASSERT_EQ (seen.size(), 2);
+    EXPECT_TRUE ((readsAs (seen[0], "Alpha") && readsAs (seen[1], "Beta")) || (readsAs (seen[0], "Beta") && readsAs (seen[1], "Alpha")))
+        << seen.joinIntoString (" / ");
+}
+
 TEST_F (EditorWindowPresets, OpenPresetFolderStartsTheDesktopWithTheFolderOnly)
 {
     const auto stubs = home.getChildFile ("bin");
