@@ -72,6 +72,8 @@ void Zelmo2AudioProcessorEditor::resized()
         browser.setBounds (1, 1, 228, 778);
         browser.setTransform (transform);
     }
+    if (messageWindow != nullptr)
+        messageWindow->setBounds (getLocalBounds());
     startTimer (5, 500);
 }
 
