@@ -377,6 +377,16 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     refreshStateSnapshot();
 }
 
+void Zelmo2AudioProcessor::restorePresetFromArchive (const juce::XmlElement& xml, const juce::String& presetFileName,
+                                                     const juce::File& archive, bool archiveHasSamples)
+{
+    restoringArchive = archive;
+    restoringArchiveHasSamples = archiveHasSamples;
+    restoreStateFromXml (&xml, presetFileName);
+    restoringArchive = juce::File();
+    restoringArchiveHasSamples = false;
+}
+
 void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial)
 {
     const auto previousMasterVolume = getParameterValue (masterVolumeIndex);
@@ -428,7 +438,17 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
 
             samplesFromArchive = treeNumber (stateRoot.getProperty (samplesFlagId, 0)) >= 1.0;
 
-            if (samplesFromArchive.load())
+            if (restoringArchive != juce::File())
+            {
+                // A preset archive holds its own samples: its path wins over the stored one.
+                samplesFromArchive = samplesFromArchive.load() && restoringArchiveHasSamples;
+                if (samplesFromArchive.load())
+                {
+                    presetArchive = restoringArchive;
+                    stateRoot.setProperty (archivePathId, restoringArchive.getFullPathName(), nullptr);
+                }
+            }
+            else if (samplesFromArchive.load())
             {
                 auto archive = stateRoot.getProperty (archivePathId, juce::String()).toString();
                 if (! StatePaths::isRegularFile (archive))

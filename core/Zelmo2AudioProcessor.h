@@ -114,6 +114,12 @@ public:
         restoreStateFromXml (&xml, presetFileName);
     }
 
+    /** Restores a preset read from the archive `archive` (message thread): when the state says
+        it carries samples and the archive holds sample entries, the archive itself is where they
+        are read from, whatever "V_b" names; otherwise the samples come from their files. */
+    void restorePresetFromArchive (const juce::XmlElement& xml, const juce::String& presetFileName,
+                                   const juce::File& archive, bool archiveHasSamples);
+
     /** Applies the restore a host thread left for the message thread, if one waits, then brings
         the saved-state snapshot up to date with the tree (message thread). */
     void applyQueuedRestore();
@@ -133,6 +139,9 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    /** The archive a preset restore in progress was read from (empty for other restores). */
+    juce::File restoringArchive;
+    bool restoringArchiveHasSamples = false;
     void writeStateAttributes (juce::XmlElement& xml, const juce::String& savedPresetName,
                                const juce::String& savedBrowserFolder, const juce::String& sampPath,
                                const juce::XmlElement* tree) const;

@@ -1,8 +1,11 @@
-// libFuzzer target: arbitrary bytes as a preset archive whose "unit1".."unit8" entries hold the
-// slicer units' samples. The processor reloads its units from the archive, hands the samples to
-// the audio thread and must still render a finite block afterwards.
+// libFuzzer target: arbitrary bytes as a preset archive: entry 0 "<name>.zlm2free" holds the state
+// XML and the "unit1".."unit8" entries hold the slicer units' samples. The archive is loaded as the
+// editor loads a preset (its state entry read and restored), then the processor reloads its units
+// from it, hands the samples to the audio thread and must still render a finite block afterwards.
 
 #include "FuzzRig.h"
+
+#include "gui/editor/PresetFiles.h"
 
 #include <cstdint>
 
@@ -34,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (! r.archive.replaceWithData (data, size))
         return 0;
+
+    PresetFiles::load (p, r.archive);
 
     p.samplesFromArchive = true;
     p.presetArchive = r.archive;

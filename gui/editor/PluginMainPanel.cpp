@@ -1,5 +1,7 @@
 #include "gui/editor/PluginMainPanel.h"
 
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+
 #include <cmath>
 
 namespace
@@ -79,6 +81,59 @@ MenuPanel::MenuPanel()
 
     for (auto* b : { &versionButton, &productLabel, &makerLabel })
         b->setInterceptsMouseClicks (false, false);
+
+    // Every action belongs to the editor; a bar outside an editor does nothing.
+    auto withEditor = [this] (auto action)
+    {
+        return [this, action]
+        {
+            if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
+                action (*editor);
+        };
+    };
+    menuButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e)
+    {
+        menuButton.setState (juce::Button::buttonNormal);
+        e.showMainMenu (e.getLocalBounds(), menuButton, &e);
+    });
+    presetButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e) { e.showPresetMenu (presetButton); });
+    previousButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (false); });
+    nextButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (true); });
+    saveButton.onClick = [this] { showSaveMenu(); saveButton.setState (juce::Button::buttonNormal); };
+    saveAsButton.onClick = [this] { showSaveAsMenu(); saveAsButton.setState (juce::Button::buttonNormal); };
+}
+
+void MenuPanel::showSaveMenu()
+{
+    showSaveChoices (saveButton, 1000, "Overwrite", "Save as new");
+}
+
+void MenuPanel::showSaveAsMenu()
+{
+    showSaveChoices (saveAsButton, 1002, "Save as...", "Save as... + samples");
+}
+
+void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second)
+{
+    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem (firstId, first);
+    menu.addItem (firstId + 1, second);
+    juce::Component::SafePointer<Zelmo2AudioProcessorEditor> safe (editor);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button)
+                                                  .withParentComponent (editor)
+                                                  .withMinimumWidth (button.getWidth())
+                                                  .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
+                        [safe] (int result)
+                        {
+                            if (safe == nullptr || result < 1000)
+                                return;
+                            // 1000 "Overwrite"; 1001 "Save as new", 1002 "Save as..."; 1003 with samples.
+                            safe->savePreset (result != 1000, result == 1003);
+                        });
 }
 
 void MenuPanel::addBarButton (juce::TextButton& b, const juce::String& text, const juce::String& id,

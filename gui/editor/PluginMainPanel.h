@@ -26,6 +26,11 @@ public:
     /** Shows the preset-name value on the preset button, now and on every later change. */
     void setPresetNameValue (juce::Value& name);
 
+    /** The save pop-up ("Overwrite", "Save as new") and the save-as pop-up ("Save as...",
+        "Save as... + samples") under their buttons; the choice goes to the editor. */
+    void showSaveMenu();
+    void showSaveAsMenu();
+
     /** The slots of a bar of the given size: [0..7] the middle slots, then product and maker. */
     static std::array<juce::Rectangle<int>, 10> layOutSlots (int width, int height);
 
@@ -38,6 +43,7 @@ public:
 private:
     void addBarButton (juce::TextButton&, const juce::String& text, const juce::String& id,
                        const juce::String& tooltip, int edges);
+    void showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second);
 };
 
 //==================================================================================================

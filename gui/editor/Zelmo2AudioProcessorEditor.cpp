@@ -72,6 +72,8 @@ void Zelmo2AudioProcessorEditor::resized()
         browser.setBounds (1, 1, 228, 778);
         browser.setTransform (transform);
     }
+    if (messageWindow != nullptr)
+        messageWindow->setBounds (getLocalBounds());
     startTimer (5, 500);
 }
 
@@ -162,7 +164,7 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
         return;
 
     const auto path = files[0];
-    if (juce::File (path).getFileExtension() == presetExtension)
+    if (juce::File (path).getFileExtension() == PresetFiles::presetExtension)
     {
         loadPresetFile (path);
         return;
@@ -196,5 +198,157 @@ void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& 
 
 void Zelmo2AudioProcessorEditor::loadPresetFile (const juce::String& path)
 {
-    juce::ignoreUnused (path);
+    if (juce::File::isAbsolutePath (path))
+        PresetFiles::load (owner, juce::File (path));
+    startTimer (2, 300);
+}
+
+//==================================================================================================
+void Zelmo2AudioProcessorEditor::menuItemChosen (int id)
+{
+    switch (id)
+    {
+        case 100000001: savePreset (false, false); break;
+        case 100000002: savePreset (true, false); break;
+        case 100000006: owner.choosePresetFolder(); break;
+        case 100000007: openPresetFolder(); break;
+        case 100000008: PresetFiles::openWithDesktop (homeLink); break;
+        case 100000009: PresetFiles::openWithDesktop (manualLink); break;
+        case 100000010: PresetFiles::openWithDesktop (contactLink); break;
+        case 100000013: showAboutBox(); break;
+        case 100000014: setBounds (getX(), getY(), (int) (designWidth * 0.6f), (int) (designHeight * 0.6f)); break;
+        default:
+            if (id >= 100000019 && id <= 100000034)
+            {
+                const auto f = ((float) (id - 100000019) * 0.1f + 0.5f) * 0.6f;
+                setBounds (getX(), getY(), (int) ((float) designWidth * f), (int) ((float) designHeight * f));
+            }
+            else if (id > 0 && id < 100000000)
+            {
+                loadPresetByIndex (id);
+            }
+            break;
+    }
+}
+
+void Zelmo2AudioProcessorEditor::showPresetMenu (juce::Button& button)
+{
+    const auto folder = owner.presetLocation.toString();
+    if (folder.isNotEmpty())
+        ZvMainMenuHandler::showPresetMenu (getLocalBounds(), button, folder, owner.currentPresetFile, this);
+    button.setState (juce::Button::buttonNormal);
+    repaint();
+}
+
+void Zelmo2AudioProcessorEditor::stepPreset (bool next)
+{
+    const auto current = owner.currentPresetFile;
+    const auto name = current.isNotEmpty() ? juce::String() : owner.presetName.toString();
+    const int id = findNeighbourPreset (next, current, owner.presetLocation.toString(), name);
+    if (id > 0 && (int) presetList.size() >= id)
+        menuItemChosen (id);
+}
+
+void Zelmo2AudioProcessorEditor::loadPresetByIndex (int id)
+{
+    const auto file = getPresetFile (id, owner.presetLocation.toString());
+    if (file.existsAsFile())
+        loadPresetFile (file.getFullPathName());
+}
+
+void Zelmo2AudioProcessorEditor::savePreset (bool saveAs, bool withSamples)
+{
+    if (! saveAs)
+    {
+        if (owner.currentPresetFile.isNotEmpty())
+        {
+            PresetFiles::saveCurrent (owner);
+            return;
+        }
+        withSamples = (int) owner.stateRoot.getProperty ("V_a", 0) > 0;
+    }
+
+    // The first save makes the preset folder, so that the dialog opens in it.
+    auto start = juce::File (owner.presetFolder.isNotEmpty() ? owner.presetFolder : owner.presetLocation.toString());
+    if (juce::File::isAbsolutePath (start.getFullPathName()) && owner.presetFolder.isEmpty())
+        start.createDirectory();
+
+    presetChooser = std::make_unique<juce::FileChooser> ("Save preset as...", start, juce::String(), true, false, this);
+    juce::Component::SafePointer<Zelmo2AudioProcessorEditor> safe (this);
+    presetChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                                [safe, withSamples] (const juce::FileChooser& chooser)
+                                {
+                                    if (safe != nullptr)
+                                        safe->presetFileChosen (chooser, withSamples);
+                                });
+}
+
+void Zelmo2AudioProcessorEditor::presetFileChosen (const juce::FileChooser& chooser, bool withSamples)
+{
+    const auto path = chooser.getResults().isEmpty() ? juce::String() : chooser.getResult().getFullPathName();
+    if (path.isEmpty())
+        return;
+
+    // The archive that would be written is the one tested and, when it exists, asked about.
+    const auto archive = PresetFiles::archiveForChosenPath (path);
+    if (! archive.getParentDirectory().hasWriteAccess())
+        return;
+
+    if (! archive.existsAsFile())
+    {
+        writeChosenPreset (archive, withSamples);
+        return;
+    }
+
+    const juce::Colour spare = palette->spareColours[0], light (0xffdddddd);
+    auto question = std::make_unique<ZvOverWritePresetWndw2> (this, archive.getFileNameWithoutExtension(), spare, light, spare, light,
+                                                              light, spare);
+    question->chosenArchive = archive;
+    question->withSamples = withSamples;
+    question->setSize ((int) (getWidth() * 0.19), (int) (getWidth() * 0.085));
+
+    const auto* saveAs = mainPanel != nullptr ? &mainPanel->presetBar.saveAsButton : nullptr;
+    const auto target = saveAs != nullptr ? getLocalArea (saveAs, saveAs->getLocalBounds()) : getLocalBounds();
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (question), target, this);
+    box.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xff141414));
+    box.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xffaaaaaa));
+}
+
+void Zelmo2AudioProcessorEditor::writeChosenPreset (const juce::File& archive, bool withSamples)
+{
+    PresetFiles::saveAs (owner, archive, withSamples);
+}
+
+void Zelmo2AudioProcessorEditor::openPresetFolder()
+{
+    // Only a folder is opened, and never through a shell.
+    const auto location = owner.presetLocation.toString();
+    if (juce::File::isAbsolutePath (location) && juce::File (location).isDirectory())
+        PresetFiles::openWithDesktop (juce::File (location).getFullPathName());
+}
+
+void Zelmo2AudioProcessorEditor::showAboutBox()
+{
+    const juce::String text = juce::String ("Zelmo2 free ") + JucePlugin_VersionString + " by Zv-Plugins"
+                            + "\n "
+                            + "\nVST is a trademark of Steinberg Media Technologies GmbH"
+                            + "\nAudio Units is a trademark of Apple Inc";
+    closeMessageWindow();
+    messageWindow = std::make_unique<ZvMessageWindow> (text, juce::String(), 0.12f, juce::Colour (0xff505050),
+                                                       juce::Colour (0xffdddddd));
+    addAndMakeVisible (*messageWindow);
+    messageWindow->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void Zelmo2AudioProcessorEditor::closeMessageWindow()
+{
+    if (messageWindow == nullptr)
+        return;
+    removeChildComponent (messageWindow.get());
+    messageWindow->setVisible (false);
+    messageWindow->setEnabled (false);
+    messageWindow->toBack();
+    // JUCE's mouse dispatch allows a component to be deleted inside its own mouseDown.
+    messageWindow.reset();
 }

@@ -5,6 +5,8 @@
 // processor's operations. No call a host may make from its own thread waits for it.
 
 #include "gui/editor/PluginMainPanel.h"
+#include "gui/editor/PresetDialogs.h"
+#include "gui/editor/PresetFiles.h"
 #include "gui/editor/StandInPanels.h"
 
 class Zelmo2AudioProcessor;
@@ -14,6 +16,7 @@ class Zelmo2AudioProcessor;
     in the settings, turns the processor's command messages into refreshes and accepts dropped
     preset and audio files. */
 class Zelmo2AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public ZvMainMenuHandler,
                                    public juce::DragAndDropContainer,
                                    public juce::FileDragAndDropTarget,
                                    public juce::ChangeListener,
@@ -33,14 +36,28 @@ public:
 
     /** Loads a sample file into the current slicer unit (the unit "Z_a" selects). */
     void loadSampleIntoCurrentUnit (const juce::String& path);
-    /** Opens a dropped preset file (the preset loader reads it; until it exists nothing happens). */
+    /** Loads a preset archive (a dropped file, a menu item, a step); the panels refresh 300 ms later. */
     void loadPresetFile (const juce::String& path);
+
+    // Presets and the main menu
+    void menuItemChosen (int itemId) override;
+    void showPresetMenu (juce::Button& button);
+    void stepPreset (bool next);
+    void loadPresetByIndex (int id);
+    /** "Save" (saveAs false: the current preset, or the save dialog without one) or "Save As". */
+    void savePreset (bool saveAs, bool withSamples);
+    void presetFileChosen (const juce::FileChooser& chooser, bool withSamples);
+    /** Writes the chosen archive and makes it the current preset. */
+    void writeChosenPreset (const juce::File& archive, bool withSamples);
+    void showAboutBox();
+    void closeMessageWindow();
+    void openPresetFolder();
 
     static constexpr int designWidth = 1280, designHeight = 780;
     static constexpr double aspectRatio = (double) designWidth / designHeight;
-    static constexpr const char* presetExtension = ".zlm2free";
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
+    ZvMessageWindow* getMessageWindow() noexcept { return messageWindow.get(); }
 
 private:
     void storeWindowSize();
@@ -51,6 +68,8 @@ private:
     ZvBgComp backdrop;
     BrowserMainPanel browser;
     std::unique_ptr<PluginMainPanel> mainPanel;
+    std::unique_ptr<ZvMessageWindow> messageWindow;
+    std::unique_ptr<juce::FileChooser> presetChooser;
     ThumbnailSet& thumbnails;
     juce::ValueTree stateTree;
 
