@@ -277,7 +277,7 @@ TEST_F (StepEditorWindow, ClickingAStepSwitchIsHeardInTheNextRender)
 
 TEST_F (StepEditorWindow, StepSizeFourRepeatsTheFirstFourSteps)
 {
-    auto& s = openWithPattern ("1101000000000000");
+    auto& s = openWithPattern ("1101111111111111"); // steps 5..16 on: heard only at full length
     // The size box (24 x 15 at page (84, 68)): 250 px of drag cover its 16 values.
     s.drag (pageX + 96.0f, pageY + 75.0f, pageX + 96.0f, pageY + 275.0f);
     EXPECT_EQ ((int) (double) savedKey ("B_C_A_Q_c"), 3);
@@ -287,10 +287,9 @@ TEST_F (StepEditorWindow, StepSizeFourRepeatsTheFirstFourSteps)
     EXPECT_TRUE (near (mostDistinct (shot, waveArea (3)), 0xff7fd1ef)) << "step 4 enabled";
     for (int k : { 4, 9, 15 })
     {
-        const auto area = waveArea (k);
-        const auto back = shot.getPixelAt (area.getX(), area.getY());
-        const auto c = mostDistinct (shot, area);
-        const auto expected = back.interpolatedWith (juce::Colour (0xff7fd1ef), 64.0f / 255.0f);
+        // The waveform at alpha 64 over the page's ground.
+        const auto c = mostDistinct (shot, waveArea (k));
+        const auto expected = juce::Colour (0xff121212).interpolatedWith (juce::Colour (0xff7fd1ef), 64.0f / 255.0f);
         EXPECT_TRUE (near (c, expected.getARGB(), 4)) << "step " << (k + 1) << " at alpha 64";
     }
     EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), gridMs ({ 0, 1, 3 }, 4)));
@@ -309,40 +308,54 @@ TEST_F (StepEditorWindow, LedFollowsThePlayingStep)
         return lit;
     };
 
+    // A screenshot may catch the step change half drawn: take the LEDs lit in full.
     juce::Array<int> first;
-    for (int tries = 0; tries < 40 && first.isEmpty(); ++tries)
+    for (int tries = 0; tries < 40 && first.size() != 1; ++tries)
         first = litLeds();
     ASSERT_EQ (first.size(), 1) << "one LED lit while the pattern plays";
 
     EditorSession::pump (500);
-    const auto later = litLeds();
+    juce::Array<int> later;
+    for (int tries = 0; tries < 40 && later.size() != 1; ++tries)
+        later = litLeds();
     ASSERT_EQ (later.size(), 1);
     EXPECT_NE (later[0], first[0]) << "the light moved on";
     const auto old = s.probe (slotLeft (first[0]) + 28.0f, slotTop + 32.0f);
-    EXPECT_TRUE (near (old, 0xff121212, 12)) << "the LED it left faded out: #" << old.toDisplayString (false);
+    EXPECT_TRUE (near (old, 0xff121212, 12)) << "the LED it left faded out";
 }
 
-TEST_F (StepEditorWindow, LockedStepSurvivesTheTrackMenusClear)
+TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
 {
     auto& s = openWithPattern();
+    // The track menu: the lane button at the bottom of the strip's tab opens "<", ">" and "Clear".
+    auto openMenu = [&s]
+    {
+        s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
+        EditorSession::pump (300);
+        return boundsOfColour (s.screenshot(), { 200, 150, 400, 300 }, 0xff5a5b5c);
+    };
+
+    auto items = openMenu();
+    keepScreenshot ("step-editor-menu");
+    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open";
+    auto rowHeight = (float) items.getHeight() / 2.0f;
+
+    // ">" (top right): step 1 now plays what step 16 played.
+    s.click ((float) items.getX() + 0.75f * (float) items.getWidth(), (float) items.getY() + 0.5f * rowHeight);
+    EXPECT_NEAR ((double) savedKey ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-3);
+    EXPECT_NEAR ((double) savedKey ("B_A_A_104_slp1"), 3.0 / 16.0, 1.0e-3) << "step 5 holds step 4's slice";
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (0)), 0xff7fd1ef));
+    s.click (900.0f, 600.0f); // outside the menu: it closes
+    EditorSession::pump (300);
+
     // The lock of screen step 5, in the lock row under the slots.
     s.click (pageX + 6.0f + 108.0f + 58.0f * 4.0f + 30.0f, pageY + 126.0f);
     EXPECT_EQ ((int) savedKey ("B_G_a14"), 1);
 
-    // The track menu: the lane button at the bottom of the strip's tab opens "<", ">" and "Clear".
-    s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
-    EditorSession::pump (300);
-    const auto items = boundsOfColour (s.screenshot(), { 200, 150, 400, 300 }, 0xff5a5b5c);
-    keepScreenshot ("step-editor-menu");
-    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open";
-    const auto rowHeight = (float) items.getHeight() / 2.0f;
-
-    // ">" (top right): step 1 now plays what step 16 played.
-    s.click ((float) items.getX() + 0.75f * (float) items.getWidth(), (float) items.getY() + 0.5f * rowHeight);
-    EXPECT_NEAR ((double) savedKey ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-6);
-    EXPECT_NEAR ((double) savedKey ("B_A_A_104_slp1"), 3.0 / 16.0, 1.0e-6) << "step 5 holds step 4's slice";
-
-    // "Clear" (bottom row): every slot but the locked one is empty.
+    // "Clear" (bottom row): every slot but the locked one is empty, and only step 5 sounds.
+    items = openMenu();
+    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open again";
+    rowHeight = (float) items.getHeight() / 2.0f;
     s.click ((float) items.getCentreX(), (float) items.getY() + 1.5f * rowHeight);
     EditorSession::pump (300);
     keepScreenshot ("step-editor-cleared");

@@ -731,13 +731,16 @@ void SliceLaneUnit::resized()
 //==================================================================================================
 StepMode_SliceLane::StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
                                         MasterData* model)
-    : masterData (model)
+    : masterData (model), thumbnails (thumbs)
 {
     for (auto& unit : units)
     {
         unit = std::make_unique<SliceLaneUnit> (parameters, thumbs, model);
         addAndMakeVisible (*unit);
     }
+    for (auto& t : thumbnails)
+        if (t != nullptr)
+            t->addChangeListener (this);
     startTimer (1, 500);
 }
 
@@ -745,6 +748,9 @@ StepMode_SliceLane::~StepMode_SliceLane()
 {
     stopTimer (0);
     stopTimer (1);
+    for (auto& t : thumbnails)
+        if (t != nullptr)
+            t->removeChangeListener (this);
 }
 
 void StepMode_SliceLane::resized()

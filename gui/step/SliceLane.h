@@ -180,7 +180,9 @@ private:
 };
 
 //==================================================================================================
-class StepMode_SliceLane : public ZvGuiBase, public juce::MultiTimer
+/** Also repaints its slots whenever a sample's waveform has changed (a sample loaded or
+    reloaded after a state restore). */
+class StepMode_SliceLane : public ZvGuiBase, public juce::MultiTimer, private juce::ChangeListener
 {
 public:
     StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
@@ -199,4 +201,8 @@ public:
     std::array<std::unique_ptr<SliceLaneUnit>, 1> units;
     StepSliceRecord clipboard;
     MasterData* masterData = nullptr;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaintStepPanels(); }
+    ThumbnailSet& thumbnails;
 };

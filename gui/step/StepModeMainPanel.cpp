@@ -13,6 +13,8 @@ StepMode_MainPanel::StepMode_MainPanel (juce::AudioProcessorValueTreeState& para
 
 StepMode_MainPanel::~StepMode_MainPanel()
 {
+    cancelPendingUpdate();
+    stateTree.removeListener (this);
     stateTree = {};
 }
 
@@ -34,7 +36,13 @@ void StepMode_MainPanel::resized()
 
 void StepMode_MainPanel::setStateTree (juce::ValueTree root)
 {
-    stateTree = root;
+    if (root != stateTree)
+    {
+        // Listeners belong to the ValueTree object they were added to: the member.
+        stateTree.removeListener (this);
+        stateTree = root;
+        stateTree.addListener (this);
+    }
     prmLane.setStateTree (root);
     for (auto& unit : sliceLane.units)
         unit->setStateTree (root);
@@ -86,4 +94,16 @@ void StepMode_MainPanel::repaintStepPanels()
 void StepMode_MainPanel::shiftLanes (int direction)
 {
     prmLane.postCommandMessage (1001 + direction);
+}
+
+void StepMode_MainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    // Any thread may restore the state: only note it here.
+    if (parent == stateTree && child.hasType ("stepmodetree"))
+        triggerAsyncUpdate();
+}
+
+void StepMode_MainPanel::handleAsyncUpdate()
+{
+    setStateTree (stateTree);
 }

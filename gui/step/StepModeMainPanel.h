@@ -20,7 +20,12 @@ public:
     int lastCommand = 0, commandCount = 0;
 };
 
-class StepMode_MainPanel : public ZvGuiBase
+/** The step editor page. A state restore replaces the root's "stepmodetree" child with a new
+    one: the page notices and binds its strips to the new child on the message thread, so that
+    what it shows and what it edits stay the tree the host saves. */
+class StepMode_MainPanel : public ZvGuiBase,
+                           private juce::ValueTree::Listener,
+                           private juce::AsyncUpdater
 {
 public:
     StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model);
@@ -39,4 +44,8 @@ public:
     StepMode_OnOffEtcLane onOffEtcLane;
     StepMode_PlaceholderStrip ctrlPanel, prmLane, ledPanel, masterPanel;
     juce::ValueTree stateTree;
+
+private:
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void handleAsyncUpdate() override;
 };
