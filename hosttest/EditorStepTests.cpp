@@ -4,8 +4,7 @@
 // 120 BPM, where step n of the bar starts (n - 1) x 125 ms in), and the LED of the playing step
 // while the harness renders in real time.
 
-#include "EditorSession.h"
-#include "HostTestConfig.h"
+#include "EditorCase.h"
 #include "PatternState.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +23,6 @@ namespace step_editor_window
 
     float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
     juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
-
-    ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb, int tolerance = 3)
-    {
-        const juce::Colour expected (expectedArgb);
-        if (std::abs (actual.getRed() - expected.getRed()) <= tolerance
-            && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase() << " instead of #"
-                                             << expected.toDisplayString (false).toLowerCase();
-    }
 
     /** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
     juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
@@ -152,50 +140,21 @@ namespace step_editor_window
         return ::testing::AssertionFailure() << "onsets [" << f << "] instead of [" << e << "]";
     }
 
-    class StepEditorWindow : public ::testing::Test
+    class StepEditorWindow : public EditorCase
     {
     protected:
         void SetUp() override
         {
-            if (HostTestConfig::get().vst3File == juce::File())
-                GTEST_SKIP() << "no VST3 file given";
-            if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
-                GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
-
-            previousHome = std::getenv ("HOME");
-            home = juce::File::createTempFile ("zelmo2-home");
-            ASSERT_TRUE (home.createDirectory());
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            juce::PropertiesFile settings (home.getChildFile (".config/Zv-Plugins/Zelmo2free.ini"), options);
-            settings.setValue ("window_scalefactor", 1.0);
-            ASSERT_TRUE (settings.save());
-        }
-
-        void TearDown() override
-        {
-            session.reset();
-            if (home != juce::File())
-            {
-                ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-                home.deleteRecursively();
-            }
-        }
-
-        static PluginLoader& loader()
-        {
-            static PluginLoader instance;
-            return instance;
+            EditorCase::SetUp();
+            if (! IsSkipped() && ! HasFatalFailure())
+                storeScale (1.0);
         }
 
         EditorSession& open (bool running = false)
         {
-            session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().vst3File, running);
-            EXPECT_EQ (session->error(), "");
+            auto& s = EditorCase::open (PluginKind::vst3, running);
             EditorSession::pump (500);
-            return *session;
+            return s;
         }
 
         /** Opens the editor on a state in which step s plays slice s of a 16-slice burst sample. */
@@ -219,25 +178,10 @@ namespace step_editor_window
             return s;
         }
 
-        void keepScreenshot (const juce::String& name)
-        {
-            const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
-            const auto folder = dir != nullptr ? juce::File (dir)
-                                               : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
-            folder.createDirectory();
-            const auto file = folder.getChildFile (name + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
-        }
-
         juce::var savedKey (const char* id) { return savedStepTree (session->state()).getProperty (id); }
         /** Clicks the on/off switch of screen step n (1..16). */
         void clickStepSwitch (int n) { session->click (slotLeft (n - 1) + 19.0f, slotTop + 40.0f); }
 
-        juce::String previousHome;
-        juce::File home;
-        std::unique_ptr<EditorSession> session;
     };
 
 TEST_F (StepEditorWindow, FreshInstanceShowsEmptySlotsInTheirFrames)
@@ -248,7 +192,7 @@ TEST_F (StepEditorWindow, FreshInstanceShowsEmptySlotsInTheirFrames)
     for (int k : { 0, 7, 15 })
     {
         SCOPED_TRACE (k);
-        EXPECT_TRUE (near (s.probe (slotLeft (k) + 2.0f, slotTop + 15.0f), 0xff2d2e2f)) << "frame";
+        EXPECT_TRUE (near (s.probe (slotLeft (k) + 2.0f, slotTop + 15.0f), 0xff2d2e2f, 3)) << "frame";
         EXPECT_TRUE (near (mostDistinct (shot, waveArea (k)), 0xff4a4a4a, 6)) << "\"Empty\"";
     }
     EXPECT_TRUE (savedStepTree (s.state()).isValid());
@@ -258,14 +202,14 @@ TEST_F (StepEditorWindow, ClickingAStepSwitchIsHeardInTheNextRender)
 {
     auto& s = openWithPattern();
     keepScreenshot ("step-editor-pattern");
-    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff7fd1ef)) << "unit 1's waveform";
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff7fd1ef, 3)) << "unit 1's waveform";
     EXPECT_EQ ((int) savedKey ("B_C_A_S_a12"), 1);
     const auto all = gridMs ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
     EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), all));
 
     clickStepSwitch (3);
     EXPECT_EQ ((int) savedKey ("B_C_A_S_a12"), 0);
-    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff404040)) << "switched off";
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff404040, 3)) << "switched off";
     EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()),
                          gridMs ({ 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 })))
         << "the onset at 250 ms is gone";
@@ -284,7 +228,7 @@ TEST_F (StepEditorWindow, StepSizeFourRepeatsTheFirstFourSteps)
 
     const auto shot = s.screenshot();
     keepScreenshot ("step-editor-size4");
-    EXPECT_TRUE (near (mostDistinct (shot, waveArea (3)), 0xff7fd1ef)) << "step 4 enabled";
+    EXPECT_TRUE (near (mostDistinct (shot, waveArea (3)), 0xff7fd1ef, 3)) << "step 4 enabled";
     for (int k : { 4, 9, 15 })
     {
         // The waveform at alpha 64 over the page's ground.
@@ -332,7 +276,7 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
     {
         s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
         EditorSession::pump (300);
-        return boundsOfColour (s.screenshot(), { 200, 150, 400, 300 }, 0xff5a5b5c);
+        return boundsOfColour (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
     };
 
     auto items = openMenu();
@@ -344,7 +288,7 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
     s.click ((float) items.getX() + 0.75f * (float) items.getWidth(), (float) items.getY() + 0.5f * rowHeight);
     EXPECT_NEAR ((double) savedKey ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-3);
     EXPECT_NEAR ((double) savedKey ("B_A_A_104_slp1"), 3.0 / 16.0, 1.0e-3) << "step 5 holds step 4's slice";
-    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (0)), 0xff7fd1ef));
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (0)), 0xff7fd1ef, 3));
     s.click (900.0f, 600.0f); // outside the menu: it closes
     EditorSession::pump (300);
 
@@ -365,7 +309,7 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
         SCOPED_TRACE (k);
         const auto c = mostDistinct (shot, waveArea (k));
         if (k == 4)
-            EXPECT_TRUE (near (c, 0xff7fd1ef));
+            EXPECT_TRUE (near (c, 0xff7fd1ef, 3));
         else
             EXPECT_TRUE (near (c, 0xff4a4a4a, 6));
     }

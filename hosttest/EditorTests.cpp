@@ -3,8 +3,7 @@
 // colours at design coordinates, a click on a unit button, a tooltip, host resizing and reopening.
 // Each case has a fresh HOME, so each starts from its own settings file.
 
-#include "EditorSession.h"
-#include "HostTestConfig.h"
+#include "EditorCase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +14,6 @@ namespace zhost
 {
 namespace
 {
-
-juce::File settingsFileIn (const juce::File& home)
-{
-    return home.getChildFile (".config/Zv-Plugins/Zelmo2free.ini");
-}
-
-juce::PropertiesFile::Options xmlOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
-
-/** Colours within 2 per channel, as a screenshot of the same drawing gives them. */
-::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb)
-{
-    const juce::Colour expected (expectedArgb);
-    const bool ok = std::abs (actual.getRed() - expected.getRed()) <= 2
-                 && std::abs (actual.getGreen() - expected.getGreen()) <= 2
-                 && std::abs (actual.getBlue() - expected.getBlue()) <= 2;
-    if (ok)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase()
-                                         << " instead of #" << expected.toDisplayString (false).toLowerCase();
-}
 
 /** Whether OCR output holds `expected`, ignoring blanks and case and allowing one misread
     character in eight (the tooltip's small grey text reads "Selacts" now and then). */
@@ -59,73 +33,9 @@ bool readsAs (const juce::String& ocr, const juce::String& expected)
     return false;
 }
 
-class EditorWindow : public ::testing::Test
+/** The shared editor case: a fresh HOME, the session, the settings file and screenshots. */
+class EditorWindow : public EditorCase
 {
-protected:
-    void SetUp() override
-    {
-        if (HostTestConfig::get().vst3File == juce::File())
-            GTEST_SKIP() << "no VST3 file given";
-        if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
-            GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
-
-        previousHome = std::getenv ("HOME");
-        home = juce::File::createTempFile ("zelmo2-home");
-        ASSERT_TRUE (home.createDirectory());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        session.reset();
-        if (home != juce::File())
-        {
-            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-            home.deleteRecursively();
-        }
-    }
-
-    void storeScale (double scale)
-    {
-        juce::PropertiesFile file (settingsFileIn (home), xmlOptions());
-        file.setValue ("window_scalefactor", scale);
-        ASSERT_TRUE (file.save());
-    }
-
-    EditorSession& open (PluginKind kind = PluginKind::vst3, bool running = false)
-    {
-        session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().fileFor (kind), running);
-        EXPECT_EQ (session->error(), "");
-        return *session;
-    }
-
-    std::unique_ptr<juce::PropertiesFile> settings()
-    {
-        return std::make_unique<juce::PropertiesFile> (settingsFileIn (home), xmlOptions());
-    }
-
-    /** Keeps a screenshot for a person to look at: $ZELMO_EDITOR_SHOTS or the temp folder. */
-    void keepScreenshot (const juce::String& name)
-    {
-        const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
-        const auto folder = dir != nullptr ? juce::File (dir)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
-    }
-
-    static PluginLoader& loader()
-    {
-        static PluginLoader instance;
-        return instance;
-    }
-
-    juce::String previousHome;
-    juce::File home;
-    std::unique_ptr<EditorSession> session;
 };
 
 TEST_F (EditorWindow, FirstOpeningWritesTheDefaultSettings)

@@ -184,7 +184,7 @@ void SliceLane_StepSamplePanel::setStateTree (juce::ValueTree root)
     const auto t = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     auto tree = stepTree();
     if (tree.isValid())
-        treeBinder->bindButton (tree, juce::Identifier ("B_C_" + t + "S_a" + juce::String (stepIndex + 10)), true, stepButton);
+        StepBinding::bindButton (tree, juce::Identifier ("B_C_" + t + "S_a" + juce::String (stepIndex + 10)), true, stepButton);
     refreshFromTree();
 }
 
@@ -529,10 +529,10 @@ void SliceLaneUnit::setStateTree (juce::ValueTree root)
     if (tree.isValid())
     {
         const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
-        binder->bindButton (tree, juce::Identifier ("B_H_" + p + "w"), false, editButton);
-        binder->bindSlider (tree, juce::Identifier ("B_C_" + p + "Q_c"), 15.0, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
-        binder->bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_d"), 1, directionMenu);
-        binder->bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_e"), 1, divideMenu);
+        StepBinding::bindButton (tree, juce::Identifier ("B_H_" + p + "w"), false, editButton);
+        StepBinding::bindSlider (tree, juce::Identifier ("B_C_" + p + "Q_c"), 15.0, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
+        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_d"), 1, directionMenu);
+        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_e"), 1, divideMenu);
     }
     for (auto& panel : stepPanels)
         panel->setStateTree (root);

@@ -106,7 +106,6 @@ public:
 
     juce::SharedResourcePointer<StepLook_StepButton2> stepButtonLook;
     juce::SharedResourcePointer<StepLook_PrevButton> previewLook;
-    juce::SharedResourcePointer<TreeBinder> treeBinder;
     int trackIndex = 0;
     const int stepIndex;
     int sliceUnit = 0;
@@ -154,7 +153,6 @@ public:
     juce::SharedResourcePointer<StepLook_FlatMenu2> menuLook2;
     juce::SharedResourcePointer<StepLook_FlatMenu3> menuLook3;
     juce::SharedResourcePointer<StepLook_TrkEditButton2> editLook;
-    juce::SharedResourcePointer<TreeBinder> binder;
     int trackIndex = 0;
     int litStep = -1;
     juce::DrawablePath tabShape;

@@ -40,6 +40,19 @@ struct StepModifierSource
 };
 
 //==================================================================================================
+/** The step editor's tree bindings: a widget's value refers to a property of the step tree, both
+    ways. A missing property reads as its default and is written only by an edit (a widget echoing
+    what it read writes nothing), so that opening the editor or rebinding it after a restore leaves
+    the state a host reads back exactly as the host gave it. Message thread. */
+namespace StepBinding
+{
+    void bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button&);
+    void bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox&);
+    void bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
+                     juce::NormalisableRange<double> range, juce::Slider&);
+}
+
+//==================================================================================================
 namespace StepLookStandIns
 {
     /** Flat button: body in the on or off colour (brightened by the hover fade), optional icon

@@ -138,17 +138,9 @@ void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float 
                              int radioGroupId, juce::Colour on, juce::Colour off, juce::Colour textOn,
                              juce::Colour textOff, juce::Component& parent)
 {
-    parent.addAndMakeVisible (button);
-    button.setButtonText (text);
-    button.setClickingTogglesState (true);
-    button.getProperties().set (step_lanes::fontsizeKey, fontSize);
-    button.getProperties().set (ZvStyle::cornerfactorKey, cornerFactor);
+    setUpPanelButton (button, text, true, fontSize, cornerFactor, on, off, textOn, textOff, parent);
     if (radioGroupId > 0)
         button.setRadioGroupId (radioGroupId);
-    button.setColour (juce::TextButton::buttonOnColourId, on);
-    button.setColour (juce::TextButton::buttonColourId, off);
-    button.setColour (juce::TextButton::textColourOnId, textOn);
-    button.setColour (juce::TextButton::textColourOffId, textOff);
 }
 
 //==================================================================================================
@@ -163,6 +155,71 @@ juce::ModifierKeys StepModifierSource::current()
     if (auto& source = override())
         return source();
     return juce::ModifierKeys::getCurrentModifiersRealtime();
+}
+
+//==================================================================================================
+namespace step_lanes
+{
+    /** A tree property as a Value that reads its default while the property is missing and
+        writes only a value that differs from what it reads. */
+    class DefaultingPropertySource : public juce::Value::ValueSource, private juce::ValueTree::Listener
+    {
+    public:
+        DefaultingPropertySource (juce::ValueTree t, const juce::Identifier& id, juce::var def)
+            : tree (t), property (id), fallback (def)
+        {
+            tree.addListener (this);
+        }
+
+        ~DefaultingPropertySource() override { tree.removeListener (this); }
+
+        juce::var getValue() const override { return tree.getProperty (property, fallback); }
+
+        void setValue (const juce::var& newValue) override
+        {
+            // A widget echoing what it read (a number the restored tree holds as text) is no edit.
+            const auto current = getValue();
+            const bool numeric = newValue.isInt() || newValue.isInt64() || newValue.isDouble() || newValue.isBool();
+            if (current.equalsWithSameType (newValue) || (numeric && (double) current == (double) newValue))
+                return;
+            tree.setProperty (property, newValue, nullptr);
+        }
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
+        {
+            if (t == tree && p == property)
+                sendChangeMessage (false);
+        }
+
+        juce::ValueTree tree;
+        juce::Identifier property;
+        juce::var fallback;
+    };
+
+    juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
+    {
+        return juce::Value (new DefaultingPropertySource (tree, property, fallback));
+    }
+}
+
+void StepBinding::bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button& button)
+{
+    button.getToggleStateValue().referTo (step_lanes::keepingValue (tree, property, defaultOn));
+}
+
+void StepBinding::bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox& box)
+{
+    box.getSelectedIdAsValue().referTo (step_lanes::keepingValue (tree, property, defaultId));
+    box.setSelectedId ((int) tree.getProperty (property, defaultId), juce::dontSendNotification);
+}
+
+void StepBinding::bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
+                              juce::NormalisableRange<double> range, juce::Slider& slider)
+{
+    slider.setNormalisableRange (range);
+    slider.getValueObject().referTo (step_lanes::keepingValue (tree, property, defaultValue));
+    slider.setDoubleClickReturnValue (true, defaultValue);
 }
 
 //==================================================================================================
@@ -551,7 +608,7 @@ void Mbutton::attachToTree (juce::ValueTree tree, const juce::String& prefix, in
     for (int i = 0; i < 16; ++i)
     {
         auto& b = stepButtons[(size_t) i];
-        binder->bindButton (tree, juce::Identifier (prefix + juce::String (10 + i)), defaultState, b);
+        StepBinding::bindButton (tree, juce::Identifier (prefix + juce::String (10 + i)), defaultState, b);
         b.setLookAndFeel (&look.get());
         if (laneKind == 2)
             b.getProperties().set (step_lanes::svgnameKey, "rev");
@@ -791,7 +848,6 @@ void OnOffLane::resized()
 
 TrigLane::TrigLane (MasterData* model) : LanePanelBase (model)
 {
-    juce::SharedResourcePointer<StepLook_FlatMenu2> menuLook;
     step_lanes::addLabelDrawables (*this, palette->stepCell);
     for (auto& menu : stepMenus)
     {

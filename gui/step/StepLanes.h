@@ -84,7 +84,6 @@ public:
 
     juce::SharedResourcePointer<StepLook_StepButton> look;
     juce::SharedResourcePointer<GuiPalette> palette;
-    juce::SharedResourcePointer<TreeBinder> binder;
     int laneKind = 0;
     int stepCount = 16, lastStep = 15;
     int lastReleasedIndex = 0;

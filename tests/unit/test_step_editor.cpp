@@ -18,6 +18,15 @@ namespace step_editor_tests
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
+    /** Runs the message loop until `done` holds or `ms` have passed; returns whether it held. */
+    template <typename Predicate>
+    bool pumpUntil (Predicate done, int ms = 3000)
+    {
+        for (int waited = 0; ! done() && waited < ms; waited += 20)
+            pump (20);
+        return done();
+    }
+
     /** A mouse event on `c` at `p` (the pointer's buttons come from the modifier source). */
     juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p)
     {
@@ -61,14 +70,17 @@ namespace step_editor_tests
         SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
         Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
         juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
-        juce::var key (const juce::String& id) { return stepTree().getProperty (juce::Identifier (id)); }
+        /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
+        juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
         StepPatternRecord& record() { return processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern()); }
 
-        /** Gives every step a slice of unit 1: step k plays [k / 16, (k + 1) / 16]. */
+        /** Gives every step a slice of unit 1: step k plays [k / 16, (k + 1) / 16]; returns once
+            the model's re-read of the changed steps has brought them into the records. */
         void assignEverySlot()
         {
             for (int k = 0; k < 16; ++k)
                 slot (k).assignSlice ({ 0, 1.0f, 0.0f, (float) (k + 1) / 16.0f, (float) k / 16.0f });
+            EXPECT_TRUE (pumpUntil ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }));
         }
 
         Zelmo2AudioProcessor processor;
@@ -220,8 +232,7 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
 
 TEST_F (StepEditor, SliceEditsReachTheRecordsTheEngineReads)
 {
-    assignEverySlot();
-    pump (150); // the model's 50 ms re-read of dirty steps
+    assignEverySlot(); // through the model's 50 ms re-read of dirty steps
     for (int k = 0; k < 16; ++k)
     {
         const StepEntry e = record().steps[k];
@@ -230,6 +241,43 @@ TEST_F (StepEditor, SliceEditsReachTheRecordsTheEngineReads)
     }
     slot (2).stepButton.setToggleState (false, juce::sendNotification);
     EXPECT_FALSE (record().stepSwitches[2].get()) << "a step switch decodes at once";
+}
+
+TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
+{
+    assignEverySlot();
+    pump (100);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    for (int k = 0; k < 16; ++k)
+        slot (k).clearStep();
+    ASSERT_FALSE (slot (3).showsSlice());
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    pump (100);
+    EXPECT_TRUE (slot (3).showsSlice()) << "the slots show the restored slices";
+    EXPECT_NEAR (slot (3).sliceStart, 3.0f / 16.0f, 1.0e-6f);
+
+    // The rebinding writes nothing: the state reads back as given.
+    {
+        juce::MemoryBlock fresh;
+        Zelmo2AudioProcessor other;
+        other.getStateInformation (fresh); // no editor: none of the keys the step page writes
+        processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
+        pump (150);
+        EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Q_c"));
+        EXPECT_FALSE (stepTree().hasProperty ("B_G_a10"));
+        EXPECT_EQ (unit().stepSizeBox.getValue(), 15.0) << "a missing key shows its default";
+        EXPECT_TRUE (slot (3).stepButton.getToggleState());
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        pump (150);
+    }
+
+    // Edits go to the tree the processor now holds (and saves).
+    slot (3).stepButton.setToggleState (false, juce::sendNotification);
+    unit().stepSizeBox.setValue (7.0, juce::sendNotificationSync);
+    EXPECT_FALSE ((bool) key ("B_C_A_S_a13"));
+    EXPECT_EQ ((int) (double) key ("B_C_A_Q_c"), 7);
 }
 
 //==================================================================================================
@@ -293,7 +341,7 @@ TEST_F (StepEditor, LaneActionsRespectTheLocks)
         b.setToggleState (true, juce::sendNotification);
     onOff.applyMenuAction (laneClear);
     for (int s = 0; s < 16; ++s)
-        EXPECT_EQ ((bool) key ("B_D_a" + juce::String (10 + s)), s == 4) << s;
+        EXPECT_EQ ((bool) key ("B_D_a" + juce::String (10 + s), true), s == 4) << s;
 
     // Randomize never changes a locked step; shift moves it like any other.
     for (int round = 0; round < 20; ++round)
@@ -363,11 +411,20 @@ TEST (StepToggleRow, FirstStepReserveAndFixedOddsAreOptIn)
 //==================================================================================================
 TEST_F (StepEditor, HeaderWritesTheTrackSettings)
 {
-    // A fresh tree gets the defaults written by the binders.
-    EXPECT_EQ ((int) key ("B_C_A_Q_c"), 15);
-    EXPECT_EQ ((int) key ("B_C_A_Q_d"), 1);
-    EXPECT_EQ ((int) key ("B_C_A_Q_e"), 1);
+    // The header shows the tree's values, and a key the tree lacks as its default without
+    // writing it (opening the editor leaves the state a host reads back as it was).
+    stepTree().removeProperty ("B_C_A_Q_c", nullptr);
+    stepTree().removeProperty ("B_C_A_Q_d", nullptr);
+    stepTree().setProperty ("B_C_A_Q_e", "2", nullptr); // a number as a restored tree may hold it
+    unit().setStateTree (processor.stateRoot);
+    pump (50);
+    EXPECT_EQ (unit().stepSizeBox.getValue(), 15.0);
     EXPECT_EQ (unit().stepSizeBox.getTextFromValue (15.0), "16");
+    EXPECT_EQ (unit().directionMenu.getText(), ">");
+    EXPECT_EQ (unit().divideMenu.getText(), "1/2");
+    EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Q_c"));
+    EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Q_d"));
+    EXPECT_TRUE (stepTree()["B_C_A_Q_e"].isString()) << "an echo of the same number is no edit";
 
     // Check 7.
     unit().stepSizeBox.setValue (3.0, juce::sendNotificationSync);
@@ -408,7 +465,8 @@ TEST_F (StepEditor, ClearEmptiesTheUnlockedStepsInTreeAndRecords)
     slot (9).stepButton.setToggleState (false, juce::sendNotification);
 
     unit().resetLane();
-    pump (150);
+    pumpUntil ([this] { return StepEntry (record().steps[0]).sampleSlot == -1; });
+    pump (100);
     for (int k = 0; k < 16; ++k)
     {
         const bool locked = k == 1 || k == 6;
@@ -416,7 +474,7 @@ TEST_F (StepEditor, ClearEmptiesTheUnlockedStepsInTreeAndRecords)
         EXPECT_EQ (slot (k).showsSlice(), locked) << k;
         EXPECT_EQ ((int) key ("B_A_A_" + juce::String (100 + k) + "_slu"), locked ? 0 : -1) << k;
         EXPECT_EQ (e.sampleSlot, locked ? 0 : -1) << k;
-        EXPECT_EQ ((bool) key ("B_C_A_S_a" + juce::String (10 + k)), k != 1) << k << ": unlocked steps switch on";
+        EXPECT_EQ ((bool) key ("B_C_A_S_a" + juce::String (10 + k), true), k != 1) << k << ": unlocked steps switch on";
         EXPECT_EQ (record().stepSwitches[k].get(), k != 1) << k;
     }
 }
