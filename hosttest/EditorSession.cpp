@@ -289,6 +289,28 @@ void EditorSession::click (float designX, float designY)
     pump (150);
 }
 
+void EditorSession::drag (float fromX, float fromY, float toX, float toY, int steps)
+{
+    movePointer (fromX, fromY);
+    auto* d = harnessDisplay();
+    if (d == nullptr)
+        return;
+    XTestFakeButtonEvent (d, 1, 1, 0);
+    flushEvents();
+    pump (40);
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto t = (float) i / (float) steps;
+        const auto p = toScreen (fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
+        XTestFakeMotionEvent (d, -1, p.x, p.y, 0);
+        flushEvents();
+        pump (15);
+    }
+    XTestFakeButtonEvent (d, 1, 0, 0);
+    flushEvents();
+    pump (150);
+}
+
 void EditorSession::pressKey (const char* keySymbol)
 {
     if (auto* d = harnessDisplay())

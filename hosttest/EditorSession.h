@@ -57,6 +57,8 @@ public:
     juce::Point<int> toScreen (float designX, float designY) const;
     void movePointer (float designX, float designY);
     void click (float designX, float designY);
+    /** Left button pressed at one point, moved in `steps` even steps to another, released. */
+    void drag (float fromX, float fromY, float toX, float toY, int steps = 20);
     void pressKey (const char* keySymbol);
 
     // What a person sees

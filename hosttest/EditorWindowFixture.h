@@ -27,13 +27,13 @@ inline juce::PropertiesFile::Options xmlOptions()
     return options;
 }
 
-/** Colours within 2 per channel, as a screenshot of the same drawing gives them. */
-inline ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb)
+/** Colours within `tolerance` per channel (2: as a screenshot of the same drawing gives them). */
+inline ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expectedArgb, int tolerance = 2)
 {
     const juce::Colour expected (expectedArgb);
-    const bool ok = std::abs (actual.getRed() - expected.getRed()) <= 2
-                 && std::abs (actual.getGreen() - expected.getGreen()) <= 2
-                 && std::abs (actual.getBlue() - expected.getBlue()) <= 2;
+    const bool ok = std::abs (actual.getRed() - expected.getRed()) <= tolerance
+                 && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+                 && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
     if (ok)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase()

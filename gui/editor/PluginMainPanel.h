@@ -7,6 +7,7 @@
 #include "gui/editor/StandInPanels.h"
 #include "gui/kit/ZvLooks.h"
 #include "gui/kit/ZvWidgets.h"
+#include "gui/step/StepModeMainPanel.h"
 #include "gui/step/TooltipComponent.h"
 
 /** The value-box style shared by the master volume and many panels' value boxes. */
@@ -110,7 +111,7 @@ public:
     void resized() override { stepPanel.setBounds (getLocalBounds()); }
     void setStateTree (juce::ValueTree tree) { stepPanel.setStateTree (tree); }
     /** Repaints the step editor's per-step sample panels after a sample load. */
-    void layoutChildren() { stepPanel.repaint(); }
+    void layoutChildren() { stepPanel.repaintStepPanels(); }
 
     StepMode_MainPanel stepPanel;
 };

@@ -16,24 +16,6 @@ class MasterData;
 /** The processor's eight waveform thumbnails, one per sample slot. */
 using ThumbnailSet = std::array<std::unique_ptr<MyAudioThumbnail>, 8>;
 
-/** The step-mode editor page. */
-class StepMode_MainPanel : public ZvGuiBase
-{
-public:
-    StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model)
-        : parameterState (parameters), thumbnails (thumbs), masterData (model)
-    {
-        setInterceptsMouseClicks (false, false);
-    }
-
-    void setStateTree (juce::ValueTree tree) { stateTree = tree; }
-
-    juce::AudioProcessorValueTreeState& parameterState;
-    ThumbnailSet& thumbnails;
-    MasterData& masterData;
-    juce::ValueTree stateTree;
-};
-
 /** The waveform page of one slicer unit. */
 class SlicerDispPanel : public ZvGuiBase
 {

@@ -137,12 +137,19 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             }
             browser.setStateTree (owner.stateRoot);
             break;
+        case 3000:
+            if (mainPanel != nullptr)
+                mainPanel->centrePanel.stepPanel.refreshAllSteps();
+            break;
+        case 5000:
+            if (mainPanel != nullptr)
+                mainPanel->centrePanel.stepPanel.refreshUnitStepPanels (owner.lastRotatedUnit);
+            break;
         case 6000:
             startTimer (4, 100);
             break;
         default:
-            // 1001, 3000 and 5000 refresh the slice points and step sample slots of the step editor
-            // pages; the rest are not ours.
+            // 1001 refreshes the slice points of the waveform pages; the rest are not ours.
             break;
     }
 }

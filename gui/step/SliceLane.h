@@ -1,0 +1,206 @@
+#pragma once
+
+// The slice lane of the step editor: per step a slot that shows and keeps the step's slice (the
+// waveform in its unit's colour, or "Empty"), switches the step on and off, previews it and
+// carries the LED of the playing step; the track strip around the sixteen slots with its header
+// (mute, solo, direction, clock divide, step size, lane menu); and the container that stacks the
+// strips, keeps the step clipboard and polls the engine's step position for the LEDs.
+//
+// Message thread only. The poll reads the pattern-shown flag and the current step, which the
+// audio thread writes as relaxed atomics.
+
+#include "gui/editor/StandInPanels.h"
+#include "gui/step/StepLanes.h"
+
+#include <array>
+#include <memory>
+
+//==================================================================================================
+/** The thin LED under a step slot: lit at once, fading out in ten 25 ms steps. */
+class AniStepLed2 : public juce::Component, public juce::Timer
+{
+public:
+    explicit AniStepLed2 (int stepIndex);
+    ~AniStepLed2() override;
+
+    void resized() override;
+    void setLit (bool on);
+    void timerCallback() override;
+
+    /** The LED's colour now (alpha included). */
+    juce::Colour currentColour() const { return shownColour; }
+
+    juce::SharedResourcePointer<GuiPalette> palette;
+    juce::DrawablePath ledShape;
+    juce::Colour litColour { 0xffeb6372 };
+    float fadeLevel = 0.0f;
+    bool lit = false;
+
+private:
+    void show (juce::Colour c);
+    juce::Colour shownColour;
+};
+
+/** Snaps a dragged box to whole cells of a grid of step cells. */
+class StepConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                      const juce::Rectangle<int>& limits, bool, bool, bool, bool) override;
+
+    juce::Rectangle<int> snapArea;
+    std::array<juce::Array<juce::Rectangle<int>>, 16> cellRows;
+};
+
+/** A translucent rounded box over the step slots (built hidden; never shown in this edition). */
+class StepOverlayComp : public juce::Component
+{
+public:
+    StepOverlayComp();
+    void resized() override;
+
+    juce::SharedResourcePointer<GuiPalette> palette;
+    juce::DrawablePath fillShape, outlineShape;
+    StepConstrainer constrainer;
+};
+
+//==================================================================================================
+/** One step's slice: unit, trim end, trim start, slice end, slice start. */
+struct StepSliceRecord
+{
+    int sliceUnit = -1;
+    float trimEnd = 1.0f, trimStart = 0.0f, sliceEnd = -1.0f, sliceStart = -1.0f;
+};
+
+class SliceLane_StepSamplePanel : public ZvGuiBase,
+                                  public juce::DragAndDropTarget,
+                                  public juce::MultiTimer,
+                                  public juce::SettableTooltipClient
+{
+public:
+    SliceLane_StepSamplePanel (int step, ThumbnailSet& thumbs);
+    ~SliceLane_StepSamplePanel() override;
+
+    void setStateTree (juce::ValueTree root);
+    void refreshFromTree();
+    void assignSlice (const StepSliceRecord& record);
+    void clearStep();
+    void previewStep();
+    void setLedOn (bool on) { stepLed.setLit (on); }
+
+    /** The shown slice as a record. */
+    StepSliceRecord shownRecord() const { return { sliceUnit, trimEnd, trimStart, sliceEnd, sliceStart }; }
+    bool showsSlice() const noexcept;
+    /** The waveform's colour as painted now. */
+    juce::Colour waveformColour() const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void enablementChanged() override;
+    void handleCommandMessage (int commandId) override;
+    void timerCallback (int timerId) override;
+
+    // Drags onto the slots are not taken in this edition's slice lane.
+    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
+    void itemDropped (const SourceDetails&) override {}
+
+    juce::SharedResourcePointer<StepLook_StepButton2> stepButtonLook;
+    juce::SharedResourcePointer<StepLook_PrevButton> previewLook;
+    int trackIndex = 0;
+    const int stepIndex;
+    int sliceUnit = 0;
+    juce::String stepId;
+    juce::DrawablePath frameOutline;
+    AniButton stepButton;
+    juce::TextButton previewButton;
+    AniStepLed2 stepLed;
+    juce::Rectangle<float> slotArea;
+    float sliceStart = 0.0f, sliceEnd = 0.0f, trimStart = 0.0f, trimEnd = 0.0f;
+    ThumbnailSet& thumbnails;
+    juce::ValueTree stateTree;
+    juce::String sliceKeyPrefix, trimKeyPrefix;
+
+private:
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+    void drawEmptyLabel (juce::Graphics&);
+    void drawStepWaveform (juce::Graphics&);
+    void rebuildKeyPrefixes();
+};
+
+//==================================================================================================
+class SliceLaneUnit : public LanePanelBase
+{
+public:
+    SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    ~SliceLaneUnit() override;
+
+    void setStateTree (juce::ValueTree root);
+    void applyStepLength();
+    void applyMenuAction (int action) override;
+    void resetLane() override;
+    void updatePlayingStep (bool patternShown);
+    void writeJoinFlags();
+    void readJoinFlags();
+    void commitOverlayJoins();
+    void refreshSteps();
+    void repaintSteps();
+    void pasteStepRecord (const StepSliceRecord& record, int step);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void resized() override;
+
+    juce::SharedResourcePointer<StepLook_SizeBox> sizeBoxLook;
+    juce::SharedResourcePointer<StepLook_FlatMenu2> menuLook2;
+    juce::SharedResourcePointer<StepLook_FlatMenu3> menuLook3;
+    juce::SharedResourcePointer<StepLook_TrkEditButton2> editLook;
+    int trackIndex = 0;
+    int litStep = -1;
+    juce::DrawablePath tabShape;
+    juce::Rectangle<int> titleArea;
+    std::array<AniButton, 2> muteSoloButtons;
+    AniButton& muteButton = muteSoloButtons[0];
+    AniButton& soloButton = muteSoloButtons[1];
+    AniSlider stepSizeBox;
+    AniCombo directionMenu, divideMenu;
+    juce::Array<juce::Rectangle<int>> panelBounds;
+    std::array<std::unique_ptr<SliceLane_StepSamplePanel>, 16> stepPanels;
+    std::array<bool, 16> joins {};
+    int overlayStart = 0, overlayJoinCount = 0;
+    StepOverlayComp overlay;
+    juce::ValueTree stateTree;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> paramAttachments;
+
+private:
+    void setUpHeaderButton (AniButton& b, const juce::String& text);
+    void setUpMenu (AniCombo& menu, const juce::String& tooltip, ZvCLAF_Base& menuLook);
+    void editButtonClicked();
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+};
+
+//==================================================================================================
+/** Also repaints its slots whenever a sample's waveform has changed (a sample loaded or
+    reloaded after a state restore). */
+class StepMode_SliceLane : public ZvGuiBase, public juce::MultiTimer, private juce::ChangeListener
+{
+public:
+    StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    ~StepMode_SliceLane() override;
+
+    void resized() override;
+    void timerCallback (int timerId) override;
+    void setStateTree (juce::ValueTree root);
+    void refreshAll();
+    void refreshStepPanels();
+    void repaintStepPanels();
+    void switchEditOff();
+    void pasteClipboardToStep (int unit, int step);
+    void followEditMode (int unit);
+
+    std::array<std::unique_ptr<SliceLaneUnit>, 1> units;
+    StepSliceRecord clipboard;
+    MasterData* masterData = nullptr;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaintStepPanels(); }
+    ThumbnailSet& thumbnails;
+};

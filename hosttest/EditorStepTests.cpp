@@ -1,0 +1,322 @@
+// The step editor in a real window at 100 %, as a person uses it and a host hears it: slots and
+// their colours at design coordinates, clicks on step switches, the step size box, the lock row
+// and the track menu, then what the saved state holds and what it plays (onsets of a render at
+// 120 BPM, where step n of the bar starts (n - 1) x 125 ms in), and the LED of the playing step
+// while the harness renders in real time.
+
+#include "EditorWindowFixture.h"
+#include "PatternState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zhost
+{
+namespace step_editor_window
+{
+    // Design coordinates: the step page's origin in the editor, the slots in the page.
+    constexpr float pageX = 231.0f, pageY = 144.0f;
+    constexpr float slotTop = pageY + 62.0f;
+    constexpr double rate = 48000.0, bpm = 120.0;
+
+    float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
+    juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
+
+    /** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
+    juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        const auto ground = image.getPixelAt (area.getX(), area.getY());
+        juce::Colour best = ground;
+        int bestDistance = -1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
+                            + std::abs (c.getBlue() - ground.getBlue());
+                if (d > bestDistance)
+                {
+                    bestDistance = d;
+                    best = c;
+                }
+            }
+        return best;
+    }
+
+    /** The bounds of the pixels of one colour within `area` (empty when there are none). */
+    juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb)
+    {
+        juce::Rectangle<int> found;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (near (image.getPixelAt (x, y), argb, 1))
+                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+        return found;
+    }
+
+    /** The step tree of the plug-in's saved state. */
+    juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
+    {
+        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml == nullptr)
+            return {};
+        for (auto* child : xml->getChildIterator())
+        {
+            const auto tree = juce::ValueTree::fromXml (*child);
+            const auto steps = tree.getChildWithName ("stepmodetree");
+            if (steps.isValid())
+                return steps;
+        }
+        return {};
+    }
+
+    /** Onset times in ms of the first bar of the saved state, rendered by a fresh instance. */
+    std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
+    {
+        juce::String error;
+        auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
+        if (plugin == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        plugin->setRateAndBufferSizeDetails (rate, 512);
+        plugin->prepareToPlay (rate, 512);
+        setState (*plugin, hostState);
+        pumpMessages (700);
+
+        ScriptedPlayHead::Script stoppedScript;
+        stoppedScript.bpm = bpm;
+        stoppedScript.playing = false;
+        ScriptedPlayHead stopped (stoppedScript, rate);
+        RenderOptions warmUp;
+        warmUp.numSamples = (int) (0.6 * rate);
+        render (*plugin, stopped, 512, warmUp);
+
+        auto playingScript = stoppedScript;
+        playingScript.playing = true;
+        ScriptedPlayHead playing (playingScript, rate);
+        RenderOptions bar;
+        bar.numSamples = (int) (2.0 * rate);
+        const auto result = render (*plugin, playing, 512, bar);
+
+        std::vector<double> ms;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
+            if (c == 0)
+                for (auto i : onsets)
+                    ms.push_back (1000.0 * i / rate);
+            else
+                EXPECT_EQ (onsets.size(), ms.size()) << "both channels sound the same steps";
+        }
+        return ms;
+    }
+
+    /** The step starts in ms of steps on (0-based indices), repeated over a cycle of `length` steps. */
+    std::vector<double> gridMs (std::initializer_list<int> steps, int length = 16)
+    {
+        std::vector<double> out;
+        for (int cycle = 0; cycle * length < 16; ++cycle)
+            for (int s : steps)
+                if (cycle * length + s < 16)
+                    out.push_back (125.0 * (cycle * length + s));
+        return out;
+    }
+
+    ::testing::AssertionResult onGrid (const std::vector<double>& found, const std::vector<double>& expected)
+    {
+        bool ok = found.size() == expected.size();
+        for (size_t i = 0; ok && i < found.size(); ++i)
+            ok = std::abs (found[i] - expected[i]) < 3.0;
+        if (ok)
+            return ::testing::AssertionSuccess();
+        juce::String f, e;
+        for (auto v : found) f << juce::String (v, 1) << " ";
+        for (auto v : expected) e << juce::String (v, 1) << " ";
+        return ::testing::AssertionFailure() << "onsets [" << f << "] instead of [" << e << "]";
+    }
+
+    class StepEditorWindow : public EditorWindow
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorWindow::SetUp();
+            if (! IsSkipped() && ! HasFatalFailure())
+                storeScale (1.0);
+        }
+
+        EditorSession& open (bool running = false)
+        {
+            auto& s = EditorWindow::open (PluginKind::vst3, running);
+            EditorSession::pump (500);
+            return s;
+        }
+
+        /** Opens the editor on a state in which step s plays slice s of a 16-slice burst sample. */
+        EditorSession& openWithPattern (const char* steps = "1111111111111111", bool running = false)
+        {
+            auto& s = open (running);
+            const auto sample = home.getChildFile ("bursts.wav");
+            const auto written = writeBurstSample (sample, rate, 16, 0.25, 0.04);
+            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+
+            PatternSpec spec;
+            spec.sample = sample;
+            spec.numSlices = 16;
+            EXPECT_TRUE (spec.setSteps (steps));
+            const auto hostState = s.state();
+            juce::String error;
+            const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
+            EXPECT_FALSE (blob.isEmpty()) << error;
+            s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+            EditorSession::pump (1500);
+            return s;
+        }
+
+        juce::var savedKey (const char* id) { return savedStepTree (session->state()).getProperty (id); }
+        /** Clicks the on/off switch of screen step n (1..16). */
+        void clickStepSwitch (int n) { session->click (slotLeft (n - 1) + 19.0f, slotTop + 40.0f); }
+
+    };
+
+TEST_F (StepEditorWindow, FreshInstanceShowsEmptySlotsInTheirFrames)
+{
+    auto& s = open();
+    keepScreenshot ("step-editor-empty");
+    const auto shot = s.screenshot();
+    for (int k : { 0, 7, 15 })
+    {
+        SCOPED_TRACE (k);
+        EXPECT_TRUE (near (s.probe (slotLeft (k) + 2.0f, slotTop + 15.0f), 0xff2d2e2f, 3)) << "frame";
+        EXPECT_TRUE (near (mostDistinct (shot, waveArea (k)), 0xff4a4a4a, 6)) << "\"Empty\"";
+    }
+    EXPECT_TRUE (savedStepTree (s.state()).isValid());
+}
+
+TEST_F (StepEditorWindow, ClickingAStepSwitchIsHeardInTheNextRender)
+{
+    auto& s = openWithPattern();
+    keepScreenshot ("step-editor-pattern");
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff7fd1ef, 3)) << "unit 1's waveform";
+    EXPECT_EQ ((int) savedKey ("B_C_A_S_a12"), 1);
+    const auto all = gridMs ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
+    EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), all));
+
+    clickStepSwitch (3);
+    EXPECT_EQ ((int) savedKey ("B_C_A_S_a12"), 0);
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (2)), 0xff404040, 3)) << "switched off";
+    EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()),
+                         gridMs ({ 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 })))
+        << "the onset at 250 ms is gone";
+
+    clickStepSwitch (3);
+    EXPECT_EQ ((int) savedKey ("B_C_A_S_a12"), 1);
+    EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), all));
+}
+
+TEST_F (StepEditorWindow, StepSizeFourRepeatsTheFirstFourSteps)
+{
+    auto& s = openWithPattern ("1101111111111111"); // steps 5..16 on: heard only at full length
+    // The size box (24 x 15 at page (84, 68)): 250 px of drag cover its 16 values.
+    s.drag (pageX + 96.0f, pageY + 75.0f, pageX + 96.0f, pageY + 275.0f);
+    EXPECT_EQ ((int) (double) savedKey ("B_C_A_Q_c"), 3);
+
+    const auto shot = s.screenshot();
+    keepScreenshot ("step-editor-size4");
+    EXPECT_TRUE (near (mostDistinct (shot, waveArea (3)), 0xff7fd1ef, 3)) << "step 4 enabled";
+    for (int k : { 4, 9, 15 })
+    {
+        // The waveform at alpha 64 over the page's ground.
+        const auto c = mostDistinct (shot, waveArea (k));
+        const auto expected = juce::Colour (0xff121212).interpolatedWith (juce::Colour (0xff7fd1ef), 64.0f / 255.0f);
+        EXPECT_TRUE (near (c, expected.getARGB(), 4)) << "step " << (k + 1) << " at alpha 64";
+    }
+    EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), gridMs ({ 0, 1, 3 }, 4)));
+}
+
+TEST_F (StepEditorWindow, LedFollowsThePlayingStep)
+{
+    auto& s = openWithPattern ("1111111111111111", true);
+    auto litLeds = [&s]
+    {
+        const auto shot = s.screenshot();
+        juce::Array<int> lit;
+        for (int k = 0; k < 16; ++k)
+            if (near (shot.getPixelAt ((int) slotLeft (k) + 28, (int) slotTop + 32), 0xffeb6372, 4))
+                lit.add (k);
+        return lit;
+    };
+
+    // A screenshot may catch the step change half drawn: take the LEDs lit in full.
+    juce::Array<int> first;
+    for (int tries = 0; tries < 40 && first.size() != 1; ++tries)
+        first = litLeds();
+    ASSERT_EQ (first.size(), 1) << "one LED lit while the pattern plays";
+
+    EditorSession::pump (500);
+    juce::Array<int> later;
+    for (int tries = 0; tries < 40 && later.size() != 1; ++tries)
+        later = litLeds();
+    ASSERT_EQ (later.size(), 1);
+    EXPECT_NE (later[0], first[0]) << "the light moved on";
+    const auto old = s.probe (slotLeft (first[0]) + 28.0f, slotTop + 32.0f);
+    EXPECT_TRUE (near (old, 0xff121212, 12)) << "the LED it left faded out";
+}
+
+TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
+{
+    auto& s = openWithPattern();
+    // The track menu: the lane button at the bottom of the strip's tab opens "<", ">" and "Clear".
+    auto openMenu = [&s]
+    {
+        s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
+        EditorSession::pump (300);
+        return boundsOfColour (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
+    };
+
+    auto items = openMenu();
+    keepScreenshot ("step-editor-menu");
+    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open";
+    auto rowHeight = (float) items.getHeight() / 2.0f;
+
+    // ">" (top right): step 1 now plays what step 16 played.
+    s.click ((float) items.getX() + 0.75f * (float) items.getWidth(), (float) items.getY() + 0.5f * rowHeight);
+    EXPECT_NEAR ((double) savedKey ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-3);
+    EXPECT_NEAR ((double) savedKey ("B_A_A_104_slp1"), 3.0 / 16.0, 1.0e-3) << "step 5 holds step 4's slice";
+    EXPECT_TRUE (near (mostDistinct (s.screenshot(), waveArea (0)), 0xff7fd1ef, 3));
+    s.click (900.0f, 600.0f); // outside the menu: it closes
+    EditorSession::pump (300);
+
+    // The lock of screen step 5, in the lock row under the slots.
+    s.click (pageX + 6.0f + 108.0f + 58.0f * 4.0f + 30.0f, pageY + 126.0f);
+    EXPECT_EQ ((int) savedKey ("B_G_a14"), 1);
+
+    // "Clear" (bottom row): every slot but the locked one is empty, and only step 5 sounds.
+    items = openMenu();
+    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open again";
+    rowHeight = (float) items.getHeight() / 2.0f;
+    s.click ((float) items.getCentreX(), (float) items.getY() + 1.5f * rowHeight);
+    EditorSession::pump (300);
+    keepScreenshot ("step-editor-cleared");
+    const auto shot = s.screenshot();
+    for (int k = 0; k < 16; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto c = mostDistinct (shot, waveArea (k));
+        if (k == 4)
+            EXPECT_TRUE (near (c, 0xff7fd1ef, 3));
+        else
+            EXPECT_TRUE (near (c, 0xff4a4a4a, 6));
+    }
+    EXPECT_EQ ((int) savedKey ("B_A_A_100_slu"), -1);
+    EXPECT_EQ ((int) savedKey ("B_A_A_104_slu"), 0);
+    EXPECT_TRUE (onGrid (renderedOnsetsMs (loader(), s.state()), gridMs ({ 4 })));
+}
+
+} // namespace step_editor_window
+} // namespace zhost

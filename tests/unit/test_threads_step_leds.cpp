@@ -1,0 +1,72 @@
+// The step LEDs polled as the slice lane polls them (every 45 ms on the message thread) while an
+// audio thread plays the pattern: the light follows the step clock through the bar. Run under
+// ThreadSanitizer, the case checks that the poll and the step clock share only atomics.
+
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "tests/unit/PlayingProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    Zelmo2AudioProcessor p;
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+
+    std::unique_ptr<Zelmo2AudioProcessorEditor> editor (dynamic_cast<Zelmo2AudioProcessorEditor*> (p.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& page = editor->getMainPanel()->centrePanel.stepPanel;
+    for (int waited = 0; ! page.stateTree.isValid() && waited < 4000; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (page.stateTree.isValid());
+
+    playrig::ScriptedPlayHead head;
+    head.sampleRate = rate;
+    p.setPlayHead (&head);
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < 36000; done += block)
+            p.processBlock (buffer, midi);
+        head.playing = true;
+        // Real time or slower, so that the poll sees each 125 ms step.
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (! stop.load())
+        {
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            head.samplePosition += block;
+            next += 1000.0 * block / rate;
+            while (juce::Time::getMillisecondCounterHiRes() < next && ! stop.load())
+                std::this_thread::yield();
+        }
+    });
+
+    auto& unit = *page.sliceLane.units[0];
+    std::set<int> lit;
+    const auto end = juce::Time::getMillisecondCounter() + 2600;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        page.sliceLane.timerCallback (0); // the 45 ms poll (the page is off the desktop)
+        if (unit.litStep >= 0)
+            lit.insert (unit.litStep);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (45);
+    }
+    stop = true;
+    audio.join();
+    p.setPlayHead (nullptr);
+
+    EXPECT_GE ((int) lit.size(), 10) << "the light visits most of the 16 steps of a 2 s bar";
+    for (int s : lit)
+        EXPECT_TRUE (s >= 0 && s < 16) << s;
+    editor.reset();
+}
