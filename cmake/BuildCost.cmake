@@ -151,6 +151,9 @@ function(zelmo_apply_build_cost)
         elseif(own_count GREATER_EQUAL 3)
             set_target_properties(${target} PROPERTIES
                 UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ZELMO_TEST_UNITY_BATCH})
+            # Inside a batch GCC takes each test file for a header and warns of every test class
+            # whose fixture lives in the file's anonymous namespace, as the files intend.
+            target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         endif()
     endforeach()
 endfunction()
