@@ -11,6 +11,10 @@
 #include <set>
 #include <thread>
 
+// Unity batches put several test files in one translation unit: each keeps its helpers here.
+namespace test_threads_step_leds
+{
+
 TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
 {
     constexpr double rate = 48000.0;
@@ -70,3 +74,5 @@ TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
         EXPECT_TRUE (s >= 0 && s < 16) << s;
     editor.reset();
 }
+
+} // namespace test_threads_step_leds
