@@ -7,6 +7,10 @@
 // look has been freed at the end.
 
 #include "gui/kit/ZvButtonLooks.h"
+#include "gui/kit/ZvControlLooks.h"
+#include "gui/kit/ZvKitWidgets.h"
+
+#include <X11/Xlib.h>
 
 #include <functional>
 #include <iostream>
@@ -115,6 +119,7 @@ namespace kit_gallery
         Case& colour (int id, juce::uint32 argb) { colours.emplace_back (id, argb); return *this; }
         Case& value (double v, double lo = 0.0, double hi = 1.0) { sliderValue = v; low = lo; high = hi; return *this; }
         Case& style (juce::Slider::SliderStyle s) { sliderStyle = s; return *this; }
+        Case& shows (juce::String t) { valueText = std::move (t); return *this; }
         Case& thumb (int start, int size) { thumbStart = start; thumbSize = size; return *this; }
         Case& directory() { isDirectory = true; return *this; }
         Case& expect (int x, int y, juce::uint32 argb) { pixels.push_back ({ x, y, argb }); return *this; }
@@ -126,7 +131,7 @@ namespace kit_gallery
         std::string lookClass, name;
         Kind kind;
         int w, h;
-        juce::String caption;
+        juce::String caption, valueText;
         bool toggled = false, highlighted = false, down = false, enabled = true, isDirectory = false;
         int connectedEdges = 0, thumbStart = 0, thumbSize = 0;
         juce::NamedValueSet props;
@@ -203,6 +208,8 @@ namespace kit_gallery
                 s.setRange (c.low, c.high);
                 s.setValue (c.sliderValue, juce::dontSendNotification);
                 s.setName (c.caption);
+                if (c.valueText.isNotEmpty())
+                    s.textFromValueFunction = [t = c.valueText] (double) { return t; };
                 s.setSize (c.w, c.h);
                 s.setLookAndFeel (lf);
                 applyStyle (c, s);
@@ -435,6 +442,27 @@ namespace kit_gallery
     }
 }
 
+namespace kit_gallery
+{
+    /** On a bare X server (no window manager), creates the atoms JUCE's windowing expects before
+        the alert-window case lays itself out against the screen. Atoms outlive the connection. */
+    void prepareDisplay()
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
+                            "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS", "_NET_FRAME_EXTENTS",
+                            "_NET_WORKAREA", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING", "_XEMBED", "_XEMBED_INFO" })
+            XInternAtom (display, name, False);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -444,6 +472,7 @@ int main (int argc, char** argv)
     }
     int failures = 0;
     {
+        kit_gallery::prepareDisplay();
         juce::ScopedJuceInitialiser_GUI juce;
         failures = kit_gallery::run (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
         if (ZvCLAF_Base::liveLooks() != 0)
