@@ -54,21 +54,6 @@ namespace curve_shape_set
         return p;
     }
 
-    juce::Path polyline (std::initializer_list<juce::Point<float>> points)
-    {
-        juce::Path p;
-        bool first = true;
-        for (auto pt : points)
-        {
-            if (first)
-                p.startNewSubPath (pt);
-            else
-                p.lineTo (pt);
-            first = false;
-        }
-        return p;
-    }
-
     float tri (float x) { return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x; }
     float s3 (float x)
     {
@@ -103,10 +88,10 @@ CurveShapeSet::CurveShapeSet()
     paths.clear();
     paths.reserve ((size_t) numShapes);
 
-    paths.push_back (polyline ({ { 0, 100 }, { 100, 0 } }));
+    paths.push_back (ZvPaths::polyline ({ { 0, 100 }, { 100, 0 } }));
     for (float mid : { 70.0f, 90.0f, 30.0f, 10.0f })
-        paths.push_back (polyline ({ { 0, 100 }, { 50, mid }, { 100, 0 } }));
-    paths.push_back (polyline ({ { 0, 100 }, { 35, 35 }, { 65, 65 }, { 100, 0 } }));
+        paths.push_back (ZvPaths::polyline ({ { 0, 100 }, { 50, mid }, { 100, 0 } }));
+    paths.push_back (ZvPaths::polyline ({ { 0, 100 }, { 35, 35 }, { 65, 65 }, { 100, 0 } }));
     for (float cx : { 100.0f, 0.0f })
     {
         juce::Path p;

@@ -2,7 +2,32 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <initializer_list>
 #include <vector>
+
+namespace ZvPaths
+{
+    /** Adds an open line through the points as a new sub-path. */
+    inline void addPolyline (juce::Path& p, std::initializer_list<juce::Point<float>> points)
+    {
+        bool first = true;
+        for (auto pt : points)
+        {
+            if (first)
+                p.startNewSubPath (pt);
+            else
+                p.lineTo (pt);
+            first = false;
+        }
+    }
+
+    inline juce::Path polyline (std::initializer_list<juce::Point<float>> points)
+    {
+        juce::Path p;
+        addPolyline (p, points);
+        return p;
+    }
+}
 
 /** Forty pictures of curve shapes, each an open line in a 100 x 100 box that starts at the box's
     lower edge. The shape pickers draw them, scaled, as the pictures of the selectable shapes; the

@@ -66,20 +66,7 @@ namespace zv_icon_shapes
         return p;
     }
 
-    juce::Path polyline (std::initializer_list<Pt> points)
-    {
-        juce::Path p;
-        bool first = true;
-        for (auto pt : points)
-        {
-            if (first)
-                p.startNewSubPath (pt);
-            else
-                p.lineTo (pt);
-            first = false;
-        }
-        return p;
-    }
+    using ZvPaths::polyline;
 
     /** Widens the shorter side of the bounds about the centre with two empty marks until
         width : height is the given ratio. */
@@ -562,10 +549,13 @@ namespace zv_button_looks
         return false;
     }
 
-    /** The edge-aware body filled as ConnectButton does (on2 with the on colour, else off). */
+    /** The edge-aware body filled as ConnectButton does (on2 with the on colour, else off);
+        nothing for a button one pixel wide or high. */
     void fillEdgeBody (juce::Graphics& g, const juce::Button& b, const ZvButtonState& s, float corner, bool highlighted,
                        float onBrighten, float offBrighten)
     {
+        if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
+            return;
         g.setColour (s.on2 ? brighterIf (s.onColour, highlighted, onBrighten) : brighterIf (s.offColour, highlighted, offBrighten));
         g.fillPath (ZvIcons::edgeAwareBody (b, s.body(), corner));
     }
@@ -865,8 +855,6 @@ void ZvCLAF_CloseButton2::drawButtonBackground (juce::Graphics& g, juce::Button&
 void ZvCLAF_ConnectButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const ZvButtonState s (b);
-    if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
-        return;
     zbl::fillEdgeBody (g, b, s, (float) zbl::number (b, ZvStyle::cornerfactorKey, 1.0), highlighted, 0.25f, 0.1f);
 }
 
@@ -894,8 +882,6 @@ void ZvCLAF_ConnectButton2::drawButtonBackground (juce::Graphics& g, juce::Butto
 void ZvCLAF_DirButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool, bool)
 {
     const ZvButtonState s (b);
-    if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
-        return;
     zbl::fillEdgeBody (g, b, s, (float) zbl::number (b, ZvStyle::cornerfactorKey, 2.0), false, 0.0f, 0.0f);
 }
 
@@ -910,8 +896,6 @@ void ZvCLAF_DirButton::drawButtonText (juce::Graphics& g, juce::TextButton& b, b
 void ZvCLAF_DirButton2::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const ZvButtonState s (b);
-    if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
-        return;
     zbl::fillEdgeBody (g, b, s, (float) zbl::number (b, zbl::curvefactorKey, 1.0), highlighted, 0.25f, 0.1f);
 }
 
@@ -984,8 +968,6 @@ void ZvCLAF_PlyFxButton::drawButtonBackground (juce::Graphics& g, juce::Button& 
 void ZvCLAF_PopButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const ZvButtonState s (b);
-    if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
-        return;
     zbl::fillEdgeBody (g, b, s, 2.0f, highlighted, 0.25f, 0.1f);
 }
 

@@ -492,16 +492,10 @@ juce::Label* ZvCLAF_MixerSlider::createSliderTextBox (juce::Slider& s)
 
 ZvCLAF_PanSlider::ZvCLAF_PanSlider()
 {
-    auto bracket = [this] (juce::Point<float> a, juce::Point<float> corner, juce::Point<float> b)
-    {
-        brackets.startNewSubPath (a);
-        brackets.lineTo (corner);
-        brackets.lineTo (b);
-    };
-    bracket ({ 0, 5 }, { 0, 0 }, { 18, 0 });
-    bracket ({ 0, 15 }, { 0, 20 }, { 18, 20 });
-    bracket ({ 200, 5 }, { 200, 0 }, { 182, 0 });
-    bracket ({ 200, 15 }, { 200, 20 }, { 182, 20 });
+    ZvPaths::addPolyline (brackets, { { 0, 5 }, { 0, 0 }, { 18, 0 } });
+    ZvPaths::addPolyline (brackets, { { 0, 15 }, { 0, 20 }, { 18, 20 } });
+    ZvPaths::addPolyline (brackets, { { 200, 5 }, { 200, 0 }, { 182, 0 } });
+    ZvPaths::addPolyline (brackets, { { 200, 15 }, { 200, 20 }, { 182, 20 } });
 }
 
 void ZvCLAF_PanSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float, float,
@@ -633,16 +627,10 @@ void ZvCLAF_Numbox::drawRotarySlider (juce::Graphics& g, int, int, int, int, flo
 
 ZvCLAF_SizeBox::ZvCLAF_SizeBox()
 {
-    auto bracket = [this] (juce::Point<float> a, juce::Point<float> corner, juce::Point<float> b)
-    {
-        brackets.startNewSubPath (a);
-        brackets.lineTo (corner);
-        brackets.lineTo (b);
-    };
-    bracket ({ 15.000001f, 0 }, { 0, 0 }, { 0, 15.000001f });
-    bracket ({ 15.000001f, 60 }, { 0, 60 }, { 0, 45 });
-    bracket ({ 85, 0 }, { 100, 0 }, { 100, 15.000001f });
-    bracket ({ 85, 60 }, { 100, 60 }, { 100, 45 });
+    ZvPaths::addPolyline (brackets, { { 15.000001f, 0 }, { 0, 0 }, { 0, 15.000001f } });
+    ZvPaths::addPolyline (brackets, { { 15.000001f, 60 }, { 0, 60 }, { 0, 45 } });
+    ZvPaths::addPolyline (brackets, { { 85, 0 }, { 100, 0 }, { 100, 15.000001f } });
+    ZvPaths::addPolyline (brackets, { { 85, 60 }, { 100, 60 }, { 100, 45 } });
 }
 
 void ZvCLAF_SizeBox::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& s)

@@ -21,6 +21,21 @@ namespace zv_kit_widgets
         return juce::Colour (ch (c.getRed()), ch (c.getGreen()), ch (c.getBlue()), c.getAlpha());
     }
 
+    /** The common set-up of the modulatable knob's sliders: a visible child, rotary, no text box,
+        an arc of `from` to `to` (times pi) that stops at its ends. */
+    void setUpKnob (juce::Component& parent, juce::Slider& s, const juce::String& name, const juce::String& tooltip,
+                    juce::LookAndFeel& look, double popupFontSize, float from, float to)
+    {
+        parent.addAndMakeVisible (s);
+        s.setName (name);
+        s.setTooltip (tooltip);
+        s.setLookAndFeel (&look);
+        s.getProperties().set (popupfontsizeKey, popupFontSize);
+        s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
+        s.setRotaryParameters (from * juce::MathConstants<float>::pi, to * juce::MathConstants<float>::pi, true);
+    }
+
     Zelmo2AudioProcessor* processorOf (juce::AudioProcessorEditor* editor)
     {
         return editor != nullptr ? dynamic_cast<Zelmo2AudioProcessor*> (&editor->processor) : nullptr;
@@ -408,14 +423,9 @@ void FxModKnob::PopupSlider::mouseDown (const juce::MouseEvent& e)
 
 FxModKnob::FxModKnob()
 {
-    addAndMakeVisible (amountKnob);
-    amountKnob.setName ("Mod");
-    amountKnob.setTooltip ("Modulation of this parameter. Right click to assign a modulation source. Left click to adjust amount.");
-    amountKnob.setLookAndFeel (&look.getObject());
-    amountKnob.getProperties().set (zkw::popupfontsizeKey, 0.9);
-    amountKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    amountKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    amountKnob.setRotaryParameters (1.05f * juce::MathConstants<float>::pi, 2.95f * juce::MathConstants<float>::pi, true);
+    zkw::setUpKnob (*this, amountKnob, "Mod",
+                    "Modulation of this parameter. Right click to assign a modulation source. Left click to adjust amount.",
+                    look.getObject(), 0.9, 1.05f, 2.95f);
     amountKnob.setColour (juce::Slider::trackColourId, juce::Colour (0xff87ceeb));
     amountKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff999999));
     amountKnob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff454545));
@@ -699,14 +709,7 @@ void FxModKnob::timerCallback (int id)
 //==================================================================================================
 ZvModulatableKnob::ZvModulatableKnob()
 {
-    addAndMakeVisible (mainKnob);
-    mainKnob.setName ("----");
-    mainKnob.setTooltip ("Nothing");
-    mainKnob.setLookAndFeel (&plainLook.getObject());
-    mainKnob.getProperties().set (zkw::popupfontsizeKey, 0.3);
-    mainKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    mainKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-    mainKnob.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    zkw::setUpKnob (*this, mainKnob, "----", "Nothing", plainLook.getObject(), 0.3, 1.25f, 2.75f);
     mainKnob.setRange (0.0, 1.0);
     mainKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff000000));
     mainKnob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
@@ -720,6 +723,11 @@ ZvModulatableKnob::ZvModulatableKnob()
         if (i < ringCount)
             addAndMakeVisible (rings[i]);
     }
+}
+
+ZvModulatableKnob::~ZvModulatableKnob()
+{
+    mainKnob.setLookAndFeel (nullptr);
 }
 
 void ZvModulatableKnob::attachToTree (juce::ValueTree tree, const juce::String& property, double defaultValue,

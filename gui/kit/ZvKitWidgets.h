@@ -218,6 +218,7 @@ class ZvModulatableKnob : public ZvGuiBase
 {
 public:
     ZvModulatableKnob();
+    ~ZvModulatableKnob() override;
 
     void attachToTree (juce::ValueTree, const juce::String& property, double defaultValue, juce::NormalisableRange<double>);
     void setRingStyle (int ring, juce::Colour, int polarity);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace kit_widgets_tests
 {
     /** The parent a selector posts its command messages to. */
