@@ -245,3 +245,21 @@ TEST (ModulationRing, HoveringTheItemOfTheRingsSourcePublishesItsPosition)
     EXPECT_EQ ((int) processor.modSourceValue.getValue(), 14);
     owned.reset();
 }
+
+TEST (FileRows, IconsAreRefittedOnlyWhenTheRowSizeChanges)
+{
+    juce::SharedResourcePointer<ZvCLAF_FileBrowserComp> look;
+    juce::TimeSliceThread thread ("rows");
+    juce::DirectoryContentsList list (nullptr, thread);
+    juce::FileTreeComponent tree (list);
+    juce::Image image (juce::Image::ARGB, 200, 24, true);
+    juce::Graphics g (image);
+
+    const auto before = look->iconRefits;
+    for (int height : { 20, 20, 24, 24, 24 })
+        look->drawFileBrowserRow (g, 200, height, {}, "kick.wav", nullptr, {}, {}, false, false, 0, tree);
+    EXPECT_EQ (look->iconRefits - before, 2) << "once for 20, once for 24";
+    EXPECT_NEAR (look->iconBox.getX(), 3.6f, 1e-4f);
+    EXPECT_NEAR (look->iconBox.getWidth(), 16.8f, 1e-4f);
+    EXPECT_TRUE (look->folderIcon.getBounds().getWidth() <= 16.81f);
+}
