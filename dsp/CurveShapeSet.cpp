@@ -5,6 +5,8 @@
 
 namespace curve_shape_set
 {
+namespace
+{
     using Curve = std::function<float (float x, int i)>;
 
     enum class Sampling { from001, from0 }; // x = 0.01..1.00 by repeated addition, or x = i x 0.01
@@ -80,6 +82,7 @@ namespace curve_shape_set
         return (float) (std::exp (-2.5 * std::abs (99 - 2 * i) / 99.0)
                         * (1.0 - std::cos (juce::MathConstants<double>::twoPi * i / 99.0)) / 2.0);
     }
+}
 }
 
 CurveShapeSet::CurveShapeSet()

@@ -8,6 +8,8 @@
 // one, so that every icon fills with the non-zero winding rule.
 namespace zv_icon_shapes
 {
+namespace
+{
     using Pt = juce::Point<float>;
 
     /** A closed polygon; a cut-out runs the other way round than a solid part. */
@@ -145,6 +147,7 @@ namespace zv_icon_shapes
         addCutOut (p, cross);
         return p;
     }
+}
 }
 
 //==================================================================================================
@@ -448,6 +451,8 @@ juce::Rectangle<float> ZvButtonState::smallIconBox() const noexcept
 
 namespace zv_button_looks
 {
+namespace
+{
     const juce::Identifier svgnameKey ("svgname"), scaleKey ("scale"), cornerKey ("corner"), textposKey ("textpos"),
         outlinecolorKey ("outlinecolor"), svgKey ("svg"), svgflagKey ("svgflag"), curvefactorKey ("curvefactor"),
         waveKey ("wave");
@@ -568,6 +573,7 @@ namespace zv_button_looks
         g.setColour (s.on ? s.onColour : s.offColour);
         g.fillRoundedRectangle (s.body(), 2.0f);
     }
+}
 }
 
 namespace zbl = zv_button_looks;
@@ -782,6 +788,8 @@ void ZvCLAF_StepPrmButton::drawButtonBackground (juce::Graphics& g, juce::Button
 
 namespace zv_button_looks
 {
+namespace
+{
     /** The "Sync", "Ppng" and "Rev" icons of the connect-style buttons. */
     juce::Path connectIcon (const juce::String& text, bool outline)
     {
@@ -807,6 +815,7 @@ namespace zv_button_looks
         }
         zbl::drawCaption (g, b.getButtonText(), area, (float) zbl::number (b, ZvStyle::fontsizeKey, defaultFontSize), colour);
     }
+}
 }
 
 void ZvCLAF_StepPrmButton::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool, bool)

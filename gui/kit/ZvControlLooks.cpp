@@ -4,6 +4,8 @@
 
 namespace zv_control_looks
 {
+namespace
+{
     const juce::Identifier centerKey ("center"), indicatorKey ("indicator"), modsrcKey ("modsrc"), polindexKey ("polindex"),
         mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"), bitypeKey ("bitype"),
         barflagKey ("barflag"), arrowsizeKey ("arrowsize");
@@ -172,6 +174,7 @@ namespace zv_control_looks
     {
         return clampedBox (0.5f, 0.5f, (float) label.getWidth() - 1.0f, (float) label.getHeight() - 1.0f);
     }
+}
 }
 
 namespace zcl = zv_control_looks;
@@ -345,6 +348,8 @@ void ZvKitDrawing::drawToggleSwitchButton (juce::Graphics& g, juce::Button& b)
 //==================================================================================================
 namespace zv_control_looks
 {
+namespace
+{
     /** Steps 1 to 5 of the step bars: the background and the bar, unipolar or bipolar. Returns the
         bar colour. */
     juce::Colour drawStepBar (juce::Graphics& g, juce::Slider& s, float pos, bool allowBipolar, juce::Path& barOut)
@@ -413,6 +418,7 @@ namespace zv_control_looks
         label->setColour (juce::Label::textColourId, juce::Colour (0xffc0c0c0));
         return label;
     }
+}
 }
 
 void ZvCLAF_MSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, float pos, float, float, juce::Slider::SliderStyle,
@@ -673,6 +679,8 @@ void ZvCLAF_SizeBox::drawRotarySlider (juce::Graphics& g, int, int, int, int, fl
 //==================================================================================================
 namespace zv_control_looks
 {
+namespace
+{
     juce::Font boxFont (const juce::ComboBox& box, const juce::String& defaultFace, double defaultSize, bool readFace)
     {
         const auto face = readFace ? ZvStyle::word (box, ZvStyle::fontfaceKey, defaultFace) : defaultFace;
@@ -694,6 +702,7 @@ namespace zv_control_looks
     }
 
     float arrowZone (const juce::ComboBox& box, int w) { return juce::jmin ((float) w, (float) num (box, arrowsizeKey, 0.1) * (float) w); }
+}
 }
 
 void ZvCLAF_FlatMenu::drawComboBox (juce::Graphics& g, int w, int h, bool, int, int, int, int, juce::ComboBox& box)

@@ -4,6 +4,8 @@
 
 namespace zv_kit_widgets
 {
+namespace
+{
     const juce::Identifier indexKey ("index"), modsrcKey ("modsrc"), polindexKey ("polindex"), indicatorKey ("indicator"),
         popupfontsizeKey ("popupfontsize"), mouseoverKey ("mouseover"), mousedownKey ("mousedown"), cornerKey ("corner"),
         scaleKey ("scale"), outlinecolorKey ("outlinecolor");
@@ -40,6 +42,7 @@ namespace zv_kit_widgets
     {
         return editor != nullptr ? dynamic_cast<Zelmo2AudioProcessor*> (&editor->processor) : nullptr;
     }
+}
 }
 
 namespace zkw = zv_kit_widgets;

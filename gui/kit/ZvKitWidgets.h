@@ -152,6 +152,7 @@ public:
     {
         return snapToCentre && value >= 0.49 && value < 0.51 ? centreValue : value;
     }
+    using juce::Slider::valueChanged;
     void valueChanged (juce::Value&) override { repaint(); }
 
     bool snapToCentre = false;
