@@ -1,0 +1,269 @@
+#pragma once
+
+// The kit's own widgets: the three-way selectors, the confirm window, the per-step value slider
+// and the set-up pieces of the lane widgets, and the modulatable knob with its rings and the
+// modulation drag item (built for pages this edition does not construct). Message thread only.
+
+#include "dsp/CurveShapeSet.h"
+#include "dsp/ShaperTables.h"
+#include "gui/kit/ZvButtonLooks.h"
+#include "gui/kit/ZvControlLooks.h"
+#include "gui/kit/ZvWidgets.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class Zelmo2AudioProcessor;
+
+//==================================================================================================
+/** Sets up one button of a selector: child of `parent`, text, toggling on click, "fontsize" and
+    "cornerfactor", radio group 1000 and the four button colours. */
+void setUpSelectorButton (AniButton&, const juce::String& text, float fontSize, float cornerFactor, juce::Colour on,
+                          juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
+
+/** Three mutually exclusive buttons keeping the chosen index (0..2) in a hidden model slider. A
+    click writes the index into the slider; a change from outside (automation, a state load)
+    reaches the buttons 100 ms after the last change. The three selectors differ only in the
+    settings their constructors hand to this base. */
+class ZvThreeWaySelector : public ZvGuiBase,
+                           public juce::Slider::Listener,
+                           public juce::Value::Listener,
+                           public juce::MultiTimer
+{
+public:
+    struct Settings
+    {
+        juce::StringArray texts, tooltips;
+        float fontSize, cornerFactor, share, columnShare;
+        bool vertical, useSelectorColours, postsCommand;
+    };
+
+    ~ZvThreeWaySelector() override;
+
+    void resized() override;
+    void timerCallback (int timerId) override;
+    void buttonClicked (juce::Button*);
+    void valueChanged (juce::Value&) override;
+    void sliderValueChanged (juce::Slider*) override;
+
+    int currentIndex = 0;
+    juce::Slider valueSlider;
+    AniButton buttons[3];
+
+protected:
+    explicit ZvThreeWaySelector (Settings);
+    /** Gives the three buttons the selector's look (called by the constructors of the selectors). */
+    void useLook (juce::LookAndFeel&);
+    /** Binds the model slider to a tree property with `binder` (default 0, range 0..2). */
+    void bindToTree (juce::ValueTree, const juce::Identifier&, TreeBinder&);
+    void showIndex (int index);
+
+    Settings settings;
+};
+
+class OdDistModeButton : public ZvThreeWaySelector
+{
+public:
+    OdDistModeButton();
+    ~OdDistModeButton() override;
+    void attachToTree (juce::ValueTree tree, TreeBinder& binder, const juce::String& property);
+
+    juce::SharedResourcePointer<ZvCLAF_ConnectButton> look;
+};
+
+class FilterTypeButton2 : public ZvThreeWaySelector
+{
+public:
+    FilterTypeButton2();
+    ~FilterTypeButton2() override;
+    void attachToTree (juce::ValueTree tree, const juce::Identifier& property);
+
+    juce::SharedResourcePointer<ZvCLAF_ConnectButton> look;
+    juce::SharedResourcePointer<TreeBinder> binder;
+};
+
+class ClockTypeButton : public ZvThreeWaySelector
+{
+public:
+    ClockTypeButton();
+    ~ClockTypeButton() override;
+    void attachToParameter (juce::AudioProcessorValueTreeState&, const juce::String& parameterId);
+
+    juce::SharedResourcePointer<ZvCLAF_DirButton> look;
+    juce::StringArray buttonTexts { "N", "T", "D" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+};
+
+//==================================================================================================
+/** A borderless "Replace current slice?" box with Cancel (result 0) and OK (result 1). */
+class ConfirmWindow : public juce::AlertWindow
+{
+public:
+    ConfirmWindow();
+    ~ConfirmWindow() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::SharedResourcePointer<ZvCLAF_FlatButton2> look;
+    juce::DrawablePath messagePath;
+    juce::String message { "Replace current slice?" };
+    AniButton cancelButton, okButton;
+};
+
+//==================================================================================================
+/** One per-step value slider of a step row: a value change marks the step as pressed when the
+    pointer rests on it ("mouseover" 1), else clears the mark. */
+class MsliderSlider : public AniStepSlider, public juce::AsyncUpdater
+{
+public:
+    MsliderSlider() = default;
+    ~MsliderSlider() override;
+
+    void valueChanged() override;
+    void handleAsyncUpdate() override;
+};
+
+/** The kit-side set-up steps of the step editor's lane widgets; their owners call them once per
+    widget from their constructors. */
+namespace ZvLanePieces
+{
+    void setUpStepSlider (juce::Slider&, const juce::String& name, ZvCLAF_MSlider& look, juce::Component& row,
+                          juce::Colour laneColour);
+    void setUpStepButton (AniStepButton&, const juce::String& text, ZvCLAF_StepButton& look, juce::Component& row);
+    void setUpLaneButton (juce::Button&, const juce::String& text, ZvCLAF_FlatButton& look, juce::Component& lane);
+    void setUpPopupMenuItem (juce::Button&, const juce::String& text, ZvCLAF_FlatButton2& look, juce::Component& panel,
+                             juce::Colour itemColour, juce::Colour textColour);
+    void setUpTabButton (juce::Button&, const juce::String& text, ZvCLAF_TabSelButton& look, juce::Component& parent);
+
+    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the processor; slot =
+        bank x 8 + index. Other results do nothing. */
+    void applyPatternMenuResult (Zelmo2AudioProcessor&, int result, int bank, int index, bool stepMode = true);
+}
+
+//==================================================================================================
+class ZvModulatableKnob;
+
+/** The main knob of a modulatable knob: optional snapping to its centre. */
+class FxKnob : public AniSlider, public juce::Value::Listener
+{
+public:
+    void mouseDown (const juce::MouseEvent& e) override { juce::Slider::mouseDown (e); }
+    double snapValue (double value, juce::Slider::DragMode) override
+    {
+        return snapToCentre && value >= 0.49 && value < 0.51 ? centreValue : value;
+    }
+    using juce::Slider::valueChanged;
+    void valueChanged (juce::Value&) override { repaint(); }
+
+    bool snapToCentre = false;
+    double centreValue = 0.5;
+};
+
+/** One modulation ring: the source (index 0..14 in a hidden slider) and the amount (-1..1). */
+class FxModKnob : public ZvGuiBase, public juce::DragAndDropTarget, public juce::MultiTimer, public juce::Value::Listener
+{
+public:
+    class PopupSlider : public AniSlider
+    {
+    public:
+        void mouseDown (const juce::MouseEvent&) override;
+        double snapValue (double value, juce::Slider::DragMode) override
+        {
+            return value > 0.495 && value < 0.505 ? 0.5 : value;
+        }
+    };
+
+    FxModKnob();
+    ~FxModKnob() override;
+
+    void attachToTree (juce::ValueTree, const juce::Identifier& sourceProperty, const juce::Identifier& amountProperty);
+    void refreshSource();
+    /** The source menu: 1 "Clear", the "Track" and "LFO/S&H/Env" sources (ids 2 to 15) and, while a
+        source is assigned, 1000 "Open Mod Panel". */
+    juce::PopupMenu buildSourceMenu() const;
+    void showSourceMenu();
+    void applyMenuResult (int result);
+    void setSourceIndex (double);
+    void setAmount (double);
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+
+    void resized() override;
+    void timerCallback (int timerId) override;
+    void valueChanged (juce::Value&) override;
+
+    /** The source group colour of a source index (0: none). */
+    juce::Colour sourceColour (int source) const;
+
+    juce::SharedResourcePointer<ZvCLAF_ModKnob2> look;
+    ModSourceNameTable names;
+    juce::SharedResourcePointer<TreeBinder> binder;
+    int ringIndex = 0, trackIndex = 0;
+    bool linked = false, bound = false, firstRefresh = false;
+    PopupSlider amountKnob;
+    juce::Slider sourceSlider;
+    juce::Colour assignedBackground { 0xff303030 };
+    juce::Value refreshValue, hoveredValue;
+
+private:
+    Zelmo2AudioProcessor* editorProcessor() const;
+    void publishAmount();
+};
+
+/** A knob with up to three modulation rings below or beside it. */
+class ZvModulatableKnob : public ZvGuiBase
+{
+public:
+    ZvModulatableKnob();
+    ~ZvModulatableKnob() override;
+
+    void attachToTree (juce::ValueTree, const juce::String& property, double defaultValue, juce::NormalisableRange<double>);
+    void setRingStyle (int ring, juce::Colour, int polarity);
+    void setRingAmount (int ring, double amount);
+    void setValue (double);
+
+    void resized() override;
+    void enablementChanged() override;
+
+    FxKnob mainKnob;
+    juce::SharedResourcePointer<ZvCLAF_Base> plainLook;
+    juce::SharedResourcePointer<ZvCLAF_Numbox> numboxLook;
+    juce::SharedResourcePointer<ShaperTables> shaper;
+    juce::SharedResourcePointer<TreeBinder> binder;
+    double velocityOffset = 0.033;
+    float ringSizeRatio = 0.25f;
+    bool ringsBeside = false;
+    int ringCount = 2;
+    bool compact = false;
+    int hideKnobWhenDisabled = -1;
+    juce::Label label;
+    FxModKnob rings[3];
+};
+
+/** A draggable modulation source: icon and label; its drag description is the source identifier. */
+class DdItem : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    DdItem (const juce::String& sourceId, const juce::String& labelText, juce::Colour);
+
+    void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override {}
+    void enablementChanged() override {}
+
+    juce::String sourceId, labelText;
+    juce::Colour itemColour;
+    juce::DrawablePath icon, label;
+    juce::Image dragImage;
+    juce::Rectangle<float> itemArea;
+};
+
+/** Writes the hovered source into the processor's hovered-source value: its position among the
+    source identifiers while hovered (14 when unknown), else the text "-1". */
+void publishHoveredModSource (juce::AudioProcessorEditor*, const juce::String& sourceId, bool hovered);
