@@ -289,6 +289,15 @@ void EditorSession::click (float designX, float designY)
     pump (150);
 }
 
+void EditorSession::pointerButton (int button, bool down)
+{
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeButtonEvent (d, (unsigned int) button, down ? 1 : 0, 0);
+        flushEvents();
+    }
+}
+
 void EditorSession::pressKey (const char* keySymbol)
 {
     if (auto* d = harnessDisplay())

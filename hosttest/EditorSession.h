@@ -57,6 +57,8 @@ public:
     juce::Point<int> toScreen (float designX, float designY) const;
     void movePointer (float designX, float designY);
     void click (float designX, float designY);
+    /** Presses (down) or releases an X pointer button (1 left, 3 right) where the pointer is. */
+    void pointerButton (int button, bool down);
     void pressKey (const char* keySymbol);
 
     // What a person sees

@@ -3,8 +3,7 @@
 // colours at design coordinates, a click on a unit button, a tooltip, host resizing and reopening.
 // Each case has a fresh HOME, so each starts from its own settings file.
 
-#include "EditorSession.h"
-#include "HostTestConfig.h"
+#include "EditorCase.h"
 
 #include <gtest/gtest.h>
 
@@ -59,32 +58,9 @@ bool readsAs (const juce::String& ocr, const juce::String& expected)
     return false;
 }
 
-class EditorWindow : public ::testing::Test
+class EditorWindow : public EditorCase
 {
 protected:
-    void SetUp() override
-    {
-        if (HostTestConfig::get().vst3File == juce::File())
-            GTEST_SKIP() << "no VST3 file given";
-        if (std::getenv ("DISPLAY") == nullptr || ! EditorSession::prepareDisplay())
-            GTEST_SKIP() << "no X display: scripts/test.sh starts one for these cases";
-
-        previousHome = std::getenv ("HOME");
-        home = juce::File::createTempFile ("zelmo2-home");
-        ASSERT_TRUE (home.createDirectory());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        session.reset();
-        if (home != juce::File())
-        {
-            ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-            home.deleteRecursively();
-        }
-    }
-
     void storeScale (double scale)
     {
         juce::PropertiesFile file (settingsFileIn (home), xmlOptions());
@@ -103,29 +79,6 @@ protected:
     {
         return std::make_unique<juce::PropertiesFile> (settingsFileIn (home), xmlOptions());
     }
-
-    /** Keeps a screenshot for a person to look at: $ZELMO_EDITOR_SHOTS or the temp folder. */
-    void keepScreenshot (const juce::String& name)
-    {
-        const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
-        const auto folder = dir != nullptr ? juce::File (dir)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
-    }
-
-    static PluginLoader& loader()
-    {
-        static PluginLoader instance;
-        return instance;
-    }
-
-    juce::String previousHome;
-    juce::File home;
-    std::unique_ptr<EditorSession> session;
 };
 
 TEST_F (EditorWindow, FirstOpeningWritesTheDefaultSettings)
@@ -229,7 +182,7 @@ TEST_F (EditorWindow, HostResizeKeepsTheAspectAndIsStored)
     EXPECT_TRUE (s.reopenEditor());
     EXPECT_EQ (s.windowBounds().getWidth(), bounds.getWidth()) << "reopening keeps the scale";
     EXPECT_TRUE (near (s.probe (600, 700), 0xff252525)) << "the scaled picture is the same picture";
-    EXPECT_TRUE (near (s.probe (100, 400), 0xff3c3e40));
+    EXPECT_TRUE (near (s.probe (100, 400), 0xff2a2c2d)) << "the sample browser's tree background";
 }
 
 TEST_F (EditorWindow, Vst2OpensTheSameWindow)
