@@ -311,6 +311,18 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
     EditorSession::pump (400);
     EXPECT_EQ (stored(), "<Bookmark/>");
 
+    // The folder button opens JUCE's own chooser (no zenity here), found by its title.
+    s.click (87.0f, 22.0f);
+    EditorSession::pump (800);
+    juce::ChildProcess search;
+    ASSERT_TRUE (search.start (juce::StringArray { "xdotool", "search", "--name", "Select Root Directory" }));
+    EXPECT_TRUE (search.readAllProcessOutput().trim().isNotEmpty()) << "no chooser window";
+    keepScreenshot ("editor-browser-root-chooser");
+    keys ({ "Escape" });
+    juce::ChildProcess after;
+    ASSERT_TRUE (after.start (juce::StringArray { "xdotool", "search", "--name", "Select Root Directory" }));
+    EXPECT_TRUE (after.readAllProcessOutput().trim().isEmpty()) << "the chooser closes on Escape";
+
     // The knob dragged down lowers "brws_vol"; "auto" turns "brws_autoply" off.
     EXPECT_NEAR (settings()->getDoubleValue ("brws_vol"), 0.8, 1.0e-6);
     drag (knob, knob + juce::Point<float> (0.0f, 60.0f));

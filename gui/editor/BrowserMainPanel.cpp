@@ -503,7 +503,7 @@ void BrowserMainPanel::handleMenuResult (int result)
         auto target = tree.getSelectedFile();
         if (target == juce::File())
             target = list.getDirectory();
-        if (target.existsAsFile())
+        if (StatePaths::isRegularFile (target.getFullPathName()))
             target = target.getParentDirectory();
 
         reloadBookmarks();
@@ -537,8 +537,10 @@ void BrowserMainPanel::handleMenuResult (int result)
     }
     else if (result >= 1000 && result < 10000)
     {
-        if (juce::isPositiveAndBelow (result - 1000, bookmarks.size()))
-            showFolder (juce::File (bookmarks[result - 1000]));
+        // The settings file is the user's to edit: only an absolute path names a folder.
+        const auto& path = bookmarks[result - 1000];
+        if (juce::File::isAbsolutePath (path))
+            showFolder (juce::File (path));
     }
     else if (result >= 10000)
     {

@@ -20,12 +20,14 @@ namespace zv_browser_looks
     juce::Path polyline (std::initializer_list<juce::Point<float>> points, bool closed)
     {
         juce::Path p;
+        bool first = true;
         for (const auto& pt : points)
         {
-            if (p.isEmpty())
+            if (first)
                 p.startNewSubPath (pt);
             else
                 p.lineTo (pt);
+            first = false;
         }
         if (closed)
             p.closeSubPath();
@@ -115,6 +117,7 @@ namespace zv_browser_looks
                            juce::MathConstants<float>::pi * 1.8f, true);
         auto p = stroked (arc, 9.0f);
         p.addPath (stroked (polyline ({ { 50.0f, 4.0f }, { 50.0f, 50.0f } }, false), 9.0f));
+        spanGrid (p, 100.0f, 100.0f);
         return p;
     }
 

@@ -3,6 +3,8 @@
 
 #include "gui/editor/BrowserMainPanel.h"
 #include "gui/editor/MyAudioThumbnail.h"
+#include "gui/kit/ZvBrowserLooks.h"
+#include "gui/kit/ZvLooks.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +261,96 @@ TEST (SampleBrowser, NewBookmarksNeverReplaceOldOnes)
     EXPECT_EQ (texts.joinIntoString ("|"), "My Bookmark|two|three|four|Add Bookmark||Delete Bookmark|two|three|four||Change Root");
 
     root.deleteRecursively();
+}
+
+TEST (SampleBrowser, LooksDrawTheirIcons)
+{
+    // Each button text names an icon of the stated proportions; other texts name none.
+    struct Case { const char* text; float aspect; };
+    const Case icons[] = {
+        { "play", 1.0f }, { "stop", 1.0f }, { "auto", 1.0f }, { "refresh", 1.0f }, { "info", 1.0f },
+        { "menu", 1.47f }, { "up", 0.97f }, { "read", 1.23f }, { "pwr", 1.0f }, { "folder", 1.25f },
+    };
+    for (const auto& c : icons)
+    {
+        const auto bounds = ZvCLAF_BrowserButton::iconFor (c.text).getBounds();
+        ASSERT_FALSE (bounds.isEmpty()) << c.text;
+        EXPECT_NEAR (bounds.getWidth() / bounds.getHeight(), c.aspect, 0.02f) << c.text;
+
+        // Filled into a 40 x 40 box it covers a fair part of it (an outline of specks would not).
+        auto image = blankImage (40, 40);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            g.fillPath (ZvIcons::fitted (ZvCLAF_BrowserButton::iconFor (c.text), { 0.0f, 0.0f, 40.0f, 40.0f }));
+        }
+        int covered = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                covered += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+        EXPECT_GT (covered, 160) << c.text;
+    }
+    EXPECT_TRUE (ZvCLAF_BrowserButton::iconFor ("Play").isEmpty());
+    EXPECT_TRUE (ZvCLAF_BrowserButton::iconFor ("").isEmpty());
+
+    // File rows: a selected folder row 200 x 20 is highlighted with its dark icon in (3, 3, 14, 14);
+    // an unselected file row shows its light icon in the same cell.
+    juce::TimeSliceThread thread ("rows");
+    juce::DirectoryContentsList list (nullptr, thread);
+    juce::FileTreeComponent display (list);
+    ZvCLAF_FileBrowserComp look;
+    display.setLookAndFeel (&look);
+    look.setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, juce::Colour (0xb2ffffff));
+    EXPECT_NEAR (look.folderIcon.getBounds().getWidth() / look.folderIcon.getBounds().getHeight(), 1.31f, 0.02f);
+    EXPECT_NEAR (look.audioFileIcon.getBounds().getWidth() / look.audioFileIcon.getBounds().getHeight(), 0.70f, 0.02f);
+
+    const auto drawRow = [&] (bool isDirectory, bool selected)
+    {
+        auto image = blankImage (200, 20);
+        juce::Graphics g (image);
+        look.drawFileBrowserRow (g, 200, 20, {}, "name", nullptr, {}, {}, isDirectory, selected, 0, display);
+        return image;
+    };
+    /** Pixels of the icon cell that are drawn (alpha above half) and dark or light. */
+    const auto cellPixels = [] (const juce::Image& image, bool dark)
+    {
+        int n = 0;
+        for (int y = 3; y < 17; ++y)
+            for (int x = 3; x < 17; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += c.getAlpha() > 128 && (dark ? c.getPerceivedBrightness() < 0.3f : c.getPerceivedBrightness() > 0.8f) ? 1 : 0;
+            }
+        return n;
+    };
+
+    const auto folderRow = drawRow (true, true);
+    EXPECT_EQ (look.iconBox, juce::Rectangle<float> (3.0f, 3.0f, 14.0f, 14.0f));
+    EXPECT_GT (cellPixels (folderRow, true), 10) << "the folder outline";
+    EXPECT_EQ (folderRow.getPixelAt (150, 1).getAlpha(), 0xb2) << "the highlight";
+    EXPECT_EQ (folderRow.getPixelAt (10, 10).getAlpha(), 0xb2) << "the folder is an outline: the highlight inside";
+
+    const auto fileRow = drawRow (false, false);
+    EXPECT_GT (cellPixels (fileRow, false), 10) << "the audio-file sign";
+    EXPECT_EQ (fileRow.getPixelAt (150, 1).getAlpha(), 0) << "no highlight";
+    display.setLookAndFeel (nullptr);
+}
+
+TEST (SampleBrowser, ScrollbarThumbIsInsetWithAThinOutline)
+{
+    // Height 12, thumb start 40, size 100: body (41, 1, 98, 10), drawn as horizontal even when the
+    // bar says vertical; the track is not drawn.
+    juce::ScrollBar bar (true);
+    bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffaaaaaa));
+    ZvCLAF_Scrollbar look;
+    auto image = blankImage (200, 12);
+    {
+        juce::Graphics g (image);
+        look.drawScrollbar (g, bar, 0, 0, 200, 12, true, 40, 100, false, false);
+    }
+    EXPECT_EQ (image.getPixelAt (90, 6).getARGB(), 0xffaaaaaa);
+    EXPECT_EQ (image.getPixelAt (20, 6).getAlpha(), 0) << "no track";
+    EXPECT_LT (image.getPixelAt (90, 0).getAlpha(), 0x80) << "inset by 1 at the top (only the outline's outer half reaches row 0)";
+    EXPECT_EQ (image.getPixelAt (142, 6).getAlpha(), 0) << "ends at 139";
+    EXPECT_LT (image.getPixelAt (90, 1).getBrightness(), 0.5f) << "the black outline along the top edge";
 }
