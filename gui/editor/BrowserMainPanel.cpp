@@ -4,6 +4,10 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
+#include <atomic>
+#include <cmath>
+#include <utility>
+
 namespace browser_panel
 {
     juce::Font infoFont()
@@ -364,25 +368,16 @@ void BrowserMainPanel::fileClicked (const juce::File& file, const juce::MouseEve
         if (! loadable)
             return;
 
-        juce::Component::SafePointer<BrowserMainPanel> safe (this);
         if (isFile)
         {
             updateUnitSampleFlags();
-            showMenu (createLoadMenu(), [safe] (int result)
-            {
-                if (safe != nullptr && result > 0)
-                    safe->handleMenuResult (result);
-            }, nullptr);
+            showMenu (createLoadMenu(), 0, nullptr);
         }
         else
         {
             juce::PopupMenu menu;
             menu.addItem (2, "Add Bookmark");
-            showMenu (menu, [safe] (int result)
-            {
-                if (safe != nullptr && result > 0)
-                    safe->handleMenuResult (2);
-            }, nullptr);
+            showMenu (menu, 2, nullptr);
         }
         return;
     }
@@ -475,25 +470,28 @@ juce::PopupMenu BrowserMainPanel::createLoadMenu()
     return menu;
 }
 
-void BrowserMainPanel::showMenu (juce::PopupMenu menu, std::function<void (int)> onResult, juce::Component* target)
+void BrowserMainPanel::showMenu (juce::PopupMenu menu, int fixedResult, juce::Component* target)
 {
+    // The panel may be gone when the menu closes (the editor closed meanwhile).
+    juce::Component::SafePointer<BrowserMainPanel> safe (this);
+    const auto onResult = [safe, fixedResult] (int result)
+    {
+        if (safe != nullptr && result > 0)
+            safe->handleMenuResult (fixedResult != 0 ? fixedResult : result);
+    };
+
     auto options = juce::PopupMenu::Options()
                        .withMinimumWidth (juce::jmax (20, (int) (0.6f * (float) getWidth())))
                        .withStandardItemHeight (juce::jmax (10, (int) (0.03f * (float) getHeight())))
                        .withMaximumNumColumns (8);
     if (target != nullptr)
         options = options.withTargetComponent (target);
-    menu.showMenuAsync (options, std::move (onResult));
+    menu.showMenuAsync (options, onResult);
 }
 
 void BrowserMainPanel::showBookmarkMenu()
 {
-    juce::Component::SafePointer<BrowserMainPanel> safe (this);
-    showMenu (createBookmarkMenu(), [safe] (int result)
-    {
-        if (safe != nullptr && result > 0)
-            safe->handleMenuResult (result);
-    }, &menuButton);
+    showMenu (createBookmarkMenu(), 0, &menuButton);
 }
 
 void BrowserMainPanel::handleMenuResult (int result)

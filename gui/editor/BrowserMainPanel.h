@@ -67,7 +67,9 @@ private:
     void setUpIconButton (juce::TextButton&, const juce::String& text);
     void showFolder (const juce::File& folder);
     void setRootText (const juce::String& name);
-    void showMenu (juce::PopupMenu menu, std::function<void (int)> onResult, juce::Component* target);
+    /** Shows a menu asynchronously at the pointer or below the target; a chosen item goes to
+        handleMenuResult, as fixedResult when that is not 0. */
+    void showMenu (juce::PopupMenu menu, int fixedResult, juce::Component* target);
 
     juce::SharedResourcePointer<ZvCLAF_FileBrowserComp> fileListLook;
     juce::SharedResourcePointer<ZvCLAF_BrowserButton> buttonLook;
