@@ -47,8 +47,10 @@ public:
 
     /** The tree's first selected file, or an empty File. */
     juce::File getSelectedFile() const { return tree.getSelectedFile(); }
-    /** The folder the list shows. */
+    /** The folder the list shows, how many entries it holds and whether its scan still runs. */
     juce::File getShownFolder() const { return list.getDirectory(); }
+    int getNumListed() const { return list.getNumFiles(); }
+    bool isScanning() const { return list.isStillLoading(); }
 
     /** The name a new bookmark gets: "bookmark<N>" with the smallest N >= 2 not in use. */
     static juce::String nextBookmarkName (const juce::ValueTree& bookmarkProperties);

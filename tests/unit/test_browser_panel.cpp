@@ -354,3 +354,37 @@ TEST (SampleBrowser, ScrollbarThumbIsInsetWithAThinOutline)
     EXPECT_EQ (image.getPixelAt (142, 6).getAlpha(), 0) << "ends at 139";
     EXPECT_LT (image.getPixelAt (90, 1).getBrightness(), 0.5f) << "the black outline along the top edge";
 }
+
+TEST (SampleBrowser, HugeFoldersAndLinkLoopsStayBounded)
+{
+    // A folder of more audio names than the bound holding a link to itself: the listing stops at
+    // its bound and the scan ends; entering the link shows the folder again, one level deep.
+    const auto root = juce::File::createTempFile ("browser-huge");
+    ASSERT_TRUE (root.createDirectory().wasOk());
+    for (int i = 0; i < BrowserMainPanel::maxListedEntries + 200; ++i)
+        ASSERT_TRUE (root.getChildFile ("take" + juce::String (i) + ".wav").create().wasOk());
+    const auto small = root.getChildFile ("small");
+    ASSERT_TRUE (small.getChildFile ("one.wav").create().wasOk());
+    ASSERT_TRUE (small.createSymbolicLink (small.getChildFile ("self"), true));
+
+    juce::ValueTree marks ("Bookmark");
+    juce::Value folder;
+    BrowserMainPanel panel (marks, folder);
+
+    const auto scan = [&panel] (const juce::File& f)
+    {
+        panel.fileDoubleClicked (f);
+        const auto start = juce::Time::getMillisecondCounter();
+        while ((panel.isScanning() || panel.getNumListed() == 0) && juce::Time::getMillisecondCounter() - start < 30000)
+            juce::Thread::sleep (20);
+        EXPECT_FALSE (panel.isScanning()) << f.getFileName() << ": still scanning after 30 s";
+        return panel.getNumListed();
+    };
+
+    EXPECT_EQ (scan (root), BrowserMainPanel::maxListedEntries);
+    EXPECT_EQ (scan (small), 2);
+    EXPECT_EQ (scan (small.getChildFile ("self")), 2);
+    EXPECT_EQ (scan (small.getChildFile ("self").getChildFile ("self")), 2);
+
+    root.deleteRecursively();
+}
