@@ -147,6 +147,20 @@ protected:
         EditorSession::pump (400);
     }
 
+    /** The text in the area once it shows `expected`, or what it shows after `ms` (the tree
+        fills in as its scan thread reports). */
+    juce::String waitForText (juce::Rectangle<float> area, const juce::String& expected, int ms = 3000)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        for (;;)
+        {
+            const auto text = session->readText (area);
+            if (shows (text, expected) || (int) (juce::Time::getMillisecondCounter() - start) > ms)
+                return text;
+            EditorSession::pump (200);
+        }
+    }
+
     void keys (std::initializer_list<const char*> symbols)
     {
         for (auto* k : symbols)
@@ -202,11 +216,12 @@ TEST_F (EditorBrowser, ListsAudioFilesNavigatesAndPreviews)
     ASSERT_TRUE (writeTone (root.getChildFile ("i.wav"), 44100.0, 1, 0.2));
     s.click (refreshButton.x, refreshButton.y);
     EditorSession::pump (500);
-    EXPECT_TRUE (shows (s.readText (treeArea), "i.wav"));
+    EXPECT_TRUE (shows (waitForText (treeArea, "i.wav"), "i.wav"));
+    EditorSession::pump (500);
 
     // Into the sub-folder: a file too long to read stays silent, a damaged one says so.
     doubleClick (rowX, rowY (7));
-    const auto inner = s.readText (treeArea);
+    const auto inner = waitForText (treeArea, "long.wav");
     for (auto* name : { "bad.wav", "long.wav", "loop" })
         EXPECT_TRUE (shows (inner, name)) << "'" << name << "' not in: " << inner;
     EXPECT_FALSE (shows (inner, "e.flac")) << inner;
@@ -224,8 +239,8 @@ TEST_F (EditorBrowser, ListsAudioFilesNavigatesAndPreviews)
     // "up" goes back to the fixture folder.
     s.click (upButton.x, upButton.y);
     EditorSession::pump (400);
+    EXPECT_TRUE (shows (waitForText (treeArea, "e.flac"), "e.flac"));
     EXPECT_TRUE (shows (s.readText (rootArea), "Samples"));
-    EXPECT_TRUE (shows (s.readText (treeArea), "e.flac"));
     EXPECT_EQ (stateAttribute ({}, "lastBrwsPath"), root.getFullPathName());
 }
 
