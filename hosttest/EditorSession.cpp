@@ -295,8 +295,7 @@ void EditorSession::drag (float fromX, float fromY, float toX, float toY, int st
     auto* d = harnessDisplay();
     if (d == nullptr)
         return;
-    XTestFakeButtonEvent (d, 1, 1, 0);
-    flushEvents();
+    pointerButton (1, true);
     pump (40);
     for (int i = 1; i <= steps; ++i)
     {
@@ -306,9 +305,17 @@ void EditorSession::drag (float fromX, float fromY, float toX, float toY, int st
         flushEvents();
         pump (15);
     }
-    XTestFakeButtonEvent (d, 1, 0, 0);
-    flushEvents();
+    pointerButton (1, false);
     pump (150);
+}
+
+void EditorSession::pointerButton (int button, bool down)
+{
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeButtonEvent (d, (unsigned int) button, down ? 1 : 0, 0);
+        flushEvents();
+    }
 }
 
 void EditorSession::pressKey (const char* keySymbol)

@@ -59,6 +59,8 @@ public:
     void click (float designX, float designY);
     /** Left button pressed at one point, moved in `steps` even steps to another, released. */
     void drag (float fromX, float fromY, float toX, float toY, int steps = 20);
+    /** Presses (down) or releases an X pointer button (1 left, 3 right) where the pointer is. */
+    void pointerButton (int button, bool down);
     void pressKey (const char* keySymbol);
 
     // What a person sees

@@ -113,7 +113,7 @@ TEST_F (EditorWindow, HostResizeKeepsTheAspectAndIsStored)
     EXPECT_TRUE (s.reopenEditor());
     EXPECT_EQ (s.windowBounds().getWidth(), bounds.getWidth()) << "reopening keeps the scale";
     EXPECT_TRUE (near (s.probe (600, 700), 0xff252525)) << "the scaled picture is the same picture";
-    EXPECT_TRUE (near (s.probe (100, 400), 0xff3c3e40));
+    EXPECT_TRUE (near (s.probe (100, 400), 0xff2a2c2d)) << "the sample browser's tree background";
 }
 
 TEST_F (EditorWindow, Vst2OpensTheSameWindow)

@@ -16,14 +16,23 @@ class MasterData;
 /** The processor's eight waveform thumbnails, one per sample slot. */
 using ThumbnailSet = std::array<std::unique_ptr<MyAudioThumbnail>, 8>;
 
-/** The waveform page of one slicer unit. */
-class SlicerDispPanel : public ZvGuiBase
+/** The waveform page of one slicer unit. A row of the sample browser dropped on it (the drag
+    description "samplefile") loads the browser's selected file into the current unit. */
+class SlicerDispPanel : public ZvGuiBase,
+                        public juce::DragAndDropTarget
 {
 public:
     SlicerDispPanel (ThumbnailSet& thumbs, int unitIndex) : thumbnails (thumbs), unit (unitIndex)
     {
-        setInterceptsMouseClicks (false, false);
+        setInterceptsMouseClicks (true, false);
     }
+
+    bool isInterestedInDragSource (const SourceDetails& details) override
+    {
+        return details.description.toString() == "samplefile";
+    }
+    /** Defined with the editor, whose loading it calls. */
+    void itemDropped (const SourceDetails&) override;
 
     void setStateTree (juce::ValueTree tree) { stateTree = tree; }
     void refresh() { repaint(); }
@@ -31,20 +40,4 @@ public:
     ThumbnailSet& thumbnails;
     const int unit;
     juce::ValueTree stateTree;
-};
-
-/** The sample browser; paints nothing yet. */
-class BrowserMainPanel : public ZvGuiBase
-{
-public:
-    BrowserMainPanel (juce::ValueTree bookmarks, juce::Value& folder) : bookmarkTree (bookmarks)
-    {
-        browserFolder.referTo (folder);
-        setInterceptsMouseClicks (false, false);
-    }
-
-    void setStateTree (juce::ValueTree tree) { stateTree = tree; }
-
-    juce::ValueTree bookmarkTree, stateTree;
-    juce::Value browserFolder;
 };

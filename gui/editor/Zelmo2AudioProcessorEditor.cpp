@@ -203,6 +203,24 @@ void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& 
     startTimer (0, 100);
 }
 
+void Zelmo2AudioProcessorEditor::loadBrowserSelection()
+{
+    const auto file = browser.getSelectedFile();
+    if (StatePaths::isRegularFile (file.getFullPathName()))
+        loadSampleIntoCurrentUnit (file.getFullPathName());
+}
+
+void Zelmo2AudioProcessorEditor::previewFile (const juce::String& path, bool start)
+{
+    owner.previewFile (path, start);
+}
+
+void SlicerDispPanel::itemDropped (const SourceDetails&)
+{
+    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
+        editor->loadBrowserSelection();
+}
+
 void Zelmo2AudioProcessorEditor::loadPresetFile (const juce::String& path)
 {
     if (juce::File::isAbsolutePath (path))

@@ -4,6 +4,7 @@
 // there, and it reaches the audio side only through the state tree, the host parameters and the
 // processor's operations. No call a host may make from its own thread waits for it.
 
+#include "gui/editor/BrowserMainPanel.h"
 #include "gui/editor/PluginMainPanel.h"
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
@@ -36,6 +37,14 @@ public:
 
     /** Loads a sample file into the current slicer unit (the unit "Z_a" selects). */
     void loadSampleIntoCurrentUnit (const juce::String& path);
+    /** Loads the sample browser's selected file into the current slicer unit; a folder, a missing
+        path or nothing selected changes nothing. */
+    void loadBrowserSelection();
+    /** Starts the preview of a file (decoded off the audio thread), or with start false stops it. */
+    void previewFile (const juce::String& path, bool start);
+    Zelmo2AudioProcessor& getProcessor() noexcept { return owner; }
+    BrowserMainPanel& getBrowser() noexcept { return browser; }
+
     /** Loads a preset archive (a dropped file, a menu item, a step); the panels refresh 300 ms later. */
     void loadPresetFile (const juce::String& path);
 
