@@ -5,7 +5,8 @@
 // name, rate, length and channels, and a menu that loads the file into a slicer unit. The folders
 // are scanned on the panel's own thread; everything else runs on the message thread.
 
-#include "gui/kit/ZvBrowserLooks.h"
+#include "gui/kit/ZvButtonLooks.h"
+#include "gui/kit/ZvControlLooks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1063,27 +1063,30 @@ void ZvCLAF_TabSelButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
     zbl::drawCaption (g, b.getButtonText(), area, (float) zbl::number (b, ZvStyle::fontsizeKey, 0.65), colour);
 }
 
+juce::Path ZvCLAF_BrowserButton::iconFor (const juce::String& text)
+{
+    if (text == "play") return ZvIconShapes::circled (1);
+    if (text == "stop") return ZvIconShapes::circled (2);
+    if (text == "auto") return ZvIconShapes::circled (0);
+    if (text == "info") return ZvIconShapes::circled (3);
+    if (text == "refresh") return ZvIconShapes::refreshArrow();
+    if (text == "menu") return ZvIconShapes::bars (1.47f, 12.0f);
+    if (text == "up") return ZvIconShapes::upArrow();
+    if (text == "read") return ZvIconShapes::readArrow();
+    if (text == "pwr") return ZvIconShapes::power();
+    if (text == "folder") return ZvIconShapes::folderFilled();
+    return {};
+}
+
 void ZvCLAF_BrowserButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const auto text = b.getButtonText();
-    if (text.isEmpty())
+    const auto icon = iconFor (text);
+    if (icon.isEmpty())
         return;
     const ZvButtonState s (b);
     const auto colour = zbl::brighterIf (s.iconColour(), highlighted, 0.3f);
     auto box = s.smallIconBox();
-    juce::Path icon;
-    if (text == "play") icon = ZvIconShapes::circled (1);
-    else if (text == "stop") icon = ZvIconShapes::circled (2);
-    else if (text == "auto") icon = ZvIconShapes::circled (0);
-    else if (text == "info") icon = ZvIconShapes::circled (3);
-    else if (text == "refresh") icon = ZvIconShapes::refreshArrow();
-    else if (text == "menu") icon = ZvIconShapes::bars (1.47f, 12.0f);
-    else if (text == "up") icon = ZvIconShapes::upArrow();
-    else if (text == "read") icon = ZvIconShapes::readArrow();
-    else if (text == "pwr") icon = ZvIconShapes::power();
-    else if (text == "folder") icon = ZvIconShapes::folderFilled();
-    else
-        return;
     if (text == "pwr")
         box = { box.getX(), box.getY() + 0.1f * box.getHeight(), box.getWidth(), 0.8f * box.getHeight() };
     if (text == "auto")

@@ -174,8 +174,19 @@ public:
 // Tab, browser and root buttons
 
 ZV_TWO_PART_BUTTON_LOOK (ZvCLAF_TabSelButton)
-ZV_BACKGROUND_ONLY_BUTTON_LOOK (ZvCLAF_BrowserButton)
 ZV_BACKGROUND_ONLY_BUTTON_LOOK (ZvCLAF_RootButton)
+
+/** The sample browser's icon buttons: an icon chosen by the button's exact text, no body. */
+class ZvCLAF_BrowserButton : public ZvCLAF_Base
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+
+    /** The icon a text names ("play", "stop", "auto", "refresh", "info", "menu", "up", "read",
+        "pwr", "folder"); empty for any other text. */
+    static juce::Path iconFor (const juce::String& text);
+};
 
 #undef ZV_BACKGROUND_ONLY_BUTTON_LOOK
 #undef ZV_TWO_PART_BUTTON_LOOK

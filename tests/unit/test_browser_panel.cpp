@@ -3,7 +3,8 @@
 
 #include "gui/editor/BrowserMainPanel.h"
 #include "gui/editor/MyAudioThumbnail.h"
-#include "gui/kit/ZvBrowserLooks.h"
+#include "gui/kit/ZvButtonLooks.h"
+#include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvLooks.h"
 
 #include <gtest/gtest.h>
