@@ -72,6 +72,7 @@ void Zelmo2_MainEngine::resetEngines() noexcept
 
     // The step engine's reset includes its clock, the insert and master chains and the sends.
     stepEngine.reset();
+    stepEngine.getStepFx().resetModulation();
 
     outputGain.reset();
 
