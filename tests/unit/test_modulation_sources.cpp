@@ -3,6 +3,8 @@
 // the editor's curve drawings and source names.
 
 #include "dsp/ModulationShapes.h"
+#include "core/Zelmo2AudioProcessor.h"
+#include "engine/GridMode_Engine.h"
 #include "engine/ModulationEngines.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +248,64 @@ TEST (ModulationEngines, EnvelopeSourceWithAllSettingsAtZero)
     rec.a = false;
     env.renderModulation (juce::dsp::AudioBlock<float> (channels, 1, out.size()), true);
     EXPECT_EQ (out.front(), 0.0f);
+}
+
+TEST (GridEngine, TrackSoundsLoadTheNamedPortionOfTheirSlot)
+{
+    MasterData data (nullptr);
+    GridMode_Engine grid (data);
+    grid.prepare ({ 48000.0, 512, 2 });
+
+    juce::AudioBuffer<float> sample (2, 1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        sample.setSample (0, i, (float) i);
+        sample.setSample (1, i, (float) -i);
+    }
+    grid.setSampleSlot (2, juce::dsp::AudioBlock<float> (sample));
+
+    juce::ValueTree root ("mastertree"), gridTree ("gridtree"), settings ("gridtrksettingtree");
+    juce::ValueTree trackA ("trktree1"), trackP ("trktree16");
+    settings.appendChild (trackA, nullptr);
+    settings.appendChild (trackP, nullptr);
+    settings.appendChild (juce::ValueTree ("trktree2"), nullptr);
+    gridTree.appendChild (settings, nullptr);
+    root.appendChild (gridTree, nullptr);
+    grid.attachState (root);
+
+    // Reversed points load min..max; a point beyond the slot is limited to its end.
+    struct Case { int track; juce::ValueTree node; const char* letter; double p1, p2; int length, first; };
+    for (const auto& c : { Case { 0, trackA, "A", 0.75, 0.25, 500, 250 }, Case { 15, trackP, "P", 0.9, 3.0, 100, 900 } })
+    {
+        const auto prefix = juce::String ("D_") + c.letter + "_";
+        auto node = c.node; // the same tree node, not a copy of its properties
+        node.setProperty (prefix + "slu", 2, nullptr);
+        node.setProperty (prefix + "slp1", c.p1, nullptr);
+        node.setProperty (prefix + "slp2", c.p2, nullptr);
+        grid.updateTrackSounds (c.track);
+        EXPECT_EQ (grid.getTrackSoundLength (c.track), c.length) << c.letter;
+        EXPECT_EQ (grid.getTrackSoundSample (c.track, 0, 0), (float) c.first) << c.letter;
+        EXPECT_EQ (grid.getTrackSoundSample (c.track, 1, c.length - 1), (float) -(c.first + c.length - 1)) << c.letter;
+    }
+
+    // A track without a slot keeps its sound; so does a negative track.
+    grid.updateTrackSounds (1);
+    grid.updateTrackSounds (-1);
+    EXPECT_EQ (grid.getTrackSoundLength (1), 0);
+    trackA.setProperty ("D_A_slu", -1, nullptr);
+    grid.updateTrackSounds (0);
+    EXPECT_EQ (grid.getTrackSoundLength (0), 500);
+}
+
+TEST (GridEngine, ModulationSourcesFollowTheTrackSwitches)
+{
+    Zelmo2AudioProcessor p;
+    auto& track = p.masterData.gridTracks[3];
+    track.lfo[1].a = true;
+    track.sampleAndHold[0].a = true;
+    struct Case { int source, track, available; };
+    for (const auto& c : { Case { 4, 3, 0 }, Case { 5, 3, 1 }, Case { 10, 3, 1 }, Case { 11, 3, 0 },
+                           Case { 5, 2, 0 }, Case { 7, 3, 1 }, Case { 9, 0, 1 }, Case { 5, 16, 0 },
+                           Case { 12, 3, 0 }, Case { 2, 3, 1 }, Case { 0, 3, 0 } })
+        EXPECT_EQ (p.isModSourceAvailable (c.source, c.track), c.available) << c.source << " " << c.track;
 }
