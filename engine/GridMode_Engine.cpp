@@ -7,7 +7,11 @@ GridMode_Engine::GridMode_Engine (MasterData& d)
 
 void GridMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    spec = newSpec;
+    {
+        // The track sounds' length limit reads the rate on the message thread.
+        const std::lock_guard<std::mutex> guard (lock);
+        spec = newSpec;
+    }
     sendDelay.prepare (spec);
     sendReverb.prepare (spec);
     reset();
