@@ -4,8 +4,11 @@
 
 #include <chrono>
 
+#include <cstdio>
+
 #if ! defined (_WIN32)
  #include <time.h>
+ #include <unistd.h>
 #endif
 
 // Cost of the processor's audio callback per second of audio (the time of one iteration), and
@@ -86,6 +89,31 @@ namespace
     }
 }
 
+static void BM_Prepare (benchmark::State& state)
+{
+    // What a host's prepareToPlay costs with 512-sample blocks (each iteration re-prepares the
+    // same processor, alternating 44.1 and 48 kHz so that every prepare has work to do), and the
+    // process's resident memory after it ("rss_mb", Linux only).
+    juce::ScopedJuceInitialiser_GUI init;
+    Zelmo2AudioProcessor processor;
+    bool high = false;
+    for (auto _ : state)
+    {
+        high = ! high;
+        processor.prepareToPlay (high ? 48000.0 : 44100.0, 512);
+    }
+   #if defined (__linux__)
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    state.counters["rss_mb"] = (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+   #endif
+}
+
 static void BM_IdleSecond (benchmark::State& state)
 {
     benchrig::Scenario s;
@@ -139,6 +167,7 @@ static void BM_HighRateSecond (benchmark::State& state)
     runSecond (state, s);
 }
 
+BENCHMARK (BM_Prepare)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_IdleSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_IdleAfterEverythingOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PatternSecond)->Unit (benchmark::kMillisecond);

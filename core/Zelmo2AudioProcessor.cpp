@@ -204,7 +204,11 @@ void Zelmo2AudioProcessor::publishSampleSlots()
     sampleSlots = currentSlotViews();
 
     if (mainEngine != nullptr)
+    {
         mainEngine->setSampleSlots (sampleSlots);
+        for (int track = 0; track < GridMode_Engine::numTracks; ++track)
+            mainEngine->getGridEngine().updateTrackSounds (track);
+    }
 
     for (auto* r : retired)
         delete r;
@@ -304,13 +308,18 @@ void Zelmo2AudioProcessor::queuePreviewNote (int pad)
 
 int Zelmo2AudioProcessor::isModSourceAvailable (int source, int track) const
 {
-    juce::ignoreUnused (track);
     if (source < 4)
         return stepSourceEnabled[(size_t) juce::jmax (source, 0)];
     if (source >= 6 && source <= 9)
         return 1;
-    // The LFO and sample-and-hold switches live in the grid track records, which this edition
-    // never enables.
+    if (! juce::isPositiveAndBelow (track, MasterData::numGridTracks))
+        return 0;
+    // The switches of the track's LFOs (4, 5) and sample-and-hold sources (10, 11).
+    const auto& record = masterData.gridTracks[track];
+    if (source == 4 || source == 5)
+        return record.lfo[source - 4].a ? 1 : 0;
+    if (source == 10 || source == 11)
+        return record.sampleAndHold[source - 10].a ? 1 : 0;
     return 0;
 }
 

@@ -59,4 +59,11 @@ struct ModSourceNameTable
 
     /** True when the text is one of the identifiers (exact, case-sensitive). */
     bool contains (juce::String text) const { return identifiers.contains (text, false); }
+    /** 1..14 for a known identifier, 0 otherwise. */
+    int sourceOf (const juce::String& identifier) const { return identifiers.indexOf (identifier, false) + 1; }
+    /** "-" for source 0 or an unknown one, else its label. */
+    juce::String labelOf (int source) const
+    {
+        return source > 0 && source <= identifiers.size() ? labels[(size_t) (source - 1)] : juce::String ("-");
+    }
 };

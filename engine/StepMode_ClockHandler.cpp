@@ -205,6 +205,13 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
             }
             sd.stepFxCurrentStep = s;
         }
+        else
+        {
+            // No step of the lane begins in this block: the slots' engines must not take the
+            // last start again (a tape stop would restart, a capture re-arm, every block).
+            for (auto& state : sd.stepFxSlotStates)
+                state.sampleOffset = -1;
+        }
     }
 
     sd.playingPattern = pattern;

@@ -20,7 +20,8 @@ StepMode_Engine::StepMode_Engine (MasterData& d, const SlotViews& slots)
       sendDelay (&d, true),
       sendReverb (&d, true),
       masterChain (&d, {}, true),
-      unitFx (&d, 0)
+      unitFx (&d, 0),
+      stepFx (&d)
 {
 }
 
@@ -48,6 +49,7 @@ void StepMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
     sampler.setSendBlock (juce::dsp::AudioBlock<float> (sendBuffer));
 
     unitFx.prepare (spec);
+    stepFx.prepare (spec);
 
     // Memories: the inserts' and the master chain's compressors recover from a gain reduction
     // with a release of up to 1.2 s, and a stage left out keeps its gain where it stands, so
@@ -84,6 +86,7 @@ void StepMode_Engine::reset()
     sendDelay.reset();
     sendReverb.reset();
     masterChain.reset();
+    stepFx.reset();
     for (auto* gate : { &unitGate, &delayGate, &reverbGate, &masterGate })
         gate->reset();
 }

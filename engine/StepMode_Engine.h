@@ -13,6 +13,7 @@
 #include "engine/StepEvent.h"
 #include "engine/StepMode_ClockHandler.h"
 #include "engine/StepMode_SamplerEngine.h"
+#include "engine/StepMode_StepFx.h"
 #include "engine/StepMode_UnitFx.h"
 #include "engine/WarmUpGate.h"
 #include "dsp/IdleGate.h"
@@ -57,6 +58,8 @@ public:
     SendFX_Reverb& getSendReverb() noexcept { return sendReverb; }
     StepMode_SamplerEngine& getSampler() noexcept { return sampler; }
     StepMode_UnitFx& getUnitFx() noexcept { return unitFx; }
+    /** The four step-effect slots: prepared and reset with the engine, not in its block. */
+    StepMode_StepFx& getStepFx() noexcept { return stepFx; }
     bool isWarmedUp() const noexcept { return warmUp.isWarmedUp(); }
     /** Whether the inserts, both sends and the master chain are all being left out (IdleGate). */
     bool isIdle() const noexcept { return unitGate.isIdle() && delayGate.isIdle() && reverbGate.isIdle() && masterGate.isIdle(); }
@@ -65,7 +68,12 @@ public:
     std::atomic<bool> samplesChanged { false };
 
 private:
-    void timerCallback() override { warmUp.timerFired(); }
+    // The message thread's turn also builds the engines the step-effect slots switch to.
+    void timerCallback() override
+    {
+        warmUp.timerFired();
+        stepFx.prepareSuccessors();
+    }
     void updateUnitLevel() noexcept;
 
     MasterData& data;
@@ -80,6 +88,7 @@ private:
     juce::HeapBlock<float> masterScratchStorage;
     MasterChain masterChain;
     StepMode_UnitFx unitFx;
+    StepMode_StepFx stepFx;
     // Idle stages are left out with the transport stopped (see IdleGate).
     IdleGate unitGate, delayGate, reverbGate, masterGate;
     juce::LinearSmoothedValue<float> unitLevel { 1.0f };

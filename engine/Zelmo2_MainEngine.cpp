@@ -21,8 +21,9 @@ namespace
 }
 
 Zelmo2_MainEngine::Zelmo2_MainEngine (MasterData& data, const SlotViews& slots)
-    : masterData (data), stepEngine (data, slots)
+    : masterData (data), stepEngine (data, slots), gridEngine (data), gridMasterChain (&data, {}, false)
 {
+    gridEngine.setSampleSlots (slots);
     outputGain.setGainLinear (1.0f);
     setStepClock (&stepEngine.getClock());
 }
@@ -32,6 +33,10 @@ void Zelmo2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     sampleRate = newSpec.sampleRate;
     stepEngine.prepare (newSpec);
+    gridEngine.prepare (newSpec);
+    gridMasterScratch.setSize (2, (int) juce::jmax (1u, newSpec.maximumBlockSize), false, true, false);
+    gridMasterChain.prepare (newSpec);
+    gridMasterChain.setScratchBlock (juce::dsp::AudioBlock<float> (gridMasterScratch));
     emptyMidi.ensureSize (1 << 17); // events of the later pieces of an oversized host block
     outputGain.prepare (newSpec);
     outputGain.setRampDurationSeconds (0.03);
@@ -56,6 +61,7 @@ void Zelmo2_MainEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 void Zelmo2_MainEngine::attachState (juce::ValueTree root)
 {
     cachedMaster.referTo (root, "mastertree", nullptr);
+    gridEngine.attachState (root);
 }
 
 void Zelmo2_MainEngine::resetEngines() noexcept
@@ -72,6 +78,9 @@ void Zelmo2_MainEngine::resetEngines() noexcept
 
     // The step engine's reset includes its clock, the insert and master chains and the sends.
     stepEngine.reset();
+    stepEngine.getStepFx().resetModulation();
+    gridEngine.reset();
+    gridMasterChain.reset();
 
     outputGain.reset();
 
@@ -393,6 +402,7 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 void Zelmo2_MainEngine::setSampleSlots (const SlotViews& slots)
 {
     stepEngine.setSampleSlots (slots);
+    gridEngine.setSampleSlots (slots);
 }
 
 void Zelmo2_MainEngine::setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept

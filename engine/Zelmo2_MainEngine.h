@@ -8,6 +8,8 @@
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/ShaperTables.h"
+#include "engine/GridMode_Engine.h"
+#include "engine/MasterChain.h"
 #include "engine/StepMode_Engine.h"
 #include "engine/SwingWarp.h"
 #include "engine/ZvMainEngBase.h"
@@ -62,6 +64,9 @@ public:
     void requestStopAll() noexcept { stepEngine.stopAllRequest = true; }
 
     StepMode_Engine& getStepEngine() noexcept { return stepEngine; }
+    /** The grid-mode engine and master chain: prepared and reset here, not processed. */
+    GridMode_Engine& getGridEngine() noexcept { return gridEngine; }
+    MasterChain& getGridMasterChain() noexcept { return gridMasterChain; }
 
     void updateOutputGain() noexcept;
 
@@ -81,6 +86,9 @@ private:
     MasterData& masterData;
     juce::SharedResourcePointer<ShaperTables> shaperTables;
     StepMode_Engine stepEngine;
+    GridMode_Engine gridEngine;
+    juce::AudioBuffer<float> gridMasterScratch;
+    MasterChain gridMasterChain;
     juce::dsp::Gain<float> outputGain;
     juce::CachedValue<float> cachedMaster;
     juce::MidiBuffer emptyMidi;

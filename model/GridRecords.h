@@ -55,6 +55,7 @@ struct GridLfoSource
     RelaxedAtomic<bool> h = false;
     RelaxedAtomic<int> j = 8; RelaxedAtomic<float> i = 0.3f; RelaxedAtomic<float> k = 0.0f;
     RelaxedAtomic<float> l = 0.5f; RelaxedAtomic<float> m = 0.0f; RelaxedAtomic<float> n = 1.0f;
+    RelaxedAtomic<float> phaseOut = 0.0f;   // written by the source: its phase after a block
 
     void setField (char field, float v) noexcept;
 };
@@ -65,6 +66,7 @@ struct Grid2dLfoSource
     RelaxedAtomic<int> f = 8; RelaxedAtomic<float> e = 0.3f; RelaxedAtomic<float> g = 0.0f;
     RelaxedAtomic<float> h = 1.0f;
     RelaxedAtomic<int> reserved[2] {};
+    RelaxedAtomic<float> lastX = 0.0f, lastY = 0.0f; // written by the source: its last point
 
     void setField (char field, float v) noexcept;
 };
@@ -76,6 +78,7 @@ struct GridSahSource
     RelaxedAtomic<int> g = 8; RelaxedAtomic<float> f = 0.3f; RelaxedAtomic<float> h = 0.0f;
     RelaxedAtomic<float> i = 1.0f;
     RelaxedAtomic<int> reserved[3] {};
+    RelaxedAtomic<float> phaseOut = 0.0f, valueOut = 0.0f; // written by the source
 
     void setField (char field, float v) noexcept;
 };

@@ -402,4 +402,31 @@ TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRu
     EXPECT_TRUE (audio.soundsAgain (3000));
 }
 
+TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
+{
+    // A grid track names a portion of slot 0: every publication reloads its sound.
+    auto settings = p.stateRoot.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree");
+    auto trackA = settings.getChildWithName ("trktree1");
+    ASSERT_TRUE (trackA.isValid());
+    trackA.setProperty ("D_A_slu", 0, nullptr);
+    trackA.setProperty ("D_A_slp1", 0.5, nullptr);
+    trackA.setProperty ("D_A_slp2", 0.1, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20 && ! stop; ++i)
+            p.prepareToPlay (i % 2 == 0 ? rate : 44100.0, block);
+    });
+    for (int i = 0; i < 40; ++i)
+    {
+        p.publishSampleSlots();
+        statetest::pump (2);
+    }
+    stop = true;
+    host.join();
+    p.publishSampleSlots();
+    EXPECT_GT (p.mainEngine->getGridEngine().getTrackSoundLength (0), 0);
+}
+
 } // namespace test_threads_playing
