@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Unity batches put several test files in one translation unit: each keeps its helpers here.
+namespace test_browser_panel
+{
+
 namespace browser_panel_tests
 {
     /** A thumbnail filled the way the sample import fills it: reset, then one block. */
@@ -389,3 +393,5 @@ TEST (SampleBrowser, HugeFoldersAndLinkLoopsStayBounded)
 
     root.deleteRecursively();
 }
+
+} // namespace test_browser_panel

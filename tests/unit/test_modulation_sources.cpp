@@ -12,6 +12,10 @@
 
 #include <vector>
 
+// Unity batches put several test files in one translation unit: each keeps its helpers here.
+namespace test_modulation_sources
+{
+
 namespace modulation_source_tests
 {
     juce::dsp::ProcessSpec specAt (double rate, int block)
@@ -310,3 +314,5 @@ TEST (GridEngine, ModulationSourcesFollowTheTrackSwitches)
                            Case { 12, 3, 0 }, Case { 2, 3, 1 }, Case { 0, 3, 0 } })
         EXPECT_EQ (p.isModSourceAvailable (c.source, c.track), c.available) << c.source << " " << c.track;
 }
+
+} // namespace test_modulation_sources

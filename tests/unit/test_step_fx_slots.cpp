@@ -12,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+// Unity batches put several test files in one translation unit: each keeps its helpers here.
+namespace test_step_fx_slots
+{
+
 namespace step_fx_slot_tests
 {
     constexpr int numCases = 17;
@@ -604,3 +608,5 @@ TEST (SlotEngines, KnobMapsOfTheCores)
     EngineRig pulse (11, 22050.0);
     EXPECT_LE (pulse.as<ZvPulseModEngine>().getLowPassCutoff(), 0.49f * 22050.0f);
 }
+
+} // namespace test_step_fx_slots
