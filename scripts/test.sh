@@ -25,7 +25,7 @@ STAGE_TIMES=()
 stage() {
     local name="$1" start=$SECONDS; shift
     "$@"
-    STAGE_TIMES+=("$(printf '%-34s %4d min %02d s' "$name" $(( (SECONDS - start) / 60 )) $(( (SECONDS - start) % 60 )))")
+    STAGE_TIMES+=("$(printf '%-40s %4d min %02d s' "$name" $(( (SECONDS - start) / 60 )) $(( (SECONDS - start) % 60 )))")
 }
 native_build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
