@@ -28,7 +28,7 @@
 namespace
 {
 
-void printUsage()
+void printHostUsage()
 {
     std::fprintf (stderr,
                   "usage:\n"
@@ -75,14 +75,14 @@ juce::File fileArgument (const juce::String& path)
 }
 
 /** Keeps JUCE's hosting chatter ("Attempting to load VST: ...") out of the test report. */
-struct QuietLogger : juce::Logger
+struct HostQuietLogger : juce::Logger
 {
     void logMessage (const juce::String&) override {}
 };
 
 int runTests (int argc, char** argv)
 {
-    QuietLogger quiet;
+    HostQuietLogger quiet;
     juce::Logger::setCurrentLogger (&quiet);
 
     Options options (argc, argv, 2, { "--vst3", "--vst2" });
@@ -118,7 +118,7 @@ int dumpState (int argc, char** argv)
 
     if (! options.has ("--plugin") || ! options.has ("--out"))
     {
-        printUsage();
+        printHostUsage();
         return 2;
     }
 
@@ -161,7 +161,7 @@ int renderToFile (int argc, char** argv)
 
     if (! options.has ("--plugin") || ! options.has ("--seconds") || ! options.has ("--bpm") || ! options.has ("--out"))
     {
-        printUsage();
+        printHostUsage();
         return 2;
     }
 
@@ -262,7 +262,7 @@ int makePatternState (int argc, char** argv)
 
     if ((options.has ("--plugin") == options.has ("--from")) || ! options.has ("--sample") || ! options.has ("--out"))
     {
-        printUsage();
+        printHostUsage();
         return 2;
     }
 
@@ -349,7 +349,7 @@ int printOnsets (int argc, char** argv)
 
     if (! options.has ("--wav"))
     {
-        printUsage();
+        printHostUsage();
         return 2;
     }
 
@@ -399,7 +399,7 @@ int main (int argc, char** argv)
 
     if (argc < 2)
     {
-        printUsage();
+        printHostUsage();
         return 2;
     }
 
@@ -428,12 +428,12 @@ int main (int argc, char** argv)
         Options options (argc, argv, 2, { "--plugin" });
         if (! options.has ("--plugin"))
         {
-            printUsage();
+            printHostUsage();
             return 2;
         }
         return zhost::runGuiSession (fileArgument (options.get ("--plugin")));
     }
 
-    printUsage();
+    printHostUsage();
     return 2;
 }
