@@ -462,16 +462,25 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
     for (auto* text : { "1/1", "1/2", "1/4", "1/8" })
         divideMenu.addItem (text, id++);
 
-    juce::Timer::callAfterDelay (500, [safe = juce::Component::SafePointer<SliceLaneUnit> (this)]
-    {
-        if (safe == nullptr)
-            return;
-        safe->resized();
-        if (safe->editButton.getToggleState())
-            safe->editButtonClicked();
-    });
+    // A member timer rather than a pending callback: it dies with the panel.
+    startTimer (settleTimer, 500);
     editHighlight.setVisible (false);
     startTimer (1, 200);
+}
+
+void SliceLaneUnit::timerCallback (int timerId)
+{
+    if (timerId != settleTimer)
+    {
+        LanePanelBase::timerCallback (timerId);
+        return;
+    }
+    // Half a second after construction the panel has its final size: lay it out again and open
+    // the track editor if its button is on.
+    stopTimer (settleTimer);
+    resized();
+    if (editButton.getToggleState())
+        editButtonClicked();
 }
 
 SliceLaneUnit::~SliceLaneUnit()

@@ -138,6 +138,9 @@ public:
     void applyStepLength();
     void applyMenuAction (int action) override;
     void resetLane() override;
+    /** The lane timers, and the settling timer (500 ms after construction: a second layout). */
+    void timerCallback (int timerId) override;
+    static constexpr int settleTimer = 2;
     void updatePlayingStep (bool patternShown);
     void writeJoinFlags();
     void readJoinFlags();
