@@ -117,6 +117,7 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     if (mainEngine != nullptr)
     {
         mainEngine->prepare (processSpec);
+        const std::lock_guard<std::mutex> writers (slotWriters);
         mainEngine->setSampleSlots (currentSlotViews());
     }
 
@@ -201,6 +202,7 @@ void Zelmo2AudioProcessor::publishSampleSlots()
     while (retiredSamples.try_dequeue (item))
         retired.push_back (item);
 
+    const std::lock_guard<std::mutex> writers (slotWriters);
     sampleSlots = currentSlotViews();
 
     if (mainEngine != nullptr)

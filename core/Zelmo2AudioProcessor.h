@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 // Threads
 // - Audio thread: processBlock and what it calls. It never allocates, frees, logs, touches files
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
@@ -249,6 +251,9 @@ public:
 
     /** The views of the installed samples as last published to the engines (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;
+    // Serialises the two writers of the engine's slot views: the message thread's publication and
+    // a host thread's prepare. The audio thread never takes it.
+    std::mutex slotWriters;
 
     /** Views of the samples installed right now. */
     Zelmo2_MainEngine::SlotViews currentSlotViews() const;
