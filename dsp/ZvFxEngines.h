@@ -37,8 +37,8 @@ inline juce::dsp::ProcessSpec slotStereoSpec (const juce::dsp::ProcessSpec& spec
     return { spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2 };
 }
 
-/** The 2x half-band polyphase IIR oversampler of the pulse modulator and the wavefolder, for
-    two channels and the spec's maximum block size. */
+/** The 2x half-band polyphase IIR oversampler of the pulse modulator and the wavefolder, sized
+    for two channels and the largest block the host announced in `spec`. */
 inline std::unique_ptr<juce::dsp::Oversampling<float>> makeSlotOversampler (const juce::dsp::ProcessSpec& spec)
 {
     auto o = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) 2);
