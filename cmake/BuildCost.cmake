@@ -157,3 +157,17 @@ function(zelmo_apply_build_cost)
         endif()
     endforeach()
 endfunction()
+
+# A GoogleTest program as <shards> CTest tests, <name>_1 .. <name>_<shards>, each running its share
+# of the cases (GoogleTest's own sharding) in a process of its own. The host-level cases spend most
+# of their time waiting on rendering threads and timeouts rather than computing, so shards side by
+# side finish well before one process that runs them all in turn, even on two cores.
+function(zelmo_add_sharded_test name shards)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "COMMAND")
+    foreach(index RANGE 1 ${shards})
+        math(EXPR zero_based "${index} - 1")
+        add_test(NAME ${name}_${index} COMMAND ${arg_COMMAND})
+        set_tests_properties(${name}_${index} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${zero_based}")
+    endforeach()
+endfunction()

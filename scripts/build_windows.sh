@@ -53,7 +53,13 @@ build() {
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
         -DZELMO_PLUGINS_ONLY=ON
-    cmake --build "$dir" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
+    # The smoke host only where it will run: a machine without wine's 32-bit loader builds the x86
+    # plug-ins and checks their tables, and the smoke host would be compiled for nothing.
+    local targets=(Zelmo2_VST3 Zelmo2_VST)
+    if [ "$RUN_TESTS" = 1 ] && can_run "$arch"; then
+        targets+=(zelmo2_smoke_host)
+    fi
+    cmake --build "$dir" -j "$JOBS" --target "${targets[@]}"
 }
 
 FAILED=0

@@ -50,6 +50,8 @@ echo "== Stage times (the native CTest run follows; CTest reports its own time l
 printf '   %s\n' "${STAGE_TIMES[@]}"
 echo "   before CTest: $(( SECONDS / 60 )) min $(( SECONDS % 60 )) s"
 
-# The editor tests need a display: CTest runs under an Xvfb server of its own. The tests run side
-# by side, but for the editor's, which have the display to themselves (RUN_SERIAL).
-scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -j "$JOBS"
+# The editor tests need a display: CTest runs under an Xvfb server of its own (and each editor
+# shard under one of its own). The tests run side by side, two per core, as they mostly wait on
+# rendering threads and the window; the editor's shards have the machine to themselves
+# (RUN_SERIAL).
+scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -j "$(( JOBS * 2 ))"
