@@ -80,6 +80,38 @@ void SamplerVoiceCore::configureEnvelope (float S, float holdCurve, float V, flo
     }
 }
 
+void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
+                                 juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept
+{
+    if (sendBlock.getNumChannels() < 6 || (size_t) (f + n) > sendBlock.getNumSamples())
+        return;
+
+    auto* scratchL = sendBlock.getChannelPointer (4) + f;
+    auto* scratchR = sendBlock.getChannelPointer (5) + f;
+    auto* aL = sendBlock.getChannelPointer (0) + f;
+    auto* aR = sendBlock.getChannelPointer (1) + f;
+    auto* bL = sendBlock.getChannelPointer (2) + f;
+    auto* bR = sendBlock.getChannelPointer (3) + f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = sendA.getNextValue();
+        scratchL[i] = outL[i] * g;
+        scratchR[i] = outR[i] * g;
+        aL[i] += scratchL[i];
+        aR[i] += scratchR[i];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = sendB.getNextValue();
+        scratchL[i] = outL[i] * g;
+        scratchR[i] = outR[i] * g;
+        bL[i] += scratchL[i];
+        bR[i] += scratchR[i];
+    }
+}
+
 //==================================================================================================
 
 StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int index, MasterData& d)
@@ -415,18 +447,8 @@ void StepMode_SamplerVoice::updateParameters (int, int)
 void StepMode_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     // Sub-blocks longer than the voice buffer are rendered in buffer-sized pieces.
-    const auto capacity = (int) voiceBuffer.getNumSamples();
-    if (capacity <= 0)
-        return;
-
-    do
-    {
-        const auto n = juce::jmin (numSamples, capacity);
-        renderChunk (output, startSample, n);
-        startSample += n;
-        numSamples -= n;
-    }
-    while (numSamples > 0 && isVoiceActive());
+    SamplerVoiceCore::renderInChunks ((int) voiceBuffer.getNumSamples(), startSample, numSamples,
+                                      [this, &output] (int f, int n) { renderChunk (output, f, n); return isVoiceActive(); });
 }
 
 void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f, int n)
@@ -561,33 +583,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     }
 
     // 7. Sends, after pan and drive.
-    if (sendBlock.getNumChannels() >= 6 && (size_t) (f + n) <= sendBlock.getNumSamples())
-    {
-        auto* scratchL = sendBlock.getChannelPointer (4) + f;
-        auto* scratchR = sendBlock.getChannelPointer (5) + f;
-        auto* aL = sendBlock.getChannelPointer (0) + f;
-        auto* aR = sendBlock.getChannelPointer (1) + f;
-        auto* bL = sendBlock.getChannelPointer (2) + f;
-        auto* bR = sendBlock.getChannelPointer (3) + f;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = sendA.getNextValue();
-            scratchL[i] = outL[i] * g;
-            scratchR[i] = outR[i] * g;
-            aL[i] += scratchL[i];
-            aR[i] += scratchR[i];
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = sendB.getNextValue();
-            scratchL[i] = outL[i] * g;
-            scratchR[i] = outR[i] * g;
-            bL[i] += scratchL[i];
-            bR[i] += scratchR[i];
-        }
-    }
+    SamplerVoiceCore::addSends (sendBlock, outL, outR, f, n, sendA, sendB);
 }
 
 void StepMode_SamplerVoice::timerCallback()

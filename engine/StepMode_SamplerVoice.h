@@ -127,6 +127,32 @@ public:
             sineDrive.process (context);
     }
 
+    /** Renders a sub-block in pieces of at most `capacity` samples while `render` (first sample,
+        count) reports the voice still active. */
+    template <typename Render>
+    static void renderInChunks (int capacity, int startSample, int numSamples, Render&& render)
+    {
+        if (capacity <= 0)
+            return;
+
+        do
+        {
+            const auto n = juce::jmin (numSamples, capacity);
+            const bool more = render (startSample, n);
+            startSample += n;
+            numSamples -= n;
+            if (! more)
+                break;
+        }
+        while (numSamples > 0);
+    }
+
+    /** Adds the voice's finished buffer (from first sample f, n samples) to send buses A
+        (channels 0, 1) and B (2, 3) of a six-channel send block at the two ramped send levels;
+        channels 4 and 5 hold the scaled copy. Nothing when the block is too small. */
+    static void addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
+                          juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
+
     EnvelopeGenerator envelope;
     Svf filter;
     float cutoffTarget = 1.0f, smoothedCutoff = 1.0f;
