@@ -87,7 +87,9 @@ public:
     }
 
     /** Filters one frame; every 32 samples the cutoff first glides towards the block's target
-        (which it then replaces) and the coefficients follow through the cutoff map. */
+        (which it then replaces) and the coefficients follow through the cutoff map, whose
+        corner is kept at or below 0.49 x rate (a map that reaches higher would make the filter
+        unstable at low host rates). */
     void filterFrame (float& left, float& right, float& blockCutoffTarget, float sampleRate,
                       const juce::dsp::LookupTableTransform<float>& map) noexcept
     {
@@ -96,7 +98,7 @@ public:
             smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
             const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
             blockCutoffTarget = value;
-            const auto hz = map.processSample (value);
+            const auto hz = juce::jmin (map.processSample (value), sampleRate * 0.49f);
             const auto E = resonance.getNextValue();
             filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
             filter.g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);

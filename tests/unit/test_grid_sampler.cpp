@@ -136,7 +136,7 @@ TEST (GridSampler, AnyTrackSettingsStayFiniteAtEveryRateAndBlockSize)
             auto& track = data.gridTracks[0];
             for (auto* v : { &track.soundE, &track.soundF, &track.soundH, &track.soundI, &track.soundL, &track.soundQ, &track.soundO })
                 v->baseValue = 7.0f; // far out of range
-            track.soundH.baseValue = -3.0f;
+            track.soundR.baseValue = -3.0f; // the cutoff (h) stays above the range: 22 kHz
             track.intJ = 9;
             track.flagV = track.flagT = track.flagU = true;
             auto& fx = track.trackFx;
