@@ -4,7 +4,7 @@
 
 namespace grid_mode_sampler
 {
-    float unit01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+    inline float unit01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 }
 
 //==================================================================================================
