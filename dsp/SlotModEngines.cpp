@@ -291,6 +291,145 @@ void ZvRingModEngine::process (const juce::dsp::ProcessContextReplacing<float>& 
 }
 
 //==================================================================================================
+RingModEngine::RingModEngine()
+    : freqTable ([] (float x) { return (std::pow (7500.0f, x) - 1.0f) / 7499.0f * 10000.0f + 1.0f; }, 0.0f, 1.0f, 256),
+      offsetTable ([] (float x)
+                   {
+                       if (x > 0.495f && x < 0.505f)
+                           return 0.0f;
+                       const auto m = (std::pow (150.0f, std::abs (2.0f * x - 1.0f)) - 1.0f) / 149.0f * 500.0f;
+                       return x < 0.5f ? -m : m;
+                   }, 0.0f, 1.0f, 128)
+{
+    sidebandMixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
+    sidebandMixer.setWetMixProportion (1.0f);
+}
+
+void RingModEngine::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float) spec.sampleRate;
+    carrierLeft.prepare (sampleRate);
+    carrierRight.prepare (sampleRate);
+    const auto stereo = slotStereoSpec (spec);
+    sidebandMixer.prepare (stereo);
+    const auto maxBlock = (int) stereo.maximumBlockSize;
+    phaseBlock.setSize (4, maxBlock);
+    branchA.setSize (2, maxBlock);
+    branchB.setSize (2, maxBlock);
+    reset();
+}
+
+void RingModEngine::reset()
+{
+    carrierLeft.reset();
+    carrierRight.reset();
+    hilbert.reset();
+    sidebandMixer.reset();
+    for (auto* b : { &phaseBlock, &branchA, &branchB })
+        b->clear();
+    slot_mod_engines::prepareSmoother (freq, sampleRate, 0.0003, 0.3f);
+    slot_mod_engines::prepareSmoother (offset, sampleRate, 0.0005, 0.5f);
+    sidebandMixer.setWetMixProportion (0.5f);
+}
+
+void RingModEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (context.isBypassed)
+        return;
+
+    auto block = context.getOutputBlock();
+    const auto n = (int) juce::jmin (block.getNumSamples(), (size_t) branchA.getNumSamples());
+    if (n <= 0)
+        return;
+
+    const auto x = freq.getNextValue(), o = offset.getNextValue();
+    const auto h = freqTable (x);
+
+    carrierLeft.setFrequency (h);
+    carrierLeft.renderPhase (phaseBlock.getWritePointer (0), n);
+    phaseBlock.copyFrom (1, 0, phaseBlock, 0, 0, n);
+    if (o != 0.0f)
+    {
+        carrierRight.setFrequency (juce::jmax (h + o, 1.0f));
+        carrierRight.renderPhase (phaseBlock.getWritePointer (2), n);
+        phaseBlock.copyFrom (3, 0, phaseBlock, 2, 0, n);
+    }
+    else
+    {
+        // The right carrier runs on, but both channels take the left one.
+        carrierRight.setFrequency (h);
+        carrierRight.renderPhase (phaseBlock.getWritePointer (2), n);
+        phaseBlock.copyFrom (2, 0, phaseBlock, 0, 0, n);
+        phaseBlock.copyFrom (3, 0, phaseBlock, 1, 0, n);
+    }
+
+    for (int c = 0; c < 4; c += 2)
+    {
+        auto* s = phaseBlock.getWritePointer (c);
+        auto* co = phaseBlock.getWritePointer (c + 1);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = slot_mod_engines::twoPi * s[i];
+            s[i] = std::sin (p);
+            co[i] = std::cos (p);
+        }
+    }
+
+    auto io = slot_mod_engines::stereoPart (block).getSubBlock (0, (size_t) n);
+    hilbert.process (io, juce::dsp::AudioBlock<float> (branchA), juce::dsp::AudioBlock<float> (branchB));
+    for (size_t c = 0; c < io.getNumChannels(); ++c)
+    {
+        juce::FloatVectorOperations::multiply (branchA.getWritePointer ((int) c), phaseBlock.getReadPointer (2 * (int) c), n);
+        juce::FloatVectorOperations::multiply (branchB.getWritePointer ((int) c), phaseBlock.getReadPointer (2 * (int) c + 1), n);
+    }
+
+    for (size_t c = 0; c < io.getNumChannels(); ++c)
+        juce::FloatVectorOperations::subtract (io.getChannelPointer (c), branchA.getReadPointer ((int) c), branchB.getReadPointer ((int) c), n);
+    sidebandMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (io));
+    for (size_t c = 0; c < io.getNumChannels(); ++c)
+        juce::FloatVectorOperations::add (io.getChannelPointer (c), branchA.getReadPointer ((int) c), branchB.getReadPointer ((int) c), n);
+    sidebandMixer.mixWetSamples (io);
+}
+
+//==================================================================================================
+ZvRingMod::ZvRingMod()
+{
+    mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
+}
+
+void ZvRingMod::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    mixer.prepare (slotStereoSpec (spec));
+    ringMod.prepare (spec);
+    drive.prepare (slotStereoSpec (spec));
+    reset();
+}
+
+void ZvRingMod::reset()
+{
+    ringMod.reset();
+    drive.reset();
+    mixer.reset();
+}
+
+void ZvRingMod::setParameters (float mix, float driveAmount, float offsetKnob, float frequencyKnob)
+{
+    ringMod.setFrequencyKnob (frequencyKnob);
+    ringMod.setOffsetKnob (offsetKnob);
+    drive.setDrive (juce::jlimit (0.0f, 1.0f, driveAmount)); // the stage works with 0.8 x this
+    mixer.setWetMixProportion (std::pow (juce::jlimit (0.0f, 1.0f, mix), 1.5f));
+}
+
+void ZvRingMod::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto block = context.getOutputBlock();
+    mixer.pushDrySamples (block);
+    ringMod.process (context);
+    drive.process (context);
+    mixer.mixWetSamples (block);
+}
+
+//==================================================================================================
 ZvPulseModEngine::ZvPulseModEngine (int slot, int code, MasterData* d)
     : ZvFxEngineBase (slot, code, d),
       periodTable ([] (float x) { return 1000.0f / (440.0f * std::pow (2.0f, (127.0f * x - 69.0f) / 12.0f)); }, 0.0f, 1.0f, 256)

@@ -306,6 +306,57 @@ private:
 };
 
 //==================================================================================================
+/** The grid voice's ring modulator: each channel multiplied by its own sine carrier (the right
+    one offset by up to +/-500 Hz), the upper and lower sidebands blended half and half. */
+class RingModEngine : public juce::dsp::ProcessorBase
+{
+public:
+    RingModEngine();
+    void prepare (const juce::dsp::ProcessSpec&) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override;
+    void reset() override;
+
+    void setFrequencyKnob (float x) { freq.setTargetValue (x); }
+    void setOffsetKnob (float x) { offset.setTargetValue (offsetTable (x)); }
+
+    /** The carrier in Hz of a frequency knob value (1 Hz .. 10001 Hz). */
+    float carrierHz (float knob) const noexcept { return freqTable (knob); }
+    /** The right carrier's offset in Hz of an offset knob value (0 near the middle). */
+    float offsetHz (float knob) const noexcept { return offsetTable (knob); }
+
+private:
+    float sampleRate = 44100.0f;
+    juce::SmoothedValue<float> freq, offset;
+    CarrierPhase carrierLeft, carrierRight;
+    HilbertAllpassPair hilbert;
+    juce::AudioBuffer<float> phaseBlock, branchA, branchB;
+    juce::dsp::DryWetMixer<float> sidebandMixer;
+    juce::dsp::LookupTableTransform<float> freqTable, offsetTable;
+};
+
+/** The ring modulator insert of a grid voice: the ring modulator, then a saturation stage, mixed
+    with the dry signal (square-root rule) in a block the voice lends. */
+class ZvRingMod : public juce::dsp::ProcessorBase
+{
+public:
+    ZvRingMod();
+    void prepare (const juce::dsp::ProcessSpec&) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override;
+    void reset() override;
+
+    /** Mix, drive, offset and frequency, each normally 0..1. */
+    void setParameters (float mix, float driveAmount, float offsetKnob, float frequencyKnob);
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> b) { mixer.setDryBlock (b); }
+
+    float getWetProportion() const noexcept { return mixer.getMix(); }
+
+private:
+    ZvOverDrive drive;
+    RingModEngine ringMod;
+    ScratchDryWetMixer mixer { 64 };
+};
+
+//==================================================================================================
 /** Case 11: a staircase of gains at twice the rate, hard-limited, band-limited and mixed. */
 class ZvPulseModEngine final : public ZvFxEngineBase
 {

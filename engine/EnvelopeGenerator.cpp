@@ -115,3 +115,20 @@ void EnvelopeGenerator::advanceStage() noexcept
             break;
     }
 }
+
+void EnvelopeGenerator::noteOff() noexcept
+{
+    holdCounter = 0;
+    if (isIdle())
+        return;
+    if (releaseTime > 0.0f)
+    {
+        state = release;
+        releaseRate = (float) (output / ((double) releaseTime * sampleRate));
+    }
+    else
+    {
+        output = 0.0f;
+        state = idle;
+    }
+}

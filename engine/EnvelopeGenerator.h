@@ -24,6 +24,9 @@ public:
     void updateCoefficients() noexcept;
     float getNextSample() noexcept;
     void advanceStage() noexcept;
+    /** A note's end: hold over; a running envelope falls linearly from its present output over
+        the release time (at once to idle when that time is 0 or less). */
+    void noteOff() noexcept;
 
     bool isIdle() const noexcept { return state == idle; }
 

@@ -6,10 +6,17 @@
 //
 // Threads: setSampleSlots runs where the host prepares and on the message thread (the
 // processor's publication of new samples); updateTrackSounds and attachState on the message
-// thread. The slot table and the track sounds are guarded by one lock that the audio thread
+// thread. The grid sampler guards its slot table and sounds with a lock that the audio thread
 // never takes (nothing on the audio thread reads them in this edition).
 
+#include "dsp/PhaseRamp.h"
+#include "dsp/ShaperTables.h"
+#include "dsp/StepOrderTable.h"
+#include "dsp/SyncDivisionTable.h"
+#include "engine/GridMode_Sampler.h"
+#include "engine/PatternChainer.h"
 #include "engine/SendFX_Delay.h"
+#include "engine/SwingWarp.h"
 #include "engine/SendFX_Reverb.h"
 #include "model/MasterData.h"
 
@@ -20,13 +27,54 @@
 #include <array>
 #include <mutex>
 
+/** The grid sequencer engine: its clock's phase ramp, swing table, per-track counters and
+    pattern chainer, prepared and reset with the grid engine; its process does nothing yet. */
+class GridSeq_Engine : public juce::dsp::ProcessorBase
+{
+public:
+    explicit GridSeq_Engine (MasterData* data);
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
+    void reset() override;
+
+    const PhaseRamp& getRamp() const noexcept { return ramp; }
+    const PatternChainer& getChainer() const noexcept { return chainer; }
+    int getPosition() const noexcept { return position; }
+    bool isFresh() const noexcept { return fresh; }
+
+private:
+    struct TrackCounter
+    {
+        juce::uint32 count = 0;
+        juce::uint8 flag = 0;
+    };
+
+    juce::SharedResourcePointer<StepOrderTable> stepOrder;
+    juce::SharedResourcePointer<SyncDivisionTable> divisionTable;
+    juce::SharedResourcePointer<ShaperTables> shapers;
+    juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    int position = -1, subPosition = 0;
+    std::array<TrackCounter, MasterData::numGridTracks> counters {};
+    PhaseRamp ramp;
+    juce::AudioBuffer<float> phaseBlock;
+    SwingWarp swing;
+    MasterData* data = nullptr;
+    bool fresh = true;
+    std::array<juce::uint32, 4> clockValues {};
+    std::array<std::array<juce::Array<int>, MasterData::numGridTracks>, 3> indexQueues;
+    juce::Random random;
+    PatternChainer chainer;
+
+    JUCE_DECLARE_NON_COPYABLE (GridSeq_Engine)
+};
+
 class GridMode_Engine : public juce::dsp::ProcessorBase
 {
 public:
     static constexpr int numTracks = MasterData::numGridTracks;
-    static constexpr int numSlots = 8;
-    static constexpr double maxSoundSeconds = 30.0;
-    using SlotViews = std::array<juce::dsp::AudioBlock<float>, numSlots>;
+    static constexpr int numSlots = GridMode_SamplerEngine::numSlots;
+    using SlotViews = GridMode_SamplerEngine::SlotViews;
 
     explicit GridMode_Engine (MasterData& data);
 
@@ -42,29 +90,26 @@ public:
         the slot "slu" and the portion between the fractions "slp1" and "slp2" (either order,
         each limited to 0..1), at most 30 s. A missing or negative slot keeps the sound. */
     void updateTrackSounds (int track);
-    /** Copies the portion start..end (fractions of the slot's length) of a slot into a track's
-        sound; nothing when the slot is empty or the portion has no length. */
-    void updateTrackSound (int track, int slot, double start, double end);
-
     /** The number of samples of a track's sound (message thread). */
-    int getTrackSoundLength (int track);
+    int getTrackSoundLength (int track) { return sampler.getTrackSoundLength (track); }
     /** A copy of one sample of a track's sound, for checks (message thread). */
-    float getTrackSoundSample (int track, int channel, int index);
+    float getTrackSoundSample (int track, int channel, int index) { return sampler.getTrackSoundSample (track, channel, index); }
 
+    GridMode_SamplerEngine& getSampler() noexcept { return sampler; }
+    GridSeq_Engine& getSequencer() noexcept { return sequencer; }
     SendFX_Delay& getSendDelay() noexcept { return sendDelay; }
     SendFX_Reverb& getSendReverb() noexcept { return sendReverb; }
 
 private:
     MasterData& data;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
+    GridMode_SamplerEngine sampler;
+    juce::AudioBuffer<float> insertScratch; // the dry copy the voices' inserts share
+    GridSeq_Engine sequencer;
     SendFX_Delay sendDelay;
     SendFX_Reverb sendReverb;
     juce::ValueTree root;
     juce::CachedValue<float> cachedMaster;
-
-    std::mutex lock;
-    SlotViews slotViews {};
-    std::array<juce::AudioBuffer<float>, numTracks> trackSounds;
 
     JUCE_DECLARE_NON_COPYABLE (GridMode_Engine)
 };

@@ -344,19 +344,7 @@ void EnvEngine::start() noexcept
 
 void EnvEngine::release() noexcept
 {
-    envelope.holdCounter = 0;
-    if (envelope.isIdle())
-        return;
-    if (envelope.releaseTime > 0.0f)
-    {
-        envelope.state = EnvelopeGenerator::release;
-        envelope.releaseRate = (float) (envelope.output / ((double) envelope.releaseTime * envelope.sampleRate));
-    }
-    else
-    {
-        envelope.output = 0.0f;
-        envelope.state = EnvelopeGenerator::idle;
-    }
+    envelope.noteOff();
 }
 
 void EnvEngine::renderModulation (juce::dsp::AudioBlock<float> block, bool)

@@ -4,22 +4,115 @@
 
 #include <cmath>
 
-namespace
+//==================================================================================================
+SamplerVoiceCore::SamplerVoiceCore()
 {
-    constexpr int filterUpdateInterval = 32;
+    envelope.targetRatio = 0.5f;
+    envelope.updateCoefficients();
+    cutoffMap.initialise ([] (float x) { return 20.0f * std::pow (22000.0f / 20.0f, x); }, 0.0f, 1.0f, 256);
+}
 
-    /** w(x) = (64^x - 1) / 63: the envelope-time curve. */
-    float envelopeCurve (float x) noexcept
-    {
-        return (std::pow (64.0f, x) - 1.0f) / 63.0f;
-    }
+float SamplerVoiceCore::envelopeCurve (float x) noexcept
+{
+    return (std::pow (64.0f, x) - 1.0f) / 63.0f;
+}
 
-    /** Unit pan setting 0..1 to -1..1. */
-    float unitPanToPan (float x) noexcept
+float SamplerVoiceCore::unitPanToPan (float x) noexcept
+{
+    return juce::jlimit (-1.0f, 1.0f, juce::jlimit (1.0e-7f, 0.999999f, x) * 1.999998f - 0.999999f);
+}
+
+void SamplerVoiceCore::silenceEnvelope() noexcept
+{
+    envelope.state = EnvelopeGenerator::idle;
+    envelope.output = 0.0f;
+    envelope.holdCounter = 0;
+}
+
+void SamplerVoiceCore::prepare (double sampleRate, int resonanceRampSteps)
+{
+    envelope.sampleRate = sampleRate;
+    silenceEnvelope();
+    envelope.targetRatio = 0.5f;
+    envelope.updateCoefficients();
+
+    resonance.reset (resonanceRampSteps);
+    resonance.setCurrentAndTargetValue (0.707f);
+
+    panner.rule = RampedPanner::balanced;
+    panner.prepare (sampleRate);
+
+    filter.resetState();
+    const auto cutoffHz = (float) sampleRate * 0.45f;
+    filter.R2 = 1.4144272f;
+    filter.g = std::tan (juce::MathConstants<float>::pi * cutoffHz * (float) (1.0 / sampleRate));
+    filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
+    filter.type = 0;
+
+    const auto fmax = juce::jmin ((float) sampleRate * 0.49f, 22000.0f);
+    cutoffMap.initialise ([fmax] (float x) { return 20.0f * std::pow (fmax / 20.0f, x); }, 0.0f, 1.0f, 256);
+}
+
+void SamplerVoiceCore::configureEnvelope (float S, float holdCurve, float V, float duration2, bool first, float sampleRate) noexcept
+{
+    const auto attackTime = (envelopeCurve (S) * (duration2 - 0.006f) + 0.006f) * 0.5f;
+    const auto holdTime = holdCurve * duration2;
+    const auto decayTime = envelopeCurve (V) * (duration2 - 0.005f) + 0.005f;
+
+    envelope.attackTime = attackTime;
+    envelope.decayTime = decayTime;
+    envelope.level = 0.0f;
+    envelope.releaseTime = 0.005f;
+    envelope.updateCoefficients();
+
+    if (first)
     {
-        return juce::jlimit (-1.0f, 1.0f, juce::jlimit (1.0e-7f, 0.999999f, x) * 1.999998f - 0.999999f);
+        envelope.holdCounter = juce::jmax ((int) (holdTime * sampleRate), 4);
+        if (envelope.attackCoeff > 0.0f)
+        {
+            envelope.state = EnvelopeGenerator::attack;
+        }
+        else
+        {
+            envelope.state = EnvelopeGenerator::hold;
+            envelope.output = 1.0f;
+        }
     }
 }
+
+void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
+                                 juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept
+{
+    if (sendBlock.getNumChannels() < 6 || (size_t) (f + n) > sendBlock.getNumSamples())
+        return;
+
+    auto* scratchL = sendBlock.getChannelPointer (4) + f;
+    auto* scratchR = sendBlock.getChannelPointer (5) + f;
+    auto* aL = sendBlock.getChannelPointer (0) + f;
+    auto* aR = sendBlock.getChannelPointer (1) + f;
+    auto* bL = sendBlock.getChannelPointer (2) + f;
+    auto* bR = sendBlock.getChannelPointer (3) + f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = sendA.getNextValue();
+        scratchL[i] = outL[i] * g;
+        scratchR[i] = outR[i] * g;
+        aL[i] += scratchL[i];
+        aR[i] += scratchR[i];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = sendB.getNextValue();
+        scratchL[i] = outL[i] * g;
+        scratchR[i] = outR[i] * g;
+        bL[i] += scratchL[i];
+        bR[i] += scratchR[i];
+    }
+}
+
+//==================================================================================================
 
 StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int index, MasterData& d)
     : unit (juce::jlimit (0, 4, unitIndex)), indexInUnit (index), data (d)
@@ -27,9 +120,6 @@ StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int index, MasterDa
     // Seeded once here, on the message thread: the generator then runs on from note to note,
     // so a note-on needs no system call.
     random.setSeedRandomly();
-    envelope.targetRatio = 0.5f;
-    envelope.updateCoefficients();
-    cutoffMap.initialise ([] (float x) { return 20.0f * std::pow (22000.0f / 20.0f, x); }, 0.0f, 1.0f, 256);
 }
 
 StepMode_SamplerVoice::~StepMode_SamplerVoice()
@@ -55,37 +145,18 @@ void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     inverseSampleRate = (float) (1.0 / spec.sampleRate);
 
-    envelope.sampleRate = spec.sampleRate;
-    envelope.state = EnvelopeGenerator::idle;
-    envelope.output = 0.0f;
-    envelope.holdCounter = 0;
-    envelope.targetRatio = 0.5f;
-    envelope.updateCoefficients();
-
     const auto capacity = (size_t) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
     voiceBuffer = juce::dsp::AudioBlock<float> (voiceStorage, 2, capacity);
     voiceBuffer.clear();
 
     pitchRatio.reset (rampSteps (0.0005f));  pitchRatio.setCurrentAndTargetValue (1.0f);
     level.reset (rampSteps (0.02f));         level.setCurrentAndTargetValue (1.0f);
-    resonance.reset (rampSteps (0.0003f));   resonance.setCurrentAndTargetValue (0.707f);
     killFade.reset (rampSteps (0.007f));     killFade.setCurrentAndTargetValue (1.0f);
     rollGain.reset (rampSteps (0.0005f));    rollGain.setCurrentAndTargetValue (1.0f);
     sendA.reset (rampSteps (0.02f));         sendA.setCurrentAndTargetValue (0.0f);
     sendB.reset (rampSteps (0.02f));         sendB.setCurrentAndTargetValue (0.0f);
 
-    panner.rule = RampedPanner::balanced;
-    panner.prepare (spec.sampleRate);
-
-    filter.resetState();
-    const auto cutoffHz = (float) spec.sampleRate * 0.45f;
-    filter.R2 = 1.4144272f;
-    filter.g = std::tan (juce::MathConstants<float>::pi * cutoffHz * inverseSampleRate);
-    filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
-    filter.type = 0;
-
-    const auto fmax = juce::jmin ((float) spec.sampleRate * 0.49f, 22000.0f);
-    cutoffMap.initialise ([fmax] (float x) { return 20.0f * std::pow (fmax / 20.0f, x); }, 0.0f, 1.0f, 256);
+    core.prepare (spec.sampleRate, rampSteps (0.0003f));
 }
 
 bool StepMode_SamplerVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -124,7 +195,7 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
     sendA.setCurrentAndTargetValue (0.0f);
     sendB.setCurrentAndTargetValue (0.0f);
     rollOn = false;
-    filterCountdown = 0;
+    core.filterCountdown = 0;
     curveIndex = 0;
 
     const auto& rec = record();
@@ -151,9 +222,9 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
     noSlice = s < 0.0f || start < 0;
 
     // 4. Drive.
-    driveOn = rec.filterDrive > 0.0f;
-    if (driveOn)
-        sineDrive.drive.setCurrentAndTargetValue (std::pow (rec.filterDrive, 1.5f) * 20.0f + 1.0f);
+    core.driveOn = rec.filterDrive > 0.0f;
+    if (core.driveOn)
+        core.sineDrive.drive.setCurrentAndTargetValue (std::pow (rec.filterDrive, 1.5f) * 20.0f + 1.0f);
 
     // 5. Reverse from the unit settings.
     reverse = rec.reverseOn;
@@ -168,8 +239,8 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
                 muted = true;
 
     // 7. Filter and sends.
-    filter.resetState();
-    smoothedCutoff = rec.filterCutoff;
+    core.filter.resetState();
+    core.smoothedCutoff = rec.filterCutoff;
     sendA.setTargetValue (std::pow (juce::jmax (0.0f, rec.sendDelay), 1.1f));
     sendB.setTargetValue (std::pow (juce::jmax (0.0f, rec.sendReverb), 1.1f));
 
@@ -210,15 +281,13 @@ void StepMode_SamplerVoice::controllerMoved (int number, int value)
 
 void StepMode_SamplerVoice::stopNote (float velocity, bool allowTailOff)
 {
-    if (! envelope.isIdle())
+    if (! core.envelope.isIdle())
     {
         killFade.setTargetValue (0.0f);
     }
     else
     {
-        envelope.state = EnvelopeGenerator::idle;
-        envelope.output = 0.0f;
-        envelope.holdCounter = 0;
+        core.silenceEnvelope();
         endNote();
     }
 
@@ -233,22 +302,20 @@ void StepMode_SamplerVoice::stopNote (float velocity, bool allowTailOff)
 void StepMode_SamplerVoice::endNote() noexcept
 {
     clearCurrentNote();
-    envelope.output = 0.0f;
-    envelope.state = EnvelopeGenerator::idle;
-    envelope.holdCounter = 0;
+    core.silenceEnvelope();
 }
 
 void StepMode_SamplerVoice::applyPan (bool firstBlock)
 {
     if (firstBlock && stepPan >= 0.0f)
     {
-        panner.pan = juce::jlimit (-1.0f, 1.0f, stepPan * 2.0f - 1.0f);
-        panner.update (false);
+        core.panner.pan = juce::jlimit (-1.0f, 1.0f, stepPan * 2.0f - 1.0f);
+        core.panner.update (false);
     }
     else if (stepPan < 0.0f)
     {
-        panner.pan = unitPanToPan (record().pan);
-        panner.update (! firstBlock);
+        core.panner.pan = SamplerVoiceCore::unitPanToPan (record().pan);
+        core.panner.update (! firstBlock);
     }
 }
 
@@ -325,49 +392,27 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     }
 
     // 6. Filter.
-    cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff.get());
-    resonance.setTargetValue (syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)));
+    core.cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff.get());
+    core.resonance.setTargetValue (syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)));
     if (rec.filterKind >= 0 && rec.filterKind <= 2)
-        filter.type = rec.filterKind;
+        core.filter.type = rec.filterKind;
     if (first)
     {
-        smoothedCutoff = cutoffTarget;
-        resonance.setCurrentAndTargetValue (resonance.getTargetValue());
+        core.smoothedCutoff = core.cutoffTarget;
+        core.resonance.setCurrentAndTargetValue (core.resonance.getTargetValue());
     }
 
     // 7. Drive.
-    sineDrive.drive.setCurrentAndTargetValue (std::pow (juce::jlimit (0.0f, 1.0f, rec.filterDrive), 1.5f) * 20.0f + 1.0f);
+    core.sineDrive.drive.setCurrentAndTargetValue (std::pow (juce::jlimit (0.0f, 1.0f, rec.filterDrive), 1.5f) * 20.0f + 1.0f);
 
     // 8. Envelope.
-    if (first || ! envelope.isIdle())
+    if (first || ! core.envelope.isIdle())
     {
         const auto S = juce::jlimit (1.0e-7f, 0.999999f, rec.ampAttack);
         const auto U = juce::jlimit (1.0e-7f, 0.999999f, std::pow (juce::jmax (0.0f, rec.ampHold), 0.9f));
         const auto V = juce::jlimit (1.0e-7f, 0.999999f, rec.ampDecay);
-
-        const auto attackTime = (envelopeCurve (S) * (duration2 - 0.006f) + 0.006f) * 0.5f;
-        const auto holdTime = (stepHold >= 0.0f ? envelopeCurve (stepHold) : envelopeCurve (U)) * duration2;
-        const auto decayTime = envelopeCurve (V) * (duration2 - 0.005f) + 0.005f;
-
-        envelope.attackTime = attackTime;
-        envelope.decayTime = decayTime;
-        envelope.level = 0.0f;
-        envelope.releaseTime = 0.005f;
-        envelope.updateCoefficients();
-
-        if (first)
-        {
-            envelope.holdCounter = juce::jmax ((int) (holdTime * (float) spec.sampleRate), 4);
-            if (envelope.attackCoeff > 0.0f)
-            {
-                envelope.state = EnvelopeGenerator::attack;
-            }
-            else
-            {
-                envelope.state = EnvelopeGenerator::hold;
-                envelope.output = 1.0f;
-            }
-        }
+        const auto holdCurve = stepHold >= 0.0f ? SamplerVoiceCore::envelopeCurve (stepHold) : SamplerVoiceCore::envelopeCurve (U);
+        core.configureEnvelope (S, holdCurve, V, duration2, first, (float) spec.sampleRate);
     }
 
     // 9. Pan.
@@ -402,18 +447,8 @@ void StepMode_SamplerVoice::updateParameters (int, int)
 void StepMode_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     // Sub-blocks longer than the voice buffer are rendered in buffer-sized pieces.
-    const auto capacity = (int) voiceBuffer.getNumSamples();
-    if (capacity <= 0)
-        return;
-
-    do
-    {
-        const auto n = juce::jmin (numSamples, capacity);
-        renderChunk (output, startSample, n);
-        startSample += n;
-        numSamples -= n;
-    }
-    while (numSamples > 0 && isVoiceActive());
+    SamplerVoiceCore::renderInChunks ((int) voiceBuffer.getNumSamples(), startSample, numSamples,
+                                      [this, &output] (int f, int n) { renderChunk (output, f, n); return isVoiceActive(); });
 }
 
 void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f, int n)
@@ -425,9 +460,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
             endNote();
         if (active)
         {
-            envelope.state = EnvelopeGenerator::idle;
-            envelope.output = 0.0f;
-            envelope.holdCounter = 0;
+            core.silenceEnvelope();
             rollCount = -1;
             active = false;
         }
@@ -435,7 +468,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     }
 
     // 2. Played through, or nothing left that could sound.
-    if ((int) positionCopy > (int) portionLength || ! (newNote || ! envelope.isIdle() || rollCount > 0))
+    if ((int) positionCopy > (int) portionLength || ! (newNote || ! core.envelope.isIdle() || rollCount > 0))
     {
         endNote();
         return;
@@ -469,7 +502,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     const auto sampleRate = (float) spec.sampleRate;
     const auto fadeStart = 0.8f * portionLength;
     const auto rollSpan = (float) juce::jmax (end - start, 1);
-    auto blockCutoffTarget = cutoffTarget;
+    auto blockCutoffTarget = core.cutoffTarget;
 
     // 5.
     for (int i = 0; i < n; ++i)
@@ -488,45 +521,13 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
             break;
         }
 
-        const auto k = (int) kd;
-        const auto frac = (float) juce::jmax (x - kd, 0.0);
-
         // Both interpolation frames stay inside the sample: the frame after the slice end does
         // not exist when the slice ends on the sample's last frame.
         float left, right;
-        if (! reverse)
-        {
-            const auto i0 = juce::jmin (k, lastFrame);
-            const auto i1 = juce::jmin (k + 1, lastFrame);
-            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
-            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
-        }
-        else
-        {
-            const auto d = end - k;
-            const auto i0 = juce::jlimit (0, lastFrame, start + d);
-            const auto i1 = juce::jlimit (0, lastFrame, start + juce::jmax (d - 1, 0));
-            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
-            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
-        }
+        SamplerVoiceCore::readFrame (ch0, ch1, lastFrame, x, reverse, start, end, left, right);
 
         // Filter coefficients every 32 samples; the cutoff moves once per block.
-        if (--filterCountdown <= 0)
-        {
-            smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
-            const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
-            blockCutoffTarget = value;
-            const auto hz = cutoffMap.processSample (value);
-            const auto E = resonance.getNextValue();
-            filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
-            filter.g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
-            filter.R2 = 1.0f / filterQ;
-            filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
-            filterCountdown = filterUpdateInterval;
-        }
-
-        left = filter.process (0, left);
-        right = filter.process (1, right);
+        core.filterFrame (left, right, blockCutoffTarget, sampleRate, core.cutoffMap);
 
         float shape;
         if (! rollOn)
@@ -534,7 +535,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
         else
             shape = table25.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
 
-        const auto env = envelope.getNextSample();
+        const auto env = core.envelope.getNextSample();
         const auto roll = rollOn ? rollGain.getNextValue() : 1.0f;
         const auto lev = level.getNextValue();
         const auto kill = killFade.getNextValue();
@@ -558,13 +559,13 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                 }
             }
         }
-        else if (envelope.isIdle() || start + (int) position >= end || (int) position < 0 || kill < 0.001f)
+        else if (core.envelope.isIdle() || start + (int) position >= end || (int) position < 0 || kill < 0.001f)
         {
             endNote();
             break;
         }
 
-        if (envelope.isIdle())
+        if (core.envelope.isIdle())
         {
             endNote();
             break;
@@ -572,10 +573,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     }
 
     // 6. Pan, drive, output.
-    juce::dsp::ProcessContextReplacing<float> context (buffer);
-    panner.process (context);
-    if (driveOn)
-        sineDrive.process (context);
+    core.panAndDrive (buffer);
 
     const auto pairLeft = 2 * unit, pairRight = 2 * unit + 1;
     if (pairRight < output.getNumChannels() && f + n <= output.getNumSamples())
@@ -585,33 +583,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     }
 
     // 7. Sends, after pan and drive.
-    if (sendBlock.getNumChannels() >= 6 && (size_t) (f + n) <= sendBlock.getNumSamples())
-    {
-        auto* scratchL = sendBlock.getChannelPointer (4) + f;
-        auto* scratchR = sendBlock.getChannelPointer (5) + f;
-        auto* aL = sendBlock.getChannelPointer (0) + f;
-        auto* aR = sendBlock.getChannelPointer (1) + f;
-        auto* bL = sendBlock.getChannelPointer (2) + f;
-        auto* bR = sendBlock.getChannelPointer (3) + f;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = sendA.getNextValue();
-            scratchL[i] = outL[i] * g;
-            scratchR[i] = outR[i] * g;
-            aL[i] += scratchL[i];
-            aR[i] += scratchR[i];
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = sendB.getNextValue();
-            scratchL[i] = outL[i] * g;
-            scratchR[i] = outR[i] * g;
-            bL[i] += scratchL[i];
-            bR[i] += scratchR[i];
-        }
-    }
+    SamplerVoiceCore::addSends (sendBlock, outL, outR, f, n, sendA, sendB);
 }
 
 void StepMode_SamplerVoice::timerCallback()

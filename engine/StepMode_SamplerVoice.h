@@ -18,6 +18,155 @@
 
 class StepMode_SamplerSound;
 
+/** The pieces of playing a sample portion that every sampler voice shares: the interpolated
+    forward or reversed read of a frame, the two-channel state-variable filter with its cutoff
+    glide and 32-sample coefficient updates, the amplitude envelope with its time curves, and the
+    panner and sine drive that finish a voice's buffer. The voices own the rest: which portion
+    plays, which settings feed these pieces, gains and outputs. */
+class SamplerVoiceCore
+{
+public:
+    static constexpr int filterUpdateInterval = 32;
+
+    /** Two-channel topology-preserving state-variable filter whose coefficients the voice sets
+        itself every 32 samples. */
+    struct Svf
+    {
+        void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+
+        float process (int ch, float x) noexcept
+        {
+            const auto yHP = h * (x - s1[ch] * (g + R2) - s2[ch]);
+            const auto yBP = yHP * g + s1[ch];
+            s1[ch] = yHP * g + yBP;
+            const auto yLP = yBP * g + s2[ch];
+            s2[ch] = yBP * g + yLP;
+            return type == 1 ? yBP : (type == 2 ? yHP : yLP);
+        }
+
+        int type = 0; // 0 low-pass, 1 band-pass, 2 high-pass
+        float g = 0.0f, h = 1.0f, R2 = 1.4144272f;
+        float s1[2] {}, s2[2] {};
+    };
+
+    SamplerVoiceCore();
+
+    /** The envelope idle, the resonance ramp, the panner, an open low-pass at 0.45 x rate and the
+        default cutoff map (20 Hz .. min(0.49 x rate, 22 kHz)) for a new rate. */
+    void prepare (double sampleRate, int resonanceRampSteps);
+
+    /** w(x) = (64^x - 1) / 63: the envelope-time curve. */
+    static float envelopeCurve (float x) noexcept;
+    /** A pan setting 0..1 to -1..1. */
+    static float unitPanToPan (float x) noexcept;
+
+    /** The frame at read position x of a portion start..end (reversed: mirrored inside it), read
+        with linear interpolation; both frames stay inside 0..lastFrame. */
+    static void readFrame (const float* ch0, const float* ch1, int lastFrame, double x, bool reverse,
+                           int start, int end, float& left, float& right) noexcept
+    {
+        const auto kd = std::floor (x);
+        const auto k = (int) kd;
+        const auto frac = (float) juce::jmax (x - kd, 0.0);
+
+        if (! reverse)
+        {
+            const auto i0 = juce::jmin (k, lastFrame);
+            const auto i1 = juce::jmin (k + 1, lastFrame);
+            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
+            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
+        }
+        else
+        {
+            const auto d = end - k;
+            const auto i0 = juce::jlimit (0, lastFrame, start + d);
+            const auto i1 = juce::jlimit (0, lastFrame, start + juce::jmax (d - 1, 0));
+            left = (1.0f - frac) * ch0[i0] + frac * ch0[i1];
+            right = (1.0f - frac) * ch1[i0] + frac * ch1[i1];
+        }
+    }
+
+    /** Filters one frame; every 32 samples the cutoff first glides towards the block's target
+        (which it then replaces) and the coefficients follow through the cutoff map, whose
+        corner is kept at or below 0.49 x rate (a map that reaches higher would make the filter
+        unstable at low host rates). */
+    void filterFrame (float& left, float& right, float& blockCutoffTarget, float sampleRate,
+                      const juce::dsp::LookupTableTransform<float>& map) noexcept
+    {
+        if (--filterCountdown <= 0)
+        {
+            smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
+            const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
+            blockCutoffTarget = value;
+            const auto hz = juce::jmin (map.processSample (value), sampleRate * 0.49f);
+            const auto E = resonance.getNextValue();
+            filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
+            filter.g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
+            filter.R2 = 1.0f / filterQ;
+            filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
+            filterCountdown = filterUpdateInterval;
+        }
+
+        left = filter.process (0, left);
+        right = filter.process (1, right);
+    }
+
+    /** The envelope's times from the attack and decay settings (0..1, already limited) and the
+        hold curve value, against twice the portion's playing time; on a note's first block also
+        the hold counter (at least 4 samples) and the start in attack (or in hold at full level
+        when the attack is instant). */
+    void configureEnvelope (float attack, float holdCurve, float decay, float duration2, bool first, float sampleRate) noexcept;
+
+    /** The envelope idle at output 0. */
+    void silenceEnvelope() noexcept;
+
+    /** The panner, then the drive when it is on. */
+    void panAndDrive (juce::dsp::AudioBlock<float> buffer) noexcept
+    {
+        juce::dsp::ProcessContextReplacing<float> context (buffer);
+        panner.process (context);
+        if (driveOn)
+            sineDrive.process (context);
+    }
+
+    /** Renders a sub-block in pieces of at most `capacity` samples while `render` (first sample,
+        count) reports the voice still active. */
+    template <typename Render>
+    static void renderInChunks (int capacity, int startSample, int numSamples, Render&& render)
+    {
+        if (capacity <= 0)
+            return;
+
+        do
+        {
+            const auto n = juce::jmin (numSamples, capacity);
+            const bool more = render (startSample, n);
+            startSample += n;
+            numSamples -= n;
+            if (! more)
+                break;
+        }
+        while (numSamples > 0);
+    }
+
+    /** Adds the voice's finished buffer (from first sample f, n samples) to send buses A
+        (channels 0, 1) and B (2, 3) of a six-channel send block at the two ramped send levels;
+        channels 4 and 5 hold the scaled copy. Nothing when the block is too small. */
+    static void addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
+                          juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
+
+    EnvelopeGenerator envelope;
+    Svf filter;
+    float cutoffTarget = 1.0f, smoothedCutoff = 1.0f;
+    int filterCountdown = 0;
+    float filterQ = 0.707f;
+    juce::SmoothedValue<float> resonance { 0.707f };
+    juce::dsp::LookupTableTransform<float> cutoffMap;
+    RampedPanner panner;
+    SineDrive sineDrive;
+    bool driveOn = false;
+};
+
 /** One triggered step of a slicer unit: a portion of a slice of one sample slot, at a pitch,
     forwards or reversed, optionally rolled or read through a playback curve; then filter,
     envelope, level, pan and optional sine drive; added to the unit's stereo pair and to the two
@@ -64,27 +213,6 @@ public:
     int getPortionEnd() const noexcept { return end; }
 
 private:
-    /** Two-channel topology-preserving state-variable filter whose coefficients the voice sets
-        itself every 32 samples. */
-    struct Svf
-    {
-        void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
-
-        float process (int ch, float x) noexcept
-        {
-            const auto yHP = h * (x - s1[ch] * (g + R2) - s2[ch]);
-            const auto yBP = yHP * g + s1[ch];
-            s1[ch] = yHP * g + yBP;
-            const auto yLP = yBP * g + s2[ch];
-            s2[ch] = yBP * g + yLP;
-            return type == 1 ? yBP : (type == 2 ? yHP : yLP);
-        }
-
-        int type = 0; // 0 low-pass, 1 band-pass, 2 high-pass
-        float g = 0.0f, h = 1.0f, R2 = 1.4144272f;
-        float s1[2] {}, s2[2] {};
-    };
-
     void renderChunk (juce::AudioBuffer<float>& output, int f, int n);
     void timerCallback() override;
     const StepPatternRecord& record() const noexcept;
@@ -136,19 +264,11 @@ private:
     static constexpr std::array<float, 8> fadeInFactors { 0.0f, 3.34f, 1.825f, 1.49f, 1.35f, 1.27f, 1.22f, 1.186f };
 
     // Smoothers
-    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, resonance { 0.707f },
+    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f },
                                killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
-    EnvelopeGenerator envelope;
 
-    // Filter and tone
-    Svf filter;
-    float cutoffTarget = 1.0f, smoothedCutoff = 1.0f;
-    int filterCountdown = 0;
-    float filterQ = 0.707f;
-    juce::dsp::LookupTableTransform<float> cutoffMap;
-    RampedPanner panner;
-    SineDrive sineDrive;
-    bool driveOn = false;
+    // Reading, filter, envelope, pan and drive
+    SamplerVoiceCore core;
 
     // Display record (filled by the timer only)
     int displayType = 0;

@@ -59,6 +59,7 @@ public:
     RelaxedAtomic<float> tempo = 120.0f;
     RelaxedAtomic<float> beatLength = 1.0f / 120.0f;
     RelaxedAtomic<float> hostPosition = 0.0f;
+    RelaxedAtomic<float> gridBeatValue = 0.0f; // the grid voices' note-delay scale; nothing sets it yet
     RelaxedAtomic<float> blockEndPosition = 0.0f;
     RelaxedAtomic<int> pendingGridTrackSelection = 0;
     RelaxedAtomic<bool> modulationChanged = true;

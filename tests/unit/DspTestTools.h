@@ -71,6 +71,20 @@ namespace dsptest
         return juce::Decibels::gainToDecibels (rms (buffer, 0, n / 2, n / 2) / inRms, -200.0);
     }
 
+    /** Magnitude of the frequency hz in channel ch (Goertzel over the whole buffer). */
+    inline double toneLevel (const juce::AudioBuffer<float>& b, int ch, double hz, double rate)
+    {
+        const auto w = juce::MathConstants<double>::twoPi * hz / rate;
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const auto s = (double) b.getSample (ch, i) + 2.0 * std::cos (w) * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2) * 2.0 / b.getNumSamples();
+    }
+
     inline juce::dsp::ProcessSpec spec (double sampleRate, int blockSize, int channels = 2)
     {
         return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };

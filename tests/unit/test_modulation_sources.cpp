@@ -293,10 +293,12 @@ TEST (GridEngine, TrackSoundsLoadTheNamedPortionOfTheirSlot)
         EXPECT_EQ (grid.getTrackSoundSample (c.track, 1, c.length - 1), (float) -(c.first + c.length - 1)) << c.letter;
     }
 
-    // A track without a slot keeps its sound; so does a negative track.
+    // A track without a slot keeps its sound (100 samples of silence from the start); so does a
+    // negative track.
     grid.updateTrackSounds (1);
     grid.updateTrackSounds (-1);
-    EXPECT_EQ (grid.getTrackSoundLength (1), 0);
+    EXPECT_EQ (grid.getTrackSoundLength (1), 100);
+    EXPECT_EQ (grid.getTrackSoundSample (1, 0, 50), 0.0f);
     trackA.setProperty ("D_A_slu", -1, nullptr);
     grid.updateTrackSounds (0);
     EXPECT_EQ (grid.getTrackSoundLength (0), 500);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace test_processor_callback
 {
 
@@ -143,6 +145,25 @@ TEST (ProcessorPrepare, FadeInOverHalfASecondAndPreviewRampOf5ms)
     EXPECT_TRUE (gain.isSmoothing());
     gain.skip (1);
     EXPECT_FLOAT_EQ (gain.getCurrentValue(), 1.08f);
+}
+
+TEST (ProcessorLifecycle, HundredConstructPrepareDestroyCycles)
+{
+    // Every engine (the step and grid paths, their voices, inserts and modulation sources) is
+    // built, prepared at changing rates and block sizes, run a block and torn down again; the
+    // sanitized build checks each cycle for leaks and bad accesses.
+    for (int i = 0; i < 100; ++i)
+    {
+        auto p = std::make_unique<Zelmo2AudioProcessor>();
+        const auto block = i % 3 == 0 ? 64 : (i % 3 == 1 ? 512 : 2048);
+        p->prepareToPlay (i % 2 == 0 ? 48000.0 : 44100.0, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        p->releaseResources();
+        p.reset();
+    }
 }
 
 TEST (ProcessorPreviewArithmetic, SliceRegionFromFractions)

@@ -3,6 +3,7 @@
 // slot offsets, and measured properties of each slot engine.
 
 #include "AllocationCounter.h"
+#include "DspTestTools.h"
 #include "StepClockRig.h"
 #include "dsp/ZvFxEngines.h"
 #include "engine/StepMode_StepFx.h"
@@ -342,19 +343,7 @@ namespace step_fx_slot_tests
         return b;
     }
 
-    /** Magnitude of the frequency hz in channel ch (Goertzel over the whole buffer). */
-    double toneLevel (const juce::AudioBuffer<float>& b, int ch, double hz, double rate)
-    {
-        const auto w = juce::MathConstants<double>::twoPi * hz / rate;
-        double s1 = 0.0, s2 = 0.0;
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const auto s = (double) b.getSample (ch, i) + 2.0 * std::cos (w) * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2) * 2.0 / b.getNumSamples();
-    }
+    using dsptest::toneLevel;
 
     bool allFinite (const juce::AudioBuffer<float>& b)
     {
