@@ -87,7 +87,7 @@ namespace editor_lane_area
             const auto steps = stepTreeOf (session->state());
             juce::String s;
             for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
-                s << steps.getProperty (id, "-").toString() << " ";
+                s << steps.getProperty (id, 12).toString() << " "; // a missing key reads as "Main"
             return s.trim();
         }
 
@@ -245,6 +245,22 @@ TEST_F (LaneAreaEditorWindow, TooltipBarNamesWhatLiesUnderThePointer)
     s.movePointer (listX + 50.0f, listY + 4.0f);
     EditorSession::pump (300);
     EXPECT_TRUE (s.readText (tooltipArea).isEmpty());
+
+    // While the track menu (a modal call-out) is open, what lies behind it tells nothing; the
+    // menu's own items do.
+    s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
+    EditorSession::pump (300);
+    const auto items = boundsOfFill (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
+    ASSERT_FALSE (items.isEmpty()) << "the track menu did not open";
+    s.movePointer (pageX + 115.0f + 58.0f * 7.0f + 19.0f, pageY + 62.0f + 40.0f);
+    EditorSession::pump (300);
+    EXPECT_TRUE (s.readText (tooltipArea).isEmpty()) << "blocked by the menu";
+    s.movePointer ((float) items.getCentreX(), (float) items.getY() + 0.75f * (float) items.getHeight());
+    EditorSession::pump (300);
+    tip = s.readText (tooltipArea);
+    EXPECT_TRUE (readsAs (tip, "Rests the track grid states")) << tip;
+    s.click (900.0f, 600.0f);
+    EditorSession::pump (300);
 }
 }
 } // namespace zhost

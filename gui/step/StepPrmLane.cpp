@@ -66,6 +66,9 @@ void CenterTabButton::resized()
 
 void CenterTabButton::attachToTree (juce::ValueTree root)
 {
+    // Binding to a (restored) tree is no page change: the row listens again once bound, so that
+    // the tree a host gave is read back as given.
+    pageSlider.getValueObject().removeListener (this);
     auto tree = root.getChildWithName (step_prm_lane::stepTreeType);
     if (tree.isValid())
         StepBinding::bindSlider (tree, step_prm_lane::pageKey, 0.0, { 0.0, 5.0, 0.0, 1.0 }, pageSlider);
@@ -363,8 +366,11 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
     for (auto& item : items)
         if (item->isSelected())
             kind = item->kind;
+    // A missing key reads as 12 ("Main"): only a kind that differs from what a key reads is
+    // written, so that showing a restored tree leaves the state a host reads back as it was.
     for (int u = 0; u < 5; ++u)
-        tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
+        if ((int) tree.getProperty (step_prm_lane::selectionKey (u), 12) != kind)
+            tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
 }
 
 //==================================================================================================

@@ -78,7 +78,8 @@ public:
 
 //==================================================================================================
 /** The lane list on the left of the lane area. The selected kind is stored for every step unit
-    ("B_C_A_Z_b" .. "B_C_E_Z_b"); a stored kind that names no lane reads as "Main". */
+    ("B_C_A_Z_b" .. "B_C_E_Z_b"; a missing key reads as 12, "Main"); a stored kind that names no
+    lane reads as "Main" too. */
 class StepPrmLane_LaneAddPanel : public ZvGuiBase, public juce::MultiTimer
 {
 public:

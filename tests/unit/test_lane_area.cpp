@@ -58,11 +58,12 @@ namespace lane_area_tests
         juce::var key (const char* id, juce::var fallback = {}) { return stepTree().getProperty (id, fallback); }
         int shownPage() { return lanes().lanePages.getCurrentTabIndex(); }
 
+        /** The five stored lane kinds; a missing key reads as 12, "Main". */
         juce::String selectionKeys()
         {
             juce::String s;
             for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
-                s << key (id, "-").toString() << " ";
+                s << key (id, 12).toString() << " ";
             return s.trim();
         }
 
@@ -127,6 +128,8 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
 TEST_F (LaneArea, AFreshStateShowsMainAndStoresItForEveryUnit)
 {
     EXPECT_EQ (selectionKeys(), "12 12 12 12 12");
+    EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Z_b")) << "showing the tree writes nothing it already reads";
+    EXPECT_FALSE (stepTree().hasProperty ("Z_f"));
     EXPECT_EQ (shownPage(), 0);
     EXPECT_TRUE (item (0).isSelected());
     EXPECT_EQ (list().getSelectedKind(), 12);
@@ -164,6 +167,15 @@ TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
         EXPECT_TRUE (item (0).isSelected()) << stray;
         EXPECT_EQ (selectionKeys(), "12 12 12 12 12") << stray;
     }
+
+    // A selection stored for unit 0 alone is stored for all five.
+    for (auto* id : { "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
+        stepTree().removeProperty (id, nullptr);
+    stepTree().setProperty ("B_C_A_Z_b", 4, nullptr);
+    lanes().postCommandMessage (3000);
+    pump (50);
+    EXPECT_EQ (selectionKeys(), "4 4 4 4 4");
+    EXPECT_TRUE (stepTree().hasProperty ("B_C_E_Z_b"));
 
     // The stored kind of another session comes back with its page.
     stepTree().setProperty ("B_C_A_Z_b", 9, nullptr);
