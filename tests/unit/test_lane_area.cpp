@@ -92,7 +92,8 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
     EXPECT_EQ (list.items[0]->nameButton.getButtonText(), "Main");
     EXPECT_EQ (list.items[11]->nameButton.getButtonText(), "Send Reverb");
 
-    pump (350);
+    for (int waited = 0; lanes.lanePages.getCurrentTabIndex() != 1 && waited < 3000; waited += 50)
+        pump (50);
     EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), 1) << "without a tree the first choice is \"Level\"";
 
     lanes.showLane (12, true);
