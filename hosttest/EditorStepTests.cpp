@@ -45,17 +45,6 @@ namespace step_editor_window
         return best;
     }
 
-    /** The bounds of the pixels of one colour within `area` (empty when there are none). */
-    juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb)
-    {
-        juce::Rectangle<int> found;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (near (image.getPixelAt (x, y), argb, 1))
-                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
-        return found;
-    }
-
     /** The step tree of the plug-in's saved state. */
     juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
     {
@@ -277,7 +266,7 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
         s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
         EditorSession::pump (300);
         // Below the lane button only: the header's size box and menus share the items' grey.
-        return boundsOfColour (s.screenshot(), { 0, (int) (pageY + 62.0f + 25.0f + 19.0f), 600, 200 }, 0xff5a5b5c);
+        return boundsOfFill (s.screenshot(), { 0, (int) (pageY + 62.0f + 25.0f + 19.0f), 600, 200 }, 0xff5a5b5c);
     };
 
     auto items = openMenu();

@@ -40,6 +40,24 @@ inline ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expect
                                          << " instead of #" << expected.toDisplayString (false).toLowerCase();
 }
 
+/** The bounds of the flat fills of one colour within `area`: pixels that start a run of four of
+    that colour in a row (the antialiased edges of text in other colours are no fill); empty when
+    there are none. */
+inline juce::Rectangle<int> boundsOfFill (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb)
+{
+    juce::Rectangle<int> found;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x + 3 < area.getRight(); ++x)
+        {
+            bool run = true;
+            for (int k = 0; k < 4 && run; ++k)
+                run = near (image.getPixelAt (x + k, y), argb, 1);
+            if (run)
+                found = found.isEmpty() ? juce::Rectangle<int> (x, y, 4, 1) : found.getUnion ({ x, y, 4, 1 });
+        }
+    return found;
+}
+
 /** Where OCR output holds `expected` (an index into the text without blanks, at or after
     `from`), ignoring blanks and case and allowing one misread character in eight (the tooltip's
     small grey text reads "Selacts" now and then); -1 when it does not. */

@@ -288,8 +288,14 @@ void ConfirmWindow::resized()
 }
 
 //==================================================================================================
+MsliderSlider::MsliderSlider()
+{
+    getValueObject().addListener (this);
+}
+
 MsliderSlider::~MsliderSlider()
 {
+    getValueObject().removeListener (this);
     cancelPendingUpdate();
 }
 

@@ -111,16 +111,36 @@ public:
 };
 
 //==================================================================================================
-/** One per-step value slider of a step row: a value change marks the step as pressed when the
-    pointer rests on it ("mouseover" 1), else clears the mark. */
-class MsliderSlider : public AniStepSlider, public juce::AsyncUpdater
+/** A tab container that paints nothing of its own, with no outline and no tab bar: its page is
+    switched from code only. */
+class MyTabbedComp : public juce::TabbedComponent
 {
 public:
-    MsliderSlider() = default;
+    MyTabbedComp() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+    {
+        setOutline (0);
+        setTabBarDepth (0);
+    }
+
+    void paint (juce::Graphics&) override {}
+};
+
+//==================================================================================================
+/** One per-step value slider of a step row: a value change marks the step as pressed when the
+    pointer rests on it ("mouseover" 1), else clears the mark. A change that reaches the slider
+    through its bound value (the host, a preset, another panel) counts as one too: juce::Slider
+    reports only its own changes. */
+class MsliderSlider : public AniStepSlider, public juce::AsyncUpdater, private juce::Value::Listener
+{
+public:
+    MsliderSlider();
     ~MsliderSlider() override;
 
     void valueChanged() override;
     void handleAsyncUpdate() override;
+
+private:
+    void valueChanged (juce::Value&) override { triggerAsyncUpdate(); }
 };
 
 /** The kit-side set-up steps of the step editor's lane widgets; their owners call them once per

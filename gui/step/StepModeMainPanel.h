@@ -2,10 +2,11 @@
 
 // The step editor page: its seven strips laid out top to bottom, the state tree handed to the
 // strips that bind to it, and the track selection relayed to the lane area. The pattern strip,
-// the LED row, the lane area, the clock bar and the master frame are placeholders here that keep
-// their bounds and accept the lane area's commands.
+// the clock bar and the master frame are placeholders here that keep their bounds.
 
 #include "gui/step/SliceLane.h"
+#include "gui/step/StepPrmLane.h"
+#include "gui/step/StepValueAndLedRows.h"
 
 /** A strip whose contents are built elsewhere: it holds its place and paints nothing. */
 class StepMode_PlaceholderStrip : public ZvGuiBase
@@ -42,7 +43,10 @@ public:
     StepMode_PlaceholderStrip patternPanel;
     StepMode_SliceLane sliceLane;
     StepMode_OnOffEtcLane onOffEtcLane;
-    StepMode_PlaceholderStrip ctrlPanel, prmLane, ledPanel, masterPanel;
+    StepMode_PlaceholderStrip ctrlPanel;
+    StepMode_StepPrmLane prmLane;
+    StepMode_LedPanel ledPanel;
+    StepMode_PlaceholderStrip masterPanel;
     juce::ValueTree stateTree;
 
 private:

@@ -69,6 +69,7 @@ namespace step_editor_tests
         SliceLaneUnit& unit() { return *page().sliceLane.units[0]; }
         SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
         Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
+        StandInLanePage& reverseLane() { return *dynamic_cast<StandInLanePage*> (page().prmLane.lanePages.getTabContentComponent (3)); }
         juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
         /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
         juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
@@ -139,14 +140,14 @@ TEST_F (StepEditor, SelectTrackStoresTheEditedTrackAndRelays)
     page().selectTrack (0, true);
     EXPECT_EQ (edited(), "10000");
     pump (50);
-    EXPECT_EQ (page().prmLane.lastCommand, 3001) << "3000 then 3001";
+    EXPECT_EQ ((int) key ("Z_f", 0), 1) << "3001 shows the track's page";
     EXPECT_TRUE (unit().editButton.getToggleState()) << "the edit button is bound to B_H_A_w";
 
     page().selectTrack (-1, true);
     EXPECT_EQ (edited(), "00000");
     EXPECT_FALSE (unit().editButton.getToggleState());
     pump (50);
-    EXPECT_EQ (page().prmLane.lastCommand, 5000);
+    EXPECT_EQ ((int) key ("Z_f", 0), 0) << "5000 shows the step-effect page";
 
     page().selectTrack (2, false);
     EXPECT_EQ (edited(), "00000") << "no store, no write";
@@ -489,14 +490,14 @@ TEST_F (StepEditor, ShiftRightRotatesTheStepsAndTheSlotsFollow)
     pump (100); // 5000 reaches the editor, which refreshes the unit's slots
     EXPECT_NEAR (slot (0).sliceStart, 15.0f / 16.0f, 1.0e-6f);
     EXPECT_NEAR (slot (1).sliceStart, 0.0f, 1.0e-6f);
-    EXPECT_EQ (page().prmLane.lastCommand, 1002) << "the step lanes shift with it";
+    EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1002) << "the step lanes shift with it";
     const StepEntry first = record().steps[0];
     EXPECT_NEAR (first.sliceStart, 15.0f / 16.0f, 1.0e-6f);
 
     unit().applyMenuAction (laneShiftLeft);
     pump (100);
     EXPECT_NEAR (slot (0).sliceStart, 0.0f, 1.0e-6f);
-    EXPECT_EQ (page().prmLane.lastCommand, 1001);
+    EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1001);
 }
 
 //==================================================================================================

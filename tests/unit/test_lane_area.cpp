@@ -1,0 +1,494 @@
+// The step editor's lane area off the desktop, with the message loop pumped: the lane list and
+// the page it shows, the stored lane selection per unit, the step-control switches, the page tab
+// rows that keep "Z_f" and the edited track in step, and the commands relayed to the lane pages.
+
+#include "core/Zelmo2AudioProcessor.h"
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "model/MasterData.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lane_area_tests
+{
+    void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+    {
+        return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
+    }
+
+    /** Counts the writes of one property of a tree. */
+    struct WriteCounter : juce::ValueTree::Listener
+    {
+        WriteCounter (juce::ValueTree t, juce::Identifier p) : tree (t), property (p) { tree.addListener (this); }
+        ~WriteCounter() override { tree.removeListener (this); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& p) override { count += p == property ? 1 : 0; }
+
+        juce::ValueTree tree;
+        juce::Identifier property;
+        int count = 0;
+    };
+
+    struct LaneArea : ::testing::Test
+    {
+        void SetUp() override
+        {
+            processor.setRateAndBufferSizeDetails (44100.0, 256);
+            processor.prepareToPlay (44100.0, 256);
+            editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
+            ASSERT_NE (editor, nullptr);
+            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
+                pump (50);
+            ASSERT_TRUE (page().stateTree.isValid());
+            pump (400); // past the lane area's first lane choice
+        }
+
+        void TearDown() override { editor.reset(); }
+
+        StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
+        StepMode_StepPrmLane& lanes() { return page().prmLane; }
+        StepPrmLane_LaneAddPanel& list() { return lanes().laneAddPanel; }
+        PrmItem& item (int index) { return *list().items[(size_t) index]; }
+        juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
+        juce::var key (const char* id, juce::var fallback = {}) { return stepTree().getProperty (id, fallback); }
+        int shownPage() { return lanes().lanePages.getCurrentTabIndex(); }
+
+        /** The five stored lane kinds; a missing key reads as 12, "Main". */
+        juce::String selectionKeys()
+        {
+            juce::String s;
+            for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
+                s << key (id, 12).toString() << " ";
+            return s.trim();
+        }
+
+        Zelmo2AudioProcessor processor;
+        std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
+    };
+
+//==================================================================================================
+TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
+{
+    MasterData model (nullptr);
+    StepMode_StepPrmLane lanes (&model);
+    lanes.setBounds (0, 0, 1036, 225);
+    EXPECT_EQ (lanes.laneAddPanel.getBounds(), juce::Rectangle<int> (1, 2, 106, 221));
+    EXPECT_EQ (lanes.lanePages.getBounds(), juce::Rectangle<int> (108, 0, 928, 225));
+    EXPECT_EQ (lanes.columnBackground.getPath().getBounds(), juce::Rectangle<float> (0, 1, 104, 223));
+    EXPECT_TRUE (lanes.pageTabRow.getBounds().isEmpty()) << "the page controller is never shown";
+
+    auto& list = lanes.laneAddPanel;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (list.items[(size_t) i]->getBounds(), juce::Rectangle<int> (3, 10 + 17 * i, 96, 15)) << i;
+    EXPECT_TRUE (list.items[12]->getBounds().isEmpty()) << "\"Track FX\" never shows";
+    EXPECT_EQ (list.items[7]->stepControlButton.getBounds(), juce::Rectangle<int> (77, 0, 17, 15));
+    EXPECT_EQ (list.items[7]->nameButton.getBounds(), juce::Rectangle<int> (2, 0, 70, 15));
+    EXPECT_TRUE (list.items[0]->stepControlButton.getBounds().isEmpty()) << "\"Main\" has no step control";
+    EXPECT_EQ (list.items[0]->nameButton.getButtonText(), "Main");
+    EXPECT_EQ (list.items[11]->nameButton.getButtonText(), "Send Reverb");
+
+    for (int waited = 0; lanes.lanePages.getCurrentTabIndex() != 1 && waited < 3000; waited += 50)
+        pump (50);
+    EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), 1) << "without a tree the first choice is \"Level\"";
+
+    lanes.showLane (12, true);
+    EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), 0);
+    lanes.showLane (11, true);
+    EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), -1) << "\"Track FX\" has no page";
+    EXPECT_EQ (lanes.lanePages.getCurrentContentComponent(), nullptr);
+
+    for (int p = 0; p < 12; ++p)
+        pageAt (lanes, p).receivedCommands.clear();
+    lanes.postCommandMessage (1001);
+    lanes.postCommandMessage (1002);
+    lanes.postCommandMessage (4000);
+    pump (50);
+    for (int p = 1; p < 12; ++p)
+    {
+        const bool shifts = p == 3 || p == 4 || p == 7;
+        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1001), shifts) << "page " << p;
+        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1002), shifts) << "page " << p;
+    }
+    EXPECT_TRUE (pageAt (lanes, 0).receivedCommands.contains (4000)) << "4000 goes to the quick panel";
+    EXPECT_FALSE (pageAt (lanes, 7).receivedCommands.contains (4000));
+
+    lanes.applyLaneMenuAction (2, 1);
+    EXPECT_EQ (dynamic_cast<PrmLaneUnit&> (pageAt (lanes, 2)).lastMenuAction, 1);
+
+    // Narrower than the step area: no column, the pages take the width.
+    lanes.setBounds (0, 0, 900, 225);
+    EXPECT_EQ (lanes.laneAddPanel.getWidth(), 0);
+    EXPECT_EQ (lanes.lanePages.getBounds(), juce::Rectangle<int> (0, 0, 900, 225));
+}
+
+TEST_F (LaneArea, AFreshStateShowsMainAndStoresItForEveryUnit)
+{
+    EXPECT_EQ (selectionKeys(), "12 12 12 12 12");
+    EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Z_b")) << "showing the tree writes nothing it already reads";
+    EXPECT_FALSE (stepTree().hasProperty ("Z_f"));
+    EXPECT_EQ (shownPage(), 0);
+    EXPECT_TRUE (item (0).isSelected());
+    EXPECT_EQ (list().getSelectedKind(), 12);
+    EXPECT_NE (dynamic_cast<QuickPanel*> (lanes().lanePages.getTabContentComponent (0)), nullptr);
+    EXPECT_TRUE (pageAt (lanes(), 0).stateTree.isValid()) << "the pages get the tree";
+    EXPECT_TRUE (pageAt (lanes(), 11).stateTree.isValid());
+}
+
+TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
+{
+    item (8).nameButton.triggerClick(); // "Filter", kind 7
+    pump (50);
+    EXPECT_EQ (selectionKeys(), "7 7 7 7 7");
+    EXPECT_EQ (shownPage(), 8);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ (item (i).isSelected(), i == 8) << i;
+
+    stepTree().setProperty ("B_C_B_Z_b", 99, nullptr);
+    item (8).nameButton.triggerClick();
+    pump (50);
+    EXPECT_TRUE (item (8).isSelected()) << "the selected lane stays selected";
+    EXPECT_EQ (selectionKeys(), "7 99 7 7 7") << "and nothing is written";
+
+    lanes().selectLane (2);
+    EXPECT_EQ (selectionKeys(), "2 2 2 2 2");
+    EXPECT_EQ (shownPage(), 3);
+
+    // A stored kind that names no lane.
+    for (int stray : { 13, -2 })
+    {
+        stepTree().setProperty ("B_C_A_Z_b", stray, nullptr);
+        lanes().postCommandMessage (3000);
+        pump (50);
+        EXPECT_EQ (shownPage(), 0) << stray;
+        EXPECT_TRUE (item (0).isSelected()) << stray;
+        EXPECT_EQ (selectionKeys(), "12 12 12 12 12") << stray;
+    }
+
+    // A selection stored for unit 0 alone is stored for all five.
+    for (auto* id : { "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
+        stepTree().removeProperty (id, nullptr);
+    stepTree().setProperty ("B_C_A_Z_b", 4, nullptr);
+    lanes().postCommandMessage (3000);
+    pump (50);
+    EXPECT_EQ (selectionKeys(), "4 4 4 4 4");
+    EXPECT_TRUE (stepTree().hasProperty ("B_C_E_Z_b"));
+
+    // The stored kind of another session comes back with its page.
+    stepTree().setProperty ("B_C_A_Z_b", 9, nullptr);
+    lanes().postCommandMessage (3000);
+    pump (50);
+    EXPECT_EQ (shownPage(), 10);
+    EXPECT_TRUE (item (10).isSelected());
+}
+
+TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
+{
+    auto& pan = item (7);
+    auto nameOff = [&pan] { return pan.nameButton.findColour (juce::TextButton::textColourOffId); };
+    EXPECT_EQ (nameOff(), juce::Colour (0xff6a6a6a)) << "a lane whose step control is off reads dimmer";
+    EXPECT_EQ (item (0).nameButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffb0b0b0));
+    pageAt (lanes(), 0).receivedCommands.clear();
+
+    pan.stepControlButton.triggerClick();
+    pump (50);
+    EXPECT_TRUE ((bool) key ("B_C_A_G_y", false));
+    EXPECT_EQ (selectionKeys(), "6 6 6 6 6");
+    EXPECT_EQ (shownPage(), 7);
+    EXPECT_TRUE (pan.isSelected());
+    EXPECT_EQ (nameOff(), juce::Colour (0xffcccccc));
+    EXPECT_TRUE (pageAt (lanes(), 0).receivedCommands.contains (4000)) << "the quick panel re-applies its sections";
+    auto& record = processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern());
+    for (int waited = 0; ! record.laneRows[7].laneOn.get() && waited < 1000; waited += 20)
+        pump (20);
+    EXPECT_TRUE (record.laneRows[7].laneOn.get()) << "the model has the pan lane on";
+
+    lanes().selectLane (1);
+    pan.stepControlButton.triggerClick();
+    pump (50);
+    EXPECT_FALSE ((bool) key ("B_C_A_G_y", true));
+    EXPECT_EQ (selectionKeys(), "1 1 1 1 1") << "switching off keeps the selection";
+    EXPECT_EQ (shownPage(), 2);
+    EXPECT_EQ (nameOff(), juce::Colour (0xff6a6a6a));
+
+    // A change from elsewhere (a restore, the quick panel) redraws the name too.
+    stepTree().setProperty ("B_C_A_B_y", true, nullptr);
+    pump (50);
+    EXPECT_TRUE (item (2).stepControlButton.getToggleState());
+    EXPECT_EQ (item (2).nameButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffcccccc));
+}
+
+TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
+{
+    WriteCounter pageWrites (stepTree(), "Z_f"), trackWrites (stepTree(), "B_H_A_w");
+    lanes().pageTabRow.setCurrentTab (3);
+    EXPECT_EQ ((int) key ("Z_f"), 3);
+    pump (300);
+    // Page 3 selects track 2; the lane area edits unit 0 only, so the exchange ends on page 1.
+    EXPECT_EQ ((int) key ("Z_f"), 1);
+    EXPECT_EQ ((int) key ("B_H_A_w"), 1);
+    EXPECT_EQ (lanes().pageTabRow.currentTab, 1);
+    EXPECT_TRUE (list().tabRow.tabButtons[1].getToggleState());
+    EXPECT_TRUE (page().sliceLane.units[0]->editButton.getToggleState());
+    const int writes = pageWrites.count;
+    EXPECT_LE (writes, 4);
+    pump (300);
+    EXPECT_EQ (pageWrites.count, writes) << "no further messages move the page";
+
+    // Deselecting: the lane area's 5000 takes every row to page 0.
+    page().selectTrack (-1, true);
+    pump (300);
+    EXPECT_EQ ((int) key ("Z_f"), 0);
+    EXPECT_EQ ((int) key ("B_H_A_w"), 0);
+    EXPECT_TRUE (lanes().pageTabRow.tabButtons[0].getToggleState());
+    EXPECT_FALSE (lanes().pageTabRow.tabButtons[1].getToggleState());
+
+    // A click on a tab (as a holder that shows the row would see it) selects the track.
+    trackWrites.count = 0;
+    list().tabRow.tabButtons[1].triggerClick();
+    pump (300);
+    EXPECT_EQ ((int) key ("Z_f"), 1);
+    EXPECT_EQ ((int) key ("B_H_A_w"), 1);
+    EXPECT_GE (trackWrites.count, 1);
+    list().tabRow.tabButtons[1].triggerClick();
+    const int settled = pageWrites.count;
+    pump (200);
+    EXPECT_EQ (pageWrites.count, settled) << "clicking the tab that is on changes nothing";
+}
+}
+
+//==================================================================================================
+namespace lane_area_tests
+{
+    /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
+    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
+                                 clicks, false);
+    }
+
+    /** A value row bound to the level lane's step keys, as the level lane binds it. */
+    struct ValueRow : ::testing::Test
+    {
+        void SetUp() override
+        {
+            row.setBounds (0, 0, 928, 100);
+            row.attachToTree (tree, "B_C_A_A_a", 0, levelDefault, { 0.0, 1.0 });
+        }
+
+        double value (int step) { return (double) tree.getProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + step)), -1.0); }
+        void setAll (double v)
+        {
+            for (int i = 0; i < 16; ++i)
+                tree.setProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + i)), v, nullptr);
+        }
+        static int centreOf (int step) { return 58 * step + 29; }
+
+        const double levelDefault = (double) 0.6667f;
+        juce::ValueTree tree { "stepmodetree" };
+        Mslider row { 0 };
+    };
+
+TEST_F (ValueRow, APressAndADragAlongARisingLineDrawRisingValues)
+{
+    // Screen steps 2 to 6 are steps 1 to 5: from low on step 2 to high on step 6.
+    row.mouseDown (eventAt (row, { centreOf (1), 85 }));
+    for (int x = centreOf (1); x <= centreOf (5); x += 8)
+    {
+        const int y = 85 - (x - centreOf (1)) * 70 / (centreOf (5) - centreOf (1));
+        row.mouseDrag (eventAt (row, { x, y }));
+    }
+    row.mouseUp (eventAt (row, { centreOf (5), 15 }));
+
+    EXPECT_FALSE (tree.hasProperty ("B_C_A_A_a10")) << "step 1 untouched";
+    EXPECT_FALSE (tree.hasProperty ("B_C_A_A_a16")) << "step 7 untouched";
+    for (int s = 1; s <= 5; ++s)
+        ASSERT_TRUE (tree.hasProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + s)))) << s;
+    EXPECT_LT (value (1), 0.3);
+    EXPECT_GT (value (5), 0.7);
+    for (int s = 2; s <= 5; ++s)
+        EXPECT_GT (value (s), value (s - 1)) << "step " << s;
+
+    // The pointer's x is held to the row: beyond either end the drag edits the end steps, at any height.
+    row.mouseDown (eventAt (row, { centreOf (14), 50 }));
+    row.mouseDrag (eventAt (row, { 2000, -400 }));
+    row.mouseUp (eventAt (row, { 2000, -400 }));
+    EXPECT_DOUBLE_EQ (value (15), 1.0) << "x 927 is step 16; above the row is the top";
+    row.mouseDown (eventAt (row, { centreOf (1), 50 }));
+    row.mouseDrag (eventAt (row, { -300, 500 }));
+    EXPECT_DOUBLE_EQ (value (0), 0.0) << "x 1 is step 1; below the row is the bottom";
+    row.mouseUp (eventAt (row, { -300, 500 }));
+
+    // Outside the cells nothing is hit.
+    setAll (0.5);
+    row.mouseDown (eventAt (row, { 930, 10 }));
+    row.mouseUp (eventAt (row, { 930, 10 }));
+    for (int s = 0; s < 16; ++s)
+        EXPECT_DOUBLE_EQ (value (s), 0.5) << s;
+
+    // A double click returns the step to the lane default, locks or not; the right button draws nothing.
+    row.mouseDoubleClick (eventAt (row, { centreOf (3), 10 }, 2));
+    EXPECT_DOUBLE_EQ (value (3), levelDefault);
+    {
+        StepModifierSource::override() = [] { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); };
+        row.mouseDown (eventAt (row, { centreOf (6), 5 }));
+        row.mouseDrag (eventAt (row, { centreOf (8), 5 }));
+        row.mouseUp (eventAt (row, { centreOf (8), 5 }));
+        StepModifierSource::override() = nullptr;
+    }
+    EXPECT_DOUBLE_EQ (value (6), 0.5);
+    EXPECT_DOUBLE_EQ (value (8), 0.5);
+}
+
+TEST_F (ValueRow, ResetAndRandomizeLeaveLockedStepsAlone)
+{
+    std::array<juce::uint8, 16> locks {};
+    locks[0] = locks[5] = locks[15] = 1;
+    for (int round = 0; round < 20; ++round)
+    {
+        setAll (0.9);
+        row.randomizeOrResetSteps (false, 1.0f, { 0.0, 1.0 }, locks.data());
+        for (int s = 0; s < 16; ++s)
+        {
+            if (locks[(size_t) s] != 0)
+                EXPECT_DOUBLE_EQ (value (s), 0.9) << "locked step " << s;
+            else
+                EXPECT_LE (value (s), 0.6667 + 1.0e-9) << "level steps stay in the lower two thirds, step " << s;
+        }
+    }
+
+    row.randomizeOrResetSteps (false, 0.0f, { 0.0, 1.0 }, locks.data());
+    row.randomizeOrResetSteps (true, 1.0f, { 0.0, 1.0 }, locks.data());
+    for (int s = 0; s < 16; ++s)
+        EXPECT_DOUBLE_EQ (value (s), locks[(size_t) s] != 0 ? 0.9 : levelDefault) << s;
+
+    locks.fill (1);
+    setAll (0.25);
+    row.randomizeOrResetSteps (true, 1.0f, { 0.0, 1.0 }, locks.data());
+    row.randomizeOrResetSteps (false, 1.0f, { 0.0, 1.0 }, locks.data());
+    for (int s = 0; s < 16; ++s)
+        EXPECT_DOUBLE_EQ (value (s), 0.25) << "every step locked: nothing moves";
+
+    // Other lanes use the whole range.
+    Mslider tune (5);
+    tune.setBounds (0, 0, 928, 100);
+    juce::ValueTree t ("stepmodetree");
+    tune.attachToTree (t, "B_C_A_F_a", 5, 0.0, { -1.0, 1.0 });
+    bool aboveTwoThirds = false;
+    for (int round = 0; round < 20 && ! aboveTwoThirds; ++round)
+    {
+        tune.randomizeOrResetSteps (false, 1.0f, { -1.0, 1.0 }, nullptr);
+        for (int s = 0; s < 16; ++s)
+            aboveTwoThirds = aboveTwoThirds || (double) t.getProperty (juce::Identifier ("B_C_A_F_a" + juce::String (10 + s))) > 0.4;
+    }
+    EXPECT_TRUE (aboveTwoThirds);
+}
+
+TEST_F (ValueRow, AHostChangeMarksTheStepUnderThePointerAsPressedAndTheTooltipFollowsIt)
+{
+    EXPECT_EQ (row.getTooltip(), "");
+    row.mouseEnter (eventAt (row, { centreOf (2), 50 }));
+    row.mouseMove (eventAt (row, { centreOf (2), 50 }));
+    EXPECT_EQ (row.getTooltip(), "    Sets the value of this step. Double click to reset.");
+    EXPECT_EQ (row.stepSliders[2].getTooltip(), "") << "the bars leave the tooltip to the row";
+
+    auto mousedown = [this] (int s) { return (int) row.stepSliders[(size_t) s].getProperties()["mousedown"]; };
+    tree.setProperty ("B_C_A_A_a12", 0.2, nullptr); // step 3, under the pointer
+    tree.setProperty ("B_C_A_A_a14", 0.2, nullptr); // step 5, elsewhere
+    pump (50);
+    EXPECT_DOUBLE_EQ (row.stepSliders[2].getValue(), 0.2);
+    EXPECT_EQ (mousedown (2), 1);
+    EXPECT_EQ (mousedown (4), 0);
+
+    row.mouseExit (eventAt (row, { centreOf (2), 150 }));
+    EXPECT_EQ (row.getTooltip(), "");
+    tree.setProperty ("B_C_A_A_a12", 0.4, nullptr);
+    pump (50);
+    EXPECT_EQ (mousedown (2), 0) << "with the pointer gone the mark clears";
+}
+
+//==================================================================================================
+TEST (StepLedRow, NumberedCellsStayStaticAndThePollLightsAndFades)
+{
+    MasterData model (nullptr);
+    StepMode_LedPanel row (&model);
+    row.setBounds (0, 0, 928, 24);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (row.leds[(size_t) i]->getBounds(), juce::Rectangle<int> (58 * i, 0, 58, 24)) << i;
+        EXPECT_EQ (row.leds[(size_t) i]->numberText(), juce::String (i + 1));
+        EXPECT_EQ (row.leds[(size_t) i]->bodyColour(), juce::Colour (0xff2d2e2f));
+        EXPECT_FALSE (row.leds[(size_t) i]->number.getPath().isEmpty()) << "digits drawn, cell " << i;
+    }
+    EXPECT_FALSE (row.isTimerRunning (0)) << "the row does not follow the playing step";
+    EXPECT_FALSE (row.isTimerRunning (1));
+
+    // The poll, run by hand: a step past the row lights the last cell, a stop fades it.
+    auto& data = model.stepData;
+    data.shownPattern = true;
+    data.currentStep[0] = 20;
+    row.timerCallback (0);
+    EXPECT_EQ (row.leds[15]->bodyColour(), juce::Colour (0xff636464));
+    EXPECT_FALSE (data.shownPattern.get()) << "the poll takes the flag";
+    row.timerCallback (0);
+    EXPECT_FALSE (row.leds[15]->isFading()) << "nothing happens without the flag";
+    data.shownPattern = true;
+    data.currentStep[0] = -1;
+    row.timerCallback (0);
+    EXPECT_TRUE (row.leds[15]->isFading());
+    pump (60);
+    EXPECT_NE (row.leds[15]->bodyColour(), juce::Colour (0xff636464));
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int waited = 0; row.leds[15]->isFading() && waited < 2000; waited += 10)
+        pump (10);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 150u) << "eleven ticks of 25 ms";
+    EXPECT_EQ (row.leds[15]->bodyColour(), juce::Colour (0xff2d2e2f));
+    EXPECT_FALSE (row.leds[15]->isFading());
+
+    // The same step twice: lit, then at once fading back to the base.
+    for (int poll = 0; poll < 2; ++poll)
+    {
+        data.shownPattern = true;
+        data.currentStep[0] = 3;
+        row.timerCallback (0);
+    }
+    EXPECT_TRUE (row.leds[3]->isFading());
+    for (int waited = 0; row.leds[3]->isFading() && waited < 2000; waited += 10)
+        pump (10);
+    EXPECT_EQ (row.leds[3]->bodyColour(), juce::Colour (0xff2d2e2f));
+
+    // Narrower than the step area: whole cells from the left, the rest cut or hidden.
+    row.setBounds (0, 0, 600, 24);
+    EXPECT_EQ (row.leds[9]->getWidth(), 58);
+    EXPECT_EQ (row.leds[10]->getWidth(), 20);
+    EXPECT_EQ (row.leds[11]->getWidth(), 0);
+}
+
+//==================================================================================================
+TEST (TooltipBar, ShowsOnlyTheTooltipOfTheComponentItselfAndStartsEmpty)
+{
+    TooltipComponent bar;
+    EXPECT_EQ (bar.getName(), "tooltip");
+    EXPECT_EQ (bar.getText(), "");
+
+    juce::TextButton parent, plain;
+    juce::Component notAClient;
+    parent.setTooltip ("Step on/off");
+    parent.addChildComponent (plain);
+    parent.addChildComponent (notAClient);
+    EXPECT_EQ (bar.getTipFor (&parent), "Step on/off");
+    EXPECT_EQ (bar.getTipFor (&plain), "") << "a parent's tooltip is not the child's";
+    EXPECT_EQ (bar.getTipFor (&notAClient), "");
+    EXPECT_EQ (bar.getTipFor (nullptr), "");
+
+    Mslider row (0);
+    row.setBounds (0, 0, 928, 50);
+    EXPECT_EQ (bar.getTipFor (&row), "") << "the value row answers only while a step is hovered";
+}
+}
