@@ -696,10 +696,15 @@ SlicerDispPanel::SlicerDispPanel (ThumbnailSet& thumbs, int unit) : unitIndex (u
     fileNameLabel.getProperties().set (ZvStyle::fontfaceKey, "Regular");
     fileNameLabel.setLookAndFeel (&labelLook.get());
     fileNameLabel.setFont (juce::Font (12.0f));
+
+    if (auto* thumb = thumbnails[(size_t) juce::jlimit (0, 7, unit)].get())
+        thumb->addChangeListener (this);
 }
 
 SlicerDispPanel::~SlicerDispPanel()
 {
+    if (auto* thumb = thumbnails[(size_t) juce::jlimit (0, 7, unitIndex)].get())
+        thumb->removeChangeListener (this);
     viewport.setViewedComponent (nullptr, false);
     waveDisplay.reset();
     fileNameLabel.setLookAndFeel (nullptr);

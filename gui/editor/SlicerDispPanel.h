@@ -207,7 +207,7 @@ public:
     position live in the unit's record as "zoomf" (1..64) and "dispxf" (0..1). A row of the sample
     browser (the drag description "samplefile") dropped on it loads the browser's selected file
     into the unit the unit selector shows. */
-class SlicerDispPanel : public ZvGuiBase, public juce::DragAndDropTarget
+class SlicerDispPanel : public ZvGuiBase, public juce::DragAndDropTarget, private juce::ChangeListener
 {
 public:
     SlicerDispPanel (ThumbnailSet& thumbs, int unit);
@@ -245,4 +245,6 @@ public:
 
 private:
     juce::ValueTree unitRecord() const;
+    /** The unit's waveform changed (a sample loaded, or reloaded with a state): show it and its name. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
 };
