@@ -178,6 +178,9 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     session->drag (viewX + 0.75f * viewW, regionY, slotCentreX (6), slotTop + 15.0f);
     EditorSession::pump (300);
     EXPECT_NEAR ((double) stepKey ("B_A_A_105_slp2"), 1.0, 1.0e-6);
+    session->movePointer (viewX + 0.375f * viewW, regionY); // the region under the pointer lights up
+    EditorSession::pump (200);
+    keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
     const auto audio = renderBar();
@@ -233,8 +236,10 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
         EditorSession::pump (400);
         const auto after = session->screenshot();
         juce::Rectangle<int> menu;
-        for (int y = (int) slotTop + 46; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
+        // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
+        const int left = (int) slotCentreX (screenStep) - 40;
+        for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
+            for (int x = left; x < left + 200; ++x)
                 if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
                     menu = menu.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : menu.getUnion ({ x, y, 1, 1 });
         ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
@@ -250,6 +255,51 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     choose (7, 3); // Paste
     EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), 0);
     EXPECT_EQ ((double) stepKey ("B_A_A_106_slp2"), 1.0);
+    choose (7, 4); // Clear
+    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), -1);
+    choose (8, 2); // Copy
+    choose (3, 3); // Paste
+    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), 0);
+
+    // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
+    // 0xff757575, pointing at the slot.
+    choose (8, 5);
+    EditorSession::pump (300);
+    keepScreenshot ("slices-start-end");
+    const auto shot = session->screenshot();
+    auto isFill = [&shot] (int x, int y) { return near (shot.getPixelAt (x, y), 0xff101010, 0); };
+    // The longest run of the fill down the window's middle column, then across its middle row.
+    const int cx = 755;
+    juce::Range<int> rows, run;
+    for (int y = (int) slotTop + 46; y <= shot.getHeight(); ++y)
+    {
+        if (y < shot.getHeight() && isFill (cx, y))
+            run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
+        else
+        {
+            if (run.getLength() > rows.getLength())
+                rows = run;
+            run = {};
+        }
+    }
+    const int cy = rows.getStart() + rows.getLength() / 2;
+    int left = cx, right = cx;
+    while (left > 0 && isFill (left - 1, cy))
+        --left;
+    while (right < shot.getWidth() && isFill (right, cy))
+        ++right;
+    EXPECT_NEAR (right - left, 1024, 24);
+    EXPECT_NEAR (rows.getLength(), 140, 24);
+    // The outline: the brightest pixel just below the fill.
+    juce::Colour edge;
+    for (int dy = 0; dy <= 3; ++dy)
+    {
+        const auto c = shot.getPixelAt (cx, rows.getEnd() + dy);
+        if (c.getBrightness() > edge.getBrightness())
+            edge = c;
+    }
+    EXPECT_TRUE (near (edge, 0xff757575, 40));
+    session->pressKey ("Escape");
 }
 
 TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
@@ -257,12 +307,33 @@ TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
     openWithSample ("1111111111111111");
     // Three strokes of 100 pixels: the strip's value carries from one drag to the next.
     for (int i = 0; i < 3; ++i)
-        session->drag (pageX + 500.0f, stripY, pageX + 500.0f, stripY - 100.0f);
+        session->drag (pageX + 2.0f, stripY, pageX + 2.0f, stripY - 100.0f); // x: the sample's start, a burst
+
     EditorSession::pump (100);
     EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), 64.0, 1.0e-3);
     const double x = (double) unitRecord().getProperty ("dispxf");
-    EXPECT_NEAR (x, 499.0 / 1046.0, 0.01);
+    EXPECT_NEAR (x, 2.0 / 1046.0, 0.002);
     keepScreenshot ("slices-zoomed");
+
+    // The wheel over the waveform neither scrolls nor zooms it.
+    const juce::Rectangle<int> view ((int) viewX, (int) viewY + 12, (int) viewW, 60);
+    const auto before = session->screenshot().getClippedImage (view);
+    session->movePointer (pageX + 300.0f, regionY);
+    for (int button : { 4, 4, 5, 6, 7 })
+    {
+        session->pointerButton (button, true);
+        session->pointerButton (button, false);
+        EditorSession::pump (60);
+    }
+    EditorSession::pump (200);
+    EXPECT_EQ ((double) unitRecord().getProperty ("zoomf"), 64.0);
+    EXPECT_EQ ((double) unitRecord().getProperty ("dispxf"), x);
+    const auto after = session->screenshot().getClippedImage (view);
+    int changed = 0;
+    for (int yy = 0; yy < view.getHeight(); ++yy)
+        for (int xx = 0; xx < view.getWidth(); ++xx)
+            changed += before.getPixelAt (xx, yy) != after.getPixelAt (xx, yy) ? 1 : 0;
+    EXPECT_EQ (changed, 0) << "pixels of the waveform moved";
 }
 
 } // namespace slices_window
