@@ -69,12 +69,7 @@ namespace slices_window
             spec.sample = sample;
             spec.numSlices = 1;
             EXPECT_TRUE (spec.setSteps (mask));
-            const auto hostState = s.state();
-            juce::String error;
-            const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
-            EXPECT_FALSE (blob.isEmpty()) << error;
-            s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
-            EditorSession::pump (1500);
+            restorePattern (spec);
             return s;
         }
 

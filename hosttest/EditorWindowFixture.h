@@ -6,6 +6,7 @@
 
 #include "EditorSession.h"
 #include "HostTestConfig.h"
+#include "PatternState.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,18 @@ protected:
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
+    }
+
+    /** Restores, as a host does, the open instance's own state with the sample and the steps of
+        `spec` on unit 1, and lets the editor take it in. */
+    void restorePattern (const PatternSpec& spec)
+    {
+        const auto hostState = session->state();
+        juce::String error;
+        const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+        session->restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+        EditorSession::pump (1500);
     }
 
     static PluginLoader& loader()
