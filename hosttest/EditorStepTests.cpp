@@ -271,7 +271,8 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
     {
         s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
         EditorSession::pump (300);
-        return boundsOfColour (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
+        // Below the lane button only: the header's size box and menus share the items' grey.
+        return boundsOfColour (s.screenshot(), { 0, (int) (pageY + 62.0f + 25.0f + 19.0f), 600, 200 }, 0xff5a5b5c);
     };
 
     auto items = openMenu();

@@ -3,11 +3,9 @@
 // Pieces the step editor's panels share: the control set-up functions, the source of the
 // real-time modifier keys (replaceable, so that code which reads the mouse buttons can be driven
 // without a display), and the looks of the step editor's buttons, menus and size box.
-//
-// The looks here are kept small: bodies, texts and icons as the step editor needs them. Each is
-// reached through one alias below (StepLook_*), so that a fuller shared look of the same name can
-// take its place by changing that alias alone.
 
+#include "gui/kit/ZvButtonLooks.h"
+#include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvKit.h"
 
 #include <functional>
@@ -53,83 +51,13 @@ namespace StepBinding
 }
 
 //==================================================================================================
-namespace StepLookStandIns
-{
-    /** Flat button: body in the on or off colour (brightened by the hover fade), optional icon
-        ("svgname" "menu2", "menu3", "E") or the text. */
-    class ZvCLAF_FlatButton : public ZvCLAF_Base
-    {
-    public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
-    };
-
-    /** The lane popup's item: a flat body with its text, brightened while the pointer is over it. */
-    class ZvCLAF_FlatButton2 : public ZvCLAF_FlatButton
-    {
-    };
-
-    /** One step of a toggle row: body after the hover fade, optional icon ("onoff", "lock", "rev"). */
-    class ZvCLAF_StepButton : public ZvCLAF_Base
-    {
-    public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
-    };
-
-    /** The step slot's on/off switch: "ON" or "OFF" on a body with one rounded corner. */
-    class ZvCLAF_StepButton2 : public ZvCLAF_Base
-    {
-    public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
-    };
-
-    /** The slice lane's track-edit button: a pencil. */
-    class ZvCLAF_TrkEditButton2 : public ZvCLAF_Base
-    {
-    public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
-    };
-
-    /** The step slot's preview button: a play triangle. */
-    class ZvCLAF_PrevButton : public ZvCLAF_Base
-    {
-    public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
-    };
-
-    /** A compact menu box: the selected item's text and a small arrow. */
-    class ZvCLAF_FlatMenu2 : public ZvCLAF_Base
-    {
-    public:
-        void drawComboBox (juce::Graphics&, int width, int height, bool down, int, int, int, int, juce::ComboBox&) override;
-        void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-        juce::Font getComboBoxFont (juce::ComboBox&) override;
-        juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
-    };
-
-    class ZvCLAF_FlatMenu3 : public ZvCLAF_FlatMenu2
-    {
-    };
-
-    /** A number box drawn as a rotary slider: the value text on an outlined body. */
-    class ZvCLAF_SizeBox : public ZvCLAF_Base
-    {
-    public:
-        void drawRotarySlider (juce::Graphics&, int x, int y, int w, int h, float position, float startAngle,
-                               float endAngle, juce::Slider&) override;
-    };
-}
-
-using StepLook_FlatButton = StepLookStandIns::ZvCLAF_FlatButton;
-using StepLook_FlatButton2 = StepLookStandIns::ZvCLAF_FlatButton2;
-using StepLook_StepButton = StepLookStandIns::ZvCLAF_StepButton;
-using StepLook_StepButton2 = StepLookStandIns::ZvCLAF_StepButton2;
-using StepLook_TrkEditButton2 = StepLookStandIns::ZvCLAF_TrkEditButton2;
-using StepLook_PrevButton = StepLookStandIns::ZvCLAF_PrevButton;
-using StepLook_FlatMenu2 = StepLookStandIns::ZvCLAF_FlatMenu2;
-using StepLook_FlatMenu3 = StepLookStandIns::ZvCLAF_FlatMenu3;
-using StepLook_SizeBox = StepLookStandIns::ZvCLAF_SizeBox;
+// The step editor's looks are the kit's shared ones; the aliases name the ones its panels use.
+using StepLook_FlatButton = ::ZvCLAF_FlatButton;
+using StepLook_FlatButton2 = ::ZvCLAF_FlatButton2;
+using StepLook_StepButton = ::ZvCLAF_StepButton;
+using StepLook_StepButton2 = ::ZvCLAF_StepButton2;
+using StepLook_TrkEditButton2 = ::ZvCLAF_TrkEditButton2;
+using StepLook_PrevButton = ::ZvCLAF_PrevButton;
+using StepLook_FlatMenu2 = ::ZvCLAF_FlatMenu2;
+using StepLook_FlatMenu3 = ::ZvCLAF_FlatMenu3;
+using StepLook_SizeBox = ::ZvCLAF_SizeBox;
