@@ -62,14 +62,7 @@ namespace slices_window
             keepScreenshot ("slices-no-file");
             noFileShot = s.screenshot();
 
-            sample = home.getChildFile ("four bursts.wav");
-            const auto written = writeBurstSample (sample, rate, 4, 0.25, 0.04);
-            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
-            PatternSpec spec;
-            spec.sample = sample;
-            spec.numSlices = 1;
-            EXPECT_TRUE (spec.setSteps (mask));
-            restorePattern (spec);
+            sample = restoreBurstPattern ("four bursts.wav", 4, 1, mask);
             return s;
         }
 

@@ -161,15 +161,7 @@ namespace step_editor_window
         EditorSession& openWithPattern (const char* steps = "1111111111111111", bool running = false)
         {
             auto& s = open (running);
-            const auto sample = home.getChildFile ("bursts.wav");
-            const auto written = writeBurstSample (sample, rate, 16, 0.25, 0.04);
-            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
-
-            PatternSpec spec;
-            spec.sample = sample;
-            spec.numSlices = 16;
-            EXPECT_TRUE (spec.setSteps (steps));
-            restorePattern (spec);
+            restoreBurstPattern ("bursts.wav", 16, 16, steps);
             return s;
         }
 

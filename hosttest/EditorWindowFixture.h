@@ -136,6 +136,22 @@ protected:
         EditorSession::pump (1500);
     }
 
+    /** As restorePattern, with a burst sample made in the case's home (writeBurstSample: slices
+        of 0.25 s at 48 kHz) and the steps that `mask` switches on; returns the sample. */
+    juce::File restoreBurstPattern (const juce::String& fileName, int numSampleSlices, int numSlicePoints,
+                                    const char* mask)
+    {
+        const auto sample = home.getChildFile (fileName);
+        const auto written = writeBurstSample (sample, 48000.0, numSampleSlices, 0.25, 0.04);
+        EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+        PatternSpec spec;
+        spec.sample = sample;
+        spec.numSlices = numSlicePoints;
+        EXPECT_TRUE (spec.setSteps (mask));
+        restorePattern (spec);
+        return sample;
+    }
+
     static PluginLoader& loader()
     {
         static PluginLoader instance;
