@@ -77,34 +77,6 @@ namespace slices_window
             EditorSession::pump (100);
         }
 
-        /** The first bar of the saved state rendered by a fresh instance. */
-        juce::AudioBuffer<float> renderBar()
-        {
-            juce::String error;
-            auto plugin = loader().load (HostTestConfig::get().vst3File, rate, 512, error);
-            if (plugin == nullptr)
-            {
-                ADD_FAILURE() << error;
-                return {};
-            }
-            plugin->setRateAndBufferSizeDetails (rate, 512);
-            plugin->prepareToPlay (rate, 512);
-            setState (*plugin, session->state());
-            pumpMessages (700);
-            ScriptedPlayHead::Script script;
-            script.bpm = bpm;
-            script.playing = false;
-            ScriptedPlayHead stopped (script, rate);
-            RenderOptions warmUp;
-            warmUp.numSamples = (int) (0.6 * rate);
-            render (*plugin, stopped, 512, warmUp);
-            script.playing = true;
-            ScriptedPlayHead playing (script, rate);
-            RenderOptions bar;
-            bar.numSamples = (int) (2.0 * rate);
-            return render (*plugin, playing, 512, bar).audio;
-        }
-
         juce::File sample;
         juce::Image noFileShot;
     };
@@ -171,7 +143,7 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
-    const auto audio = renderBar();
+    const auto audio = renderSavedBar (loader(), session->state(), rate, bpm);
     ASSERT_GT (audio.getNumSamples(), 0);
     for (int c = 0; c < 2; ++c)
     {

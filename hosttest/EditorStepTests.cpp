@@ -76,37 +76,14 @@ namespace step_editor_window
     /** Onset times in ms of the first bar of the saved state, rendered by a fresh instance. */
     std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {
-        juce::String error;
-        auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
-        if (plugin == nullptr)
-        {
-            ADD_FAILURE() << error;
+        const auto audio = renderSavedBar (loader, hostState, rate, bpm);
+        if (audio.getNumSamples() == 0)
             return {};
-        }
-        plugin->setRateAndBufferSizeDetails (rate, 512);
-        plugin->prepareToPlay (rate, 512);
-        setState (*plugin, hostState);
-        pumpMessages (700);
-
-        ScriptedPlayHead::Script stoppedScript;
-        stoppedScript.bpm = bpm;
-        stoppedScript.playing = false;
-        ScriptedPlayHead stopped (stoppedScript, rate);
-        RenderOptions warmUp;
-        warmUp.numSamples = (int) (0.6 * rate);
-        render (*plugin, stopped, 512, warmUp);
-
-        auto playingScript = stoppedScript;
-        playingScript.playing = true;
-        ScriptedPlayHead playing (playingScript, rate);
-        RenderOptions bar;
-        bar.numSamples = (int) (2.0 * rate);
-        const auto result = render (*plugin, playing, 512, bar);
 
         std::vector<double> ms;
         for (int c = 0; c < 2; ++c)
         {
-            const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
+            const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
             if (c == 0)
                 for (auto i : onsets)
                     ms.push_back (1000.0 * i / rate);
