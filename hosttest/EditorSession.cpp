@@ -332,6 +332,16 @@ void EditorSession::pressKey (const char* keySymbol)
     pump (100);
 }
 
+void EditorSession::holdKey (const char* keySymbol, bool down)
+{
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (keySymbol)), down ? 1 : 0, 0);
+        flushEvents();
+    }
+    pump (50);
+}
+
 juce::Image EditorSession::screenshot()
 {
     pump (150);

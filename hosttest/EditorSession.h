@@ -62,6 +62,8 @@ public:
     /** Presses (down) or releases an X pointer button (1 left, 3 right) where the pointer is. */
     void pointerButton (int button, bool down);
     void pressKey (const char* keySymbol);
+    /** Presses (down) or releases a key and leaves it so ("Control_L" held through a drag). */
+    void holdKey (const char* keySymbol, bool down);
 
     // What a person sees
     juce::Image screenshot();

@@ -65,37 +65,14 @@ namespace step_editor_window
     /** Onset times in ms of the first bar of the saved state, rendered by a fresh instance. */
     std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {
-        juce::String error;
-        auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
-        if (plugin == nullptr)
-        {
-            ADD_FAILURE() << error;
+        const auto audio = renderSavedBar (loader, hostState, rate, bpm);
+        if (audio.getNumSamples() == 0)
             return {};
-        }
-        plugin->setRateAndBufferSizeDetails (rate, 512);
-        plugin->prepareToPlay (rate, 512);
-        setState (*plugin, hostState);
-        pumpMessages (700);
-
-        ScriptedPlayHead::Script stoppedScript;
-        stoppedScript.bpm = bpm;
-        stoppedScript.playing = false;
-        ScriptedPlayHead stopped (stoppedScript, rate);
-        RenderOptions warmUp;
-        warmUp.numSamples = (int) (0.6 * rate);
-        render (*plugin, stopped, 512, warmUp);
-
-        auto playingScript = stoppedScript;
-        playingScript.playing = true;
-        ScriptedPlayHead playing (playingScript, rate);
-        RenderOptions bar;
-        bar.numSamples = (int) (2.0 * rate);
-        const auto result = render (*plugin, playing, 512, bar);
 
         std::vector<double> ms;
         for (int c = 0; c < 2; ++c)
         {
-            const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
+            const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
             if (c == 0)
                 for (auto i : onsets)
                     ms.push_back (1000.0 * i / rate);
@@ -150,20 +127,7 @@ namespace step_editor_window
         EditorSession& openWithPattern (const char* steps = "1111111111111111", bool running = false)
         {
             auto& s = open (running);
-            const auto sample = home.getChildFile ("bursts.wav");
-            const auto written = writeBurstSample (sample, rate, 16, 0.25, 0.04);
-            EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
-
-            PatternSpec spec;
-            spec.sample = sample;
-            spec.numSlices = 16;
-            EXPECT_TRUE (spec.setSteps (steps));
-            const auto hostState = s.state();
-            juce::String error;
-            const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
-            EXPECT_FALSE (blob.isEmpty()) << error;
-            s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
-            EditorSession::pump (1500);
+            restoreBurstPattern ("bursts.wav", 16, 16, steps);
             return s;
         }
 

@@ -6,6 +6,7 @@
 
 #include "EditorSession.h"
 #include "HostTestConfig.h"
+#include "PatternState.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,39 @@ inline bool readsAs (const juce::String& ocr, const juce::String& expected)
     return findReading (ocr, expected) >= 0;
 }
 
+/** Two seconds from the start of a bar at `bpm`, rendered by a fresh VST3 instance restored to
+    `hostState` (after 0.6 s stopped, as a host runs before the transport starts); empty with a
+    test failure when the plug-in does not load. */
+inline juce::AudioBuffer<float> renderSavedBar (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate,
+                                                double bpm)
+{
+    juce::String error;
+    auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    plugin->setRateAndBufferSizeDetails (rate, 512);
+    plugin->prepareToPlay (rate, 512);
+    setState (*plugin, hostState);
+    pumpMessages (700);
+
+    ScriptedPlayHead::Script script;
+    script.bpm = bpm;
+    script.playing = false;
+    ScriptedPlayHead stopped (script, rate);
+    RenderOptions warmUp;
+    warmUp.numSamples = (int) (0.6 * rate);
+    render (*plugin, stopped, 512, warmUp);
+
+    script.playing = true;
+    ScriptedPlayHead playing (script, rate);
+    RenderOptions bar;
+    bar.numSamples = (int) (2.0 * rate);
+    return render (*plugin, playing, 512, bar).audio;
+}
+
 class EditorWindow : public ::testing::Test
 {
 protected:
@@ -139,6 +173,34 @@ protected:
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
+    }
+
+    /** Restores, as a host does, the open instance's own state with the sample and the steps of
+        `spec` on unit 1, and lets the editor take it in. */
+    void restorePattern (const PatternSpec& spec)
+    {
+        const auto hostState = session->state();
+        juce::String error;
+        const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+        session->restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+        EditorSession::pump (1500);
+    }
+
+    /** As restorePattern, with a burst sample made in the case's home (writeBurstSample: slices
+        of 0.25 s at 48 kHz) and the steps that `mask` switches on; returns the sample. */
+    juce::File restoreBurstPattern (const juce::String& fileName, int numSampleSlices, int numSlicePoints,
+                                    const char* mask)
+    {
+        const auto sample = home.getChildFile (fileName);
+        const auto written = writeBurstSample (sample, 48000.0, numSampleSlices, 0.25, 0.04);
+        EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+        PatternSpec spec;
+        spec.sample = sample;
+        spec.numSlices = numSlicePoints;
+        EXPECT_TRUE (spec.setSteps (mask));
+        restorePattern (spec);
+        return sample;
     }
 
     static PluginLoader& loader()

@@ -4,6 +4,7 @@
 // panels of its strips: the preset bar, the slicer-unit selector, the centre panel and the
 // tooltip bar. Message thread only.
 
+#include "gui/editor/SlicerDispPanel.h"
 #include "gui/editor/StandInPanels.h"
 #include "gui/kit/ZvLooks.h"
 #include "gui/kit/ZvWidgets.h"

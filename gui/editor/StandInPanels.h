@@ -16,28 +16,20 @@ class MasterData;
 /** The processor's eight waveform thumbnails, one per sample slot. */
 using ThumbnailSet = std::array<std::unique_ptr<MyAudioThumbnail>, 8>;
 
-/** The waveform page of one slicer unit. A row of the sample browser dropped on it (the drag
-    description "samplefile") loads the browser's selected file into the current unit. */
-class SlicerDispPanel : public ZvGuiBase,
-                        public juce::DragAndDropTarget
+/** The content of a step's start/end editor call-out (mode 1: the step's trim "a" and "b"): it
+    keeps what it edits for and has the editor's size; the editing itself is not built yet. */
+class SampleEditMainPanel : public ZvGuiBase
 {
 public:
-    SlicerDispPanel (ThumbnailSet& thumbs, int unitIndex) : thumbnails (thumbs), unit (unitIndex)
+    SampleEditMainPanel (juce::Component* ownerComponent, int track, juce::ValueTree root, ThumbnailSet& thumbs,
+                         int editMode, int step)
+        : owner (ownerComponent), trackIndex (track), stateTree (root), thumbnails (thumbs), mode (editMode), stepIndex (step)
     {
-        setInterceptsMouseClicks (true, false);
     }
 
-    bool isInterestedInDragSource (const SourceDetails& details) override
-    {
-        return details.description.toString() == "samplefile";
-    }
-    /** Defined with the editor, whose loading it calls. */
-    void itemDropped (const SourceDetails&) override;
-
-    void setStateTree (juce::ValueTree tree) { stateTree = tree; }
-    void refresh() { repaint(); }
-
-    ThumbnailSet& thumbnails;
-    const int unit;
+    juce::Component::SafePointer<juce::Component> owner;
+    const int trackIndex;
     juce::ValueTree stateTree;
+    ThumbnailSet& thumbnails;
+    const int mode, stepIndex;
 };

@@ -148,8 +148,14 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
         case 6000:
             startTimer (4, 100);
             break;
+        case 1001:
+            // A sample import has written new slice points.
+            if (mainPanel != nullptr)
+                for (auto& page : mainPanel->slicerPanel.pages)
+                    if (page != nullptr && page->waveDisplay != nullptr)
+                        page->waveDisplay->slicePoints.rebuildPointComps();
+            break;
         default:
-            // 1001 refreshes the slice points of the waveform pages; the rest are not ours.
             break;
     }
 }
@@ -215,10 +221,10 @@ void Zelmo2AudioProcessorEditor::previewFile (const juce::String& path, bool sta
     owner.previewFile (path, start);
 }
 
-void SlicerDispPanel::itemDropped (const SourceDetails&)
+void Zelmo2AudioProcessorEditor::previewSampleRegion (int unit, float start, float end)
 {
-    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-        editor->loadBrowserSelection();
+    if (end > start)
+        owner.previewSlice (unit, start, end);
 }
 
 void Zelmo2AudioProcessorEditor::loadPresetFile (const juce::String& path)

@@ -40,6 +40,9 @@ public:
     /** Loads the sample browser's selected file into the current slicer unit; a folder, a missing
         path or nothing selected changes nothing. */
     void loadBrowserSelection();
+    /** Previews the part start..end (fractions 0..1) of a slicer unit's sample; an empty or
+        reversed range, or a sample under 64 frames, plays nothing. */
+    void previewSampleRegion (int unit, float start, float end);
     /** Starts the preview of a file (decoded off the audio thread), or with start false stops it. */
     void previewFile (const juce::String& path, bool start);
     Zelmo2AudioProcessor& getProcessor() noexcept { return owner; }

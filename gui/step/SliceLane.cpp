@@ -371,6 +371,269 @@ void SliceLane_StepSamplePanel::timerCallback (int timerId)
         clearStep();
 }
 
+void SliceLane_StepSamplePanel::mouseEnter (const juce::MouseEvent&)
+{
+    if (! (sliceStart < 0.0f && sliceEnd < 0.0f))
+        setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+}
+
+void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent&)
+{
+    if (StepModifierSource::current().isRightButtonDown())
+        showStepMenu();
+    else if (! (sliceStart < 0.0f && sliceEnd < 0.0f))
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+juce::var SliceLane_StepSamplePanel::makeDragDescription() const
+{
+    const auto tree = stepTree();
+    auto text = [&tree] (const juce::String& key, const juce::var& fallback)
+    {
+        return tree.getProperty (juce::Identifier (key), fallback).toString();
+    };
+    juce::Array<juce::var> d;
+    d.add ("slice2");
+    d.add (stepId);
+    d.add (text (sliceKeyPrefix + "slu", -1));
+    d.add (text (sliceKeyPrefix + "slp1", -1.0));
+    d.add (text (sliceKeyPrefix + "slp2", -1.0));
+    d.add (text (trimKeyPrefix + "a", 0.0));
+    d.add (text (trimKeyPrefix + "b", 1.0));
+    return d;
+}
+
+void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent&)
+{
+    if (sliceStart < 0.0f && sliceEnd < 0.0f)
+        return;
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    if (container == nullptr || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
+        return;
+
+    rebuildKeyPrefixes();
+    const auto area = slotArea.toNearestInt().reduced (2).getIntersection (getLocalBounds());
+    juce::Image image;
+    if (! area.isEmpty())
+    {
+        image = createComponentSnapshot (area, true, 1.0f);
+        image.multiplyAllAlphas (0.6f);
+    }
+    container->startDragging (makeDragDescription(), this, juce::ScaledImage (image, 1.0), true);
+}
+
+void SliceLane_StepSamplePanel::mouseUp (const juce::MouseEvent&)
+{
+    if (auto* unit = findParentComponentOfClass<SliceLaneUnit>())
+        unit->commitOverlayJoins();
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+namespace slice_lane
+{
+    juce::String firstElementOf (const juce::var& description)
+    {
+        return description.isArray() ? description[0].toString() : description.toString();
+    }
+
+    /** Whether a "slice2" description comes from the slot with this id. */
+    bool isOwnDrag (const juce::var& description, const juce::String& stepId)
+    {
+        return description.isArray() && description.size() > 1 && description[1].toString() == stepId;
+    }
+
+    bool readNumber (const juce::var& element, double& out)
+    {
+        const auto t = element.toString().trim();
+        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+            return false;
+        out = t.getDoubleValue();
+        return std::isfinite (out);
+    }
+
+    /** The slice a "slice2" description carries: seven texts, a unit -1..7 and four numbers. */
+    bool readSlice2 (const juce::var& d, StepSliceRecord& r)
+    {
+        if (! d.isArray() || d.size() != 7 || d[0].toString() != "slice2")
+            return false;
+        double unit = 0, s1 = 0, s2 = 0, a = 0, b = 0;
+        if (! (readNumber (d[2], unit) && readNumber (d[3], s1) && readNumber (d[4], s2) && readNumber (d[5], a)
+               && readNumber (d[6], b)))
+            return false;
+        if (unit < -1.0 || unit > 7.0 || unit != std::floor (unit))
+            return false;
+        r = { (int) unit, (float) b, (float) a, (float) s2, (float) s1 };
+        return true;
+    }
+}
+
+bool SliceLane_StepSamplePanel::isInterestedInDragSource (const SourceDetails& details)
+{
+    // Its own drag first: a slot beyond the lane's length (disabled, and so accepting anything)
+    // must not take its own slice and then empty itself as the source of a move.
+    if (slice_lane::isOwnDrag (details.description, stepId) || details.sourceComponent.get() == this)
+        return false;
+    if (! isEnabled())
+        return true;
+    const auto first = slice_lane::firstElementOf (details.description);
+    return first == "slice" || first == "slice2";
+}
+
+void SliceLane_StepSamplePanel::itemDragEnter (const SourceDetails&)
+{
+    frameOutline.setFill (juce::Colour (0xffffffff));
+}
+
+void SliceLane_StepSamplePanel::itemDragExit (const SourceDetails&)
+{
+    frameOutline.setFill (juce::Colour (0xff2d2e2f));
+}
+
+void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
+{
+    const auto mods = StepModifierSource::current();
+    auto* source = details.sourceComponent.get();
+    if (source == nullptr || source == this || slice_lane::isOwnDrag (details.description, stepId))
+        return;
+
+    const auto first = slice_lane::firstElementOf (details.description);
+    bool written = false;
+    if (first == "slice")
+    {
+        if (stepTree().isValid())
+            written = applyDroppedSlice (details, false);
+    }
+    else if (first == "slice2")
+    {
+        written = applyDroppedSlice (details, true);
+    }
+
+    // The source of a move is emptied only once its slice is here: a drop that wrote nothing (a
+    // damaged description, no step tree) leaves it as it was.
+    if (written && ! mods.isCtrlDown())
+        source->postCommandMessage (2000);
+}
+
+bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details, bool fromStep)
+{
+    bool written = false;
+    if (fromStep)
+    {
+        StepSliceRecord r;
+        if (stepTree().isValid() && slice_lane::readSlice2 (details.description, r))
+        {
+            assignSlice (r);
+            written = true;
+        }
+    }
+    else if (auto* source = details.sourceComponent.get())
+    {
+        const auto& p = source->getProperties();
+        const auto unit = (int) p.getWithDefault ("slu", 0);
+        const auto s1 = (float) (double) p.getWithDefault ("slp1", 0.0);
+        const auto s2 = (float) (double) p.getWithDefault ("slp2", 1.0);
+        // A new slice always starts untrimmed.
+        assignSlice ({ unit, 1.0f, 0.0f, s2, s1 });
+        written = stepTree().isValid();
+    }
+
+    frameOutline.setFill (juce::Colour (0xff2d2e2f));
+    if (auto* lane = findParentComponentOfClass<StepMode_SliceLane>())
+        lane->followEditMode (trackIndex);
+    repaint();
+    return written;
+}
+
+void SliceLane_StepSamplePanel::showStepMenu()
+{
+    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+    const int W = editor->getWidth(), H = editor->getHeight();
+
+    juce::PopupMenu menu;
+    menu.addItem (menuCut, "Cut");
+    menu.addItem (menuCopy, "Copy");
+    menu.addItem (menuPaste, "Paste");
+    menu.addItem (menuClear, "Clear");
+    menu.addItem (menuEditStartEnd, "Edit Start/End");
+
+    const auto options = juce::PopupMenu::Options()
+                             .withMinimumWidth ((int) (W * 0.08))
+                             .withStandardItemHeight ((int) (H * 0.02))
+                             .withMaximumNumColumns (16)
+                             .withParentComponent (editor)
+                             .withTargetComponent (this);
+    // The slot may be gone when the choice arrives (the host closed the editor meanwhile).
+    juce::Component::SafePointer<SliceLane_StepSamplePanel> safe (this);
+    menu.showMenuAsync (options, [safe] (int id)
+                        {
+                            if (auto* slot = safe.getComponent())
+                                slot->menuItemChosen (id);
+                        });
+}
+
+void SliceLane_StepSamplePanel::menuItemChosen (int id)
+{
+    switch (id)
+    {
+        case menuCut:
+            copyToClipboard();
+            clearStep();
+            break;
+        case menuCopy:
+            copyToClipboard();
+            break;
+        case menuPaste:
+            if (auto* lane = findParentComponentOfClass<StepMode_SliceLane>())
+            {
+                lane->pasteClipboardToStep (trackIndex, juce::jlimit (0, 15, stepIndex));
+                lane->followEditMode (trackIndex);
+            }
+            break;
+        case menuClear:
+            clearStep();
+            break;
+        case menuEditStartEnd:
+            openSampleEditor();
+            break;
+        default:
+            break;
+    }
+}
+
+void SliceLane_StepSamplePanel::copyToClipboard()
+{
+    auto* lane = findParentComponentOfClass<StepMode_SliceLane>();
+    const auto tree = stepTree();
+    if (lane == nullptr || ! tree.isValid())
+        return;
+    rebuildKeyPrefixes();
+    auto number = [&tree] (const juce::String& key, double fallback)
+    {
+        return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+    };
+    lane->clipboard.sliceStart = number (sliceKeyPrefix + "slp1", -1.0);
+    lane->clipboard.sliceEnd = number (sliceKeyPrefix + "slp2", -1.0);
+    lane->clipboard.trimStart = number (trimKeyPrefix + "a", 0.0);
+    lane->clipboard.trimEnd = number (trimKeyPrefix + "b", 1.0);
+    lane->clipboard.sliceUnit = tree.getProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1).toString().getIntValue();
+}
+
+void SliceLane_StepSamplePanel::openSampleEditor()
+{
+    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+    const int W = editor->getWidth(), H = editor->getHeight();
+    auto content = std::make_unique<SampleEditMainPanel> (this, trackIndex, stateTree, thumbnails, 1, stepIndex);
+    content->setSize ((int) (W * 0.8), (int) (H * 0.18));
+    const auto area = editor->getLocalArea (this, getLocalBounds());
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
+    box.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xff101010));
+    box.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xff757575));
+}
+
 //==================================================================================================
 SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model)
     : LanePanelBase (model)

@@ -100,9 +100,31 @@ public:
     void handleCommandMessage (int commandId) override;
     void timerCallback (int timerId) override;
 
-    // Drags onto the slots are not taken in this edition's slice lane.
-    bool isInterestedInDragSource (const SourceDetails&) override { return false; }
-    void itemDropped (const SourceDetails&) override {}
+    // Gestures: a left drag carries the slice to another slot ("slice2": a move, or a copy with
+    // CTRL held at the release); a right press opens the step menu. Slices dragged out of the
+    // waveform ("slice") drop here too.
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+    /** Writes a dropped slice into the step; returns whether a slice was written. */
+    bool applyDroppedSlice (const SourceDetails&, bool fromStep);
+    /** The "slice2" description of this step as the tree holds it now. */
+    juce::var makeDragDescription() const;
+
+    // The step menu ("Cut", "Copy", "Paste", "Clear", "Edit Start/End") and the clipboard the
+    // slice lane keeps for all its slots.
+    static constexpr int menuCut = 100000000, menuCopy = 100000001, menuPaste = 100000002, menuClear = 100000003,
+                         menuEditStartEnd = 100000004;
+    void showStepMenu();
+    void menuItemChosen (int id);
+    void copyToClipboard();
+    void openSampleEditor();
 
     juce::SharedResourcePointer<StepLook_StepButton2> stepButtonLook;
     juce::SharedResourcePointer<StepLook_PrevButton> previewLook;

@@ -564,4 +564,177 @@ TEST (StepConstrainer, SnapsToWholeCells)
     EXPECT_EQ (b, juce::Rectangle<int> (58, 0, 58, 46));
 }
 
+//==================================================================================================
+// Drag and drop between the slots, the step menu and the clipboard.
+
+/** What a drop carries: a description and its source. */
+juce::DragAndDropTarget::SourceDetails dragOf (juce::var description, juce::Component& source)
+{
+    return { description, &source, { 10, 10 } };
+}
+
+juce::var slice2Of (std::initializer_list<const char*> texts)
+{
+    juce::Array<juce::var> d;
+    for (auto* t : texts)
+        d.add (juce::String (t));
+    return d;
+}
+
+struct StepKeys
+{
+    juce::var slu, slp1, slp2, a, b;
+};
+
+TEST_F (StepEditor, MenuCutCopyPasteAndClearMoveSlicesThroughTheClipboard)
+{
+    auto keysOf = [this] (int step)
+    {
+        const auto n = juce::String (100 + step);
+        return juce::StringArray { key ("B_A_A_" + n + "_slu", -1).toString(), key ("B_A_A_" + n + "_slp1", -1.0).toString(),
+                                   key ("B_A_A_" + n + "_slp2", -1.0).toString(), key ("B_B_A_" + n + "_a", 0.0).toString(),
+                                   key ("B_B_A_" + n + "_b", 1.0).toString() }
+            .joinIntoString (" ");
+    };
+    const auto emptyKeys = juce::String ("-1 -1 -1 0 1");
+    auto normalised = [] (juce::String s) { return s.replace (".0 ", " ").replace (".0", ""); };
+
+    // Paste before any Copy: the clipboard holds the empty step, so the step is emptied.
+    slot (4).assignSlice ({ 0, 0.8f, 0.2f, 0.5f, 0.25f });
+    slot (4).menuItemChosen (SliceLane_StepSamplePanel::menuPaste);
+    EXPECT_EQ (normalised (keysOf (4)), emptyKeys);
+    EXPECT_FALSE (slot (4).showsSlice());
+
+    // Copy on step 2, Paste on step 9: step 9's five keys equal step 2's, step 2 unchanged; the
+    // stored order of a reversed slice is kept.
+    slot (2).assignSlice ({ 3, 0.9f, 0.1f, 0.2f, 0.4f });
+    const auto two = keysOf (2);
+    slot (2).menuItemChosen (SliceLane_StepSamplePanel::menuCopy);
+    slot (9).menuItemChosen (SliceLane_StepSamplePanel::menuPaste);
+    EXPECT_EQ (keysOf (9), two);
+    EXPECT_EQ (keysOf (2), two);
+    EXPECT_NEAR (slot (9).sliceEnd, 0.4f, 1.0e-6f) << "shown with the end raised to the start";
+
+    // Cut empties the step; a Paste brings it back, trim included. A dismissed menu does nothing.
+    slot (2).menuItemChosen (SliceLane_StepSamplePanel::menuCut);
+    EXPECT_EQ (normalised (keysOf (2)), emptyKeys);
+    slot (2).menuItemChosen (0);
+    slot (2).menuItemChosen (SliceLane_StepSamplePanel::menuPaste);
+    EXPECT_EQ (keysOf (2), two);
+    slot (2).menuItemChosen (SliceLane_StepSamplePanel::menuClear);
+    EXPECT_EQ (normalised (keysOf (2)), emptyKeys);
+}
+
+TEST_F (StepEditor, AStepDraggedOntoAnotherMovesOrWithCtrlCopiesIt)
+{
+    // A "slice2" from slot 3 dropped on slot 7: step 7 takes it; 100 ms later step 3 is empty.
+    slot (3).assignSlice ({ 0, 0.9f, 0.1f, 0.3f, 0.1f });
+    const auto d = slot (3).makeDragDescription();
+    ASSERT_EQ (d.size(), 7);
+    EXPECT_EQ (d[0].toString(), "slice2");
+    EXPECT_EQ (d[1].toString(), "13");
+    EXPECT_NEAR (d[6].toString().getDoubleValue(), 0.9, 1.0e-6);
+
+    EXPECT_TRUE (slot (7).isInterestedInDragSource (dragOf (d, slot (3))));
+    slot (7).itemDropped (dragOf (d, slot (3)));
+    EXPECT_EQ ((int) key ("B_A_A_107_slu"), 0);
+    EXPECT_NEAR ((double) key ("B_A_A_107_slp1"), 0.1, 1.0e-6);
+    EXPECT_NEAR ((double) key ("B_A_A_107_slp2"), 0.3, 1.0e-6);
+    EXPECT_NEAR ((double) key ("B_B_A_107_a"), 0.1, 1.0e-6);
+    EXPECT_NEAR ((double) key ("B_B_A_107_b"), 0.9, 1.0e-6);
+    EXPECT_TRUE (slot (3).showsSlice()) << "the source empties only 100 ms later";
+    pump (150);
+    EXPECT_EQ ((int) key ("B_A_A_103_slu"), -1);
+    EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
+    EXPECT_EQ ((double) key ("B_B_A_103_b"), 1.0);
+
+    // With CTRL held at the release both keep the slice.
+    {
+        HeldButtons ctrl (juce::ModifierKeys::ctrlModifier);
+        slot (8).itemDropped (dragOf (slot (7).makeDragDescription(), slot (7)));
+        pump (150);
+    }
+    EXPECT_TRUE (slot (7).showsSlice());
+    EXPECT_NEAR ((double) key ("B_A_A_108_slp2"), 0.3, 1.0e-6);
+
+    // A region of the waveform dropped on a trimmed step: the trim resets.
+    juce::Component region;
+    region.getProperties().set ("slu", 2);
+    region.getProperties().set ("slp1", 0.5);
+    region.getProperties().set ("slp2", 0.75);
+    EXPECT_TRUE (slot (8).isInterestedInDragSource (dragOf ("slice", region)));
+    slot (8).itemDropped (dragOf ("slice", region));
+    EXPECT_EQ ((int) key ("B_A_A_108_slu"), 2);
+    EXPECT_NEAR ((double) key ("B_A_A_108_slp1"), 0.5, 1.0e-6);
+    EXPECT_EQ ((double) key ("B_B_A_108_a"), 0.0);
+    EXPECT_EQ ((double) key ("B_B_A_108_b"), 1.0);
+}
+
+TEST_F (StepEditor, DropsThatWriteNothingEmptyNothing)
+{
+    slot (3).assignSlice ({ 1, 1.0f, 0.0f, 0.5f, 0.25f });
+    slot (7).assignSlice ({ 2, 1.0f, 0.0f, 0.75f, 0.5f });
+
+    // Damaged "slice2" descriptions: the target writes nothing and the source keeps its slice.
+    const juce::var damaged[] = {
+        slice2Of ({ "slice2", "13", "1", "0.25", "0.5", "0" }),
+        slice2Of ({ "slice2", "13", "one", "0.25", "0.5", "0", "1" }),
+        slice2Of ({ "slice2", "13", "1", "0.25", "", "0", "1" }),
+        slice2Of ({ "slice2", "13", "9", "0.25", "0.5", "0", "1" }),
+        juce::var ("slice2"),
+    };
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE (juce::JSON::toString (d, true).toStdString());
+        slot (7).itemDropped (dragOf (d, slot (3)));
+        EXPECT_EQ ((int) key ("B_A_A_107_slu"), 2);
+        EXPECT_NEAR ((double) key ("B_A_A_107_slp1"), 0.5, 1.0e-6);
+    }
+    pump (150);
+    EXPECT_EQ ((int) key ("B_A_A_103_slu"), 1) << "no move was completed";
+
+    // A slot beyond the lane's length accepts any drag but refuses its own, and dropped on
+    // itself it keeps its slice.
+    unit().stepSizeBox.setValue (3.0, juce::sendNotificationSync);
+    auto& far = slot (10);
+    ASSERT_FALSE (far.isEnabled());
+    far.assignSlice ({ 0, 1.0f, 0.0f, 0.5f, 0.25f });
+    const auto own = far.makeDragDescription();
+    EXPECT_FALSE (far.isInterestedInDragSource (dragOf (own, far)));
+    far.itemDropped (dragOf (own, far));
+    pump (150);
+    EXPECT_EQ ((int) key ("B_A_A_110_slu"), 0);
+    EXPECT_TRUE (far.showsSlice());
+
+    // A browser row: refused by an enabled slot, accepted by a disabled one, and its drop there
+    // changes nothing.
+    juce::Component browserRow;
+    EXPECT_FALSE (slot (1).isInterestedInDragSource (dragOf ("samplefile", browserRow)));
+    EXPECT_TRUE (far.isInterestedInDragSource (dragOf ("samplefile", browserRow)));
+    far.itemDropped (dragOf ("samplefile", browserRow));
+    EXPECT_NEAR ((double) key ("B_A_A_110_slp1"), 0.25, 1.0e-6);
+
+    // A slot never takes its own drag, enabled or not.
+    EXPECT_FALSE (slot (3).isInterestedInDragSource (dragOf (slot (3).makeDragDescription(), slot (3))));
+}
+
+TEST_F (StepEditor, ASampleFileDroppedOnAWaveformPageLoadsTheBrowserSelection)
+{
+    int loads = 0;
+    SlicerDispPanel::browserLoadOverride() = [&loads, this] (juce::Component& e)
+    {
+        EXPECT_EQ (&e, editor.get());
+        ++loads;
+    };
+    auto& page = *editor->getMainPanel()->slicerPanel.pages[0]; // the shown page: the others are off the tabs
+    juce::Component row;
+    for (auto* description : { "samplefile", "slice", "Samplefile", "" })
+    {
+        page.itemDropped (dragOf (description, row));
+        page.waveDisplay->itemDropped (dragOf (description, row));
+    }
+    SlicerDispPanel::browserLoadOverride() = nullptr;
+    EXPECT_EQ (loads, 2) << "the page and its wave display, for \"samplefile\" only";
+}
+
 } // namespace step_editor_tests

@@ -1,0 +1,300 @@
+// The waveform page of unit 1 in a real window at 100 %: its bands and file name, slice points
+// set, moved and deleted with the pointer, a region dragged onto a step slot and heard there,
+// slots dragged onto slots, the slot menu, and the zoom strip.
+
+#include "EditorWindowFixture.h"
+#include "PatternState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zhost
+{
+namespace slices_window
+{
+    // Design coordinates: the waveform page and its wave display, the step slots.
+    constexpr float pageX = 231.0f, pageY = 30.0f;
+    constexpr float viewX = pageX + 1.0f, viewY = pageY + 1.0f, viewW = 1046.0f;
+    constexpr float flagY = viewY + 7.0f, regionY = viewY + 55.0f, stripY = pageY + 84.0f;
+    constexpr float stepPageX = 231.0f, slotTop = 144.0f + 62.0f;
+    constexpr double rate = 48000.0, bpm = 120.0;
+
+    float slotCentreX (int screenStep) { return stepPageX + 115.0f + 58.0f * (float) (screenStep - 1) + 28.0f; }
+
+    juce::ValueTree savedRoot (const juce::MemoryBlock& hostState)
+    {
+        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        if (xml != nullptr)
+            for (auto* child : xml->getChildIterator())
+                if (child->hasTagName ("mastertree"))
+                    return juce::ValueTree::fromXml (*child);
+        return {};
+    }
+
+    /** The zero crossings per second of `audio`'s channel over [start, start + length). */
+    double crossingRate (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
+    {
+        int crossings = 0;
+        const auto* x = audio.getReadPointer (channel);
+        for (int i = start + 1; i < juce::jmin (start + length, audio.getNumSamples()); ++i)
+            crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
+        return crossings * rate / (2.0 * length);
+    }
+
+    class SlicesEditorWindow : public EditorWindow
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorWindow::SetUp();
+            if (! IsSkipped() && ! HasFatalFailure())
+                storeScale (1.0);
+        }
+
+        /** Opens the editor, then loads a state in which unit 1 holds a four-burst sample (440,
+            660, 880 and 1100 Hz, 0.25 s apart) with no slice points, steps as `mask` says. */
+        EditorSession& openWithSample (const char* mask)
+        {
+            auto& s = EditorWindow::open (PluginKind::vst3, false);
+            EditorSession::pump (500);
+            keepScreenshot ("slices-no-file");
+            noFileShot = s.screenshot();
+
+            sample = restoreBurstPattern ("four bursts.wav", 4, 1, mask);
+            return s;
+        }
+
+        juce::ValueTree unitRecord() { return savedRoot (session->state()).getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
+        juce::ValueTree points() { return unitRecord().getChildWithName ("sliceptree"); }
+        juce::var stepKey (const char* id) { return savedRoot (session->state()).getChildWithName ("stepmodetree").getProperty (id); }
+
+        /** Adds a slice point with a left press in the flag strip at fraction f of the view. */
+        void addPoint (float f)
+        {
+            session->click (viewX + f * viewW, flagY);
+            EditorSession::pump (100);
+        }
+
+        juce::File sample;
+        juce::Image noFileShot;
+    };
+
+TEST_F (SlicesEditorWindow, PageShowsTheUnitsBandsFlagsAndFileName)
+{
+    auto& s = openWithSample ("1111111111111111");
+    // Before the load: "No File Loaded" in unit 1's colour over the wave band.
+    EXPECT_TRUE (near (noFileShot.getPixelAt ((int) pageX + 40, (int) pageY + 5), 0xff3b829c, 3)) << "top band: 2/3 of the unit colour";
+    EXPECT_TRUE (near (noFileShot.getPixelAt ((int) pageX + 40, (int) pageY + 50), 0xff275768, 3)) << "wave band: 10/23 of it";
+    EXPECT_TRUE (near (noFileShot.getPixelAt ((int) pageX + 40, (int) pageY + 100), 0xff3b829c, 3)) << "bottom band";
+
+    addPoint (0.5f);
+    addPoint (0.25f);
+    keepScreenshot ("slices-loaded");
+    const auto shot = s.screenshot();
+    // The flags (13 pixels wide at the top of each line) in their fixed shade.
+    const int flagX = (int) (viewX + 0.5f * viewW);
+    EXPECT_TRUE (near (shot.getPixelAt (flagX + 2, (int) viewY + 2), 0xff132b34, 3));
+    EXPECT_TRUE (near (shot.getPixelAt (flagX, (int) viewY + 60), 0xff132b34, 3)) << "the line";
+    EXPECT_TRUE (readsAs (s.readText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }), "four bursts.wav"));
+}
+
+TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)
+{
+    openWithSample ("1111111111111111");
+    addPoint (0.5f);
+    EXPECT_NEAR ((double) points().getProperty ("E_slp1"), 0.5, 0.002);
+    addPoint (0.25f);
+    EXPECT_NEAR ((double) points().getProperty ("E_slp1"), 0.25, 0.002);
+    EXPECT_NEAR ((double) points().getProperty ("E_slp2"), 0.5, 0.002);
+
+    // A right click on the first line deletes it; the second becomes point 1.
+    session->movePointer (viewX + 0.25f * viewW + 5.0f, regionY); // on the marker, right of its line
+    session->pointerButton (3, true);
+    EditorSession::pump (100); // held until the press is handled: the slots read the buttons live
+    session->pointerButton (3, false);
+    EditorSession::pump (150);
+    EXPECT_NEAR ((double) points().getProperty ("E_slp1"), 0.5, 0.002);
+    EXPECT_FALSE (points().hasProperty ("E_slp2"));
+}
+
+TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
+{
+    openWithSample ("0000100000000000");
+    addPoint (0.25f);
+    addPoint (0.5f);
+    const double p1 = (double) points().getProperty ("E_slp1"), p2 = (double) points().getProperty ("E_slp2");
+
+    session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
+    EditorSession::pump (300);
+    EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), 0);
+    EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp1"), p1, 1.0e-6);
+    EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp2"), p2, 1.0e-6);
+    EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
+    EXPECT_EQ ((double) stepKey ("B_B_A_104_b"), 1.0);
+
+    // The last region runs to the end.
+    session->drag (viewX + 0.75f * viewW, regionY, slotCentreX (6), slotTop + 15.0f);
+    EditorSession::pump (300);
+    EXPECT_NEAR ((double) stepKey ("B_A_A_105_slp2"), 1.0, 1.0e-6);
+    session->movePointer (viewX + 0.375f * viewW, regionY); // the region under the pointer lights up
+    EditorSession::pump (200);
+    keepScreenshot ("slices-region-on-step");
+
+    // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
+    const auto audio = renderSavedBar (loader(), session->state(), rate, bpm);
+    ASSERT_GT (audio.getNumSamples(), 0);
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
+        ASSERT_EQ (onsets.size(), 1u);
+        EXPECT_NEAR (1000.0 * onsets[0] / rate, 500.0, 3.0);
+        EXPECT_NEAR (crossingRate (audio, c, onsets[0] + 48, 1200), 660.0, 40.0);
+    }
+}
+
+TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
+{
+    openWithSample ("1111111111111111");
+    addPoint (0.25f);
+    addPoint (0.5f);
+    session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
+    EditorSession::pump (300);
+    const auto slice = stepKey ("B_A_A_104_slp1");
+
+    session->drag (slotCentreX (5), slotTop + 15.0f, slotCentreX (9), slotTop + 15.0f);
+    EditorSession::pump (300);
+    EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice);
+    EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), -1);
+    EXPECT_EQ ((double) stepKey ("B_A_A_104_slp1"), -1.0);
+    EXPECT_EQ ((double) stepKey ("B_A_A_104_slp2"), -1.0);
+    EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
+    EXPECT_EQ ((double) stepKey ("B_B_A_104_b"), 1.0);
+
+    session->holdKey ("Control_L", true);
+    session->drag (slotCentreX (9), slotTop + 15.0f, slotCentreX (12), slotTop + 15.0f);
+    session->holdKey ("Control_L", false);
+    EditorSession::pump (300);
+    EXPECT_EQ ((double) stepKey ("B_A_A_111_slp1"), (double) slice);
+    EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice) << "a copy keeps the source";
+}
+
+TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
+{
+    openWithSample ("1111111111111111");
+    // The menu is found as what changed on the screen when it opened; its five items share its height.
+    auto choose = [this] (int screenStep, int item)
+    {
+        session->movePointer (slotCentreX (screenStep), slotTop + 15.0f);
+        EditorSession::pump (100);
+        const auto before = session->screenshot();
+        session->pointerButton (3, true);
+        EditorSession::pump (100);
+        session->pointerButton (3, false);
+        EditorSession::pump (400);
+        const auto after = session->screenshot();
+        juce::Rectangle<int> menu;
+        // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
+        const int left = (int) slotCentreX (screenStep) - 40;
+        for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
+            for (int x = left; x < left + 200; ++x)
+                if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                    menu = menu.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : menu.getUnion ({ x, y, 1, 1 });
+        ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
+        const float rowH = (float) menu.getHeight() / 5.0f;
+        session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
+        EditorSession::pump (200);
+    };
+    const auto whole = (double) stepKey ("B_A_A_102_slp2");
+    ASSERT_EQ (whole, 1.0);
+
+    choose (3, 1); // Cut
+    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), -1);
+    choose (7, 3); // Paste
+    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), 0);
+    EXPECT_EQ ((double) stepKey ("B_A_A_106_slp2"), 1.0);
+    choose (7, 4); // Clear
+    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), -1);
+    choose (8, 2); // Copy
+    choose (3, 3); // Paste
+    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), 0);
+
+    // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
+    // 0xff757575, pointing at the slot.
+    choose (8, 5);
+    EditorSession::pump (300);
+    keepScreenshot ("slices-start-end");
+    const auto shot = session->screenshot();
+    auto isFill = [&shot] (int x, int y) { return near (shot.getPixelAt (x, y), 0xff101010, 0); };
+    // The longest run of the fill down the window's middle column, then across its middle row.
+    const int cx = 755;
+    juce::Range<int> rows, run;
+    for (int y = (int) slotTop + 46; y <= shot.getHeight(); ++y)
+    {
+        if (y < shot.getHeight() && isFill (cx, y))
+            run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
+        else
+        {
+            if (run.getLength() > rows.getLength())
+                rows = run;
+            run = {};
+        }
+    }
+    const int cy = rows.getStart() + rows.getLength() / 2;
+    int left = cx, right = cx;
+    while (left > 0 && isFill (left - 1, cy))
+        --left;
+    while (right < shot.getWidth() && isFill (right, cy))
+        ++right;
+    EXPECT_NEAR (right - left, 1024, 24);
+    EXPECT_NEAR (rows.getLength(), 140, 24);
+    // The outline: the brightest pixel just below the fill.
+    juce::Colour edge;
+    for (int dy = 0; dy <= 3; ++dy)
+    {
+        const auto c = shot.getPixelAt (cx, rows.getEnd() + dy);
+        if (c.getBrightness() > edge.getBrightness())
+            edge = c;
+    }
+    EXPECT_TRUE (near (edge, 0xff757575, 40));
+    session->pressKey ("Escape");
+}
+
+TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
+{
+    openWithSample ("1111111111111111");
+    // Three strokes of 100 pixels: the strip's value carries from one drag to the next.
+    for (int i = 0; i < 3; ++i)
+        session->drag (pageX + 2.0f, stripY, pageX + 2.0f, stripY - 100.0f); // x: the sample's start, a burst
+
+    EditorSession::pump (100);
+    EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), 64.0, 1.0e-3);
+    const double x = (double) unitRecord().getProperty ("dispxf");
+    EXPECT_NEAR (x, 2.0 / 1046.0, 0.002);
+    keepScreenshot ("slices-zoomed");
+
+    // The wheel over the waveform neither scrolls nor zooms it.
+    const juce::Rectangle<int> view ((int) viewX, (int) viewY + 12, (int) viewW, 60);
+    const auto before = session->screenshot().getClippedImage (view);
+    session->movePointer (pageX + 300.0f, regionY);
+    for (int button : { 4, 4, 5, 6, 7 })
+    {
+        session->pointerButton (button, true);
+        session->pointerButton (button, false);
+        EditorSession::pump (60);
+    }
+    EditorSession::pump (200);
+    EXPECT_EQ ((double) unitRecord().getProperty ("zoomf"), 64.0);
+    EXPECT_EQ ((double) unitRecord().getProperty ("dispxf"), x);
+    const auto after = session->screenshot().getClippedImage (view);
+    int changed = 0;
+    for (int yy = 0; yy < view.getHeight(); ++yy)
+        for (int xx = 0; xx < view.getWidth(); ++xx)
+            changed += before.getPixelAt (xx, yy) != after.getPixelAt (xx, yy) ? 1 : 0;
+    EXPECT_EQ (changed, 0) << "pixels of the waveform moved";
+}
+
+} // namespace slices_window
+} // namespace zhost

@@ -1,0 +1,344 @@
+// The waveform page and its slice-point editor, built on their own over a state tree of the
+// default's shape: markers added, dragged and deleted by simulated mouse events, the record they
+// write, what a reload from the record does, and the zoom strip's gesture and stored view.
+
+#include "gui/editor/SlicerDispPanel.h"
+#include "gui/step/StepKit.h"
+
+#include <gtest/gtest.h>
+
+namespace slicer_pages_tests
+{
+    void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
+    juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
+                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
+    }
+
+    juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+    {
+        return pointerAt (c, p, p);
+    }
+
+    struct HeldKeys
+    {
+        explicit HeldKeys (juce::ModifierKeys keys) { StepModifierSource::override() = [keys] { return keys; }; }
+        ~HeldKeys() { StepModifierSource::override() = nullptr; }
+    };
+
+    /** A root tree with "slicertree" > "unit1tree" > "sliceptree", as the default has it. */
+    juce::ValueTree rootTree()
+    {
+        juce::ValueTree root ("mastertree"), slicer ("slicertree");
+        for (int n = 1; n <= 8; ++n)
+        {
+            juce::ValueTree unit ("unit" + juce::String (n) + "tree");
+            unit.appendChild (juce::ValueTree ("sliceptree"), nullptr);
+            slicer.appendChild (unit, nullptr);
+        }
+        root.appendChild (slicer, nullptr);
+        return root;
+    }
+
+    juce::ValueTree recordOf (juce::ValueTree root)
+    {
+        return root.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
+    }
+
+    /** The record as "key=value" in the keys' natural order, values to three decimals. */
+    juce::String recordText (juce::ValueTree record)
+    {
+        juce::StringArray parts;
+        for (int i = 0; i < record.getNumProperties(); ++i)
+        {
+            const auto name = record.getPropertyName (i);
+            auto value = juce::String ((double) record.getProperty (name), 3);
+            if (value.containsChar ('.'))
+                value = value.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+            parts.add (name.toString() + "=" + value);
+        }
+        parts.sortNatural();
+        return parts.joinIntoString (" ");
+    }
+
+    struct CountingListener : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+        int changes = 0;
+    };
+
+    struct SlicePoints : ::testing::Test
+    {
+        SlicePoints() : panel (thumbnails, 0)
+        {
+            panel.setSize (800, 200);
+            panel.setStateTree (root);
+        }
+        ~SlicePoints() override { StepModifierSource::override() = nullptr; }
+
+        /** Presses (left) in the flag strip at x and waits for the write-back. */
+        void addAt (float x)
+        {
+            HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+            panel.mouseDown (pressAt (panel, { x, 10.0f }));
+            pump (60);
+        }
+
+        /** Drags marker i by its flag from its place to x (panel pixels), y moving too. */
+        void dragMarker (int i, float x)
+        {
+            HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+            auto& m = *panel.pointComps[(size_t) i];
+            const juce::Point<float> grip (3.0f, 5.0f);
+            m.mouseDown (pressAt (m, grip));
+            const auto target = juce::Point<float> (x - (float) m.getX() + grip.x, 70.0f);
+            m.mouseDrag (pointerAt (m, target, grip));
+            m.mouseUp (pointerAt (m, target, grip));
+            pump (60);
+        }
+
+        ThumbnailSet thumbnails;
+        juce::ValueTree root = rootTree();
+        juce::ValueTree record = recordOf (root);
+        SlicerPointsPanel panel;
+    };
+
+//==================================================================================================
+TEST (MarkerConstrainer, ClampsXForcesYAndPassesCollapsedBounds)
+{
+    MyConstrainer c;
+    c.allowedArea = { 100, 7, 200, 50 };
+    struct Case { const char* what; juce::Rectangle<int> proposed, previous; bool hold; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { "far left", { -500, 40, 10, 80 }, { 150, 7, 10, 80 }, false, { 100, 7, 10, 80 } },
+        { "far right", { 900, -3, 10, 80 }, { 150, 7, 10, 80 }, false, { 300, 7, 10, 80 } },
+        { "inside", { 180, 0, 10, 80 }, { 150, 7, 10, 80 }, false, { 180, 7, 10, 80 } },
+        { "held", { 250, 30, 10, 80 }, { 150, 9, 10, 80 }, true, { 150, 7, 10, 80 } },
+        { "collapsed", { 900, 30, 0, 80 }, { 150, 7, 10, 80 }, false, { 900, 30, 0, 80 } },
+    };
+    for (const auto& k : cases)
+    {
+        c.holdLeft = k.hold;
+        auto b = k.proposed;
+        c.checkBounds (b, k.previous, {}, false, false, false, false);
+        EXPECT_EQ (b, k.expected) << k.what;
+    }
+}
+
+TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
+{
+    EXPECT_TRUE (panel.pointComps.empty());
+    {
+        HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown (pressAt (panel, { 400.0f, 150.0f }));
+    }
+    pump (60);
+    EXPECT_TRUE (panel.pointComps.empty()) << "below the strip without points: nothing";
+
+    addAt (400.0f);
+    EXPECT_EQ (recordText (record), "E_slp1=0.5");
+    addAt (200.0f);
+    EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5");
+
+    // The strip's lower edge (0.17 x 200 = 34) still adds; a right press in the strip adds too.
+    {
+        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
+        panel.mouseDown (pressAt (panel, { 600.0f, 34.0f }));
+    }
+    pump (60);
+    EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (panel.pointComps[(size_t) i]->pointIndex, i);
+
+    // A right press below the strip does nothing; a right press on a marker deletes it and the
+    // keys are renumbered.
+    {
+        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
+        panel.mouseDown (pressAt (panel, { 300.0f, 150.0f }));
+        auto& middle = *panel.pointComps[1];
+        middle.mouseDown (pressAt (middle, { 0.0f, 100.0f }));
+    }
+    pump (60);
+    EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.75");
+    EXPECT_EQ (panel.pointComps[1]->pointIndex, 1);
+}
+
+TEST_F (SlicePoints, AFlagDragsBetweenItsNeighboursAndToBothEnds)
+{
+    addAt (200.0f);
+    addAt (400.0f);
+    addAt (600.0f);
+    const int w = panel.pointComps[0]->getWidth();
+    ASSERT_EQ (w, 10) << "0.012 of 800, rounded";
+
+    // The middle marker stops half a marker width short of either neighbour.
+    dragMarker (1, 0.0f);
+    EXPECT_EQ (panel.pointComps[1]->getX(), 200 + w / 2);
+    EXPECT_EQ (panel.pointComps[1]->getY(), 0) << "the drag never moves a marker up or down";
+    dragMarker (1, 799.0f);
+    EXPECT_EQ (panel.pointComps[1]->getX(), 600 + w - (int) (1.5 * w));
+    // The first reaches 0, the last the width minus one marker width.
+    dragMarker (0, -50.0f);
+    EXPECT_EQ (panel.pointComps[0]->getX(), 0);
+    dragMarker (2, 900.0f);
+    EXPECT_EQ (panel.pointComps[2]->getX(), 800 - w);
+
+    EXPECT_EQ (recordText (record), "E_slp1=0 E_slp2=0.744 E_slp3=0.987");
+    EXPECT_FALSE (panel.pointComps[2]->highlighted) << "the release ends the highlight";
+}
+
+TEST_F (SlicePoints, AReloadShowsEveryStoredPointAndWritesNothingBack)
+{
+    // Points 1 and 3 only, out of order, one beyond the end and one that is no number.
+    record.setProperty ("E_slp1", 0.6, nullptr);
+    record.setProperty ("E_slp3", 0.2, nullptr);
+    record.setProperty ("E_slp7", 1.7, nullptr);
+    record.setProperty ("E_slp9", "x", nullptr);
+    const auto before = recordText (record);
+    CountingListener listener;
+    record.addListener (&listener);
+
+    panel.rebuildPointComps();
+    panel.rebuildPointComps(); // a reload over existing markers writes nothing either
+    std::vector<float> expected { 0.0f, 0.2f, 0.6f, 1.0f };
+    EXPECT_EQ (panel.positions(), expected);
+    pump (100);
+    EXPECT_EQ (recordText (record), before);
+    EXPECT_EQ (listener.changes, 0);
+
+    // The first edit writes the points as shown, numbered from 1, with no gap.
+    addAt (400.0f);
+    EXPECT_EQ (recordText (record), "E_slp1=0 E_slp2=0.2 E_slp3=0.5 E_slp4=0.6 E_slp5=1");
+    record.removeListener (&listener);
+}
+
+TEST_F (SlicePoints, AnEditPendingWhenTheRecordIsReplacedIsDropped)
+{
+    addAt (400.0f);
+    {
+        HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown (pressAt (panel, { 200.0f, 10.0f }));
+    }
+    // A sample import writes new points and the editor reloads before the write-back is due.
+    record.removeAllProperties (nullptr);
+    record.setProperty ("E_slp1", 0.125, nullptr);
+    panel.rebuildPointComps();
+    pump (80);
+    EXPECT_EQ (recordText (record), "E_slp1=0.125");
+}
+
+TEST_F (SlicePoints, RegionsLieRightOfEachPointAndTheLastEndsAtOne)
+{
+    addAt (200.0f);
+    addAt (600.0f);
+    float start = -1.0f, end = -1.0f;
+    EXPECT_EQ (panel.regionAt (100.0f, start, end), -1) << "left of the first point";
+    EXPECT_EQ (panel.regionAt (300.0f, start, end), 0);
+    EXPECT_FLOAT_EQ (start, 0.25f);
+    EXPECT_FLOAT_EQ (end, 0.75f);
+    EXPECT_EQ (panel.regionAt (799.0f, start, end), 1);
+    EXPECT_FLOAT_EQ (end, 1.0f);
+    EXPECT_EQ (panel.regions.size(), 2);
+    EXPECT_EQ (panel.regions[1].getRight(), 799.0f);
+}
+
+//==================================================================================================
+struct WaveformPage : ::testing::Test
+{
+    WaveformPage() : page (thumbnails, 0)
+    {
+        page.setSize (1048, 140);
+        page.setStateTree (root);
+    }
+
+    juce::ValueTree unitRecord() { return root.getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
+
+    ThumbnailSet thumbnails;
+    juce::ValueTree root = rootTree();
+    SlicerDispPanel page;
+};
+
+TEST_F (WaveformPage, StoresZoomAndPositionInRange)
+{
+    const float vw = page.viewWidth;
+    ASSERT_GT (vw, 100.0f);
+    struct Case { float zoom, x; double zoomf, dispxf; int contentWidths; };
+    const Case cases[] = {
+        { 10.0f, 0.5f * vw, 10.0, 0.5, 10 },
+        { 64.0f, vw, 64.0, 1.0, 64 },
+        { 200.0f, 3.0f * vw, 64.0, 1.0, 64 },
+        { 0.0f, -40.0f, 1.0, 0.0, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        page.setZoomAndScroll (c.zoom, c.x);
+        EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), c.zoomf, 1.0e-6) << c.zoom;
+        EXPECT_NEAR ((double) unitRecord().getProperty ("dispxf"), c.dispxf, 1.0e-6) << c.zoom;
+        EXPECT_EQ (page.waveDisplay->getWidth(), (int) (vw * (float) c.contentWidths)) << c.zoom;
+    }
+
+    // The end of a 64-wide view is shown at "dispxf" 1.
+    page.setZoomAndScroll (64.0f, vw);
+    EXPECT_EQ (page.viewport.getViewPositionX(), page.waveDisplay->getWidth() - page.viewport.getWidth());
+
+    // Stored values outside the range show as their nearest end.
+    unitRecord().setProperty ("zoomf", 500.0, nullptr);
+    unitRecord().setProperty ("dispxf", -3.0, nullptr);
+    page.setStateTree (root);
+    EXPECT_EQ (page.waveDisplay->getWidth(), (int) (vw * 64.0f));
+    EXPECT_EQ (page.viewport.getViewPositionX(), 0);
+}
+
+TEST_F (WaveformPage, TheZoomStripsUpwardDragZoomsAndItsXScrolls)
+{
+    auto& strip = page.zoomStrip;
+    const juce::Point<float> down (100.0f, 5.0f);
+    strip.mouseDown (pressAt (strip, down));
+    strip.mouseDrag (pointerAt (strip, { 100.0f, 5.0f - 250.0f }, down));
+    EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), 64.0, 1.0e-4);
+    EXPECT_NEAR ((double) unitRecord().getProperty ("dispxf"), 100.0 / page.viewWidth, 1.0e-6);
+    EXPECT_EQ (page.waveDisplay->getWidth(), (int) (page.viewWidth * 64.0f));
+
+    // Back down halfway: between 1 and 64; the slider keeps its value for the next drag.
+    strip.mouseDrag (pointerAt (strip, { 100.0f, 5.0f - 125.0f }, down));
+    const double half = (double) unitRecord().getProperty ("zoomf");
+    EXPECT_GT (half, 1.0);
+    EXPECT_LT (half, 64.0);
+    strip.mouseDown (pressAt (strip, down));
+    strip.mouseDrag (pointerAt (strip, { 100.0f, 3.0f }, down));
+    EXPECT_GT ((double) unitRecord().getProperty ("zoomf"), half) << "continues from the slider's value";
+}
+
+TEST_F (WaveformPage, BandsAndFileLabel)
+{
+    // A page 100 pixels high: bottom band 22, top band 15.
+    page.setSize (500, 100);
+    EXPECT_EQ (page.topBarPath.getBounds(), juce::Rectangle<float> (0.5f, 0.5f, 499.0f, 15.0f));
+    EXPECT_EQ (page.bottomBar.getPath().getBounds().getHeight(), 22.0f);
+    page.setSize (500, 30);
+    EXPECT_EQ (page.topBarPath.getBounds().getHeight(), 7.0f);
+
+    struct Case { const char* stored; const char* shown; };
+    const Case cases[] = { { "C:\\Samples\\Drums\\loop 1.wav", "loop 1.wav" }, { "/home/u/beats/kick.flac", "kick.flac" },
+                           { "plain.aif", "plain.aif" }, { "", "" } };
+    for (const auto& c : cases)
+    {
+        unitRecord().setProperty ("E_0_fname", juce::String (c.stored), nullptr);
+        page.refresh();
+        EXPECT_EQ (page.fileNameLabel.getText(), c.shown);
+    }
+
+    // The flags' shade (of the first unit's colour on every page).
+    SlicerPointComp marker (0, 0.5f, page.waveDisplay->slicePoints);
+    EXPECT_EQ (marker.normalColour, juce::Colour (0xff132b34));
+}
+
+} // namespace slicer_pages_tests
