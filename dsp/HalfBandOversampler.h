@@ -12,6 +12,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <type_traits>
+#include <vector>
 
 class HalfBandOversampler
 {

@@ -4,6 +4,7 @@
 #include "dsp/TempoLfo.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
