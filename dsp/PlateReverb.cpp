@@ -4,6 +4,7 @@
 #include "dsp/TempoLfo.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -52,9 +53,32 @@ void APF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& c
     if (context.isBypassed || block.getNumChannels() == 0)
         return;
 
-    auto* d = block.getChannelPointer (0);
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        d[i] = processSample (d[i]);
+    processBlock (block.getChannelPointer (0), (int) block.getNumSamples());
+}
+
+void APF_For_Reverb::processBlock (float* samples, int n) noexcept
+{
+    const auto size = mask + 1;
+    const auto g = gain;
+    for (int done = 0; done < n;)
+    {
+        // A run wraps neither the read nor the write position and stays within one delay
+        // length, so its writes never reach its reads.
+        const auto writeAt = (position + 1) & mask;
+        const auto readAt = (writeAt - length) & mask;
+        const auto run = juce::jmin (n - done, length, juce::jmin (size - writeAt, size - readAt));
+        const float* __restrict u = data.get() + readAt;
+        float* __restrict w = data.get() + writeAt;
+        float* __restrict x = samples + done;
+        for (int i = 0; i < run; ++i)
+        {
+            const auto wi = x[i] - g * u[i];
+            w[i] = wi;
+            x[i] = g * wi + u[i];
+        }
+        position = (position + run) & mask;
+        done += run;
+    }
 }
 
 //==============================================================================
@@ -101,20 +125,21 @@ void ModulatedAPF_For_Reverb::reset()
     updateCounter = 0;
 }
 
+void ModulatedAPF_For_Reverb::updateReadPosition() noexcept
+{
+    updateCounter = 64;
+    lastModulation = modulationTable.processSample (lfoPhase);
+    const auto d = (lastModulation * excursion + baseTime) * sampleRate;
+    const auto fl = std::floor (d);
+    whole = juce::jlimit (1, ringSize - 1, (int) fl);
+    fraction = juce::jmin (d - fl, 1.0f);
+}
+
 float ModulatedAPF_For_Reverb::processSample (float x) noexcept
 {
-    lfoPhase += lfoIncrement;
-    lfoPhase -= std::floor (lfoPhase);
-
+    advancePhase();
     if (--updateCounter <= 0)
-    {
-        updateCounter = 64;
-        lastModulation = modulationTable.processSample (lfoPhase);
-        const auto d = (lastModulation * excursion + baseTime) * sampleRate;
-        const auto fl = std::floor (d);
-        whole = juce::jlimit (1, ringSize - 1, (int) fl);
-        fraction = juce::jmin (d - fl, 1.0f);
-    }
+        updateReadPosition();
 
     const auto a = data[(writePosition - whole) & mask];
     const auto b = data[(writePosition - whole - 1) & mask];
@@ -125,25 +150,65 @@ float ModulatedAPF_For_Reverb::processSample (float x) noexcept
     return v - gain * w;
 }
 
+void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+{
+    const auto size = mask + 1;
+    const auto g = gain;
+    for (int done = 0; done < n;)
+    {
+        advancePhase();
+        if (--updateCounter <= 0)
+            updateReadPosition();
+
+        // This sample and the ones before the next move of the read position share it.
+        const auto span = juce::jmin (updateCounter, n - done);
+        for (int i = 1; i < span; ++i)
+            advancePhase();
+        updateCounter -= span - 1;
+
+        const auto f = fraction;
+        for (int end = done + span; done < end;)
+        {
+            // A run wraps none of the three positions; it is shorter than the delay (at most
+            // 64 samples), so its writes never reach its reads.
+            const auto readA = (writePosition - whole) & mask;
+            const auto readB = (writePosition - whole - 1) & mask;
+            const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
+            const float* __restrict a = data.get() + readA;
+            const float* __restrict b = data.get() + readB;
+            float* __restrict w = data.get() + writePosition;
+            float* __restrict x = samples + done;
+            for (int i = 0; i < run; ++i)
+            {
+                const auto v = a[i] + f * (b[i] - a[i]);
+                const auto wi = x[i] + g * v;
+                w[i] = wi;
+                x[i] = v - g * wi;
+            }
+            writePosition = (writePosition + run) & mask;
+            done += run;
+        }
+    }
+}
+
 void ModulatedAPF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();
     if (context.isBypassed || block.getNumChannels() == 0)
         return;
 
-    auto* d = block.getChannelPointer (0);
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        d[i] = processSample (d[i]);
+    processBlock (block.getChannelPointer (0), (int) block.getNumSamples());
 }
 
 //==============================================================================
-void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3)
+void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int ahead)
 {
     length = juce::jmax (1, newLength);
     ringSize = length + 1;
-    mask = juce::nextPowerOfTwo (ringSize) - 1;
+    mask = juce::nextPowerOfTwo (ringSize + juce::jmax (0, ahead)) - 1;
     data.calloc ((size_t) mask + 1);
     writePosition = 0;
+    pending = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
 }
 
@@ -153,9 +218,9 @@ void ZvNoFbMtapDelay::reset()
         std::fill (data.get(), data.get() + mask + 1, 0.0f);
 }
 
-void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor)
+void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor, int ahead)
 {
-    ZvNoFbMtapDelay::setup (newLength, t0, t1, t2, t3);
+    ZvNoFbMtapDelay::setup (newLength, t0, t1, t2, t3, ahead);
     const int t[4] { t0, t1, t2, t3 };
     for (int i = 0; i < 4; ++i)
     {
@@ -274,13 +339,9 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
     }
 
     for (size_t i = 0; i < n; ++i)
-    {
-        auto x = bandLimiter.processSample (0, d[i]);
-        x = stage1.processSample (x);
-        x = stage2.processSample (x);
-        x = stage3.processSample (x);
-        d[i] = stage4.processSample (x);
-    }
+        d[i] = bandLimiter.processSample (0, d[i]);
+    for (auto* stage : { &stage1, &stage2, &stage3, &stage4 })
+        stage->processBlock (d, (int) n);
 
     if (numChannels >= 2)
         juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
@@ -344,10 +405,10 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
     allPassLeft.prepare (mono);
     allPassRight.prepare (mono);
 
-    lineA.setup (4451, 4451, 353, 3623, 1987);
-    lineB.setup (4217, 4217, 263, 2971, 2111);
-    lineC.setup (3719, 3719, 1063, 2671, 0, 0.03f);
-    lineD.setup (3163, 3163, 127, 1997, 0, 0.03f);
+    lineA.setup (4451, 4451, 353, 3623, 1987, piece);
+    lineB.setup (4217, 4217, 263, 2971, 2111, piece);
+    lineC.setup (3719, 3719, 1063, 2671, 0, 0.03f, piece);
+    lineD.setup (3163, 3163, 127, 1997, 0, 0.03f, piece);
 
     damping.prepare ({ spec.sampleRate, spec.maximumBlockSize, juce::jmax (2u, spec.numChannels) });
 
@@ -435,41 +496,61 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
 
-    for (int i = 0; i < n; ++i)
+    // Per sample the loop reads each line before writing it. Every read that feeds the loop
+    // back (the cross feeds from lines C and D, the damped taps of lines A and B, the all-pass
+    // rings) reaches further back than a piece is long, so over a piece each stage can run to
+    // its end before the next: the arithmetic and its order per sample stay those of the
+    // sample-by-sample loop.
+    for (int start = 0; start < n; start += piece)
     {
-        const auto uL = left[i] + crossFeedLeft;
-        const auto uR = right[i] + crossFeedRight;
+        const auto len = juce::jmin (piece, n - start);
+        auto* l = left + start;
+        auto* r = right + start;
+        const auto* mc = m1 + start;
+        const auto* md = m2 + start;
 
-        const auto yL = modAllPassLeft.processSample (uL);
-        const auto yR = modAllPassRight.processSample (uR);
+        // The cross feeds: the first from the last piece, the others from this piece's reads.
+        for (int i = 0; i < len; ++i)
+        {
+            const auto c0 = lineC.readAtAhead (i, 3719.0f - depthC * mc[i]);
+            const auto d0 = lineD.readAtAhead (i, 3163.0f - depthD * md[i]);
+            feedA[i] = l[i] + crossFeedLeft;
+            feedB[i] = r[i] + crossFeedRight;
+            crossFeedRight = k * c0;
+            crossFeedLeft = k * d0;
+        }
 
-        const auto a0 = lineA.readFixedTap (4451), a1 = lineA.readFixedTap (353), a2 = lineA.readFixedTap (3623), a3 = lineA.readFixedTap (1987);
-        lineA.write (yL);
-        const auto b0 = lineB.readFixedTap (4217), b1 = lineB.readFixedTap (263), b2 = lineB.readFixedTap (2971), b3 = lineB.readFixedTap (2111);
-        lineB.write (yR);
+        modAllPassLeft.processBlock (feedA, len);
+        modAllPassRight.processBlock (feedB, len);
+        lineA.writeBlock (feedA, len);
+        lineB.writeBlock (feedB, len);
 
-        const auto pL = damping.processSample (0, a0);
-        const auto pR = damping.processSample (1, b0);
+        for (int i = 0; i < len; ++i)
+        {
+            lineInA[i] = k * damping.processSample (0, lineA.readFixedTapAhead (i, 4451));
+            lineInB[i] = k * damping.processSample (1, lineB.readFixedTapAhead (i, 4217));
+        }
+        allPassLeft.processBlock (lineInA, len);
+        allPassRight.processBlock (lineInB, len);
+        lineC.writeBlock (lineInA, len);
+        lineD.writeBlock (lineInB, len);
 
-        const auto zL = allPassLeft.processSample (k * pL);
-        const auto zR = allPassRight.processSample (k * pR);
+        for (int i = 0; i < len; ++i)
+        {
+            const auto a1 = lineA.readFixedTapAhead (i, 353), a2 = lineA.readFixedTapAhead (i, 3623), a3 = lineA.readFixedTapAhead (i, 1987);
+            const auto b1 = lineB.readFixedTapAhead (i, 263), b2 = lineB.readFixedTapAhead (i, 2971), b3 = lineB.readFixedTapAhead (i, 2111);
+            const auto shiftC = depthC * mc[i];
+            const auto c1 = lineC.readAtAhead (i, 1063.0f - shiftC);
+            const auto c2 = lineC.readAtAhead (i, 2671.0f - shiftC);
+            const auto shiftD = depthD * md[i];
+            const auto d1 = lineD.readAtAhead (i, 127.0f - shiftD);
+            const auto d2 = lineD.readAtAhead (i, 1997.0f - shiftD);
+            l[i] = 0.6f * (b1 + b2 + d2 - a3 - c1);
+            r[i] = 0.6f * (a1 + a2 + c2 - b3 - d1);
+        }
 
-        const auto shiftC = depthC * m1[i];
-        const auto c0 = lineC.readAt (3719.0f - shiftC);
-        const auto c1 = lineC.readAt (1063.0f - shiftC);
-        const auto c2 = lineC.readAt (2671.0f - shiftC);
-        lineC.write (zL);
-        const auto shiftD = depthD * m2[i];
-        const auto d0 = lineD.readAt (3163.0f - shiftD);
-        const auto d1 = lineD.readAt (127.0f - shiftD);
-        const auto d2 = lineD.readAt (1997.0f - shiftD);
-        lineD.write (zR);
-
-        left[i]  = 0.6f * (b1 + b2 + d2 - a3 - c1);
-        right[i] = 0.6f * (a1 + a2 + c2 - b3 - d1);
-
-        crossFeedRight = k * c0;
-        crossFeedLeft = k * d0;
+        for (auto* line : std::initializer_list<ZvNoFbMtapDelay*> { &lineA, &lineB, &lineC, &lineD })
+            line->finishBlock();
     }
 
     if (std::abs (crossFeedLeft) <= 1.0e-8f)  crossFeedLeft = 0.0f;

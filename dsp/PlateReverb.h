@@ -37,6 +37,11 @@ public:
         return gain * w + u;
     }
 
+    /** processSample() over n samples in place. A sample's read lies `length` samples back,
+        so over runs of up to that length the reads and writes are contiguous spans apart and
+        the loop vectorises. */
+    void processBlock (float* samples, int n) noexcept;
+
 private:
     float sampleRate = 44100.0f;
     float delayTime = 0.001f;
@@ -66,7 +71,20 @@ public:
 
     float processSample (float x) noexcept;
 
+    /** processSample() over n samples in place: the read position moves only every 64
+        samples, and between two moves the reads lie far enough back for the loop to vectorise. */
+    void processBlock (float* samples, int n) noexcept;
+
 private:
+    void advancePhase() noexcept
+    {
+        lfoPhase += lfoIncrement;
+        if (lfoPhase >= 1.0f || lfoPhase < 0.0f) // within 0..1 the floor is 0
+            lfoPhase -= std::floor (lfoPhase);
+    }
+
+    void updateReadPosition() noexcept;
+
     float sampleRate = 1000.0f;
     float delayTime = 0.0f;
     float gain = 0.5f;
@@ -98,8 +116,9 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>&) override {}
     void reset() override;
 
-    /** Allocates and clears a ring for delays up to `length` samples. */
-    void setup (int length, int t0, int t1, int t2, int t3);
+    /** Allocates and clears a ring for delays up to `length` samples, with room for `ahead`
+        samples written before the reads that precede them are made (the read...Ahead() calls). */
+    void setup (int length, int t0, int t1, int t2, int t3, int ahead = 0);
 
     /** The sample written `samplesAgo` samples ago (1 = the last one written). */
     float readTap (int samplesAgo) const noexcept
@@ -123,6 +142,27 @@ public:
         writePosition = (writePosition + 1) & mask;
     }
 
+    /** Writes n samples (at most the `ahead` of setup()); the reads that belong before them
+        are then made with the read...Ahead() calls. */
+    void writeBlock (const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            data[writePosition] = x[i];
+            writePosition = (writePosition + 1) & mask;
+        }
+        pending = n;
+    }
+
+    /** Ends the reads of the last writeBlock(): the read...Ahead() calls then count from the last write. */
+    void finishBlock() noexcept                     { pending = 0; }
+
+    /** readFixedTap() as it read before the i-th sample of the last writeBlock(). */
+    float readFixedTapAhead (int i, int samplesAgo) const noexcept
+    {
+        return data[(writePosition - pending + i - samplesAgo) & mask];
+    }
+
     int getLength() const noexcept                  { return length; }
     int getTap (int index) const noexcept           { return taps[index]; }
 
@@ -132,6 +172,7 @@ protected:
     int mask = 0;       // of the power-of-two ring that holds them
     int writePosition = 0;
     int length = 1000;
+    int pending = 0;    // samples of the last writeBlock()
     int taps[4] { 100, 100, 100, 100 };
 };
 
@@ -140,7 +181,18 @@ protected:
 class ZvModMtapDelay : public ZvNoFbMtapDelay
 {
 public:
-    void setup (int length, int t0, int t1, int t2, int t3, float depthFactor);
+    void setup (int length, int t0, int t1, int t2, int t3, float depthFactor, int ahead = 0);
+
+    /** readAt() as it read before the i-th sample of the last writeBlock() (or, with no block
+        pending, i samples after the last write). */
+    float readAtAhead (int i, float x) const noexcept
+    {
+        const auto whole = (int) x;
+        const auto base = writePosition - pending + i;
+        const auto a = data[(base - juce::jlimit (1, ringSize, whole)) & mask];
+        const auto b = data[(base - juce::jlimit (1, ringSize, whole + 1)) & mask];
+        return a + (x - (float) whole) * (b - a);
+    }
 
     /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. Below 0
         both reads are clamped to the newest sample and the fraction is multiplied by 0, so the
@@ -233,4 +285,9 @@ private:
     juce::HeapBlock<char> modulationStorage;
     juce::dsp::AudioBlock<float> modulationBlock;
     juce::SmoothedValue<float> decay, dampingAmount, modulationRate, modulationDepth;
+
+    // The loop is run in pieces no longer than its shortest feedback path (the modulated
+    // all-passes' 666 samples), stage by stage over each piece.
+    static constexpr int piece = 256;
+    float feedA[piece], feedB[piece], lineInA[piece], lineInB[piece];
 };

@@ -27,18 +27,15 @@ float ZvClip::hardClipAntiderivative (float x, float p) noexcept
 void ZvClip::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = juce::jmax ((float) spec.sampleRate, 8000.0f);
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) juce::jmax (1u, spec.numChannels), 1,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-    oversampler->initProcessing ((size_t) juce::jmax (1u, spec.maximumBlockSize));
+    oversampler.prepare ((int) juce::jmax (1u, spec.numChannels), (int) juce::jmax (1u, spec.maximumBlockSize));
+    prepared = true;
     reset();
 }
 
 void ZvClip::reset()
 {
     previous[0] = previous[1] = 0.0f;
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
 }
 
 void ZvClip::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -46,14 +43,14 @@ void ZvClip::process (const juce::dsp::ProcessContextReplacing<float>& context)
     const auto& input = context.getInputBlock();
     auto output = context.getOutputBlock();
 
-    if (context.isBypassed || oversampler == nullptr)
+    if (context.isBypassed || ! prepared)
     {
         if (input != output)
             output.copyFrom (input);
         return;
     }
 
-    auto up = oversampler->processSamplesUp (input);
+    auto up = oversampler.processSamplesUp (input);
     const auto n = up.getNumSamples();
 
     for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
@@ -84,5 +81,5 @@ void ZvClip::process (const juce::dsp::ProcessContextReplacing<float>& context)
         }
     }
 
-    oversampler->processSamplesDown (output);
+    oversampler.processSamplesDown (output);
 }

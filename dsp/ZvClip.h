@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <memory>
 
 /** Clip core: one of four clipping curves applied at twice the sample rate.
     Types: 0 "Hard Clip", 1 "Soft Clip", 2 "Cubic", 3 "Sine". */
@@ -20,7 +20,7 @@ public:
     void setType (int newType) noexcept         { type = newType; }
     int getType() const noexcept                { return type; }
     /** Latency of the oversampler in samples at the host rate (0 before prepare). */
-    float getLatencyInSamples() const noexcept  { return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f; }
+    float getLatencyInSamples() const noexcept  { return prepared ? oversampler.getLatencyInSamples() : 0.0f; }
 
     static constexpr float hardCeiling = 0.99f;
 
@@ -41,5 +41,6 @@ private:
     float sampleRate = 44100.0f;
     float previous[2] {};
     int type = 0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
+    bool prepared = false;
 };

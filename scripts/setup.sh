@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libreaderwriterqueue-dev
     ardour python3 valgrind
+    avldrums.lv2 dragonfly-reverb-lv2
     libxtst-dev xvfb xdotool imagemagick tesseract-ocr x11-utils
 )
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 namespace test_master_clipper
 {
 
@@ -119,6 +122,50 @@ TEST (MasterClipper, FiniteAcrossRatesAndBlockSizes)
                 ASSERT_TRUE (dsptest::allFinite (b));
                 EXPECT_LT (dsptest::peak (b, 0, 0, 9000), 1.5f) << rate << " " << blockSize << " " << type;
             }
+}
+
+// The vector oversampler against JUCE's scalar one with the same design: every sample of the
+// upsampled and of the downsampled signal has the same bits, for one, two and three channels
+// (a pair and a lone channel) and blocks of changing length, with loud, quiet and silent spans
+// (the states snap to zero in the silence).
+TEST (MasterClipper, HalfBandOversamplerMatchesJuceBitForBit)
+{
+    for (const int channels : { 1, 2, 3 })
+    {
+        constexpr int maxBlock = 300;
+        HalfBandOversampler mine;
+        mine.prepare (channels, maxBlock);
+        juce::dsp::Oversampling<float> juceOne ((size_t) channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+        juceOne.initProcessing ((size_t) maxBlock);
+        EXPECT_EQ (mine.getLatencyInSamples(), juceOne.getLatencyInSamples());
+
+        std::mt19937 random (17u + (unsigned) channels);
+        std::uniform_real_distribution<float> sample (-2.0f, 2.0f);
+        juce::AudioBuffer<float> a (channels, maxBlock), b (channels, maxBlock);
+        for (int round = 0; round < 60; ++round)
+        {
+            const auto n = 1 + (int) (random() % maxBlock);
+            const auto level = round % 10 == 9 ? 0.0f : (round % 3 == 0 ? 1.0e-6f : 1.0f);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    a.setSample (c, i, level * sample (random));
+            b.makeCopyOf (a, true);
+
+            juce::dsp::AudioBlock<float> blockA (a.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
+            juce::dsp::AudioBlock<float> blockB (b.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
+            auto upA = mine.processSamplesUp (blockA);
+            auto upB = juceOne.processSamplesUp (blockB);
+            ASSERT_EQ (upA.getNumSamples(), upB.getNumSamples());
+            for (size_t c = 0; c < (size_t) channels; ++c)
+                ASSERT_EQ (std::memcmp (upA.getChannelPointer (c), upB.getChannelPointer (c), upA.getNumSamples() * sizeof (float)), 0)
+                    << channels << " channels, round " << round << ", channel " << c << " up";
+            mine.processSamplesDown (blockA);
+            juceOne.processSamplesDown (blockB);
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), (size_t) n * sizeof (float)), 0)
+                    << channels << " channels, round " << round << ", channel " << c << " down";
+        }
+    }
 }
 
 } // namespace test_master_clipper
