@@ -5,6 +5,7 @@
 // the LED row, the lane area, the clock bar and the master frame are placeholders here that keep
 // their bounds and accept the lane area's commands.
 
+#include "gui/step/MasterPanel.h"
 #include "gui/step/SliceLane.h"
 
 /** A strip whose contents are built elsewhere: it holds its place and paints nothing. */
@@ -38,11 +39,14 @@ public:
     void refreshUnitStepPanels (int unit);
     void repaintStepPanels();
     void shiftLanes (int direction);
+    /** The mixer strip of track t, through the master frame (null for tracks without one). */
+    MixerUnitPanel* mixerStrip (int t) noexcept { return masterPanel.mixerStrip (t); }
 
     StepMode_PlaceholderStrip patternPanel;
     StepMode_SliceLane sliceLane;
     StepMode_OnOffEtcLane onOffEtcLane;
-    StepMode_PlaceholderStrip ctrlPanel, prmLane, ledPanel, masterPanel;
+    StepMode_PlaceholderStrip ctrlPanel, prmLane, ledPanel;
+    MasterPanel2 masterPanel;
     juce::ValueTree stateTree;
 
 private:
