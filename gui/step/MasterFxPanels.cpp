@@ -102,14 +102,6 @@ namespace master_fx_panels
 
     juce::String prefixOf (bool stepMode) { return stepMode ? "I" : "H"; }
 
-    /** A caption column on the left of a section: the title label and the power button in it. */
-    int layOutCaption (juce::Label& title, juce::Button& power, int IW, int IH)
-    {
-        const int L = juce::jmin (IW, 24);
-        title.setBounds (2, 2, L, IH);
-        power.setBounds (6, 6, juce::jmax (L - 8, 0), juce::jmax (juce::jmin (IH, L) - 8, 0));
-        return L;
-    }
 }
 
 namespace mfx = master_fx_panels;
@@ -399,22 +391,44 @@ void MasterEqDispPanel::handleAsyncUpdate()
 }
 
 //==================================================================================================
-MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
+MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& state, bool stepMode, const juce::String& caption,
+                                        const juce::String& powerSuffix, const juce::String& powerTooltip)
+    : prefix (mfx::prefixOf (stepMode))
 {
     using namespace MasterPagePieces;
-    addAndMakeVisible (sectionShapes);
     sectionShapes.setFill (sectionFill (*palette));
-    addAndMakeVisible (bandTitles);
-    bandTitles.setFill (juce::Colour (0xb2ffffff));
-    for (auto* shape : { &sectionShapes, &bandTitles })
+    sectionTitles.setFill (juce::Colour (0xb2ffffff));
+    for (auto* shape : { &sectionShapes, &sectionTitles })
+    {
+        addAndMakeVisible (*shape);
         shape->setInterceptsMouseClicks (false, false);
+    }
+    setUpCaption (titleLabel, caption, 0.8f, captionLook.get(), *this);
+    setUpPowerButton (powerButton, powerTooltip, buttonLook.get(), *this);
+    powerAttachment = attach (state, prefix + powerSuffix, powerButton);
+}
+
+MasterSectionPanel::~MasterSectionPanel()
+{
+    powerAttachment.reset();
+    MasterPagePieces::releaseLooks (*this);
+}
+
+int MasterSectionPanel::layOutCaption (int IW, int IH)
+{
+    const int L = juce::jmin (IW, 24);
+    titleLabel.setBounds (2, 2, L, IH);
+    powerButton.setBounds (6, 6, juce::jmax (L - 8, 0), juce::jmax (juce::jmin (IH, L) - 8, 0));
+    return L;
+}
+
+//==================================================================================================
+MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
+    : MasterSectionPanel (state, stepMode, "EQ", "_A_a", "3Band EQ on/off")
+{
+    using namespace MasterPagePieces;
     addAndMakeVisible (display);
     display.setEnabled (false);
-
-    setUpCaption (titleLabel, "EQ", 0.8f, captionLook.get(), *this);
-    const auto prefix = mfx::prefixOf (stepMode);
-    setUpPowerButton (powerButton, "3Band EQ on/off", buttonLook.get(), *this);
-    powerAttachment = attach (state, prefix + "_A_a", powerButton);
     powerButton.onClick = [this] { updateEnablement(); };
 
     const char* bands[] = { "lowband", "midband", "highband" };
@@ -445,10 +459,8 @@ MasterEqPanel::~MasterEqPanel()
 {
     for (int i = 0; i < 3; ++i)
         stopTimer (i);
-    powerAttachment.reset();
     for (auto& a : sliderAttachments)
         a.reset();
-    MasterPagePieces::releaseLooks (*this);
 }
 
 void MasterEqPanel::startUp()
@@ -508,7 +520,7 @@ void MasterEqPanel::setBandFromPoint (juce::Point<double> point, int band)
 void MasterEqPanel::resized()
 {
     const int W = getWidth(), H = getHeight(), IW = juce::jmax (W - 4, 0), IH = juce::jmax (H - 4, 0);
-    const int L = mfx::layOutCaption (titleLabel, powerButton, IW, IH);
+    const int L = layOutCaption (IW, IH);
     const int x0 = 2 + L + juce::jmin (IW - L, 6), RW = IW - L - juce::jmin (IW - L, 6);
     const int DH = juce::jmin (IH, (int) (IH * 0.5));
     display.setBounds (x0, 2, juce::jmax (RW, 0), DH);
@@ -729,21 +741,11 @@ void MasterCompDispPanel::enablementChanged()
 }
 
 //==================================================================================================
-MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, bool stepMode) : display (source)
+MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, bool stepMode)
+    : MasterSectionPanel (state, stepMode, "COMP", "_B_a", "Master compressor on/off"), display (source)
 {
     using namespace MasterPagePieces;
-    addAndMakeVisible (sectionShapes);
-    sectionShapes.setFill (sectionFill (*palette));
-    addAndMakeVisible (sectionTitles);
-    sectionTitles.setFill (juce::Colour (0xb2ffffff));
-    for (auto* shape : { &sectionShapes, &sectionTitles })
-        shape->setInterceptsMouseClicks (false, false);
     display.setEnabled (false);
-
-    setUpCaption (titleLabel, "COMP", 0.8f, captionLook.get(), *this);
-    const auto prefix = mfx::prefixOf (stepMode);
-    setUpPowerButton (powerButton, "Master compressor on/off", buttonLook.get(), *this);
-    powerAttachment = attach (state, prefix + "_B_a", powerButton);
     powerButton.onClick = [this] { updateEnablement(); };
 
     const char* tips[] = { "Sets the threshold level", "Sets the compression ratio", "Sets the attack time",
@@ -782,11 +784,9 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
 
 MasterCompPanel::~MasterCompPanel()
 {
-    powerAttachment.reset();
     makeupAttachment.reset();
     for (auto& a : sliderAttachments)
         a.reset();
-    MasterPagePieces::releaseLooks (*this);
 }
 
 void MasterCompPanel::updateEnablement()
@@ -801,7 +801,7 @@ void MasterCompPanel::updateEnablement()
 void MasterCompPanel::resized()
 {
     const int W = getWidth(), H = getHeight(), IW = juce::jmax (W - 4, 0), IH = juce::jmax (H - 4, 0);
-    const int L = mfx::layOutCaption (titleLabel, powerButton, IW, IH);
+    const int L = layOutCaption (IW, IH);
     const int x0 = 2 + L + juce::jmin (IW - L, 6), CW = IW - L - juce::jmin (IW - L, 6);
     const int A = juce::jmin (CW, (int) (CW * 0.28)), RX = x0 + CW - A;
     const int M = CW - A - juce::jmin (CW - A, 4);
@@ -920,18 +920,9 @@ void MasterClipTypeButton::timerCallback (int timerId)
 
 //==================================================================================================
 MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
+    : MasterSectionPanel (state, stepMode, "CLIP", "_C_a", "Master clipper on/off")
 {
     using namespace MasterPagePieces;
-    addAndMakeVisible (sectionShapes);
-    sectionShapes.setFill (sectionFill (*palette));
-    sectionShapes.toBack();
-    addAndMakeVisible (sectionTitles);
-    sectionTitles.setFill (juce::Colour (0xb2ffffff));
-
-    setUpCaption (titleLabel, "CLIP", 0.8f, captionLook.get(), *this);
-    const auto prefix = mfx::prefixOf (stepMode);
-    setUpPowerButton (powerButton, "Master clipper on/off", buttonLook.get(), *this);
-    powerAttachment = attach (state, prefix + "_C_a", powerButton);
     powerButton.onClick = [this] { updateEnablement(); };
 
     const char* tips[] = { "Sets the drive level", "Sets the cutoff frequency of the lowpass filter", "Adjusts the mix balance" };
@@ -951,7 +942,7 @@ MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, Mas
 
     axesShape.setFill (juce::Colour (0xff555555));
     curveShape.setFill (juce::Colour (0xffe0e0e0));
-    for (auto* shape : { &axesShape, &curveShape, &sectionShapes, &sectionTitles })
+    for (auto* shape : { &axesShape, &curveShape })
     {
         addAndMakeVisible (*shape);
         shape->setInterceptsMouseClicks (false, false);
@@ -961,11 +952,9 @@ MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, Mas
 
 MasterClipPanel::~MasterClipPanel()
 {
-    powerAttachment.reset();
     for (auto& a : sliderAttachments)
         a.reset();
     typeAttachment.reset();
-    MasterPagePieces::releaseLooks (*this);
 }
 
 float MasterClipPanel::clipCurve (int type, float x) noexcept
@@ -1014,7 +1003,7 @@ void MasterClipPanel::updateCurve()
 void MasterClipPanel::resized()
 {
     const int W = getWidth(), H = getHeight(), IH = juce::jmax (H - 4, 0), IW = juce::jmax (W - 8, 0);
-    const int L = mfx::layOutCaption (titleLabel, powerButton, IW, IH);
+    const int L = layOutCaption (IW, IH);
     const int x0 = 2 + L + juce::jmin (IW - L, 8), CW = IW - L - juce::jmin (IW - L, 8);
     const int RH = juce::jmin (IH, (int) (IH * 0.41)), BHt = RH - juce::jmin (RH, 4), BY = IH + 2 - BHt;
     juce::Path shapes, titles;

@@ -125,8 +125,37 @@ public:
     int grabbedIndex = -1;
 };
 
+/** What the three master sections share: their looks, the rounded backgrounds and title outlines
+    behind the controls, the vertical caption and the power switch bound to its parameter. */
+class MasterSectionPanel : public ZvGuiBase
+{
+public:
+    ~MasterSectionPanel() override;
+
+    juce::SharedResourcePointer<ZvCLAF_VerticalLabel2> captionLook;
+    juce::SharedResourcePointer<ZvCLAF_FlatButton> buttonLook;
+    juce::SharedResourcePointer<ZvCLAF_Numbox> boxLook;
+
+    juce::DrawablePath sectionShapes, sectionTitles;
+    juce::Label titleLabel;
+    AniButton powerButton;
+
+protected:
+    /** Adds the backgrounds, the caption and the power switch, bound to prefix + `powerSuffix`
+        ("I" in step mode, else "H"). */
+    MasterSectionPanel (juce::AudioProcessorValueTreeState&, bool stepMode, const juce::String& caption,
+                        const juce::String& powerSuffix, const juce::String& powerTooltip);
+    /** The caption column at the left of an inner area IW x IH; returns its width. */
+    int layOutCaption (int IW, int IH);
+
+    const juce::String prefix;
+
+private:
+    std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;
+};
+
 /** The EQ section: power, a gain and a frequency box per band ("I_A_a".."I_A_g") and the display. */
-class MasterEqPanel : public ZvGuiBase, public juce::MultiTimer
+class MasterEqPanel : public MasterSectionPanel, public juce::MultiTimer
 {
 public:
     MasterEqPanel (juce::AudioProcessorValueTreeState&, MasterData*, bool stepMode);
@@ -139,14 +168,8 @@ public:
     void setBandFromPoint (juce::Point<double> point, int band);
     void timerCallback (int timerId) override;
 
-    juce::SharedResourcePointer<ZvCLAF_VerticalLabel2> captionLook;
-    juce::SharedResourcePointer<ZvCLAF_FlatButton> buttonLook;
-    juce::SharedResourcePointer<ZvCLAF_Numbox> boxLook;
-
-    juce::DrawablePath sectionShapes, bandTitles;
+    juce::DrawablePath& bandTitles { sectionTitles };
     MasterEqDispPanel display;
-    juce::Label titleLabel;
-    AniButton powerButton;
     std::array<AniSlider, 3> gainBoxes, frequencyBoxes;
     int changedBand = 0;
 
@@ -154,7 +177,6 @@ private:
     void startUp();
 
     std::array<std::unique_ptr<MasterPagePieces::SliderAttachment>, 6> sliderAttachments;
-    std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;
 };
 
 //==================================================================================================
@@ -196,7 +218,7 @@ private:
 };
 
 /** The compressor section: power, six boxes ("I_B_b".."I_B_g"), makeup ("I_B_h") and the display. */
-class MasterCompPanel : public ZvGuiBase
+class MasterCompPanel : public MasterSectionPanel
 {
 public:
     MasterCompPanel (juce::AudioProcessorValueTreeState&, MasterData*, bool stepMode);
@@ -205,20 +227,13 @@ public:
     void resized() override;
     void updateEnablement();
 
-    juce::SharedResourcePointer<ZvCLAF_VerticalLabel2> captionLook;
-    juce::SharedResourcePointer<ZvCLAF_FlatButton> buttonLook;
-    juce::SharedResourcePointer<ZvCLAF_Numbox> boxLook;
-
-    juce::DrawablePath sectionShapes, sectionTitles;
-    juce::Label titleLabel;
-    AniButton powerButton;
     std::array<AniSlider, 6> compBoxes;
     AniButton makeupButton;
     MasterCompDispPanel display;
 
 private:
     std::array<std::unique_ptr<MasterPagePieces::SliderAttachment>, 6> sliderAttachments;
-    std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment, makeupAttachment;
+    std::unique_ptr<MasterPagePieces::ButtonAttachment> makeupAttachment;
 };
 
 //==================================================================================================
@@ -248,7 +263,7 @@ public:
 
 /** The clipper section: power ("I_C_a"), type ("I_C_b"), drive, colour and mix ("I_C_c".."I_C_e")
     and the curve of the chosen type. */
-class MasterClipPanel : public ZvGuiBase
+class MasterClipPanel : public MasterSectionPanel
 {
 public:
     MasterClipPanel (juce::AudioProcessorValueTreeState&, MasterData*, bool stepMode);
@@ -261,13 +276,6 @@ public:
     /** The audio clipper's transfer curve of a type at input x. */
     static float clipCurve (int type, float x) noexcept;
 
-    juce::SharedResourcePointer<ZvCLAF_VerticalLabel2> captionLook;
-    juce::SharedResourcePointer<ZvCLAF_FlatButton> buttonLook;
-    juce::SharedResourcePointer<ZvCLAF_Numbox> boxLook;
-
-    juce::DrawablePath sectionShapes, sectionTitles;
-    juce::Label titleLabel;
-    AniButton powerButton;
     std::array<AniSlider, 3> clipBoxes;
     MasterClipTypeButton typeSelector;
     juce::DrawablePath axesShape, curveShape;
@@ -276,7 +284,6 @@ public:
 private:
     std::array<std::unique_ptr<MasterPagePieces::SliderAttachment>, 3> sliderAttachments;
     std::unique_ptr<MasterPagePieces::SliderAttachment> typeAttachment;
-    std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;
 };
 
 //==================================================================================================

@@ -222,6 +222,8 @@ MasterPanel2::~MasterPanel2()
 {
     for (int i = 0; i < 3; ++i)
         stopTimer (i);
+    // A host may close the editor while a page is open: the page's attachments must not outlive it.
+    closePage();
     stateTree = {};
 }
 
@@ -268,10 +270,8 @@ bool MasterPanel2::openPage (int page)
     else
         return false;
 
-    if (auto* delayPage = dynamic_cast<SendFxDelayPanel*> (content.get()))
-        delayPage->sendPanel.setStateTree (stateTree);
-    if (auto* reverbPage = dynamic_cast<SendFxReverbPanel*> (content.get()))
-        reverbPage->sendPanel.setStateTree (stateTree);
+    if (auto* sendPage = dynamic_cast<SendFxPage*> (content.get()))
+        sendPage->sendPanel.setStateTree (stateTree);
 
     content->setSize ((int) (0.85 * getWidth()), (int) (0.91 * getHeight()));
     addAndMakeVisible (anchor);
@@ -279,10 +279,24 @@ bool MasterPanel2::openPage (int page)
     anchor.setInterceptsMouseClicks (false, false);
     const auto area = editor->getLocalArea (&anchor, anchor.getLocalBounds());
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
-    box.setColour (juce::BubbleComponent::backgroundColourId, palette->backgroundLift9);
-    box.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xff808080));
+    // A modal box that a click outside dismisses; the page goes with it.
+    closePage();
+    openContent = std::move (content);
+    openBox = std::make_unique<juce::CallOutBox> (*openContent, area, editor);
+    openBox->setColour (juce::BubbleComponent::backgroundColourId, palette->backgroundLift9);
+    openBox->setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xff808080));
+    openBox->enterModalState (true, juce::ModalCallbackFunction::create ([safe = SafePointer<MasterPanel2> (this)] (int)
+    {
+        if (safe != nullptr)
+            safe->closePage();
+    }));
     return true;
+}
+
+void MasterPanel2::closePage()
+{
+    openBox.reset();
+    openContent.reset();
 }
 
 void MasterPanel2::handleCommandMessage (int commandId)

@@ -115,4 +115,10 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
+    /** Closes the open page (when its box is dismissed, or the frame goes). */
+    void closePage();
+
+    // The open page and its box belong to the frame, so that no page outlives the editor.
+    std::unique_ptr<juce::Component> openContent;
+    std::unique_ptr<juce::CallOutBox> openBox;
 };

@@ -53,15 +53,6 @@ namespace send_fx_panels
         return p;
     }
 
-    /** The page's two halves: effect controls left, send levels right, each inset by 2 % of H. */
-    void layOutHalves (juce::Component& page, juce::Component& left, juce::Component& right)
-    {
-        const float w = (float) juce::jmax (page.getWidth() - 1, 0), h = (float) juce::jmax (page.getHeight() - 1, 0);
-        const float m = 0.02f * h, half = 0.5f * w;
-        left.setBounds (juce::Rectangle<float> (0.5f + m, 0.5f + m, juce::jmax (half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
-        right.setBounds (juce::Rectangle<float> (half + 0.5f + m, 0.5f + m, juce::jmax (w - half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
-    }
-
     /** The caption column: 16 % of the height wide. Returns its width. */
     float layOutCaption (juce::Label& caption, float w, float h)
     {
@@ -250,23 +241,40 @@ void DelayPanel::resized()
 }
 
 //==================================================================================================
-SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
-                                    bool stepMode)
-    : delayPanel (state, stepMode), sendPanel (state, true, stepMode), owner (ownerComponent)
+SendFxPage::SendFxPage (juce::AudioProcessorValueTreeState& state, bool isDelay, juce::Component* ownerComponent, bool stepMode,
+                        int command)
+    : sendPanel (state, isDelay, stepMode), owner (ownerComponent), closeCommand (command)
 {
-    addAndMakeVisible (delayPanel);
+}
+
+SendFxPage::~SendFxPage()
+{
+    if (owner != nullptr)
+        owner->postCommandMessage (closeCommand);
+}
+
+void SendFxPage::showEffect (juce::Component& effectPanel)
+{
+    effect = &effectPanel;
+    addAndMakeVisible (effectPanel);
     addAndMakeVisible (sendPanel);
 }
 
-SendFxDelayPanel::~SendFxDelayPanel()
+void SendFxPage::resized()
 {
-    if (owner != nullptr)
-        owner->postCommandMessage (6001);
+    // The effect half, then the send half, each inset by 2 % of the height.
+    const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
+    const float m = 0.02f * h, half = 0.5f * w;
+    if (effect != nullptr)
+        effect->setBounds (juce::Rectangle<float> (0.5f + m, 0.5f + m, juce::jmax (half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
+    sendPanel.setBounds (juce::Rectangle<float> (half + 0.5f + m, 0.5f + m, juce::jmax (w - half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
 }
 
-void SendFxDelayPanel::resized()
+SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
+                                    bool stepMode)
+    : SendFxPage (state, true, ownerComponent, stepMode, 6001), delayPanel (state, stepMode)
 {
-    sfx::layOutHalves (*this, delayPanel, sendPanel);
+    showEffect (delayPanel);
 }
 
 //==================================================================================================
@@ -332,19 +340,7 @@ void ReverbPanel::resized()
 //==================================================================================================
 SendFxReverbPanel::SendFxReverbPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
                                       bool stepMode)
-    : reverbPanel (state, stepMode), sendPanel (state, false, stepMode), owner (ownerComponent)
+    : SendFxPage (state, false, ownerComponent, stepMode, 6002), reverbPanel (state, stepMode)
 {
-    addAndMakeVisible (reverbPanel);
-    addAndMakeVisible (sendPanel);
-}
-
-SendFxReverbPanel::~SendFxReverbPanel()
-{
-    if (owner != nullptr)
-        owner->postCommandMessage (6002);
-}
-
-void SendFxReverbPanel::resized()
-{
-    sfx::layOutHalves (*this, reverbPanel, sendPanel);
+    showEffect (reverbPanel);
 }

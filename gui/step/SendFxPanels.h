@@ -61,20 +61,37 @@ private:
     std::array<std::unique_ptr<MasterPagePieces::ButtonAttachment>, 4> buttonAttachments;
 };
 
-/** The send delay page: the delay's controls and the send levels. Tells its owner (6001) when it goes. */
-class SendFxDelayPanel : public ZvGuiBase
+/** A send page: the effect's controls in the left half, the send levels in the right. Tells its
+    owner (the master frame) when it goes, with the page's own command. */
+class SendFxPage : public ZvGuiBase
 {
 public:
-    SendFxDelayPanel (juce::AudioProcessorValueTreeState&, MasterData*, juce::Component* owner, bool stepMode);
-    ~SendFxDelayPanel() override;
+    ~SendFxPage() override;
 
     void setStateTree (juce::ValueTree root) { sendPanel.setStateTree (root); }
     void resized() override;
     void handleCommandMessage (int) override {}
 
-    DelayPanel delayPanel;
     SendFxCtrlPanel sendPanel;
     juce::Component::SafePointer<juce::Component> owner;
+
+protected:
+    SendFxPage (juce::AudioProcessorValueTreeState&, bool isDelay, juce::Component* owner, bool stepMode, int closeCommand);
+    /** Adds the effect's controls as the left half. */
+    void showEffect (juce::Component& effectPanel);
+
+private:
+    juce::Component* effect = nullptr;
+    const int closeCommand;
+};
+
+/** The send delay page (closing command 6001). */
+class SendFxDelayPanel : public SendFxPage
+{
+public:
+    SendFxDelayPanel (juce::AudioProcessorValueTreeState&, MasterData*, juce::Component* owner, bool stepMode);
+
+    DelayPanel delayPanel;
 };
 
 /** The send reverb's ten knobs. Always enabled, as the delay's. */
@@ -100,18 +117,11 @@ private:
     std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;
 };
 
-/** The send reverb page: the reverb's knobs and the send levels. Tells its owner (6002) when it goes. */
-class SendFxReverbPanel : public ZvGuiBase
+/** The send reverb page (closing command 6002). */
+class SendFxReverbPanel : public SendFxPage
 {
 public:
     SendFxReverbPanel (juce::AudioProcessorValueTreeState&, MasterData*, juce::Component* owner, bool stepMode);
-    ~SendFxReverbPanel() override;
-
-    void setStateTree (juce::ValueTree root) { sendPanel.setStateTree (root); }
-    void resized() override;
-    void handleCommandMessage (int) override {}
 
     ReverbPanel reverbPanel;
-    SendFxCtrlPanel sendPanel;
-    juce::Component::SafePointer<juce::Component> owner;
 };

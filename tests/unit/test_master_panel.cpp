@@ -435,3 +435,16 @@ TEST_F (MasterStrip, PagesTellTheFrameWhenTheyClose)
     for (auto& b : buttons)
         EXPECT_FALSE (b.getToggleState());
 }
+
+TEST_F (MasterStrip, AnOpenPageGoesWithTheEditor)
+{
+    ASSERT_TRUE (frame().openPage (0));
+    pump (100);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1) << "the page's box is open";
+    editor.reset();
+    pump (100);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "closed with the editor";
+    // The page's parameters still change without reaching a control that is gone.
+    setValue ("I_A_b", 0.9f);
+    pump (50);
+}
