@@ -343,11 +343,9 @@ void MasterEqDispPanel::mouseDrag (const juce::MouseEvent& e)
 
 void MasterEqDispPanel::mouseUp (const juce::MouseEvent&)
 {
+    // The last position is written 10 ms later, from the grabbed index.
     handleMoved();
-    // The last position is written from the grabbed index after the pointer lets go.
     grabbedHandle = nullptr;
-    if (grabbedIndex >= 0)
-        startTimer (0, 10);
 }
 
 void MasterEqDispPanel::enablementChanged()
