@@ -387,7 +387,7 @@ juce::Colour EditorSession::probe (float designX, float designY)
     return image.isValid() ? image.getPixelAt (p.x, p.y) : juce::Colour();
 }
 
-juce::String EditorSession::readText (juce::Rectangle<float> designArea)
+juce::String EditorSession::readText (juce::Rectangle<float> designArea, bool turnedUp)
 {
     const auto image = screenshot();
     const auto scale = (float) windowBounds().getWidth() / (float) designWidth;
@@ -396,7 +396,16 @@ juce::String EditorSession::readText (juce::Rectangle<float> designArea)
         return {};
 
     auto crop = image.getClippedImage (area).convertedToFormat (juce::Image::RGB);
-    auto big = crop.rescaled (area.getWidth() * 3, area.getHeight() * 3, juce::Graphics::highResamplingQuality);
+    if (turnedUp)
+    {
+        // A quarter turn clockwise: the crop's left column becomes the top row.
+        juce::Image upright (juce::Image::RGB, crop.getHeight(), crop.getWidth(), false);
+        for (int y = 0; y < crop.getHeight(); ++y)
+            for (int x = 0; x < crop.getWidth(); ++x)
+                upright.setPixelAt (crop.getHeight() - 1 - y, x, crop.getPixelAt (x, y));
+        crop = upright;
+    }
+    auto big = crop.rescaled (crop.getWidth() * 3, crop.getHeight() * 3, juce::Graphics::highResamplingQuality);
     for (int y = 0; y < big.getHeight(); ++y)
         for (int x = 0; x < big.getWidth(); ++x)
         {

@@ -69,8 +69,8 @@ public:
     juce::Image screenshot();
     juce::Colour probe (float designX, float designY);
     /** Text in a design rectangle: cropped, enlarged 3x, inverted to dark-on-light and read by
-        tesseract as one block. */
-    juce::String readText (juce::Rectangle<float> designArea);
+        tesseract as one block. `turnedUp`: text that runs bottom to top is turned upright first. */
+    juce::String readText (juce::Rectangle<float> designArea, bool turnedUp = false);
 
     /** Runs the message loop (host and plug-in both use it while the editor is open). */
     static void pump (int milliseconds);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The step editor page: its seven strips laid out top to bottom, the state tree handed to the
-// strips that bind to it, and the track selection relayed to the lane area. The pattern strip,
-// the clock bar and the master frame are placeholders here that keep their bounds.
+// strips that bind to it, and the track selection relayed to the lane area. The pattern strip
+// and the clock bar are placeholders here that keep their bounds.
 
+#include "gui/step/MasterPanel.h"
 #include "gui/step/SliceLane.h"
 #include "gui/step/StepPrmLane.h"
 #include "gui/step/StepValueAndLedRows.h"
@@ -39,6 +40,8 @@ public:
     void refreshUnitStepPanels (int unit);
     void repaintStepPanels();
     void shiftLanes (int direction);
+    /** The mixer strip of track t, through the master frame (null for tracks without one). */
+    MixerUnitPanel* mixerStrip (int t) noexcept { return masterPanel.mixerStrip (t); }
 
     StepMode_PlaceholderStrip patternPanel;
     StepMode_SliceLane sliceLane;
@@ -46,7 +49,7 @@ public:
     StepMode_PlaceholderStrip ctrlPanel;
     StepMode_StepPrmLane prmLane;
     StepMode_LedPanel ledPanel;
-    StepMode_PlaceholderStrip masterPanel;
+    MasterPanel2 masterPanel;
     juce::ValueTree stateTree;
 
 private:
