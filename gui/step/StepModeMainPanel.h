@@ -5,7 +5,9 @@
 // the LED row, the lane area, the clock bar and the master frame are placeholders here that keep
 // their bounds and accept the lane area's commands.
 
+#include "gui/step/PatternPanel.h"
 #include "gui/step/SliceLane.h"
+#include "gui/step/StepCtrlPanel.h"
 
 /** A strip whose contents are built elsewhere: it holds its place and paints nothing. */
 class StepMode_PlaceholderStrip : public ZvGuiBase
@@ -39,10 +41,11 @@ public:
     void repaintStepPanels();
     void shiftLanes (int direction);
 
-    StepMode_PlaceholderStrip patternPanel;
+    GridPatternPanel patternPanel;
     StepMode_SliceLane sliceLane;
     StepMode_OnOffEtcLane onOffEtcLane;
-    StepMode_PlaceholderStrip ctrlPanel, prmLane, ledPanel, masterPanel;
+    StepMode_PlaceholderStrip prmLane, ledPanel, masterPanel;
+    StepMode_CtrlPanel ctrlPanel;
     juce::ValueTree stateTree;
 
 private:
