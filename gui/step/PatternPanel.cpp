@@ -592,8 +592,10 @@ void GridPatternPanel::resized()
     captionTexts.clear();
     auto caption = [&] (const juce::String& s, float points, juce::Rectangle<int> box)
     {
+        // Squeezed a little further than the other captions' 0.95, so that the embedded face's
+        // "PATTERN" fits its 5.4 % whole rather than ending in an ellipsis.
         text.addPath (stepGlyphTextPath (s, "Medium", {}, stepGlyphHeightForPoints ("Medium", points), box.toFloat(),
-                                         juce::Justification::centredLeft, 1, 0.95f));
+                                         juce::Justification::centredLeft, 1, 0.8f));
         captionTexts.add (s);
     };
 
