@@ -64,41 +64,6 @@ namespace pattern_editor_window
         return wrapPluginBlob (PluginKind::vst3, blob, hostState);
     }
 
-    /** Onset times in ms of the first bar of the state, rendered by a fresh instance. */
-    std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
-    {
-        juce::String error;
-        auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
-        if (plugin == nullptr)
-        {
-            ADD_FAILURE() << error;
-            return {};
-        }
-        plugin->setRateAndBufferSizeDetails (rate, 512);
-        plugin->prepareToPlay (rate, 512);
-        setState (*plugin, hostState);
-        pumpMessages (700);
-
-        ScriptedPlayHead::Script script;
-        script.bpm = bpm;
-        script.playing = false;
-        ScriptedPlayHead stopped (script, rate);
-        RenderOptions warmUp;
-        warmUp.numSamples = (int) (0.6 * rate);
-        render (*plugin, stopped, 512, warmUp);
-        script.playing = true;
-        ScriptedPlayHead playing (script, rate);
-        RenderOptions bar;
-        bar.numSamples = (int) (2.0 * rate);
-        const auto result = render (*plugin, playing, 512, bar);
-
-        std::vector<double> ms;
-        for (auto i : findOnsets (result.audio, 1.0e-4f, 2000, 0))
-            ms.push_back (1000.0 * i / rate);
-        EXPECT_EQ (findOnsets (result.audio, 1.0e-4f, 2000, 1).size(), ms.size()) << "both channels sound the same steps";
-        return ms;
-    }
-
     /** Which of the 16 steps sound, from onset times of a 2 s bar (step n starts at n x 125 ms). */
     juce::String soundingSteps (const std::vector<double>& onsetsMs)
     {
@@ -139,25 +104,8 @@ namespace pattern_editor_window
 
         juce::Colour slotWave (int k)
         {
-            // The most distinct pixel of slot k's waveform area against its ground.
-            const auto shot = session->screenshot();
-            const juce::Rectangle<int> area ((int) (pageX + 115.0f + 58.0f * (float) k) + 3, (int) (pageY + 62.0f) + 3, 51, 27);
-            const auto ground = shot.getPixelAt (area.getX(), area.getY());
-            juce::Colour best = ground;
-            int bestDistance = -1;
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                for (int x = area.getX(); x < area.getRight(); ++x)
-                {
-                    const auto c = shot.getPixelAt (x, y);
-                    const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                                + std::abs (c.getBlue() - ground.getBlue());
-                    if (d > bestDistance)
-                    {
-                        bestDistance = d;
-                        best = c;
-                    }
-                }
-            return best;
+            return mostDistinct (session->screenshot(),
+                                 { (int) (pageX + 115.0f + 58.0f * (float) k) + 3, (int) (pageY + 62.0f) + 3, 51, 27 });
         }
     };
 
@@ -194,7 +142,7 @@ TEST_F (PatternEditorWindow, ClockTypeButtonsSetAndFollowTheirParameter)
 TEST_F (PatternEditorWindow, BankAndSlotClicksSwitchWhatTheSlotsShowAndTheRenderPlays)
 {
     auto& s = openWithTwoPatterns ("1111111111111111", "1010101010101010", 10);
-    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state())), "1111111111111111");
+    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state(), rate, bpm)), "1111111111111111");
 
     s.click (bankCentre (1), stripMid);
     s.click (slotCentre (2), stripMid);
@@ -204,7 +152,7 @@ TEST_F (PatternEditorWindow, BankAndSlotClicksSwitchWhatTheSlotsShowAndTheRender
     keepScreenshot ("pattern-strip-b3");
     EXPECT_TRUE (near (slotWave (0), 0xff7fd1ef, 3)) << "step 1 of pattern 10 on";
     EXPECT_TRUE (near (slotWave (1), 0xff404040, 3)) << "step 2 of pattern 10 off";
-    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state())), "1010101010101010");
+    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state(), rate, bpm)), "1010101010101010");
 
     // Automation of the slot lights its button without a click.
     s.movePointer (900.0f, 700.0f);
@@ -239,7 +187,7 @@ TEST_F (PatternEditorWindow, CopyFromOneBankPastesIntoAnother)
     keepScreenshot ("pattern-strip-pasted");
 
     EXPECT_TRUE (near (slotWave (1), 0xff404040, 3)) << "pattern 0 now switches step 2 off";
-    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state())), "1010101010101010");
+    EXPECT_EQ (soundingSteps (renderedOnsetsMs (loader(), s.state(), rate, bpm)), "1010101010101010");
 }
 
 TEST_F (PatternEditorWindow, ChainerCellsTheirPopupAndTheMark)
@@ -255,7 +203,10 @@ TEST_F (PatternEditorWindow, ChainerCellsTheirPopupAndTheMark)
     EditorSession::pump (300);
     EXPECT_EQ (s.parameter ("W_p"), 1.0f);
     const auto cellText = s.readText ({ cellLeft (2), stripY, 31.0f, 20.0f });
-    EXPECT_TRUE (readsAs (cellText, "B2x4")) << cellText.toStdString() << " (off: " << off.toStdString() << ")";
+    // The small "x" of the repeat count is not always read: the pattern name, then the count.
+    const int name = findReading (cellText, "B2");
+    EXPECT_TRUE (name >= 0 && findReading (cellText, "4", name + 2) >= 0)
+        << cellText.toStdString() << " (off: " << off.toStdString() << ")";
 
     // The popup edits the cell's repeat count: its value box, dragged up.
     s.click (cellLeft (2) + 15.0f, cellY);

@@ -24,27 +24,6 @@ namespace step_editor_window
     float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
     juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
 
-    /** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
-    juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        const auto ground = image.getPixelAt (area.getX(), area.getY());
-        juce::Colour best = ground;
-        int bestDistance = -1;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                            + std::abs (c.getBlue() - ground.getBlue());
-                if (d > bestDistance)
-                {
-                    bestDistance = d;
-                    best = c;
-                }
-            }
-        return best;
-    }
-
     /** The bounds of the pixels of one colour within `area` (empty when there are none). */
     juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb)
     {
@@ -73,47 +52,9 @@ namespace step_editor_window
         return {};
     }
 
-    /** Onset times in ms of the first bar of the saved state, rendered by a fresh instance. */
     std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {
-        juce::String error;
-        auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
-        if (plugin == nullptr)
-        {
-            ADD_FAILURE() << error;
-            return {};
-        }
-        plugin->setRateAndBufferSizeDetails (rate, 512);
-        plugin->prepareToPlay (rate, 512);
-        setState (*plugin, hostState);
-        pumpMessages (700);
-
-        ScriptedPlayHead::Script stoppedScript;
-        stoppedScript.bpm = bpm;
-        stoppedScript.playing = false;
-        ScriptedPlayHead stopped (stoppedScript, rate);
-        RenderOptions warmUp;
-        warmUp.numSamples = (int) (0.6 * rate);
-        render (*plugin, stopped, 512, warmUp);
-
-        auto playingScript = stoppedScript;
-        playingScript.playing = true;
-        ScriptedPlayHead playing (playingScript, rate);
-        RenderOptions bar;
-        bar.numSamples = (int) (2.0 * rate);
-        const auto result = render (*plugin, playing, 512, bar);
-
-        std::vector<double> ms;
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
-            if (c == 0)
-                for (auto i : onsets)
-                    ms.push_back (1000.0 * i / rate);
-            else
-                EXPECT_EQ (onsets.size(), ms.size()) << "both channels sound the same steps";
-        }
-        return ms;
+        return zhost::renderedOnsetsMs (loader, hostState, rate, bpm);
     }
 
     /** The step starts in ms of steps on (0-based indices), repeated over a cycle of `length` steps. */
@@ -276,7 +217,7 @@ TEST_F (StepEditorWindow, TrackMenuRotatesAndClearsAroundTheLocks)
     {
         s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
         EditorSession::pump (300);
-        return boundsOfColour (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
+        return boundsOfColour (s.screenshot(), { 0, 175, 600, 275 }, 0xff5a5b5c); // below the pattern strip
     };
 
     auto items = openMenu();

@@ -51,26 +51,7 @@ TEST (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
     head.sampleRate = rate;
     head.bpm = 240.0;
     p.setPlayHead (&head);
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < 36000; done += block)
-            p.processBlock (buffer, midi);
-        head.playing = true;
-        auto next = juce::Time::getMillisecondCounterHiRes();
-        while (! stop.load())
-        {
-            buffer.clear();
-            midi.clear();
-            p.processBlock (buffer, midi);
-            head.samplePosition += block;
-            next += 1000.0 * block / rate;
-            while (juce::Time::getMillisecondCounterHiRes() < next && ! stop.load())
-                std::this_thread::yield();
-        }
-    });
+    auto audio = std::make_unique<playrig::RealTimeAudioThread> (p, head, block);
 
     std::set<int> marked;
     const auto end = juce::Time::getMillisecondCounter() + 2000;
@@ -84,8 +65,7 @@ TEST (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
-    stop = true;
-    audio.join();
+    audio.reset();
     p.setPlayHead (nullptr);
 
     EXPECT_EQ (marked, (std::set<int> { 0, 1 })) << "the mark visits both chain steps of 0.25 s each";
