@@ -39,7 +39,7 @@ bool Zelmo2AudioProcessor::modelTakeModulationChanged()
 
 void Zelmo2AudioProcessor::modelSwitchStepPattern()
 {
-    // The pattern bank switch: from the previous pattern MasterData recorded to bank x 8 + slot.
+    // The pattern bank switch: from the pattern the working set holds to bank x 8 + slot.
     auto& stepData = masterData.stepData;
 
     if (patternSwitchSuspended.load())
@@ -51,5 +51,15 @@ void Zelmo2AudioProcessor::modelSwitchStepPattern()
         return;
     }
 
-    switchStepPattern (stepData.getCurrentPattern(), stepData.previousPattern);
+    switchStepPattern (stepData.getCurrentPattern(), workingStepPattern.load());
+}
+
+void Zelmo2AudioProcessor::modelSwitchToSelectedStepPattern()
+{
+    // The end of the start-up or restore hold: bank and slot changes made during it switched
+    // nothing, so the working set may still hold another pattern than bank x 8 + slot.
+    const int selected = masterData.stepData.getCurrentPattern();
+
+    if (StepSamplerData::isValidPattern (selected) && selected != workingStepPattern.load())
+        switchStepPattern (selected, workingStepPattern.load());
 }

@@ -170,7 +170,10 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
     // From now on the working set holds the new pattern: a bank or slot change arriving before
     // the pending-switch flag is lowered must save into this one.
     if (valid)
+    {
         masterData.stepData.previousPattern = newIndex;
+        workingStepPattern = newIndex;
+    }
 
     postCommandToEditor (3000);
 }
@@ -182,7 +185,9 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
         return;
 
     auto stepTree = stateRoot.getChildWithName ("stepmodetree");
-    const bool isCurrent = (pattern == masterData.stepData.getCurrentPattern());
+    // The pattern the working set holds; it differs from bank x 8 + slot only while a change
+    // made during the start-up hold waits for its switch.
+    const bool isCurrent = (pattern == workingStepPattern.load());
 
     removeChildOfType (stepTree, patternNodeType (pattern));
 
@@ -245,7 +250,7 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
     // whichever node it lands on.
     masterData.suspendParameterSync (true);
 
-    const int current = masterData.stepData.getCurrentPattern();
+    const int current = workingStepPattern.load();
 
     if (source != target)
     {

@@ -433,6 +433,8 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         if (auto* stored = xml->getChildByName (masterTreeTag))
         {
             stateRoot.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*stored), nullptr);
+            // The restored working set is the restored current pattern's.
+            workingStepPattern = masterData.stepData.getCurrentPattern();
 
             modelReloadGridFromTree();
 

@@ -60,6 +60,7 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
         case 10:
             stopTimer (10);
             patternSwitchSuspended = false;
+            modelSwitchToSelectedStepPattern();
             break;
 
         case 11:

@@ -212,7 +212,7 @@ const juce::AudioProcessorParameter* EditorSession::find (const juce::String& id
     for (const auto& expected : getExpectedParameters())
         if (expected.id == id)
             for (auto* p : instance->getParameters())
-                if (p->getName (100).trim() == expected.name)
+                if (p->getName (100).trim() == juce::String (expected.name).trim())
                     return p;
     return nullptr;
 }

@@ -24,25 +24,6 @@ namespace step_editor_window
     float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
     juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
 
-    /** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
-    juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        const auto ground = image.getPixelAt (area.getX(), area.getY());
-        juce::Colour best = ground;
-        int bestDistance = -1;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                            + std::abs (c.getBlue() - ground.getBlue());
-                if (d > bestDistance)
-                {
-                    bestDistance = d;
-                    best = c;
-                }
-            }
-        return best;
     }
 
     /** The step tree of the plug-in's saved state. */
@@ -62,24 +43,9 @@ namespace step_editor_window
         return {};
     }
 
-    /** Onset times in ms of the first bar of the saved state, rendered by a fresh instance. */
     std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {
-        const auto audio = renderSavedBar (loader, hostState, rate, bpm);
-        if (audio.getNumSamples() == 0)
-            return {};
-
-        std::vector<double> ms;
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
-            if (c == 0)
-                for (auto i : onsets)
-                    ms.push_back (1000.0 * i / rate);
-            else
-                EXPECT_EQ (onsets.size(), ms.size()) << "both channels sound the same steps";
-        }
-        return ms;
+        return zhost::renderedOnsetsMs (loader, hostState, rate, bpm);
     }
 
     /** The step starts in ms of steps on (0-based indices), repeated over a cycle of `length` steps. */

@@ -1,5 +1,8 @@
 #include "PatternState.h"
 
+#include "HostTestConfig.h"
+
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -172,6 +175,69 @@ std::vector<double> expectedOnsets (const PatternSpec& spec, double sampleRate, 
                 positions.push_back (at);
         }
     }
+}
+
+//==================================================================================================
+std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate, double bpm)
+{
+    juce::String error;
+    auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    plugin->setRateAndBufferSizeDetails (rate, 512);
+    plugin->prepareToPlay (rate, 512);
+    setState (*plugin, hostState);
+    pumpMessages (700);
+
+    ScriptedPlayHead::Script stoppedScript;
+    stoppedScript.bpm = bpm;
+    stoppedScript.playing = false;
+    ScriptedPlayHead stopped (stoppedScript, rate);
+    RenderOptions warmUp;
+    warmUp.numSamples = (int) (0.6 * rate);
+    render (*plugin, stopped, 512, warmUp);
+
+    auto playingScript = stoppedScript;
+    playingScript.playing = true;
+    ScriptedPlayHead playing (playingScript, rate);
+    RenderOptions bar;
+    bar.numSamples = (int) (2.0 * rate);
+    const auto result = render (*plugin, playing, 512, bar);
+
+    std::vector<double> ms;
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
+        if (c == 0)
+            for (auto i : onsets)
+                ms.push_back (1000.0 * i / rate);
+        else
+            EXPECT_EQ (onsets.size(), ms.size()) << "both channels sound the same steps";
+    }
+    return ms;
+}
+
+juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto ground = image.getPixelAt (area.getX(), area.getY());
+    juce::Colour best = ground;
+    int bestDistance = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
+                        + std::abs (c.getBlue() - ground.getBlue());
+            if (d > bestDistance)
+            {
+                bestDistance = d;
+                best = c;
+            }
+        }
+    return best;
 }
 
 } // namespace zhost

@@ -4,6 +4,8 @@
 // that the first slicer unit plays it from a programmed step pattern, and an onset finder for
 // the rendered audio.
 
+#include "HostSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -46,5 +48,13 @@ std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 
 /** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */
 std::vector<double> expectedOnsets (const PatternSpec&, double sampleRate, double bpm, int numSamples);
+
+/** Onset times in ms (left channel; the right one must sound the same steps) of the first bar
+    that a fresh instance of the VST3 file plays from `hostState`: 0.6 s stopped, then 2 s playing
+    at `bpm`. A load failure or channels that differ are reported as test failures. */
+std::vector<double> renderedOnsetsMs (PluginLoader&, const juce::MemoryBlock& hostState, double sampleRate, double bpm);
+
+/** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
+juce::Colour mostDistinct (const juce::Image&, juce::Rectangle<int> area);
 
 } // namespace zhost

@@ -4,12 +4,13 @@
 
 StepMode_MainPanel::StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
                                         MasterData& model)
-    : sliceLane (parameters, thumbs, &model), onOffEtcLane (&model), prmLane (&model), ledPanel (&model),
-      masterPanel (parameters, &model)
+    : patternPanel (&model), sliceLane (parameters, thumbs, &model), onOffEtcLane (&model), ctrlPanel (parameters, &model),
+      prmLane (&model), ledPanel (&model), masterPanel (parameters, &model)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &patternPanel, &sliceLane, &onOffEtcLane, &ledPanel,
                                                                         &masterPanel, &ctrlPanel, &prmLane })
         addAndMakeVisible (*c);
+    patternPanel.attachToParameters (parameters);
 }
 
 StepMode_MainPanel::~StepMode_MainPanel()

@@ -1,26 +1,14 @@
 #pragma once
 
 // The step editor page: its seven strips laid out top to bottom, the state tree handed to the
-// strips that bind to it, and the track selection relayed to the lane area. The pattern strip
-// and the clock bar are placeholders here that keep their bounds.
+// strips that bind to it, and the track selection relayed to the lane area.
 
 #include "gui/step/MasterPanel.h"
+#include "gui/step/PatternPanel.h"
 #include "gui/step/SliceLane.h"
+#include "gui/step/StepCtrlPanel.h"
 #include "gui/step/StepPrmLane.h"
 #include "gui/step/StepValueAndLedRows.h"
-
-/** A strip whose contents are built elsewhere: it holds its place and paints nothing. */
-class StepMode_PlaceholderStrip : public ZvGuiBase
-{
-public:
-    StepMode_PlaceholderStrip() { setInterceptsMouseClicks (false, false); }
-    void setStateTree (juce::ValueTree root) { stateTree = root; }
-    /** The lane area's command messages (track selection, refreshes): noted, nothing else. */
-    void handleCommandMessage (int commandId) override { lastCommand = commandId; ++commandCount; }
-
-    juce::ValueTree stateTree;
-    int lastCommand = 0, commandCount = 0;
-};
 
 /** The step editor page. A state restore replaces the root's "stepmodetree" child with a new
     one: the page notices and binds its strips to the new child on the message thread, so that
@@ -43,10 +31,10 @@ public:
     /** The mixer strip of track t, through the master frame (null for tracks without one). */
     MixerUnitPanel* mixerStrip (int t) noexcept { return masterPanel.mixerStrip (t); }
 
-    StepMode_PlaceholderStrip patternPanel;
+    GridPatternPanel patternPanel;
     StepMode_SliceLane sliceLane;
     StepMode_OnOffEtcLane onOffEtcLane;
-    StepMode_PlaceholderStrip ctrlPanel;
+    StepMode_CtrlPanel ctrlPanel;
     StepMode_StepPrmLane prmLane;
     StepMode_LedPanel ledPanel;
     MasterPanel2 masterPanel;

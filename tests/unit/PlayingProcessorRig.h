@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace playrig
@@ -125,5 +127,44 @@ namespace playrig
                 s->getChannel (c)[i] = 0.5f * std::sin (0.05f * (float) i) + 0.25f;
         return s;
     }
+
+    /** An audio thread as a host runs one: 36000 samples with the transport stopped (the warm-up),
+        then playing from beat 0, block by block at real time, until destroyed. */
+    class RealTimeAudioThread
+    {
+    public:
+        RealTimeAudioThread (Zelmo2AudioProcessor& p, ScriptedPlayHead& head, int block)
+            : audio ([&p, &head, block, this]
+              {
+                  juce::AudioBuffer<float> buffer (2, block);
+                  juce::MidiBuffer midi;
+                  for (int done = 0; done < 36000; done += block)
+                      p.processBlock (buffer, midi);
+                  head.playing = true;
+                  auto next = juce::Time::getMillisecondCounterHiRes();
+                  while (! stop.load())
+                  {
+                      buffer.clear();
+                      midi.clear();
+                      p.processBlock (buffer, midi);
+                      head.samplePosition += block;
+                      next += 1000.0 * block / head.sampleRate;
+                      while (juce::Time::getMillisecondCounterHiRes() < next && ! stop.load())
+                          std::this_thread::yield();
+                  }
+              })
+        {
+        }
+
+        ~RealTimeAudioThread()
+        {
+            stop = true;
+            audio.join();
+        }
+
+    private:
+        std::atomic<bool> stop { false };
+        std::thread audio;
+    };
 }
 

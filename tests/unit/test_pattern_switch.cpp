@@ -307,4 +307,77 @@ TEST_F (PatternSwitch, ASwitchPendingAtARestoreLeavesTheRestoredPatternsAlone)
     EXPECT_DOUBLE_EQ ((double) node (2)["B_C_A_A_a10"], 0.22);
 }
 
+TEST_F (PatternSwitch, ChangesDuringTheStartUpHoldSwitchWhenItEnds)
+{
+    // Patterns 8 and 10 stored with values of their own; the working set is pattern 0.
+    const juce::Identifier key ("B_C_A_A_a10");
+    switchTo (8);
+    stepTree().setProperty (key, 0.08, nullptr);
+    switchTo (10);
+    stepTree().setProperty (key, 0.10, nullptr);
+    switchTo (0);
+    stepTree().setProperty (key, 0.5, nullptr);
+    openEditor();
+
+    // Bank B, then slot 3, while switching is held: nothing switches yet.
+    p.patternSwitchSuspended = true;
+    select (10);
+    pump (30);
+    EXPECT_FALSE (p.isTimerRunning (9));
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.5);
+
+    // A stale record, as a later tree write of an equal value would not refresh it.
+    rec (0, 10).laneRows[StepPatternValues::laneA].values[0].asFloat = 0.9f;
+
+    p.timerCallback (10); // the hold ends
+    EXPECT_FALSE (p.patternSwitchSuspended.load());
+    EXPECT_EQ (current(), 10);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.10);
+    EXPECT_NEAR (rec (0, 10).laneRows[StepPatternValues::laneA].getValue (0), 0.10f, 1.0e-6f);
+    EXPECT_DOUBLE_EQ ((double) node (0)[key], 0.5);
+    EXPECT_DOUBLE_EQ ((double) node (8)[key], 0.08);
+    EXPECT_EQ (commandsReceived (3000), 1);
+
+    // The next switch saves the working set into pattern 10, not into 8.
+    stepTree().setProperty (key, 0.11, nullptr);
+    switchTo (8);
+    EXPECT_DOUBLE_EQ ((double) node (10)[key], 0.11);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.08);
+
+    // With the selection unchanged through a hold, its end switches nothing.
+    commandsReceived (3000);
+    p.patternSwitchSuspended = true;
+    p.timerCallback (10);
+    EXPECT_EQ (commandsReceived (3000), 0);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.08);
+}
+
+TEST_F (PatternSwitch, PasteAndClearDuringTheHoldLeaveTheWorkingSetsPatternAlone)
+{
+    // Pattern 0's values are the working set; pattern 10 is selected during the hold.
+    const juce::Identifier key ("B_C_A_A_a10");
+    stepTree().setProperty (key, 0.5, nullptr);
+    switchTo (3);
+    stepTree().setProperty (key, 0.3, nullptr);
+    switchTo (0);
+
+    p.patternSwitchSuspended = true;
+    select (10);
+    p.copyStepPattern (3, 10);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.5);
+    p.timerCallback (10);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.3);
+    EXPECT_DOUBLE_EQ ((double) node (0)[key], 0.5);
+
+    switchTo (0);
+    p.patternSwitchSuspended = true;
+    select (10);
+    p.clearStepPattern (10);
+    EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.5);
+    p.timerCallback (10);
+    EXPECT_NE ((double) stepTree()[key], 0.3);
+    EXPECT_DOUBLE_EQ ((double) node (0)[key], 0.5);
+    EXPECT_DOUBLE_EQ ((double) node (3)[key], 0.3);
+}
+
 } // namespace test_pattern_switch

@@ -33,27 +33,7 @@ TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
     playrig::ScriptedPlayHead head;
     head.sampleRate = rate;
     p.setPlayHead (&head);
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < 36000; done += block)
-            p.processBlock (buffer, midi);
-        head.playing = true;
-        // Real time or slower, so that the poll sees each 125 ms step.
-        auto next = juce::Time::getMillisecondCounterHiRes();
-        while (! stop.load())
-        {
-            buffer.clear();
-            midi.clear();
-            p.processBlock (buffer, midi);
-            head.samplePosition += block;
-            next += 1000.0 * block / rate;
-            while (juce::Time::getMillisecondCounterHiRes() < next && ! stop.load())
-                std::this_thread::yield();
-        }
-    });
+    auto audio = std::make_unique<playrig::RealTimeAudioThread> (p, head, block);
 
     auto& unit = *page.sliceLane.units[0];
     std::set<int> lit;
@@ -65,8 +45,7 @@ TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
             lit.insert (unit.litStep);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (45);
     }
-    stop = true;
-    audio.join();
+    audio.reset();
     p.setPlayHead (nullptr);
 
     EXPECT_GE ((int) lit.size(), 10) << "the light visits most of the 16 steps of a 2 s bar";

@@ -1,0 +1,75 @@
+// The chain row's poll (every 50 ms on the message thread) while an audio thread plays with the
+// pattern chainer on: the mark follows the chain step the chainer plays. Run under
+// ThreadSanitizer, the case checks that the poll and the chainer share only atomics.
+
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "tests/unit/PlayingProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+// Unity batches put several test files in one translation unit: each keeps its helpers here.
+namespace test_threads_chainer
+{
+
+void setParameter (Zelmo2AudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.treeState.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+TEST (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    Zelmo2AudioProcessor p;
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+
+    std::unique_ptr<Zelmo2AudioProcessorEditor> editor (dynamic_cast<Zelmo2AudioProcessorEditor*> (p.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    auto& page = editor->getMainPanel()->centrePanel.stepPanel;
+    for (int waited = 0; ! page.stateTree.isValid() && waited < 4000; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (page.stateTree.isValid());
+
+    // A chain of two steps, patterns 1 and 2, advancing every 16 pulses of a 1/64 clock.
+    setParameter (p, "B_Z_c", 6.0f);
+    setParameter (p, "W_s10", 1.0f);
+    setParameter (p, "W_s11", 2.0f);
+    setParameter (p, "W_r", 1.0f);
+    setParameter (p, "W_q", 0.0f);
+    setParameter (p, "W_p", 1.0f);
+    auto& row = page.patternPanel.chainSteps;
+    ASSERT_TRUE (row.isEnabled());
+
+    playrig::ScriptedPlayHead head;
+    head.sampleRate = rate;
+    head.bpm = 240.0;
+    p.setPlayHead (&head);
+    auto audio = std::make_unique<playrig::RealTimeAudioThread> (p, head, block);
+
+    std::set<int> marked;
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        row.pollChainPosition(); // the 50 ms poll (the page is off the desktop)
+        if (row.shownStep >= 0)
+        {
+            marked.insert (row.shownStep);
+            EXPECT_EQ (row.highlight.getPath().getBounds(), row.unitBounds[juce::jmin (15, row.shownStep)].reduced (1.0f));
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+    audio.reset();
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (marked, (std::set<int> { 0, 1 })) << "the mark visits both chain steps of 0.25 s each";
+    editor.reset();
+}
+
+} // namespace test_threads_chainer
