@@ -273,7 +273,13 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
     const auto elapsed = juce::Time::getMillisecondCounter() - pressed;
     s.pointerButton (1, false);
     EditorSession::pump (20);
-    EXPECT_TRUE (boundsOfColour (s.screenshot(), box, 0xff808080, 0).isEmpty()) << "the box closed";
+    // The box's top outline is gone (the panels under it hold scattered pixels of its grey).
+    const auto afterClose = s.screenshot();
+    int outlinePixels = 0;
+    for (int x = box.getX() + 8; x < box.getRight() - 8; ++x)
+        if (near (afterClose.getPixelAt (x, box.getY()), 0xff808080, 0))
+            ++outlinePixels;
+    EXPECT_LT (outlinePixels, (box.getWidth() - 16) / 2) << "the box closed";
     if (elapsed < 180)
         EXPECT_TRUE (near (afterPress, 0xffbbbbbb, 30)) << "still on " << (int) elapsed << " ms after the press";
     EditorSession::pump (300);

@@ -24,8 +24,6 @@ namespace step_editor_window
     float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
     juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
 
-    }
-
     /** The step tree of the plug-in's saved state. */
     juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
     {

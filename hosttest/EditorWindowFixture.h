@@ -84,39 +84,6 @@ inline bool readsAs (const juce::String& ocr, const juce::String& expected)
     return findReading (ocr, expected) >= 0;
 }
 
-/** Two seconds from the start of a bar at `bpm`, rendered by a fresh VST3 instance restored to
-    `hostState` (after 0.6 s stopped, as a host runs before the transport starts); empty with a
-    test failure when the plug-in does not load. */
-inline juce::AudioBuffer<float> renderSavedBar (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate,
-                                                double bpm)
-{
-    juce::String error;
-    auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
-    if (plugin == nullptr)
-    {
-        ADD_FAILURE() << error;
-        return {};
-    }
-    plugin->setRateAndBufferSizeDetails (rate, 512);
-    plugin->prepareToPlay (rate, 512);
-    setState (*plugin, hostState);
-    pumpMessages (700);
-
-    ScriptedPlayHead::Script script;
-    script.bpm = bpm;
-    script.playing = false;
-    ScriptedPlayHead stopped (script, rate);
-    RenderOptions warmUp;
-    warmUp.numSamples = (int) (0.6 * rate);
-    render (*plugin, stopped, 512, warmUp);
-
-    script.playing = true;
-    ScriptedPlayHead playing (script, rate);
-    RenderOptions bar;
-    bar.numSamples = (int) (2.0 * rate);
-    return render (*plugin, playing, 512, bar).audio;
-}
-
 class EditorWindow : public ::testing::Test
 {
 protected:

@@ -178,7 +178,7 @@ std::vector<double> expectedOnsets (const PatternSpec& spec, double sampleRate, 
 }
 
 //==================================================================================================
-std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate, double bpm)
+juce::AudioBuffer<float> renderSavedBar (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate, double bpm)
 {
     juce::String error;
     auto plugin = loader.load (HostTestConfig::get().vst3File, rate, 512, error);
@@ -205,12 +205,16 @@ std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBl
     ScriptedPlayHead playing (playingScript, rate);
     RenderOptions bar;
     bar.numSamples = (int) (2.0 * rate);
-    const auto result = render (*plugin, playing, 512, bar);
+    return render (*plugin, playing, 512, bar).audio;
+}
 
+std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate, double bpm)
+{
+    const auto audio = renderSavedBar (loader, hostState, rate, bpm);
     std::vector<double> ms;
     for (int c = 0; c < 2; ++c)
     {
-        const auto onsets = findOnsets (result.audio, 1.0e-4f, 2000, c);
+        const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
         if (c == 0)
             for (auto i : onsets)
                 ms.push_back (1000.0 * i / rate);

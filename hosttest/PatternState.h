@@ -49,6 +49,11 @@ std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */
 std::vector<double> expectedOnsets (const PatternSpec&, double sampleRate, double bpm, int numSamples);
 
+/** Two seconds from the start of a bar at `bpm`, rendered by a fresh instance of the VST3 file
+    restored to `hostState` (after 0.6 s stopped, as a host runs before the transport starts);
+    empty with a test failure when the plug-in does not load. */
+juce::AudioBuffer<float> renderSavedBar (PluginLoader&, const juce::MemoryBlock& hostState, double sampleRate, double bpm);
+
 /** Onset times in ms (left channel; the right one must sound the same steps) of the first bar
     that a fresh instance of the VST3 file plays from `hostState`: 0.6 s stopped, then 2 s playing
     at `bpm`. A load failure or channels that differ are reported as test failures. */
