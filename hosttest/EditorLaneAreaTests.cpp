@@ -35,20 +35,6 @@ namespace editor_lane_area
         return false;
     }
 
-    /** The step tree of a host state. */
-    juce::ValueTree stepTreeOf (const juce::MemoryBlock& hostState)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml != nullptr)
-            for (auto* child : xml->getChildIterator())
-            {
-                const auto steps = juce::ValueTree::fromXml (*child).getChildWithName ("stepmodetree");
-                if (steps.isValid())
-                    return steps;
-            }
-        return {};
-    }
 
     /** A host state with one key of its step tree set. */
     juce::MemoryBlock withStepKey (const juce::MemoryBlock& hostState, const char* id, const juce::var& value)
@@ -84,7 +70,7 @@ namespace editor_lane_area
 
         juce::String savedSelection()
         {
-            const auto steps = stepTreeOf (session->state());
+            const auto steps = savedStepTree (session->state());
             juce::String s;
             for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
                 s << steps.getProperty (id, 12).toString() << " "; // a missing key reads as "Main"
@@ -156,7 +142,7 @@ TEST_F (LaneAreaEditorWindow, StepControlSwitchStoresItsLaneAndTheNameDimsWhileO
 {
     auto& s = open();
     clickIn (stpArea (7)); // "Pan"
-    auto steps = stepTreeOf (s.state());
+    auto steps = savedStepTree (s.state());
     EXPECT_EQ ((int) steps.getProperty ("B_C_A_G_y", 0), 1);
     EXPECT_EQ (savedSelection(), "6 6 6 6 6") << "switching on selects the lane";
     auto shot = s.screenshot();
@@ -168,7 +154,7 @@ TEST_F (LaneAreaEditorWindow, StepControlSwitchStoresItsLaneAndTheNameDimsWhileO
     EXPECT_TRUE (shows (s.screenshot(), nameArea (7), 0xffcccccc, 6));
 
     clickIn (stpArea (7));
-    steps = stepTreeOf (s.state());
+    steps = savedStepTree (s.state());
     EXPECT_EQ ((int) steps.getProperty ("B_C_A_G_y", 1), 0);
     EXPECT_EQ (savedSelection(), "0 0 0 0 0") << "switching off keeps the selection";
     shot = s.screenshot();

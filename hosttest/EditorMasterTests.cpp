@@ -56,19 +56,6 @@ namespace master_editor_window
         return n;
     }
 
-    juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml != nullptr)
-            for (auto* child : xml->getChildIterator())
-            {
-                const auto steps = juce::ValueTree::fromXml (*child).getChildWithName ("stepmodetree");
-                if (steps.isValid())
-                    return steps;
-            }
-        return {};
-    }
 
     /** A parameter of the hosted instance by its identifier (hosts list them by name). */
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)

@@ -22,16 +22,6 @@ namespace slices_window
 
     float slotCentreX (int screenStep) { return stepPageX + 115.0f + 58.0f * (float) (screenStep - 1) + 28.0f; }
 
-    juce::ValueTree savedRoot (const juce::MemoryBlock& hostState)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml != nullptr)
-            for (auto* child : xml->getChildIterator())
-                if (child->hasTagName ("mastertree"))
-                    return juce::ValueTree::fromXml (*child);
-        return {};
-    }
 
     /** The zero crossings per second of `audio`'s channel over [start, start + length). */
     double crossingRate (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
@@ -66,9 +56,9 @@ namespace slices_window
             return s;
         }
 
-        juce::ValueTree unitRecord() { return savedRoot (session->state()).getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
+        juce::ValueTree unitRecord() { return savedMasterTree (session->state()).getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
         juce::ValueTree points() { return unitRecord().getChildWithName ("sliceptree"); }
-        juce::var stepKey (const char* id) { return savedRoot (session->state()).getChildWithName ("stepmodetree").getProperty (id); }
+        juce::var stepKey (const char* id) { return savedMasterTree (session->state()).getChildWithName ("stepmodetree").getProperty (id); }
 
         /** Adds a slice point with a left press in the flag strip at fraction f of the view. */
         void addPoint (float f)

@@ -24,22 +24,6 @@ namespace step_editor_window
     float slotLeft (int k) { return pageX + 115.0f + 58.0f * (float) k; }
     juce::Rectangle<int> waveArea (int k) { return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 }; }
 
-    /** The step tree of the plug-in's saved state. */
-    juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr)
-            return {};
-        for (auto* child : xml->getChildIterator())
-        {
-            const auto tree = juce::ValueTree::fromXml (*child);
-            const auto steps = tree.getChildWithName ("stepmodetree");
-            if (steps.isValid())
-                return steps;
-        }
-        return {};
-    }
 
     std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {

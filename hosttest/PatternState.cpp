@@ -224,6 +224,21 @@ std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBl
     return ms;
 }
 
+juce::ValueTree savedMasterTree (const juce::MemoryBlock& hostState)
+{
+    const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    if (xml != nullptr)
+        if (auto* master = xml->getChildByName ("mastertree"))
+            return juce::ValueTree::fromXml (*master);
+    return {};
+}
+
+juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState)
+{
+    return savedMasterTree (hostState).getChildWithName ("stepmodetree");
+}
+
 juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
 {
     const auto ground = image.getPixelAt (area.getX(), area.getY());

@@ -59,6 +59,11 @@ juce::AudioBuffer<float> renderSavedBar (PluginLoader&, const juce::MemoryBlock&
     at `bpm`. A load failure or channels that differ are reported as test failures. */
 std::vector<double> renderedOnsetsMs (PluginLoader&, const juce::MemoryBlock& hostState, double sampleRate, double bpm);
 
+/** The "mastertree" of the VST3 host state's plug-in blob, and its "stepmodetree" (invalid trees
+    when the state holds none). */
+juce::ValueTree savedMasterTree (const juce::MemoryBlock& hostState);
+juce::ValueTree savedStepTree (const juce::MemoryBlock& hostState);
+
 /** The pixel of `area` that stands out most from the area's first pixel (the slot's ground). */
 juce::Colour mostDistinct (const juce::Image&, juce::Rectangle<int> area);
 

@@ -25,7 +25,7 @@ for target in "${targets[@]}"; do
     regressions=(fuzz/regressions/$target/*)
     if [ -e "${regressions[0]}" ]; then
         echo "== $target: replaying ${#regressions[@]} regression input(s)"
-        "$BUILD_DIR/fuzz/$target" -rss_limit_mb=4096 "${regressions[@]}" || status=1
+        "$BUILD_DIR/fuzz/$target" -rss_limit_mb=4096 -timeout=25 "${regressions[@]}" || status=1
     fi
 done
 

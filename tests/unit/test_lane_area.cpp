@@ -2,6 +2,7 @@
 // the page it shows, the stored lane selection per unit, the step-control switches, the page tab
 // rows that keep "Z_f" and the edited track in step, and the commands relayed to the lane pages.
 
+#include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "model/MasterData.h"
@@ -12,10 +13,7 @@
 
 namespace lane_area_tests
 {
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    using step_page_fixture::pump;
 
     StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
     {
@@ -34,27 +32,13 @@ namespace lane_area_tests
         int count = 0;
     };
 
-    struct LaneArea : ::testing::Test
+    struct LaneArea : step_page_fixture::StepPageFixture
     {
-        void SetUp() override
-        {
-            processor.setRateAndBufferSizeDetails (44100.0, 256);
-            processor.prepareToPlay (44100.0, 256);
-            editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
-            ASSERT_NE (editor, nullptr);
-            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_TRUE (page().stateTree.isValid());
-            pump (400); // past the lane area's first lane choice
-        }
+        LaneArea() : StepPageFixture (400) {} // past the lane area's first lane choice
 
-        void TearDown() override { editor.reset(); }
-
-        StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
         StepMode_StepPrmLane& lanes() { return page().prmLane; }
         StepPrmLane_LaneAddPanel& list() { return lanes().laneAddPanel; }
         PrmItem& item (int index) { return *list().items[(size_t) index]; }
-        juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
         juce::var key (const char* id, juce::var fallback = {}) { return stepTree().getProperty (id, fallback); }
         int shownPage() { return lanes().lanePages.getCurrentTabIndex(); }
 
@@ -67,8 +51,6 @@ namespace lane_area_tests
             return s.trim();
         }
 
-        Zelmo2AudioProcessor processor;
-        std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
     };
 
 //==================================================================================================

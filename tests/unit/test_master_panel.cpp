@@ -2,6 +2,7 @@
 // and its page selector, the mixer strip's parameters and keys, and the master effect and send
 // pages built on the processor's parameters, checked against what the audio stages do.
 
+#include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "dsp/MasterEq.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
@@ -17,10 +18,7 @@
 
 namespace master_panel_tests
 {
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    using step_page_fixture::pump;
 
     /** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
     juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
@@ -74,33 +72,17 @@ namespace master_panel_tests
         return 10.0 * std::log10 (out / in);
     }
 
-    struct MasterStrip : ::testing::Test
+    struct MasterStrip : step_page_fixture::StepPageFixture
     {
-        void SetUp() override
-        {
-            processor.setRateAndBufferSizeDetails (44100.0, 256);
-            processor.prepareToPlay (44100.0, 256);
-            editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
-            ASSERT_NE (editor, nullptr);
-            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_TRUE (page().stateTree.isValid());
-            pump (100);
-        }
+        MasterStrip() : StepPageFixture (100) {}
 
-        void TearDown() override { editor.reset(); }
-
-        StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
         MasterPanel2& frame() { return page().masterPanel; }
         MixerUnitPanel& strip() { return frame().mixer.strip; }
-        juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
         juce::var key (const char* id) { return stepTree().getProperty (id); }
         juce::RangedAudioParameter& parameter (const char* id) { return *processor.treeState.getParameter (id); }
         float value (const char* id) { return parameter (id).getValue(); }
         void setValue (const char* id, float v) { parameter (id).setValueNotifyingHost (v); }
 
-        Zelmo2AudioProcessor processor;
-        std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
     };
 }
 

@@ -3,6 +3,7 @@
 // reach them without a click, the pattern menu's operations, the chain cells and their popup,
 // the chain mark, and the start-up hold as the strip sees it.
 
+#include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "model/MasterData.h"
@@ -13,28 +14,14 @@
 
 namespace pattern_strip_tests
 {
-    void pump (int ms)
+    using step_page_fixture::pump;
+
+    struct PatternStrip : step_page_fixture::StepPageFixture
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+        PatternStrip() : StepPageFixture (0, false) {}
 
-    struct PatternStrip : ::testing::Test
-    {
-        void SetUp() override
-        {
-            editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
-            ASSERT_NE (editor, nullptr);
-            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_TRUE (page().stateTree.isValid());
-        }
-
-        void TearDown() override { editor.reset(); }
-
-        StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
         GridPatternPanel& strip() { return page().patternPanel; }
         StepMode_CtrlPanel& clock() { return page().ctrlPanel; }
-        juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
 
         juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.treeState.getParameter (id); }
         float value (const juce::String& id) { return processor.treeState.getRawParameterValue (id)->load(); }
@@ -62,8 +49,6 @@ namespace pattern_strip_tests
             return lit;
         }
 
-        Zelmo2AudioProcessor processor;
-        std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
     };
 
     /** Counts the clicks a button sends. */

@@ -3,6 +3,7 @@
 // and lane actions, the slice lane's header, menu and LEDs, as the state tree and the real-time
 // records see them.
 
+#include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "model/MasterData.h"
@@ -13,10 +14,7 @@
 
 namespace step_editor_tests
 {
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    using step_page_fixture::pump;
 
     /** Runs the message loop until `done` holds or `ms` have passed; returns whether it held. */
     template <typename Predicate>
@@ -45,32 +43,18 @@ namespace step_editor_tests
         ~HeldButtons() { StepModifierSource::override() = nullptr; }
     };
 
-    struct StepEditor : ::testing::Test
+    struct StepEditor : step_page_fixture::StepPageFixture
     {
-        void SetUp() override
-        {
-            processor.setRateAndBufferSizeDetails (44100.0, 256);
-            processor.prepareToPlay (44100.0, 256);
-            editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
-            ASSERT_NE (editor, nullptr);
-            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_TRUE (page().stateTree.isValid()) << "the editor never handed the step page its tree";
-            pump (100);
-        }
-
         void TearDown() override
         {
             StepModifierSource::override() = nullptr;
-            editor.reset();
+            StepPageFixture::TearDown();
         }
 
-        StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
         SliceLaneUnit& unit() { return *page().sliceLane.units[0]; }
         SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
         Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
         StandInLanePage& reverseLane() { return *dynamic_cast<StandInLanePage*> (page().prmLane.lanePages.getTabContentComponent (3)); }
-        juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
         /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
         juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
         StepPatternRecord& record() { return processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern()); }
@@ -84,8 +68,6 @@ namespace step_editor_tests
             EXPECT_TRUE (pumpUntil ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }));
         }
 
-        Zelmo2AudioProcessor processor;
-        std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
     };
 
 //==================================================================================================
