@@ -22,8 +22,7 @@ fi
 # The instrumented host tests run several times slower than the plain ones, and compute most of
 # that time: their shards run one per core (two per core would stretch the cases' fixed waits for
 # the message thread beyond what they allow).
-# The editor cases among them get a display of their own, as in the native run.
-scripts/with_xvfb.sh ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure --timeout 2400 -j "$JOBS" -R '^(unit_tests|host_tests)_[0-9]+$'
+ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure --timeout 2400 -j "$JOBS" -R '^(unit_tests|host_tests)_[0-9]+$'
 
 # Ardour (not instrumented) would need the shared sanitizer runtime preloaded into it and into
 # every helper process of the test script, and its own Lua tool does not get through even an empty
