@@ -31,14 +31,15 @@ inline float slotClamp (float v, float lo, float hi) noexcept
     return juce::jlimit (lo, hi, v);
 }
 
-/** The two-channel spec the engines prepare their cores with. */
+/** The processing settings the engines prepare their cores with: the host's rate and largest
+    block, two channels. */
 inline juce::dsp::ProcessSpec slotStereoSpec (const juce::dsp::ProcessSpec& spec) noexcept
 {
     return { spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2 };
 }
 
 /** The 2x half-band polyphase IIR oversampler of the pulse modulator and the wavefolder, sized
-    for two channels and the largest block the host announced in `spec`. */
+    for two channels and the largest block the host announced. */
 inline std::unique_ptr<juce::dsp::Oversampling<float>> makeSlotOversampler (const juce::dsp::ProcessSpec& spec)
 {
     auto o = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) 2);

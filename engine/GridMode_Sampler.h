@@ -9,8 +9,8 @@
 // The grid sampler is built, prepared and given its sounds; no block of this edition renders it.
 //
 // Threads: prepare runs where the host prepares; setSampleSlot(s) there and on the message thread;
-// updateTrackSound and the sound queries on the message thread. The slot table, the spec and the
-// sounds' audio are guarded by one lock that rendering never takes (a sound's audio is swapped in
+// updateTrackSound and the sound queries on the message thread. The slot table, the prepared rate
+// and block size, and the sounds' audio are guarded by one lock that rendering never takes (a sound's audio is swapped in
 // under the synthesiser's lock as well). Note handling and rendering would run on the audio thread
 // inside the synthesiser's lock and allocate nothing.
 //
@@ -212,7 +212,7 @@ public:
 
 private:
     MasterData& data;
-    std::mutex soundLock; // the slot table, the spec and the sounds' audio
+    std::mutex soundLock; // the slot table, the prepared rate and block size, the sounds' audio
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     SlotViews slotViews {};
     juce::AudioBuffer<float> silence { 2, 100 };

@@ -143,7 +143,7 @@ protected:
     }
 
     /** Restores, as a host does, the open instance's own state with the sample and the steps of
-        `spec` on unit 1, and lets the editor take it in. */
+        the given pattern on unit 1, and lets the editor take it in. */
     void restorePattern (const PatternSpec& spec)
     {
         const auto hostState = session->state();
