@@ -51,22 +51,11 @@ namespace editor_lane_area
         return wrapPluginBlob (PluginKind::vst3, changed, hostState);
     }
 
-    class LaneAreaEditorWindow : public EditorWindow
+    class LaneAreaEditorWindow : public EditorWindowAt100
     {
     protected:
-        void SetUp() override
-        {
-            EditorWindow::SetUp();
-            if (! IsSkipped() && ! HasFatalFailure())
-                storeScale (1.0);
-        }
-
-        EditorSession& open (bool running = false)
-        {
-            auto& s = EditorWindow::open (PluginKind::vst3, running);
-            EditorSession::pump (600); // past the lane area's first lane choice (300 ms)
-            return s;
-        }
+        // Past the lane area's first lane choice (300 ms).
+        EditorSession& open (bool running = false) { return openSettled (running, 600); }
 
         juce::String savedSelection()
         {

@@ -69,22 +69,10 @@ namespace master_editor_window
         return nullptr;
     }
 
-    class MasterEditorWindow : public EditorWindow
+    class MasterEditorWindow : public EditorWindowAt100
     {
     protected:
-        void SetUp() override
-        {
-            EditorWindow::SetUp();
-            if (! IsSkipped() && ! HasFatalFailure())
-                storeScale (1.0);
-        }
-
-        EditorSession& openStrip (bool running = false)
-        {
-            auto& s = EditorWindow::open (PluginKind::vst3, running);
-            EditorSession::pump (600);
-            return s;
-        }
+        EditorSession& openStrip (bool running = false) { return openSettled (running, 600); }
 
         juce::var savedKey (const char* id) { return savedStepTree (session->state()).getProperty (id); }
 

@@ -77,22 +77,14 @@ namespace pattern_editor_window
         return mask;
     }
 
-    class PatternEditorWindow : public EditorWindow
+    class PatternEditorWindow : public EditorWindowAt100
     {
     protected:
-        void SetUp() override
-        {
-            EditorWindow::SetUp();
-            if (! IsSkipped() && ! HasFatalFailure())
-                storeScale (1.0);
-        }
-
         /** Opens the editor on a state where pattern 0 and pattern `other` switch different steps,
             past the start-up hold. */
         EditorSession& openWithTwoPatterns (const char* maskA, const char* maskB, int other, bool running = false)
         {
-            auto& s = open (PluginKind::vst3, running);
-            EditorSession::pump (500);
+            auto& s = openSettled (running, 500);
             const auto sample = home.getChildFile ("bursts.wav");
             EXPECT_TRUE (writeBurstSample (sample, rate, 16, 0.25, 0.04).wasOk());
             const auto state = twoPatternState (s.state(), sample, maskA, maskB, other);

@@ -33,22 +33,14 @@ namespace slices_window
         return crossings * rate / (2.0 * length);
     }
 
-    class SlicesEditorWindow : public EditorWindow
+    class SlicesEditorWindow : public EditorWindowAt100
     {
     protected:
-        void SetUp() override
-        {
-            EditorWindow::SetUp();
-            if (! IsSkipped() && ! HasFatalFailure())
-                storeScale (1.0);
-        }
-
         /** Opens the editor, then loads a state in which unit 1 holds a four-burst sample (440,
             660, 880 and 1100 Hz, 0.25 s apart) with no slice points, steps as `mask` says. */
         EditorSession& openWithSample (const char* mask)
         {
-            auto& s = EditorWindow::open (PluginKind::vst3, false);
-            EditorSession::pump (500);
+            auto& s = openSettled (false, 500);
             keepScreenshot ("slices-no-file");
             noFileShot = s.screenshot();
 

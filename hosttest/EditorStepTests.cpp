@@ -54,22 +54,10 @@ namespace step_editor_window
         return ::testing::AssertionFailure() << "onsets [" << f << "] instead of [" << e << "]";
     }
 
-    class StepEditorWindow : public EditorWindow
+    class StepEditorWindow : public EditorWindowAt100
     {
     protected:
-        void SetUp() override
-        {
-            EditorWindow::SetUp();
-            if (! IsSkipped() && ! HasFatalFailure())
-                storeScale (1.0);
-        }
-
-        EditorSession& open (bool running = false)
-        {
-            auto& s = EditorWindow::open (PluginKind::vst3, running);
-            EditorSession::pump (500);
-            return s;
-        }
+        EditorSession& open (bool running = false) { return openSettled (running, 500); }
 
         /** Opens the editor on a state in which step s plays slice s of a 16-slice burst sample. */
         EditorSession& openWithPattern (const char* steps = "1111111111111111", bool running = false)

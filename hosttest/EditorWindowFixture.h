@@ -181,4 +181,25 @@ protected:
     std::unique_ptr<EditorSession> session;
 };
 
+/** The editor cases of the step page's strips: the window at 100 %, design coordinates as the
+    layout gives them, and the page given time to settle after it opens. */
+class EditorWindowAt100 : public EditorWindow
+{
+protected:
+    void SetUp() override
+    {
+        EditorWindow::SetUp();
+        if (! IsSkipped() && ! HasFatalFailure())
+            storeScale (1.0);
+    }
+
+    /** Opens the VST3 editor and lets it run `settleMs` (its strips' first timers). */
+    EditorSession& openSettled (bool running = false, int settleMs = 600)
+    {
+        auto& s = EditorWindow::open (PluginKind::vst3, running);
+        EditorSession::pump (settleMs);
+        return s;
+    }
+};
+
 } // namespace zhost

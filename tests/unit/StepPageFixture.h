@@ -22,14 +22,15 @@ namespace step_page_fixture
     {
     protected:
         /** `settleMs` more after the page has its tree: the strips' own first timers. */
-        explicit StepPageFixture (int settleMs = 100, bool prepare = true) : settle (settleMs), prepared (prepare) {}
+        explicit StepPageFixture (int settleMs = 100, bool prepare = true, double sampleRate = 44100.0, int blockSize = 256)
+            : settle (settleMs), prepared (prepare), prepareRate (sampleRate), prepareBlock (blockSize) {}
 
         void SetUp() override
         {
             if (prepared)
             {
-                processor.setRateAndBufferSizeDetails (44100.0, 256);
-                processor.prepareToPlay (44100.0, 256);
+                processor.setRateAndBufferSizeDetails (prepareRate, prepareBlock);
+                processor.prepareToPlay (prepareRate, prepareBlock);
             }
             editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
             ASSERT_NE (editor, nullptr);
@@ -51,5 +52,7 @@ namespace step_page_fixture
     private:
         int settle;
         bool prepared;
+        double prepareRate;
+        int prepareBlock;
     };
 }

@@ -3,6 +3,7 @@
 // ThreadSanitizer, the case checks that the poll and the chainer share only atomics.
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "tests/unit/StepPageFixture.h"
 #include "tests/unit/PlayingProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,18 @@ void setParameter (Zelmo2AudioProcessor& p, const juce::String& id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-TEST (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
+/** The editor open on a processor prepared at 48 kHz in 256-sample blocks. */
+struct ChainerThreads : step_page_fixture::StepPageFixture
+{
+    ChainerThreads() : StepPageFixture (0, true, 48000.0, 256) {}
+};
+
+TEST_F (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
-    Zelmo2AudioProcessor p;
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-
-    std::unique_ptr<Zelmo2AudioProcessorEditor> editor (dynamic_cast<Zelmo2AudioProcessorEditor*> (p.createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    auto& page = editor->getMainPanel()->centrePanel.stepPanel;
-    for (int waited = 0; ! page.stateTree.isValid() && waited < 4000; waited += 50)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_TRUE (page.stateTree.isValid());
+    auto& p = processor;
+    auto& page = this->page();
 
     // A chain of two steps, patterns 1 and 2, advancing every 16 pulses of a 1/64 clock.
     setParameter (p, "B_Z_c", 6.0f);

@@ -3,6 +3,7 @@
 // ThreadSanitizer, the case checks that the poll and the step clock share only atomics.
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "tests/unit/StepPageFixture.h"
 #include "tests/unit/PlayingProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,18 @@
 namespace test_threads_step_leds
 {
 
-TEST (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
+/** The editor open on a processor prepared at 48 kHz in 256-sample blocks. */
+struct StepLedThreads : step_page_fixture::StepPageFixture
+{
+    StepLedThreads() : StepPageFixture (0, true, 48000.0, 256) {}
+};
+
+TEST_F (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
-    Zelmo2AudioProcessor p;
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-
-    std::unique_ptr<Zelmo2AudioProcessorEditor> editor (dynamic_cast<Zelmo2AudioProcessorEditor*> (p.createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    auto& page = editor->getMainPanel()->centrePanel.stepPanel;
-    for (int waited = 0; ! page.stateTree.isValid() && waited < 4000; waited += 50)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_TRUE (page.stateTree.isValid());
+    auto& p = processor;
+    auto& page = this->page();
 
     playrig::ScriptedPlayHead head;
     head.sampleRate = rate;
