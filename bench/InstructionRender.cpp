@@ -9,13 +9,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // A fixed render for counting instructions under callgrind: the everything-on pattern at
 // 48 kHz in 512-sample blocks, seeded and without a message loop, so that every run executes the
 // same instructions. Only zelmo2RenderSeconds (named for --toggle-collect) is counted, on this
 // thread alone; the CALLGRIND_* marks switch the instrumentation on for the same span, for runs
 // started with --instr-atstart=no (faster: the set-up and warm-up run uninstrumented).
-// Usage: zelmo2_instruction_render [seconds]   (default 4)
+// Usage: zelmo2_instruction_render [seconds [idle]]   (default 4)
+// With "idle" the everything-on pattern (without the lo-fi insert, which runs on silence) plays
+// for two seconds, then the transport stops until every stage is left out, and the counted
+// seconds run stopped: the cost of a stopped instance whose tails have rung out.
 
 extern "C" __attribute__ ((noinline)) void zelmo2RenderSeconds (benchrig::Rig& rig, int blocks)
 {
@@ -26,20 +30,35 @@ extern "C" __attribute__ ((noinline)) void zelmo2RenderSeconds (benchrig::Rig& r
 int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? std::atoi (argv[1]) : 4;
-    if (seconds <= 0)
+    const auto idle = argc > 2 && std::strcmp (argv[2], "idle") == 0;
+    if (seconds <= 0 || (argc > 2 && ! idle))
     {
-        std::fprintf (stderr, "usage: %s [seconds > 0]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [seconds > 0 [idle]]\n", argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI init;
     benchrig::Scenario scenario;
     scenario.everything = true;
+    scenario.lofiOff = idle;
     benchrig::Rig rig (scenario);
 
     // Half a second of playing before counting, so that the counted span is all steady state.
-    for (int b = rig.blocksIn (0.5); b > 0; --b)
+    for (int b = rig.blocksIn (idle ? 2.0 : 0.5); b > 0; --b)
         rig.processBlock();
+
+    if (idle)
+    {
+        rig.head.playing = false;
+        auto& engine = rig.processor.mainEngine->getStepEngine();
+        for (int b = rig.blocksIn (600.0); b > 0 && ! engine.isIdle(); --b)
+            rig.processBlock();
+        if (! engine.isIdle())
+        {
+            std::fprintf (stderr, "the stages did not ring out within 600 s\n");
+            return 1;
+        }
+    }
 
     CALLGRIND_START_INSTRUMENTATION;
     zelmo2RenderSeconds (rig, rig.blocksIn ((double) seconds));

@@ -1,5 +1,8 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 float Zelmo2AudioProcessor::slicePreviewGain (float masterVolume) noexcept
 {
     return std::pow (juce::jmax (0.0f, masterVolume), 0.8f);
@@ -7,13 +10,18 @@ float Zelmo2AudioProcessor::slicePreviewGain (float masterVolume) noexcept
 
 void Zelmo2AudioProcessor::clipAndSanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    // Non-finite samples become 0, the rest is clipped to -20..20, in one pass the compiler
+    // vectorises (the comparisons select, they do not branch).
+    constexpr auto largest = std::numeric_limits<float>::max();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* d = buffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
-        juce::FloatVectorOperations::clip (d, d, -20.0f, 20.0f, numSamples);
+        {
+            const auto v = d[i];
+            const auto clipped = v < -20.0f ? -20.0f : (v > 20.0f ? 20.0f : v);
+            d[i] = std::abs (v) <= largest ? clipped : 0.0f;
+        }
     }
 }
 
@@ -42,7 +50,7 @@ static void applySmoothedGain (juce::LinearSmoothedValue<float>& gain, juce::Aud
     }
 }
 
-void Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
+bool Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     const auto request = slicePreviewRequest.exchange (0);
     if (request != 0)
@@ -53,7 +61,7 @@ void Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, in
     }
 
     if (slicePreview.slot < 0)
-        return;
+        return false;
 
     auto* slot = installedSlots[(size_t) slicePreview.slot].load();
     // Never read past the installed sample, whatever length the request was made for.
@@ -70,12 +78,13 @@ void Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, in
     slicePreview.position += k;
     if (slicePreview.remaining <= 0 || k <= 0)
         slicePreview = {};
+    return k > 0;
 }
 
-void Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
+bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     if (! filePreviewPlaying.load() || filePreviewBuffer == nullptr)
-        return;
+        return false;
 
     const auto target = browserPreviewVolume.load() * 1.08f;
     if (target != filePreviewGain.getTargetValue())
@@ -101,6 +110,7 @@ void Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
     filePreviewPosition += juce::jmax (0, k);
     if (filePreviewPosition >= length)
         filePreviewPlaying = false;
+    return k > 0;
 }
 
 void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -148,13 +158,19 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     while (previewNoteQueue.try_dequeue (note))
         engineMidi.addEvent (juce::MidiMessage::noteOn (1, note & 127, (juce::uint8) 127), 0);
 
+    auto silent = false;
     if (mainEngine != nullptr)
+    {
         mainEngine->processBlock (buffer, engineMidi, position);
+        silent = mainEngine->wasOutputSilent() && buffer.getNumChannels() <= 2;
+    }
 
     midiMessages.clear();
 
-    mixSlicePreview (buffer, n);
-    mixFilePreview (buffer, n);
+    silent = ! mixSlicePreview (buffer, n) && silent;
+    silent = ! mixFilePreview (buffer, n) && silent;
     applySmoothedGain (outputFade, buffer, n);
-    clipAndSanitise (buffer, n);
+    // Silence needs neither clipping nor cleaning.
+    if (! silent)
+        clipAndSanitise (buffer, n);
 }

@@ -324,8 +324,9 @@ public:
 private:
     void installPendingSamples() noexcept;
     void takePendingPreviewFile() noexcept;
-    void mixSlicePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void mixFilePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Both add their preview to the buffer and say whether they added anything. */
+    bool mixSlicePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    bool mixFilePreview (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void startPreviewDecode (const juce::String& path);
 
     // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio

@@ -26,7 +26,14 @@ public:
         is stopped; `input`: what the stage is about to take in. */
     bool skip (bool stopped, const juce::dsp::AudioBlock<const float>& input) noexcept
     {
-        silentInput = stopped && isSilent (input);
+        return skip (stopped, false, input);
+    }
+
+    /** skip(), told that the input is known to be silent (`knownSilent`) so that it need not be
+        looked at. */
+    bool skip (bool stopped, bool knownSilent, const juce::dsp::AudioBlock<const float>& input) noexcept
+    {
+        silentInput = stopped && (knownSilent || isSilent (input));
         if (! silentInput)
             reset();
         return idle;

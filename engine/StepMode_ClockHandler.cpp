@@ -2,16 +2,39 @@
 
 #include <cmath>
 
+void StepTickRuns::find (const float* newTicks, int n) noexcept
+{
+    ticks = newTicks;
+    size = juce::jmax (0, n);
+    wraps = 0;
+    numRuns = size > 0 ? 1 : 0;
+    dense = false;
+    starts[0] = 0;
+    wrapsAtStart[0] = 0;
+
+    for (int k = 1; k < size; ++k)
+    {
+        if (ticks[k] < ticks[k - 1])
+            ++wraps;
+
+        // A fall, or a NaN on either side, begins a run: inside one the ticks never fall.
+        if (! (ticks[k] >= ticks[k - 1]))
+        {
+            if (numRuns == maxRuns)
+            {
+                dense = true;
+                continue;
+            }
+            starts[(size_t) numRuns] = k;
+            wrapsAtStart[(size_t) numRuns] = wraps;
+            ++numRuns;
+        }
+    }
+    starts[(size_t) numRuns] = size;
+}
+
 namespace
 {
-    // Step of a tick value at `ticksPerUnitStep` ticks a step, 0..15. Values below 0 (or NaN)
-    // count as 0.
-    inline int stepOfTicks (float ticks, float ticksPerUnitStep) noexcept
-    {
-        const auto t = ticks > 0.0f ? ticks : 0.0f;
-        return ((int) (t / ticksPerUnitStep)) % StepMode_ClockHandler::numSteps;
-    }
-
     inline int clampPattern (int p) noexcept { return juce::jlimit (0, MasterData::numPatterns - 1, p); }
 }
 
@@ -70,10 +93,8 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
 
     // Cycle wraps inside the block: the main engine has already counted them into cycleCount,
     // so a sample before the w-th of W wraps belongs to cycle cycleCount - (W - w).
-    int wraps = 0;
-    for (int k = 1; k < n; ++k)
-        if (ticks[k] < ticks[k - 1])
-            ++wraps;
+    runs.find (ticks, n);
+    const auto wraps = runs.getWraps();
 
     // One chain pulse for every step of the 16-step cycle that begins in this block. In a
     // block that relocates the chain from the host position (the first after a restart), the
@@ -82,37 +103,23 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
     const bool relocating = chainer.isResyncPending();
     const auto cycleStepBefore = lastCycleStep;
 
-    for (int k = 0; k < n; ++k)
+    runs.forEachNewStep (ticksPerStep, lastCycleStep, [&] (int k, int, int)
     {
-        const auto cycleStep = stepOfTicks (ticks[k], ticksPerStep);
-        if (cycleStep != lastCycleStep)
-        {
-            if (! relocating || k == 0)
-                chainer.countPulse();
-            lastCycleStep = cycleStep;
-        }
-    }
+        if (! relocating || k == 0)
+            chainer.countPulse();
+    });
 
     chainer.advance (pattern);
 
     if (relocating)
     {
         auto previous = cycleStepBefore;
-        int seenWraps = 0;
-        for (int k = 0; k < n; ++k)
+        runs.forEachNewStep (ticksPerStep, previous, [&] (int k, int cycleStep, int seenWraps)
         {
-            if (k > 0 && ticks[k] < ticks[k - 1])
-                ++seenWraps;
-
-            const auto cycleStep = stepOfTicks (ticks[k], ticksPerStep);
-            if (cycleStep == previous)
-                continue;
-
-            previous = cycleStep;
             const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
             if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
                 chainer.countPulse();
-        }
+        });
     }
 
     // An empty chain step plays the selected pattern.
@@ -134,18 +141,9 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
         const auto g = clockDivides[(size_t) juce::jlimit (0, 3, record.clockDivision - 1)];
         const auto unitTicks = g * ticksPerStep;
         const auto stepsPerCycle = numSteps / (int) g;
-        int seenWraps = 0;
 
-        for (int k = 0; k < n; ++k)
+        runs.forEachNewStep (unitTicks, lastUnitStep, [&] (int k, int unitStep, int seenWraps)
         {
-            if (k > 0 && ticks[k] < ticks[k - 1])
-                ++seenWraps;
-
-            const auto unitStep = stepOfTicks (ticks[k], unitTicks);
-            if (unitStep == lastUnitStep)
-                continue;
-
-            lastUnitStep = unitStep;
             const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
             const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
 
@@ -168,7 +166,7 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
             }
 
             sd.currentStep[0] = s;
-        }
+        });
     }
 
     // Step-effect lanes: the slot states describe one switch per block, the last one.
@@ -177,21 +175,13 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
         const auto g = clockDivides[(size_t) juce::jlimit (0, 3, row.clockDivision - 1)];
         const auto fxTicks = g * ticksPerStep;
         const auto stepsPerCycle = numSteps / (int) g;
-        int seenWraps = 0, lastStart = -1, lastCount = 0;
+        int lastStart = -1, lastCount = 0;
 
-        for (int k = 0; k < n; ++k)
+        runs.forEachNewStep (fxTicks, lastFxStep, [&] (int k, int fxStep, int seenWraps)
         {
-            if (k > 0 && ticks[k] < ticks[k - 1])
-                ++seenWraps;
-
-            const auto fxStep = stepOfTicks (ticks[k], fxTicks);
-            if (fxStep == lastFxStep)
-                continue;
-
-            lastFxStep = fxStep;
             lastStart = k;
             lastCount = fxStep + juce::jmax (data->cycleCount - (wraps - seenWraps), 0) * stepsPerCycle;
-        }
+        });
 
         if (lastStart >= 0)
         {

@@ -12,6 +12,107 @@
 #include <array>
 #include <vector>
 
+/** A block of the main engine's ticks cut into runs at the samples where the ticks fall (the
+    cycle's wraps, the host's jumps back) or are not a number, and the step changes of a lane
+    found in them. A lane's step is its whole steps of the ticks modulo 16; inside a run the
+    whole count never falls, so it can change only where it grows, and a bisection finds each
+    such sample without dividing at every sample. A block cut into more runs than are kept is
+    scanned sample by sample. */
+class StepTickRuns
+{
+public:
+    static constexpr int numSteps = 16;
+    static constexpr int maxRuns = 64;
+
+    /** The lane's step of a tick value at `unit` ticks a step: 0..15; values below 0 (or NaN)
+        count as 0. */
+    static int stepOf (float ticks, float unit) noexcept    { return wholeStepsOf (ticks, unit) % numSteps; }
+
+    /** Cuts the first n ticks into runs (the ticks must outlive the calls below). */
+    void find (const float* ticks, int n) noexcept;
+
+    /** The samples where the ticks fall, over the whole block. */
+    int getWraps() const noexcept                           { return wraps; }
+
+    /** Calls visit (k, step, wrapsSoFar) for every sample k whose step at `unit` ticks a step
+        differs from `last`, which then takes that step; wrapsSoFar counts the falls at samples
+        1..k. The same calls, in the same order, as scanEverySample(). */
+    template <typename Visit>
+    void forEachNewStep (float unit, int& last, Visit&& visit) const
+    {
+        if (dense)
+        {
+            scanEverySample (ticks, size, unit, last, visit);
+            return;
+        }
+
+        for (int r = 0; r < numRuns; ++r)
+        {
+            const auto end = starts[(size_t) r + 1];
+            auto k = starts[(size_t) r];
+            auto whole = wholeStepsOf (ticks[k], unit);
+            for (;;)
+            {
+                const auto step = whole % numSteps;
+                if (step != last)
+                {
+                    last = step;
+                    visit (k, step, wrapsAtStart[(size_t) r]);
+                }
+
+                if (k + 1 >= end || wholeStepsOf (ticks[end - 1], unit) == whole)
+                    break;
+
+                // The samples of this whole count are a prefix of the rest of the run.
+                auto lo = k, hi = end - 1;
+                while (hi - lo > 1)
+                {
+                    const auto mid = lo + (hi - lo) / 2;
+                    if (wholeStepsOf (ticks[mid], unit) == whole)
+                        lo = mid;
+                    else
+                        hi = mid;
+                }
+                k = hi;
+                whole = wholeStepsOf (ticks[k], unit);
+            }
+        }
+    }
+
+    /** forEachNewStep() by looking at every sample. */
+    template <typename Visit>
+    static void scanEverySample (const float* ticks, int n, float unit, int& last, Visit&& visit)
+    {
+        int seenWraps = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            if (k > 0 && ticks[k] < ticks[k - 1])
+                ++seenWraps;
+
+            const auto step = stepOf (ticks[k], unit);
+            if (step == last)
+                continue;
+
+            last = step;
+            visit (k, step, seenWraps);
+        }
+    }
+
+private:
+    static int wholeStepsOf (float ticks, float unit) noexcept
+    {
+        const auto t = ticks > 0.0f ? ticks : 0.0f;
+        return (int) (t / unit);
+    }
+
+    const float* ticks = nullptr;
+    int size = 0, wraps = 0, numRuns = 0;
+    bool dense = false;
+    std::array<int, maxRuns + 1> starts {};
+    std::array<int, maxRuns> wrapsAtStart {};
+};
+
+//==============================================================================
 /** Turns the main engine's phase block (ticks 0 .. 3839.78 per 16-step cycle, 240 per step)
     into step events of the first slicer unit, following the unit's clock divide and play
     direction; switches the step-effect slots by the same rule; drives the pattern chainer and
@@ -78,6 +179,7 @@ private:
     int lastFxStep = -1;
     PatternChainer chainer;
     int lastCycleStep = -1;
+    StepTickRuns runs;
     StepEvent carriedEvent;       // a note due at the next block's first sample
     bool hasCarriedEvent = false;
     MasterData* data = nullptr;

@@ -115,6 +115,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         sampler.stopAllVoices();
 
     updateUnitLevel();
+    outputSilent = false;
 
     // Before prepare the buffers are empty: there is nothing to render into.
     if (n <= 0 || ! warmUp.processBlockAndCheck (n))
@@ -134,14 +135,23 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     ageHeldNotes (n);
 
     synthBuffer.clear (0, n);
-    sampler.renderNextBlock (synthBuffer, midi, 0, n);
+
+    // With no MIDI and every voice at rest the voices would render nothing: the voice and send
+    // buffers stay silent, and the gates below need not look at them.
+    const bool voicesSilent = midi.isEmpty() && sampler.allVoicesAtRest();
+    if (! voicesSilent)
+        sampler.renderNextBlock (synthBuffer, midi, 0, n);
 
     const bool stopped = ! data.isPlaying;
 
+    // A stage a gate leaves out gives its silent input (+0 or -0) as its output, and adding
+    // that to a buffer leaves the buffer as it is.
+    bool unitsSilent = false;
     {
         float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
-        if (! unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), unitBlock))
+        unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
+        if (! unitsSilent)
         {
             unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
             unitGate.ran (unitBlock);
@@ -159,15 +169,18 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
             r[i] *= g;
         }
     }
-    else
+    else if (! unitsSilent) // silence scaled by a level of 0 or more stays silence
     {
         synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
         synthBuffer.applyGain (1, 0, n, unitLevel.getTargetValue());
     }
 
     const auto outChannels = juce::jmin (2, output.getNumChannels());
-    for (int c = 0; c < outChannels; ++c)
-        output.addFrom (c, 0, synthBuffer, c, 0, n);
+    if (! unitsSilent)
+        for (int c = 0; c < outChannels; ++c)
+            output.addFrom (c, 0, synthBuffer, c, 0, n);
+
+    bool delaySilent = false, reverbSilent = false;
 
     {
         float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
@@ -178,7 +191,8 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        if (! delayGate.skip (stopped, delayBlock))
+        delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
+        if (! delaySilent)
         {
             sendDelay.processStepMode (delayBlock, side);
             delayGate.ran (delayBlock);
@@ -186,22 +200,28 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
         juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        if (! reverbGate.skip (stopped, reverbBlock))
+        reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
+        if (! reverbSilent)
         {
             sendReverb.processStepMode (reverbBlock, side);
             reverbGate.ran (reverbBlock);
         }
     }
 
-    sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
-    sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
-    for (int c = 0; c < outChannels; ++c)
-        output.addFrom (c, 0, sendBuffer, c, 0, n);
+    if (! reverbSilent)
+    {
+        sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
+        sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
+    }
+    if (! (delaySilent && reverbSilent))
+        for (int c = 0; c < outChannels; ++c)
+            output.addFrom (c, 0, sendBuffer, c, 0, n);
 
     masterChain.updateParameters();
     float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
     juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
-    if (! masterGate.skip (stopped, masterBlock))
+    outputSilent = masterGate.skip (stopped, masterBlock);
+    if (! outputSilent)
     {
         masterChain.process (masterBlock);
         masterGate.ran (masterBlock);

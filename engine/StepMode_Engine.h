@@ -63,6 +63,8 @@ public:
     bool isWarmedUp() const noexcept { return warmUp.isWarmedUp(); }
     /** Whether the inserts, both sends and the master chain are all being left out (IdleGate). */
     bool isIdle() const noexcept { return unitGate.isIdle() && delayGate.isIdle() && reverbGate.isIdle() && masterGate.isIdle(); }
+    /** The last block left the output as it came in, and that was silent (+0 or -0 throughout). */
+    bool wasOutputSilent() const noexcept { return outputSilent; }
 
     std::atomic<bool> stopAllRequest { false };
     std::atomic<bool> samplesChanged { false };
@@ -91,6 +93,7 @@ private:
     StepMode_StepFx stepFx;
     // Idle stages are left out with the transport stopped (see IdleGate).
     IdleGate unitGate, delayGate, reverbGate, masterGate;
+    bool outputSilent = false;
     juce::LinearSmoothedValue<float> unitLevel { 1.0f };
 
     std::vector<StepEvent> heldNotes, newEvents;

@@ -41,6 +41,15 @@ StepMode_SamplerEngine::StepMode_SamplerEngine (MasterData& d, const SlotViews& 
 
 StepMode_SamplerEngine::~StepMode_SamplerEngine() = default;
 
+bool StepMode_SamplerEngine::allVoicesAtRest() const noexcept
+{
+    // The voices are all added by the constructor, so the array is read without the lock.
+    for (auto* voice : voices)
+        if (! static_cast<const StepMode_SamplerVoice*> (voice)->isAtRest())
+            return false;
+    return true;
+}
+
 StepMode_SamplerVoice* StepMode_SamplerEngine::getStepVoice (int index) const noexcept
 {
     if (! juce::isPositiveAndBelow (index, getNumVoices()))

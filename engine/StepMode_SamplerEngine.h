@@ -79,6 +79,8 @@ public:
     void parameterChanged (const juce::String&, float) override {}
 
     StepMode_SamplerVoice* getStepVoice (int index) const noexcept;
+    /** Every voice at rest (StepMode_SamplerVoice::isAtRest()): a block without MIDI renders nothing. */
+    bool allVoicesAtRest() const noexcept;
     /** Entries of a unit's order list (voice indices inside the unit, oldest first). */
     int getOrderSize (int unit) const noexcept { return juce::isPositiveAndBelow (unit, numUnits) ? orderSizes[(size_t) unit] : 0; }
 

@@ -193,6 +193,9 @@ public:
     void setCurrentPlaybackSampleRate (double) override {}
     bool isPlayingChannel (int midiChannel) const override;
 
+    /** No note, and the clean-up after the last one done: rendering would do nothing. */
+    bool isAtRest() const noexcept                  { return getCurrentlyPlayingNote() < 0 && ! active; }
+
     void setNoteRange (int lowest, int upper) noexcept { lowNote = lowest; highNote = upper; }
     void setUnit (int newUnit) noexcept { unit = juce::jlimit (0, 4, newUnit); }
     void setSendBlock (juce::dsp::AudioBlock<float> block) noexcept { sendBlock = block; }

@@ -358,6 +358,7 @@ void Zelmo2_MainEngine::runPiece (juce::AudioBuffer<float>& buffer, int start, i
     // A view on the piece of the host buffer: no allocation for up to 32 channels.
     juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
     stepEngine.processBlock (piece, getPhaseBlock (n), midi, nearLoopEnd);
+    outputSilent = outputSilent && stepEngine.wasOutputSilent();
 }
 
 void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -365,6 +366,7 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const auto total = buffer.getNumSamples();
     const auto capacity = juce::jmax (1, getPhaseCapacity());
+    outputSilent = true;
 
     if (total <= capacity)
     {
@@ -395,8 +397,20 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     updateOutputGain();
-    juce::dsp::AudioBlock<float> block (buffer);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (outputGain.isSmoothing())
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    // A steady gain scales every sample by the same factor (what the gain stage computes then),
+    // leaves the samples as they are at 1, and leaves silence silent (it is never negative).
+    const auto gain = outputGain.getGainLinear();
+    if (gain == 1.0f || outputSilent)
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, total);
 }
 
 void Zelmo2_MainEngine::setSampleSlots (const SlotViews& slots)

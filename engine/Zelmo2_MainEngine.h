@@ -41,6 +41,9 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                        const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
+    /** The last block left channels 0 and 1 as they came in, and they were silent. */
+    bool wasOutputSilent() const noexcept { return outputSilent; }
+
     /** Reads the host transport, publishes it into the real-time block and fills the phase
         block with the first n ticks of this block (n at most the prepared maximum). */
     void syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
@@ -103,4 +106,5 @@ private:
 
     StepMode_ClockHandler* stepClock = nullptr;
     bool restartedThisBlock = false;
+    bool outputSilent = false;
 };

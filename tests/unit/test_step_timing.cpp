@@ -370,4 +370,60 @@ TEST (StepTiming, BackwardJumpWithoutLoopFollowsTheHostWithoutRestart)
     EXPECT_NEAR (rig.engine->getPhaseBlock (1).getSample (0, 0), 959.95f, 0.05f);
 }
 
+TEST (StepTickRuns, FindsTheStepChangesAScanOfEverySampleFinds)
+{
+    // Tick blocks as the clock meets them (a steady ramp, a cycle wrap, the host's jumps back and
+    // forward, a tempo glide) and some it should survive (negative and non-finite ticks, a block
+    // with more wraps than runs are kept): the bisection must call exactly what a scan of every
+    // sample calls, for every lane width and starting step.
+    constexpr auto cycle = 3839.78f;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<float>> blocks;
+    const auto ramp = [] (float start, float perSample, int n, float wrapAt)
+    {
+        std::vector<float> t;
+        for (int i = 0; i < n; ++i)
+            t.push_back (std::fmod (start + perSample * (float) i, wrapAt));
+        return t;
+    };
+    blocks.push_back (ramp (0.0f, 0.1f, 512, cycle));
+    blocks.push_back (ramp (3700.0f, 0.9f, 512, cycle));         // wraps once
+    blocks.push_back (ramp (239.5f, 0.001f, 1000, cycle));       // one step change
+    blocks.push_back (ramp (0.0f, 80.0f, 512, cycle));           // several steps a sample, many wraps
+    blocks.push_back (ramp (0.0f, 7.0f, 4096, 30.0f));           // a wrap every few samples: dense
+    blocks.push_back (std::vector<float> (300, 1200.0f));        // held
+    {
+        auto t = ramp (100.0f, 0.5f, 600, cycle);
+        for (int i = 200; i < 260; ++i) t[(size_t) i] -= 90.0f;  // the host jumps back, then on
+        t[400] = nan;
+        t[401] = std::numeric_limits<float>::infinity();
+        t[450] = -5.0f;
+        blocks.push_back (t);
+    }
+    {
+        std::vector<float> t;
+        float v = 10.0f;
+        for (int i = 0; i < 2048; ++i)
+            t.push_back (v += 0.02f + 0.0004f * (float) i);          // a tempo glide
+        blocks.push_back (t);
+    }
+
+    using Call = std::array<int, 3>;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (const auto unit : { 240.0f, 480.0f, 960.0f, 1920.0f })
+            for (const auto first : { -1, 0, 3, 15 })
+            {
+                const auto& t = blocks[b];
+                std::vector<Call> expected, found;
+                auto lastExpected = first, lastFound = first;
+                StepTickRuns::scanEverySample (t.data(), (int) t.size(), unit, lastExpected,
+                                               [&] (int k, int step, int wraps) { expected.push_back ({ k, step, wraps }); });
+                StepTickRuns runs;
+                runs.find (t.data(), (int) t.size());
+                runs.forEachNewStep (unit, lastFound, [&] (int k, int step, int wraps) { found.push_back ({ k, step, wraps }); });
+                EXPECT_EQ (found, expected) << "block " << b << ", " << unit << " ticks a step, from step " << first;
+                EXPECT_EQ (lastFound, lastExpected) << "block " << b;
+            }
+}
+
 } // namespace test_step_timing
