@@ -16,7 +16,8 @@
 // same instructions. Only zelmo2RenderSeconds (named for --toggle-collect) is counted, on this
 // thread alone; the CALLGRIND_* marks switch the instrumentation on for the same span, for runs
 // started with --instr-atstart=no (faster: the set-up and warm-up run uninstrumented).
-// Usage: zelmo2_instruction_render [seconds [idle]]   (default 4)
+// Usage: zelmo2_instruction_render [seconds [idle|pattern]]   (default 4)
+// With "pattern" only the 16-step pattern of slices plays (no lane, insert, send or master stage).
 // With "idle" the everything-on pattern (without the lo-fi insert, which runs on silence) plays
 // for two seconds, then the transport stops until every stage is left out, and the counted
 // seconds run stopped: the cost of a stopped instance whose tails have rung out.
@@ -31,15 +32,16 @@ int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? std::atoi (argv[1]) : 4;
     const auto idle = argc > 2 && std::strcmp (argv[2], "idle") == 0;
-    if (seconds <= 0 || (argc > 2 && ! idle))
+    const auto patternOnly = argc > 2 && std::strcmp (argv[2], "pattern") == 0;
+    if (seconds <= 0 || (argc > 2 && ! idle && ! patternOnly))
     {
-        std::fprintf (stderr, "usage: %s [seconds > 0 [idle]]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [seconds > 0 [idle|pattern]]\n", argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI init;
     benchrig::Scenario scenario;
-    scenario.everything = true;
+    scenario.everything = ! patternOnly;
     scenario.lofiOff = idle;
     benchrig::Rig rig (scenario);
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// Leaves a stage out while it has nothing to give: with the transport stopped, once its input
-// has been silent (all zeros) and its output quieter than -120 dBFS for at least the stage's
-// memory (the longest its input can take to come out again), the stage is skipped and its
-// silent input stands for its output. The first block with input runs the stage again, from its
-// first sample. Real-time safe: no allocation, no lock.
+// Leaves a stage out while it has nothing to give: where the owner allows it (the inserts and
+// the master chain with the transport stopped, the sends always), once the stage's input has
+// been silent (all zeros) and its output quieter than -120 dBFS for at least the stage's memory
+// (the longest its input can take to come out again), the stage is skipped and its silent input
+// stands for its output. The first block with input runs the stage again, from its first
+// sample. Real-time safe: no allocation, no lock.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -22,18 +23,19 @@ public:
     void reset() noexcept                      { quietSamples = 0; idle = false; }
     bool isIdle() const noexcept               { return idle; }
 
-    /** Before the stage: true when it may be left out for this block. `stopped`: the transport
-        is stopped; `input`: what the stage is about to take in. */
-    bool skip (bool stopped, const juce::dsp::AudioBlock<const float>& input) noexcept
+    /** Before the stage: true when it may be left out for this block. `mayIdle`: the owner
+        allows it now (a block where it does not starts the count again); `input`: what the
+        stage is about to take in. */
+    bool skip (bool mayIdle, const juce::dsp::AudioBlock<const float>& input) noexcept
     {
-        return skip (stopped, false, input);
+        return skip (mayIdle, false, input);
     }
 
     /** skip(), told that the input is known to be silent (`knownSilent`) so that it need not be
         looked at. */
-    bool skip (bool stopped, bool knownSilent, const juce::dsp::AudioBlock<const float>& input) noexcept
+    bool skip (bool mayIdle, bool knownSilent, const juce::dsp::AudioBlock<const float>& input) noexcept
     {
-        silentInput = stopped && (knownSilent || isSilent (input));
+        silentInput = mayIdle && (knownSilent || isSilent (input));
         if (! silentInput)
             reset();
         return idle;

@@ -191,7 +191,10 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
+        // The sends are left out while the transport plays too: their input is the voices'
+        // send levels, silent whenever no step sends (as by default), and nothing of theirs
+        // follows the song position (their modulation runs free from their last reset).
+        delaySilent = delayGate.skip (true, voicesSilent, delayBlock);
         if (! delaySilent)
         {
             sendDelay.processStepMode (delayBlock, side);
@@ -200,7 +203,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
         juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
+        reverbSilent = reverbGate.skip (true, voicesSilent, reverbBlock);
         if (! reverbSilent)
         {
             sendReverb.processStepMode (reverbBlock, side);

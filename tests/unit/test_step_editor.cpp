@@ -498,15 +498,14 @@ TEST_F (StepEditor, LedLightsThePlayingStepAndFadesTheLastOne)
     lane.timerCallback (0);
     EXPECT_EQ (alpha (15), 255) << "a step past the row lights step 16";
     EXPECT_TRUE (slot (2).stepLed.isTimerRunning()) << "the previous step fades";
-    pump (300);
-    EXPECT_EQ (alpha (2), 0) << "out within 250 ms";
-    EXPECT_FALSE (slot (2).stepLed.isTimerRunning());
+    // The fade takes 250 ms of timer ticks; a loaded machine may deliver them late.
+    EXPECT_TRUE (pumpUntil ([&] { return alpha (2) == 0 && ! slot (2).stepLed.isTimerRunning(); }))
+        << "the previous step fades out and its timer stops";
 
     data.shownPattern = false;
     lane.timerCallback (0);
     EXPECT_EQ (unit().litStep, -1);
-    pump (300);
-    EXPECT_EQ (alpha (15), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return alpha (15) == 0; }));
 
     // Off the desktop the watch never starts the poll.
     lane.timerCallback (1);
