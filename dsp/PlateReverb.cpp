@@ -7,6 +7,23 @@
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
+
+namespace
+{
+    /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads. */
+    inline void plateGatherPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto p0 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[0]));
+        const auto p1 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[1]));
+        const auto p2 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[2]));
+        const auto p3 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[3]));
+        const auto lo = _mm_movelh_ps (p0, p1); // f0 s0 f1 s1
+        const auto hi = _mm_movelh_ps (p2, p3); // f2 s2 f3 s3
+        first = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        second = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+}
 #endif
 
 namespace
@@ -250,10 +267,10 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
     int i = 0;
 
 #if defined (__SSE2__) || defined (_M_X64)
-    // Four reads at a time, the same single-precision steps per lane; the reads themselves
-    // are gathered one by one.
+    // Four reads at a time, the same single-precision steps per lane; each lane's two
+    // neighbouring samples come in one load.
     const auto tv = _mm_set1_ps (t);
-    auto at = _mm_setr_epi32 (back, back + 1, back + 2, back + 3);
+    auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
     for (; i + 4 <= n; i += 4)
     {
         const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
@@ -261,8 +278,8 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
         const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
         alignas (16) int k[4];
         _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (at, whole));
-        const auto a = _mm_setr_ps (q[k[0]], q[k[1]], q[k[2]], q[k[3]]);
-        const auto b = _mm_setr_ps (q[k[0] - 1], q[k[1] - 1], q[k[2] - 1], q[k[3] - 1]);
+        __m128 a, b;
+        plateGatherPairs (q, k, b, a);
         _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
         at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
     }
@@ -590,8 +607,8 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
             const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
             alignas (16) int k[4];
             _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
-            const auto x0 = _mm_setr_ps (shape[k[0]], shape[k[1]], shape[k[2]], shape[k[3]]);
-            const auto x1 = _mm_setr_ps (shape[k[0] + 1], shape[k[1] + 1], shape[k[2] + 1], shape[k[3] + 1]);
+            __m128 x0, x1;
+            plateGatherPairs (shape, k, x0, x1);
             const auto v = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0))), amount);
             _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
         }
