@@ -102,6 +102,77 @@ void APF_For_Reverb::processBlock (float* samples, int n) noexcept
 }
 
 //==============================================================================
+namespace
+{
+    /** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
+        non-negative increment keeps below 1 never wraps (each sum is at least the one before),
+        so the steps then are plain additions, four to a loop pass. */
+    void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
+    {
+        if (phase >= 0.0f && increment >= 0.0f)
+        {
+            auto p = phase;
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                p += increment;
+                p += increment;
+                p += increment;
+                p += increment;
+            }
+            for (; i < count; ++i)
+                p += increment;
+
+            if (p < 1.0f)
+            {
+                phase = p;
+                return;
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f || phase < 0.0f)
+                phase -= std::floor (phase);
+        }
+    }
+
+    /** The damping low-pass of both halves' line taps, times the decay k, into outA and outB. */
+    void plateDampLines (const float* tapA, const float* tapB, float* outA, float* outB, int len,
+                         float G, float k, float& dampingLeft, float& dampingRight) noexcept
+    {
+#if defined (__SSE2__) || defined (_M_X64)
+        // Left and right in the two low lanes of one vector: the same single-precision steps.
+        const auto gv = _mm_set1_ps (G), kv = _mm_set1_ps (k);
+        auto s = _mm_setr_ps (dampingLeft, dampingRight, 0.0f, 0.0f);
+        for (int i = 0; i < len; ++i)
+        {
+            const auto x = _mm_unpacklo_ps (_mm_load_ss (tapA + i), _mm_load_ss (tapB + i));
+            const auto v = _mm_mul_ps (gv, _mm_sub_ps (x, s));
+            const auto y = _mm_add_ps (v, s);
+            s = _mm_add_ps (y, v);
+            const auto out = _mm_mul_ps (kv, y);
+            _mm_store_ss (outA + i, out);
+            _mm_store_ss (outB + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        alignas (16) float states[4];
+        _mm_store_ps (states, s);
+        dampingLeft = states[0];
+        dampingRight = states[1];
+#else
+        auto sl = dampingLeft, sr = dampingRight;
+        for (int i = 0; i < len; ++i)
+        {
+            outA[i] = k * plate_one_pole::lowPass (G, sl, tapA[i]);
+            outB[i] = k * plate_one_pole::lowPass (G, sr, tapB[i]);
+        }
+        dampingLeft = sl;
+        dampingRight = sr;
+#endif
+    }
+}
+
 ModulatedAPF_For_Reverb::ModulatedAPF_For_Reverb()
     : modulationTable ([] (float x)
                        {
@@ -182,8 +253,7 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
 
         // This sample and the ones before the next move of the read position share it.
         const auto span = juce::jmin (updateCounter, n - done);
-        for (int i = 1; i < span; ++i)
-            advancePhase();
+        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
         updateCounter -= span - 1;
 
         const auto f = fraction;
@@ -684,18 +754,7 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         lineA.writeBlock (feedA, len);
         lineB.writeBlock (feedB, len);
 
-        {
-            const float* __restrict tapA = lineA.spanAhead (4451);
-            const float* __restrict tapB = lineB.spanAhead (4217);
-            auto sl = dampingLeft, sr = dampingRight;
-            for (int i = 0; i < len; ++i)
-            {
-                lineInA[i] = k * plate_one_pole::lowPass (G, sl, tapA[i]);
-                lineInB[i] = k * plate_one_pole::lowPass (G, sr, tapB[i]);
-            }
-            dampingLeft = sl;
-            dampingRight = sr;
-        }
+        plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
         allPassLeft.processBlock (lineInA, len);
         allPassRight.processBlock (lineInB, len);
         lineC.writeBlock (lineInA, len);
