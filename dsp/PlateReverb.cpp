@@ -6,8 +6,6 @@
 #include <initializer_list>
 
 #if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-
 namespace
 {
     /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads. */
@@ -143,23 +141,12 @@ namespace
                          float G, float k, float& dampingLeft, float& dampingRight) noexcept
     {
 #if defined (__SSE2__) || defined (_M_X64)
-        // Left and right in the two low lanes of one vector: the same single-precision steps.
         const auto gv = _mm_set1_ps (G), kv = _mm_set1_ps (k);
         auto s = _mm_setr_ps (dampingLeft, dampingRight, 0.0f, 0.0f);
         for (int i = 0; i < len; ++i)
-        {
-            const auto x = _mm_unpacklo_ps (_mm_load_ss (tapA + i), _mm_load_ss (tapB + i));
-            const auto v = _mm_mul_ps (gv, _mm_sub_ps (x, s));
-            const auto y = _mm_add_ps (v, s);
-            s = _mm_add_ps (y, v);
-            const auto out = _mm_mul_ps (kv, y);
-            _mm_store_ss (outA + i, out);
-            _mm_store_ss (outB + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-        }
-        alignas (16) float states[4];
-        _mm_store_ps (states, s);
-        dampingLeft = states[0];
-        dampingRight = states[1];
+            plate_one_pole::storePair (_mm_mul_ps (kv, plate_one_pole::lowPass (gv, s, plate_one_pole::loadPair (tapA + i, tapB + i))),
+                                       outA + i, outB + i);
+        plate_one_pole::readPair (s, dampingLeft, dampingRight);
 #else
         auto sl = dampingLeft, sr = dampingRight;
         for (int i = 0; i < len; ++i)

@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 //==============================================================================
 /** The low-pass step of a first-order TPT filter, with the arithmetic of
     juce::dsp::FirstOrderTPTFilter. The owners keep the states in locals over their loops. */
@@ -31,6 +35,39 @@ namespace plate_one_pole
         s = y + v;
         return y;
     }
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    // Two channels in the two low lanes of one vector: the same single-precision steps per lane.
+
+    /** lowPass() in every lane. */
+    inline __m128 lowPass (__m128 G, __m128& s, __m128 x) noexcept
+    {
+        const auto v = _mm_mul_ps (G, _mm_sub_ps (x, s));
+        const auto y = _mm_add_ps (v, s);
+        s = _mm_add_ps (y, v);
+        return y;
+    }
+
+    inline __m128 loadPair (const float* first, const float* second) noexcept
+    {
+        return _mm_unpacklo_ps (_mm_load_ss (first), _mm_load_ss (second));
+    }
+
+    inline void storePair (__m128 v, float* first, float* second) noexcept
+    {
+        _mm_store_ss (first, v);
+        _mm_store_ss (second, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    /** The two low lanes of v. */
+    inline void readPair (__m128 v, float& first, float& second) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        first = lanes[0];
+        second = lanes[1];
+    }
+   #endif
 }
 
 //==============================================================================

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
     float clampControl (float v) noexcept { return juce::jlimit (0.00001f, 0.999999f, v); }
@@ -119,7 +115,6 @@ void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
     const auto gh = highPassGain, gl = lowPassGain;
 
 #if defined (__SSE2__) || defined (_M_X64)
-    // Left and right in the two low lanes of one vector: the same single-precision steps.
     auto* left = stereo.getChannelPointer (0);
     auto* right = stereo.getChannelPointer (1);
     const auto highG = _mm_set1_ps (gh), lowG = _mm_set1_ps (gl);
@@ -127,24 +122,14 @@ void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
     auto sl = _mm_setr_ps (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
     for (size_t i = 0; i < n; ++i)
     {
-        const auto x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-        const auto vh = _mm_mul_ps (highG, _mm_sub_ps (x, sh));
-        const auto yh = _mm_add_ps (vh, sh);
-        sh = _mm_add_ps (yh, vh);
-        const auto high = _mm_sub_ps (x, yh);
-        const auto vl = _mm_mul_ps (lowG, _mm_sub_ps (high, sl));
-        const auto yl = _mm_add_ps (vl, sl);
-        sl = _mm_add_ps (yl, vl);
-        _mm_store_ss (left + i, yl);
-        _mm_store_ss (right + i, _mm_shuffle_ps (yl, yl, _MM_SHUFFLE (1, 1, 1, 1)));
+        const auto x = plate_one_pole::loadPair (left + i, right + i);
+        const auto high = _mm_sub_ps (x, plate_one_pole::lowPass (highG, sh, x));
+        plate_one_pole::storePair (plate_one_pole::lowPass (lowG, sl, high), left + i, right + i);
     }
-    alignas (16) float states[8];
-    _mm_store_ps (states, sh);
-    _mm_store_ps (states + 4, sl);
+    plate_one_pole::readPair (sh, highPassState[0], highPassState[1]);
+    plate_one_pole::readPair (sl, lowPassState[0], lowPassState[1]);
     for (size_t c = 0; c < 2; ++c)
     {
-        highPassState[c] = states[c];
-        lowPassState[c] = states[4 + c];
         juce::dsp::util::snapToZero (highPassState[c]);
         juce::dsp::util::snapToZero (lowPassState[c]);
     }
