@@ -1,10 +1,28 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/SendDelayBlocks.h"
-#include "dsp/TempoLfo.h"
 
 #include <cmath>
 #include <initializer_list>
+
+#if defined (__SSE2__) || defined (_M_X64)
+namespace
+{
+    /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads. */
+    inline void plateGatherPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto p0 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[0]));
+        const auto p1 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[1]));
+        const auto p2 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[2]));
+        const auto p3 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[3]));
+        const auto lo = _mm_movelh_ps (p0, p1); // f0 s0 f1 s1
+        const auto hi = _mm_movelh_ps (p2, p3); // f2 s2 f3 s3
+        first = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        second = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+}
+#endif
 
 namespace
 {
@@ -82,6 +100,66 @@ void APF_For_Reverb::processBlock (float* samples, int n) noexcept
 }
 
 //==============================================================================
+namespace
+{
+    /** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
+        non-negative increment keeps below 1 never wraps (each sum is at least the one before),
+        so the steps then are plain additions, four to a loop pass. */
+    void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
+    {
+        if (phase >= 0.0f && increment >= 0.0f)
+        {
+            auto p = phase;
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                p += increment;
+                p += increment;
+                p += increment;
+                p += increment;
+            }
+            for (; i < count; ++i)
+                p += increment;
+
+            if (p < 1.0f)
+            {
+                phase = p;
+                return;
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f || phase < 0.0f)
+                phase -= std::floor (phase);
+        }
+    }
+
+    /** The damping low-pass of both halves' line taps, times the decay k, into outA and outB. */
+    void plateDampLines (const float* tapA, const float* tapB, float* outA, float* outB, int len,
+                         float G, float k, float& dampingLeft, float& dampingRight) noexcept
+    {
+#if defined (__SSE2__) || defined (_M_X64)
+        const auto gv = _mm_set1_ps (G), kv = _mm_set1_ps (k);
+        auto s = _mm_setr_ps (dampingLeft, dampingRight, 0.0f, 0.0f);
+        for (int i = 0; i < len; ++i)
+            plate_one_pole::storePair (_mm_mul_ps (kv, plate_one_pole::lowPass (gv, s, plate_one_pole::loadPair (tapA + i, tapB + i))),
+                                       outA + i, outB + i);
+        plate_one_pole::readPair (s, dampingLeft, dampingRight);
+#else
+        auto sl = dampingLeft, sr = dampingRight;
+        for (int i = 0; i < len; ++i)
+        {
+            outA[i] = k * plate_one_pole::lowPass (G, sl, tapA[i]);
+            outB[i] = k * plate_one_pole::lowPass (G, sr, tapB[i]);
+        }
+        dampingLeft = sl;
+        dampingRight = sr;
+#endif
+    }
+}
+
 ModulatedAPF_For_Reverb::ModulatedAPF_For_Reverb()
     : modulationTable ([] (float x)
                        {
@@ -162,8 +240,7 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
 
         // This sample and the ones before the next move of the read position share it.
         const auto span = juce::jmin (updateCounter, n - done);
-        for (int i = 1; i < span; ++i)
-            advancePhase();
+        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
         updateCounter -= span - 1;
 
         const auto f = fraction;
@@ -201,12 +278,13 @@ void ModulatedAPF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<
 }
 
 //==============================================================================
-void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int ahead)
+void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int ahead, int reach)
 {
     length = juce::jmax (1, newLength);
     ringSize = length + 1;
     mask = juce::nextPowerOfTwo (ringSize + juce::jmax (0, ahead)) - 1;
-    data.calloc ((size_t) mask + 1);
+    mirrored = juce::jmin (mask + 1, juce::jmax (0, ahead) + juce::jmax (0, reach));
+    data.calloc ((size_t) (mask + 1 + mirrored));
     writePosition = 0;
     pending = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
@@ -215,17 +293,76 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int 
 void ZvNoFbMtapDelay::reset()
 {
     if (data != nullptr)
-        std::fill (data.get(), data.get() + mask + 1, 0.0f);
+        std::fill (data.get(), data.get() + mask + 1 + mirrored, 0.0f);
+}
+
+void ZvNoFbMtapDelay::writeBlock (const float* x, int n) noexcept
+{
+    jassert (n <= mask + 1);
+    const auto size = mask + 1;
+    for (int done = 0; done < n;)
+    {
+        const auto run = juce::jmin (n - done, size - writePosition);
+        std::copy (x + done, x + done + run, data.get() + writePosition);
+        if (writePosition < mirrored)
+        {
+            const auto m = juce::jmin (run, mirrored - writePosition);
+            std::copy (x + done, x + done + m, data.get() + size + writePosition);
+        }
+        writePosition = (writePosition + run) & mask;
+        done += run;
+    }
+    pending = n;
+}
+
+void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out, int n) const noexcept
+{
+    jassert (tap > (int) depths[0] && tap <= length);
+    const auto back = tap + 1;
+    const float* __restrict q = spanAhead (back);
+    const auto t = (float) tap;
+    int i = 0;
+
+#if defined (__SSE2__) || defined (_M_X64)
+    // Four reads at a time, the same single-precision steps per lane; each lane's two
+    // neighbouring samples come in one load.
+    const auto tv = _mm_set1_ps (t);
+    auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
+        const auto whole = _mm_cvttps_epi32 (x);
+        const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (at, whole));
+        __m128 a, b;
+        plateGatherPairs (q, k, b, a);
+        _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+        at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
+    }
+#endif
+
+    for (; i < n; ++i)
+    {
+        const auto x = t - shift[i];
+        const auto whole = (int) x;
+        const auto a = q[i + back - whole];
+        const auto b = q[i + back - 1 - whole];
+        out[i] = a + (x - (float) whole) * (b - a);
+    }
 }
 
 void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor, int ahead)
 {
-    ZvNoFbMtapDelay::setup (newLength, t0, t1, t2, t3, ahead);
+    const auto depth = (float) juce::jmax (1, newLength) * depthFactor;
+    // A modulated span reaches the depth, and the one sample of the interpolation, past the
+    // ahead of the block.
+    ZvNoFbMtapDelay::setup (newLength, t0, t1, t2, t3, ahead, (int) std::ceil (depth) + 2);
     const int t[4] { t0, t1, t2, t3 };
     for (int i = 0; i < 4; ++i)
     {
         tapPositions[i] = (float) t[i];
-        depths[i] = (float) length * depthFactor;
+        depths[i] = depth;
     }
 }
 
@@ -236,7 +373,6 @@ DattoroDiffuser::DattoroDiffuser()
     stage2.setGain (0.75f);
     stage3.setGain (0.625f);
     stage4.setGain (0.625f);
-    bandLimiter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     preDelay.setCurrentAndTargetValue (0.0f);
 }
 
@@ -257,8 +393,8 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     const auto r = (float) spec.sampleRate;
     sampleRate = r;
 
-    bandLimiter.prepare (mono);
-    bandLimiter.setCutoffFrequency (safeCutoff (12000.0f, r));
+    bandLimit = safeCutoff (12000.0f, r);
+    bandLimitGain = plate_one_pole::gainFor (bandLimit, spec.sampleRate);
 
     stage1.setDelayTime (139.0f / r);
     stage2.setDelayTime (107.0f / r);
@@ -269,7 +405,11 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     stage3.prepare (mono);
     stage4.prepare (mono);
 
-    preDelayLine.prepare (1, juce::jmax (4, (int) (0.52f * r)));
+    // Delays up to `longest` samples read the samples written `longest` and `longest + 1` ago
+    // (0 = the sample just written).
+    const auto longest = juce::jmax (4, (int) (0.52f * r));
+    preDelayMaximum = (float) longest;
+    preDelayLine.setup (longest + 1, 0, 0, 0, 0, piece);
     prepared = true;
 
     reset();
@@ -282,7 +422,7 @@ float DattoroDiffuser::preDelayInSamples (float setting) const noexcept
 
 void DattoroDiffuser::reset()
 {
-    bandLimiter.reset();
+    bandLimitState = 0.0f;
     stage1.reset();
     stage2.reset();
     stage3.reset();
@@ -316,30 +456,49 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
 
     if (numChannels >= 2)
     {
-        juce::FloatVectorOperations::add (d, block.getChannelPointer (1), (int) n);
-        juce::FloatVectorOperations::multiply (d, 0.707f, (int) n);
+        const auto* r = block.getChannelPointer (1);
+        for (size_t i = 0; i < n; ++i)
+            d[i] = (d[i] + r[i]) * 0.707f;
     }
 
-    if (! preDelay.isSmoothing())
+    // Per sample the pre-delay writes, then reads `delay` samples behind that write (0 = the
+    // sample itself). A piece is written first, then read as spans.
+    for (size_t start = 0; start < n; start += (size_t) piece)
     {
-        const auto delay = preDelay.getTargetValue();
-        for (size_t i = 0; i < n; ++i)
+        const auto len = (int) juce::jmin ((size_t) piece, n - start);
+        auto* x = d + start;
+        if (! preDelay.isSmoothing())
         {
-            preDelayLine.push (0, d[i]);
-            d[i] = preDelayLine.read (0, delay);
+            const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getTargetValue());
+            const auto whole = (int) delay; // the floor: delay is not negative
+            const auto fraction = delay - (float) whole;
+            preDelayLine.writeBlock (x, len);
+            const float* __restrict a = preDelayLine.spanAhead (whole);
+            const float* __restrict b = preDelayLine.spanAhead (whole + 1);
+            for (int i = 0; i < len; ++i)
+                x[i] = a[i] + fraction * (b[i] - a[i]);
+            preDelayLine.finishBlock();
         }
-    }
-    else
-    {
-        for (size_t i = 0; i < n; ++i)
+        else
         {
-            preDelayLine.push (0, d[i]);
-            d[i] = preDelayLine.read (0, preDelay.getNextValue());
+            for (int i = 0; i < len; ++i)
+            {
+                preDelayLine.write (x[i]);
+                const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getNextValue());
+                const auto whole = (int) delay;
+                const auto a = preDelayLine.readFixedTap (whole + 1);
+                x[i] = a + (delay - (float) whole) * (preDelayLine.readFixedTap (whole + 2) - a);
+            }
         }
     }
 
-    for (size_t i = 0; i < n; ++i)
-        d[i] = bandLimiter.processSample (0, d[i]);
+    {
+        const auto G = bandLimitGain;
+        auto s = bandLimitState;
+        for (size_t i = 0; i < n; ++i)
+            d[i] = plate_one_pole::lowPass (G, s, d[i]);
+        bandLimitState = s;
+    }
     for (auto* stage : { &stage1, &stage2, &stage3, &stage4 })
         stage->processBlock (d, (int) n);
 
@@ -349,14 +508,15 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
 
 //==============================================================================
 DattoroTank::DattoroTank()
-    : modulationTable ([] (float x) { return std::abs (std::cos (juce::MathConstants<float>::pi * x)); },
-                       0.0f, 1.0f, 128)
 {
+    for (int i = 0; i < 128; ++i)
+        modulationShape[i] = std::abs (std::cos (juce::MathConstants<float>::pi * ((float) i / 127.0f)));
+    modulationShape[128] = modulationShape[127];
+
     allPassLeft.setGain (0.51f);
     allPassRight.setGain (0.51f);
     modAllPassLeft.setGain (0.7f);
     modAllPassRight.setGain (0.7f);
-    damping.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
 
     decay.setCurrentAndTargetValue (0.7421f);
     dampingAmount.setCurrentAndTargetValue (0.5f);
@@ -372,7 +532,8 @@ float DattoroTank::getDampingTop() const noexcept
 void DattoroTank::updateDampingCutoff (float s) noexcept
 {
     const auto top = getDampingTop();
-    damping.setCutoffFrequency (safeCutoff (2000.0f + s * (top - 2000.0f), (float) spec.sampleRate));
+    dampingCutoff = safeCutoff (2000.0f + s * (top - 2000.0f), (float) spec.sampleRate);
+    dampingGain = plate_one_pole::gainFor (dampingCutoff, spec.sampleRate);
 }
 
 void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -410,8 +571,6 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
     lineC.setup (3719, 3719, 1063, 2671, 0, 0.03f, piece);
     lineD.setup (3163, 3163, 127, 1997, 0, 0.03f, piece);
 
-    damping.prepare ({ spec.sampleRate, spec.maximumBlockSize, juce::jmax (2u, spec.numChannels) });
-
     decay.reset ((int) std::floor (0.0007f * r));
     dampingAmount.reset ((int) std::floor (0.0004f * r));
     modulationRate.reset ((int) std::floor (0.0005f * r));
@@ -435,7 +594,7 @@ void DattoroTank::reset()
     lineB.reset();
     lineC.reset();
     lineD.reset();
-    damping.reset();
+    dampingLeft = dampingRight = 0.0f;
 }
 
 void DattoroTank::setDamping (float x)
@@ -460,6 +619,67 @@ void DattoroTank::restartModulation() noexcept
     ramp2.restart();
 }
 
+void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
+{
+    // The shape keeps the modulation within 0..1 and so does the depth, so the lines'
+    // modulated reads stay within their spans; the clamp (which never binds) makes that hold
+    // for any value.
+    const auto* shape = modulationShape;
+    const auto depthC = lineC.getDepth (0);
+    const auto depthD = lineD.getDepth (0);
+    const auto shiftFor = [shape] (float phase, float amount, float depth) noexcept
+    {
+        const auto index = 127.0f * juce::jlimit (0.0f, 1.0f, phase);
+        const auto whole = (int) index;
+        const auto x0 = shape[whole];
+        const auto v = x0 + (index - (float) whole) * (shape[whole + 1] - x0);
+        return depth * juce::jmin (1.0f, juce::jmax (0.0f, v * amount));
+    };
+
+    int i = 0;
+    if (modulationDepth.isSmoothing())
+    {
+        for (; i < n; ++i)
+        {
+            const auto g = modulationDepth.getNextValue();
+            m1[i] = shiftFor (m1[i], g, depthC);
+            m2[i] = shiftFor (m2[i], g, depthD);
+        }
+        return;
+    }
+
+    const auto g = modulationDepth.getTargetValue();
+
+#if defined (__SSE2__) || defined (_M_X64)
+    // Four phases at a time, the same single-precision steps per lane.
+    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), points = _mm_set1_ps (127.0f);
+    const auto amount = _mm_set1_ps (g);
+    for (auto [m, depth] : { std::pair<float*, float> { m1, depthC }, std::pair<float*, float> { m2, depthD } })
+    {
+        const auto dv = _mm_set1_ps (depth);
+        for (int j = 0; j + 4 <= n; j += 4)
+        {
+            const auto index = _mm_mul_ps (points, _mm_min_ps (_mm_max_ps (_mm_loadu_ps (m + j), zero), one));
+            const auto whole = _mm_cvttps_epi32 (index);
+            const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
+            alignas (16) int k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
+            __m128 x0, x1;
+            plateGatherPairs (shape, k, x0, x1);
+            const auto v = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0))), amount);
+            _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
+        }
+    }
+    i = n & ~3;
+#endif
+
+    for (; i < n; ++i)
+    {
+        m1[i] = shiftFor (m1[i], g, depthC);
+        m2[i] = shiftFor (m2[i], g, depthD);
+    }
+}
+
 void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();
@@ -482,16 +702,10 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
     ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        m1[i] = modulationTable.processSample (m1[i]);
-        m2[i] = modulationTable.processSample (m2[i]);
-    }
-    scaleByGlidingAmount (modulationDepth, m1, m2, n);
+    shiftsFromPhases (m1, m2, n);
 
     const auto k = decay.getNextValue();
-    const auto depthC = lineC.getDepth (0);
-    const auto depthD = lineD.getDepth (0);
+    const auto G = dampingGain;
 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
@@ -504,49 +718,51 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
     for (int start = 0; start < n; start += piece)
     {
         const auto len = juce::jmin (piece, n - start);
-        auto* l = left + start;
-        auto* r = right + start;
-        const auto* mc = m1 + start;
-        const auto* md = m2 + start;
+        auto* __restrict l = left + start;
+        auto* __restrict r = right + start;
+        const auto* shiftC = m1 + start;
+        const auto* shiftD = m2 + start;
 
         // The cross feeds: the first from the last piece, the others from this piece's reads.
-        for (int i = 0; i < len; ++i)
+        lineC.readModulatedAhead (3719, shiftC, readC, len);
+        lineD.readModulatedAhead (3163, shiftD, readD, len);
+        feedA[0] = l[0] + crossFeedLeft;
+        feedB[0] = r[0] + crossFeedRight;
+        for (int i = 1; i < len; ++i)
         {
-            const auto c0 = lineC.readAtAhead (i, 3719.0f - depthC * mc[i]);
-            const auto d0 = lineD.readAtAhead (i, 3163.0f - depthD * md[i]);
-            feedA[i] = l[i] + crossFeedLeft;
-            feedB[i] = r[i] + crossFeedRight;
-            crossFeedRight = k * c0;
-            crossFeedLeft = k * d0;
+            feedA[i] = l[i] + k * readD[i - 1];
+            feedB[i] = r[i] + k * readC[i - 1];
         }
+        crossFeedRight = k * readC[len - 1];
+        crossFeedLeft = k * readD[len - 1];
 
         modAllPassLeft.processBlock (feedA, len);
         modAllPassRight.processBlock (feedB, len);
         lineA.writeBlock (feedA, len);
         lineB.writeBlock (feedB, len);
 
-        for (int i = 0; i < len; ++i)
-        {
-            lineInA[i] = k * damping.processSample (0, lineA.readFixedTapAhead (i, 4451));
-            lineInB[i] = k * damping.processSample (1, lineB.readFixedTapAhead (i, 4217));
-        }
+        plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
         allPassLeft.processBlock (lineInA, len);
         allPassRight.processBlock (lineInB, len);
         lineC.writeBlock (lineInA, len);
         lineD.writeBlock (lineInB, len);
 
-        for (int i = 0; i < len; ++i)
+        lineC.readModulatedAhead (1063, shiftC, readC, len);
+        lineC.readModulatedAhead (2671, shiftC, readC2, len);
+        lineD.readModulatedAhead (127, shiftD, readD, len);
+        lineD.readModulatedAhead (1997, shiftD, readD2, len);
         {
-            const auto a1 = lineA.readFixedTapAhead (i, 353), a2 = lineA.readFixedTapAhead (i, 3623), a3 = lineA.readFixedTapAhead (i, 1987);
-            const auto b1 = lineB.readFixedTapAhead (i, 263), b2 = lineB.readFixedTapAhead (i, 2971), b3 = lineB.readFixedTapAhead (i, 2111);
-            const auto shiftC = depthC * mc[i];
-            const auto c1 = lineC.readAtAhead (i, 1063.0f - shiftC);
-            const auto c2 = lineC.readAtAhead (i, 2671.0f - shiftC);
-            const auto shiftD = depthD * md[i];
-            const auto d1 = lineD.readAtAhead (i, 127.0f - shiftD);
-            const auto d2 = lineD.readAtAhead (i, 1997.0f - shiftD);
-            l[i] = 0.6f * (b1 + b2 + d2 - a3 - c1);
-            r[i] = 0.6f * (a1 + a2 + c2 - b3 - d1);
+            const float* __restrict a1 = lineA.spanAhead (353);
+            const float* __restrict a2 = lineA.spanAhead (3623);
+            const float* __restrict a3 = lineA.spanAhead (1987);
+            const float* __restrict b1 = lineB.spanAhead (263);
+            const float* __restrict b2 = lineB.spanAhead (2971);
+            const float* __restrict b3 = lineB.spanAhead (2111);
+            for (int i = 0; i < len; ++i)
+            {
+                l[i] = 0.6f * (b1[i] + b2[i] + readD2[i] - a3[i] - readC[i]);
+                r[i] = 0.6f * (a1[i] + a2[i] + readC2[i] - b3[i] - readD[i]);
+            }
         }
 
         for (auto* line : std::initializer_list<ZvNoFbMtapDelay*> { &lineA, &lineB, &lineC, &lineD })

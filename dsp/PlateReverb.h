@@ -5,11 +5,70 @@
 // at every sample rate.
 
 #include "dsp/PhaseRamp.h"
-#include "dsp/RingDelay.h"
-#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
+//==============================================================================
+/** The low-pass step of a first-order TPT filter, with the arithmetic of
+    juce::dsp::FirstOrderTPTFilter. The owners keep the states in locals over their loops. */
+namespace plate_one_pole
+{
+    /** The filter's G for a cut-off at a sample rate. */
+    inline float gainFor (float hz, double sampleRate) noexcept
+    {
+        const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+        return g / (1 + g);
+    }
+
+    /** One step of the low-pass; s is the state. */
+    inline float lowPass (float G, float& s, float x) noexcept
+    {
+        const auto v = G * (x - s);
+        const auto y = v + s;
+        s = y + v;
+        return y;
+    }
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    // Two channels in the two low lanes of one vector: the same single-precision steps per lane.
+
+    /** lowPass() in every lane. */
+    inline __m128 lowPass (__m128 G, __m128& s, __m128 x) noexcept
+    {
+        const auto v = _mm_mul_ps (G, _mm_sub_ps (x, s));
+        const auto y = _mm_add_ps (v, s);
+        s = _mm_add_ps (y, v);
+        return y;
+    }
+
+    inline __m128 loadPair (const float* first, const float* second) noexcept
+    {
+        return _mm_unpacklo_ps (_mm_load_ss (first), _mm_load_ss (second));
+    }
+
+    inline void storePair (__m128 v, float* first, float* second) noexcept
+    {
+        _mm_store_ss (first, v);
+        _mm_store_ss (second, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    /** The two low lanes of v. */
+    inline void readPair (__m128 v, float& first, float& second) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        first = lanes[0];
+        second = lanes[1];
+    }
+   #endif
+}
 
 //==============================================================================
 /** Plain all-pass stage: w = x - g u, y = g w + u, with u the sample written D samples ago. */
@@ -105,7 +164,9 @@ private:
 };
 
 //==============================================================================
-/** Delay line read at four integer taps; the owner reads and writes it sample by sample. */
+/** Delay line read at four integer taps; the owner writes it in blocks and reads contiguous
+    spans of it. The ring's first samples are mirrored after its end, so that a span starting
+    anywhere in the ring stays contiguous for as many samples as the mirror holds. */
 class ZvNoFbMtapDelay : public juce::dsp::ProcessorBase
 {
 public:
@@ -117,8 +178,9 @@ public:
     void reset() override;
 
     /** Allocates and clears a ring for delays up to `length` samples, with room for `ahead`
-        samples written before the reads that precede them are made (the read...Ahead() calls). */
-    void setup (int length, int t0, int t1, int t2, int t3, int ahead = 0);
+        samples written before the reads that precede them are made (the span...Ahead() calls),
+        and for spans reaching `reach` samples further than `ahead`. */
+    void setup (int length, int t0, int t1, int t2, int t3, int ahead = 0, int reach = 0);
 
     /** The sample written `samplesAgo` samples ago (1 = the last one written). */
     float readTap (int samplesAgo) const noexcept
@@ -139,28 +201,25 @@ public:
     void write (float x) noexcept
     {
         data[writePosition] = x;
+        if (writePosition < mirrored)
+            data[mask + 1 + writePosition] = x;
         writePosition = (writePosition + 1) & mask;
     }
 
-    /** Writes n samples (at most the `ahead` of setup()); the reads that belong before them
-        are then made with the read...Ahead() calls. */
-    void writeBlock (const float* x, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            data[writePosition] = x[i];
-            writePosition = (writePosition + 1) & mask;
-        }
-        pending = n;
-    }
+    /** Writes n samples (at most the `ahead` of setup()) as span copies; the reads that belong
+        before them are then made with the span...Ahead() calls. */
+    void writeBlock (const float* x, int n) noexcept;
 
-    /** Ends the reads of the last writeBlock(): the read...Ahead() calls then count from the last write. */
+    /** Ends the reads of the last writeBlock(): the span...Ahead() calls then count from the last write. */
     void finishBlock() noexcept                     { pending = 0; }
 
-    /** readFixedTap() as it read before the i-th sample of the last writeBlock(). */
-    float readFixedTapAhead (int i, int samplesAgo) const noexcept
+    /** The samples readFixedTap (samplesAgo) read before the i-th sample of the last
+        writeBlock() (or, with no block pending, i samples after the last write), as a span:
+        element i, for i below the `ahead` of setup(). */
+    const float* spanAhead (int samplesAgo) const noexcept
     {
-        return data[(writePosition - pending + i - samplesAgo) & mask];
+        jassert (samplesAgo >= 0 && samplesAgo <= ringSize);
+        return data.get() + ((writePosition - pending - samplesAgo) & mask);
     }
 
     int getLength() const noexcept                  { return length; }
@@ -170,6 +229,7 @@ protected:
     juce::HeapBlock<float> data;
     int ringSize = 1;   // the reach of a read: length + 1 samples
     int mask = 0;       // of the power-of-two ring that holds them
+    int mirrored = 0;   // samples of the ring's start copied after its end
     int writePosition = 0;
     int length = 1000;
     int pending = 0;    // samples of the last writeBlock()
@@ -183,16 +243,12 @@ class ZvModMtapDelay : public ZvNoFbMtapDelay
 public:
     void setup (int length, int t0, int t1, int t2, int t3, float depthFactor, int ahead = 0);
 
-    /** readAt() as it read before the i-th sample of the last writeBlock() (or, with no block
-        pending, i samples after the last write). */
-    float readAtAhead (int i, float x) const noexcept
-    {
-        const auto whole = (int) x;
-        const auto base = writePosition - pending + i;
-        const auto a = data[(base - juce::jlimit (1, ringSize, whole)) & mask];
-        const auto b = data[(base - juce::jlimit (1, ringSize, whole + 1)) & mask];
-        return a + (x - (float) whole) * (b - a);
-    }
+    /** The linear reads between the samples written floor(x) and floor(x) + 1 samples ago, for
+        x = tap - shift[i] with each shift within 0..getDepth(), as they read before the i-th
+        sample of the last writeBlock() (or, with no block pending, i samples after the last
+        write), for n samples up to the `ahead` of setup(). Those positions stay within the
+        line, so the reads need no clamp: they run over one contiguous span. */
+    void readModulatedAhead (int tap, const float* shift, float* out, int n) const noexcept;
 
     /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. Below 0
         both reads are clamped to the newest sample and the fraction is multiplied by 0, so the
@@ -231,19 +287,23 @@ public:
 
     float getPreDelaySamples() const noexcept          { return preDelay.getCurrentValue(); }
     float getPreDelayTarget() const noexcept           { return preDelay.getTargetValue(); }
-    float getBandLimit() const noexcept                { return bandLimiter.getCutoffFrequency(); }
+    float getBandLimit() const noexcept                { return bandLimit; }
     int getStageLength (int stage) const noexcept;
 
 private:
     float preDelayInSamples (float setting) const noexcept;
 
     APF_For_Reverb stage4, stage3, stage2, stage1;
-    TptOnePole<float> bandLimiter;
-    RingDelay preDelayLine; // its contents are kept across reset()
+    float bandLimit = 12000.0f, bandLimitGain = 0.0f, bandLimitState = 0.0f;
+    ZvNoFbMtapDelay preDelayLine; // its contents are kept across reset()
+    float preDelayMaximum = 0.0f;
     float sampleRate = 44100.0f;
     float preDelaySetting = 0.01f;
     juce::SmoothedValue<float> preDelay;
     bool prepared = false;
+
+    // Pre-delay runs in pieces of at most this many samples: written as a span, then read.
+    static constexpr int piece = 256;
 };
 
 //==============================================================================
@@ -266,21 +326,26 @@ public:
     void restartModulation() noexcept;
 
     float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
-    float getDampingCutoff() const noexcept         { return damping.getCutoffFrequency(); }
+    float getDampingCutoff() const noexcept         { return dampingCutoff; }
     float getDampingTop() const noexcept;
     const PhaseRamp& getModulationRamp (int index) const noexcept   { return index == 0 ? ramp1 : ramp2; }
 
 private:
     void updateDampingCutoff (float s) noexcept;
+    /** Replaces the ramps' phases m1, m2 by the lines' read shifts: the modulation shape at
+        each phase, times the gliding depth, times the line's depth. */
+    void shiftsFromPhases (float* m1, float* m2, int n) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     APF_For_Reverb allPassLeft, allPassRight;
     ModulatedAPF_For_Reverb modAllPassLeft, modAllPassRight;
     ZvNoFbMtapDelay lineA, lineB;
     ZvModMtapDelay lineC, lineD;
-    TptOnePole<float> damping;
+    float dampingCutoff = 2000.0f, dampingGain = 0.0f;
+    float dampingLeft = 0.0f, dampingRight = 0.0f;
     float crossFeedRight = 0.0f, crossFeedLeft = 0.0f;
-    juce::dsp::LookupTableTransform<float> modulationTable;
+    // |cos (pi x)| at x = i / 127, linearly interpolated (the last point repeated as a guard).
+    float modulationShape[129];
     PhaseRamp ramp1, ramp2;
     juce::HeapBlock<char> modulationStorage;
     juce::dsp::AudioBlock<float> modulationBlock;
@@ -290,4 +355,5 @@ private:
     // all-passes' 666 samples), stage by stage over each piece.
     static constexpr int piece = 256;
     float feedA[piece], feedB[piece], lineInA[piece], lineInB[piece];
+    float readC[piece], readD[piece], readC2[piece], readD2[piece];
 };

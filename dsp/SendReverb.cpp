@@ -14,9 +14,6 @@ namespace
 
 SendReverbCore::SendReverbCore()
 {
-    lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
-    highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
-
     chorus.setFeedback (0.0f);
     chorus.setSpread (1.0f);
     chorus.setMix (1.0f);
@@ -26,12 +23,14 @@ SendReverbCore::SendReverbCore()
 
 void SendReverbCore::updateHighPassCutoff (float u) noexcept
 {
-    highPass.setCutoffFrequency (logMap (u, highPassRange[0], highPassRange[1]));
+    highPassCutoff = logMap (u, highPassRange[0], highPassRange[1]);
+    highPassGain = plate_one_pole::gainFor (highPassCutoff, spec.sampleRate);
 }
 
 void SendReverbCore::updateLowPassCutoff (float u) noexcept
 {
-    lowPass.setCutoffFrequency (logMap (u, lowPassRange[0], lowPassRange[1]));
+    lowPassCutoff = logMap (u, lowPassRange[0], lowPassRange[1]);
+    lowPassGain = plate_one_pole::gainFor (lowPassCutoff, spec.sampleRate);
 }
 
 void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -39,8 +38,6 @@ void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, spec.maximumBlockSize, 2 };
 
-    highPass.prepare (stereo);
-    lowPass.prepare (stereo);
     diffuser.prepare (stereo);
     tank.prepare (stereo);
     outputGain.prepare (stereo);
@@ -63,8 +60,8 @@ void SendReverbCore::reset()
     highPassControl.reset (steps);
     lowPassControl.reset (steps);
     chorus.reset();
-    highPass.reset();
-    lowPass.reset();
+    std::fill (std::begin (highPassState), std::end (highPassState), 0.0f);
+    std::fill (std::begin (lowPassState), std::end (lowPassState), 0.0f);
     diffuser.reset();
     tank.reset();
     outputGain.reset();
@@ -110,6 +107,50 @@ void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const 
     }
 }
 
+void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
+{
+    // The high-pass, then the low-pass, each channel's states in locals over the block; the
+    // states snap to zero after it.
+    const auto n = stereo.getNumSamples();
+    const auto gh = highPassGain, gl = lowPassGain;
+
+#if defined (__SSE2__) || defined (_M_X64)
+    auto* left = stereo.getChannelPointer (0);
+    auto* right = stereo.getChannelPointer (1);
+    const auto highG = _mm_set1_ps (gh), lowG = _mm_set1_ps (gl);
+    auto sh = _mm_setr_ps (highPassState[0], highPassState[1], 0.0f, 0.0f);
+    auto sl = _mm_setr_ps (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto x = plate_one_pole::loadPair (left + i, right + i);
+        const auto high = _mm_sub_ps (x, plate_one_pole::lowPass (highG, sh, x));
+        plate_one_pole::storePair (plate_one_pole::lowPass (lowG, sl, high), left + i, right + i);
+    }
+    plate_one_pole::readPair (sh, highPassState[0], highPassState[1]);
+    plate_one_pole::readPair (sl, lowPassState[0], lowPassState[1]);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        juce::dsp::util::snapToZero (highPassState[c]);
+        juce::dsp::util::snapToZero (lowPassState[c]);
+    }
+#else
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto* x = stereo.getChannelPointer (c);
+        auto sh = highPassState[c], sl = lowPassState[c];
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto high = x[i] - plate_one_pole::lowPass (gh, sh, x[i]);
+            x[i] = plate_one_pole::lowPass (gl, sl, high);
+        }
+        juce::dsp::util::snapToZero (sh);
+        juce::dsp::util::snapToZero (sl);
+        highPassState[c] = sh;
+        lowPassState[c] = sl;
+    }
+#endif
+}
+
 void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
     if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
@@ -123,8 +164,7 @@ void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juc
         ducker.computeGain (sideChain); // with the sensitivity and release of the previous block
 
     juce::dsp::ProcessContextReplacing<float> ctx (stereo);
-    highPass.process (ctx);
-    lowPass.process (ctx);
+    filterInput (stereo);
     diffuser.process (ctx);
     chorus.process (ctx);
     tank.process (ctx);

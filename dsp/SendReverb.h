@@ -7,7 +7,6 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/ZvChorus.h"
-#include "dsp/TptOnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -49,19 +48,22 @@ public:
     /** Transport start: the tank's modulation ramps restart. */
     DattoroTank& getTank() noexcept                     { return tank; }
     DattoroDiffuser& getDiffuser() noexcept             { return diffuser; }
-    float getHighPassCutoff() const noexcept            { return highPass.getCutoffFrequency(); }
-    float getLowPassCutoff() const noexcept             { return lowPass.getCutoffFrequency(); }
+    float getHighPassCutoff() const noexcept            { return highPassCutoff; }
+    float getLowPassCutoff() const noexcept             { return lowPassCutoff; }
     const ZvChorus& getChorus() const noexcept          { return chorus; }
 
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     void updateHighPassCutoff (float u) noexcept;
     void updateLowPassCutoff (float u) noexcept;
+    void filterInput (juce::dsp::AudioBlock<float> stereo) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     SendReverbSettings settings;
     DattoroDiffuser diffuser;
-    TptOnePole<float> lowPass, highPass;
+    // The input's first-order TPT high-pass and low-pass (their G and per-channel states).
+    float highPassCutoff = 1000.0f, highPassGain = 0.0f, highPassState[2] {};
+    float lowPassCutoff = 1000.0f, lowPassGain = 0.0f, lowPassState[2] {};
     juce::dsp::Gain<float> outputGain;
     DattoroTank tank;
     ZvChorus chorus;

@@ -133,6 +133,51 @@ TEST (PlateReverb, PreDelaySurvivesResetAndReprepare)
     }
 }
 
+TEST (PlateReverb, LineSpansReadWhatTheSamplesWrittenEarlierHold)
+{
+    // A short line whose ring (512 samples) the writes wrap several times, read as spans at a
+    // fixed tap and at modulated taps, in blocks of odd lengths so that the spans cross the
+    // ring's end and the reads end in a partial group of four.
+    ZvModMtapDelay line;
+    line.setup (300, 300, 100, 200, 0, 0.1f, 64);
+    ASSERT_FLOAT_EQ (line.getDepth (0), 30.0f);
+    const auto value = [] (int j) { return j < 0 ? 0.0f : std::sin (0.37f * (float) j) + 0.001f * (float) j; };
+
+    int written = 0;
+    float block[64], shift[64], out[64];
+    for (int round = 0; round < 60; ++round)
+    {
+        const auto n = 13 + (round * 17) % 51; // 13..63
+        for (int i = 0; i < n; ++i)
+        {
+            block[i] = value (written + i);
+            shift[i] = 30.0f * (float) ((round * 7 + i * 5) % 31) / 30.0f; // 0..30, both ends included
+        }
+        line.writeBlock (block, n);
+
+        const auto* fixed = line.spanAhead (250);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (fixed[i], value (written + i - 250)) << "round " << round << ", sample " << i;
+
+        for (int tap : { 31, 100, 300 })
+        {
+            line.readModulatedAhead (tap, shift, out, n);
+            for (int i = 0; i < n; ++i)
+            {
+                // Before the i-th write: the samples written floor(x) and floor(x) + 1 ago.
+                const auto x = (float) tap - shift[i];
+                const auto whole = (int) x;
+                const auto a = value (written + i - whole);
+                const auto b = value (written + i - whole - 1);
+                ASSERT_EQ (out[i], a + (x - (float) whole) * (b - a)) << "round " << round << ", tap " << tap << ", sample " << i;
+            }
+        }
+        line.finishBlock();
+        written += n;
+    }
+    EXPECT_GT (written, 3 * 512);
+}
+
 TEST (PlateReverb, TankOutputsDifferAndFirstArrivalsFollowTheTaps)
 {
     Plate plate;
