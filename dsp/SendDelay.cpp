@@ -21,8 +21,7 @@ void SendDelayLine::clear() noexcept
 
 //==============================================================================
 SendDelayCore::SendDelayCore()
-    : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; },
-                 0.0f, 1.0f, 128)
+    : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; })
 {
     highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
     lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
@@ -195,7 +194,6 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
     }
 
-    const bool usePingPong = pingPong && c > 1;
     const auto fb = feedbackGain.getNextValue();
 
     const bool ducking = settings.duckSensitivity > 0.0f;
@@ -211,11 +209,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     modBlock = modBlock.getSubBlock (0, (size_t) n);
     lfo.render (modBlock, n);
     for (int ch = 0; ch < c; ++ch)
-    {
-        auto* m = modulationBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            m[i] = waveTable.processSample (m[i]);
-    }
+        waveTable.apply (modulationBuffer.getWritePointer (ch), n);
     {
         auto* m0 = modulationBuffer.getWritePointer (0);
         auto* m1 = modulationBuffer.getWritePointer (1);
@@ -240,56 +234,41 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();
     const auto readLimit = (float) (delayLine.getCapacity() - 1);
+    bool unchecked = true;
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* m = modulationBuffer.getWritePointer (ch);
         const auto* t = timeSub.getChannelPointer ((size_t) ch);
+        float longest = 0.0f;
         for (int i = 0; i < n; ++i)
         {
             const auto d = juce::jmax (modulationScale * m[i] + t[i] + modulationScale * depthTarget, 1.0f) * samplesPerMs;
             m[i] = juce::jlimit (0.0f, readLimit, juce::jmin (d, maximumDelay));
+            longest = juce::jmax (longest, m[i]);
         }
+        unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
 
-    auto filter = [this] (int ch, float x)
+    // Once the line holds more than the longest read, the reads need no check of what has been
+    // written: the usual case, run on cursors with their positions in registers.
+    if (unchecked)
     {
-        const auto h = highPass.processSample (ch, x);
-        return lowPass.processSample (ch, h);
-    };
-
-    if (! usePingPong)
-    {
-        for (int ch = 0; ch < c; ++ch)
-        {
-            auto* d = block.getChannelPointer ((size_t) ch);
-            const auto* delay = modulationBuffer.getReadPointer (ch);
-            auto& fbs = feedbackSample[ch];
-            for (int i = 0; i < n; ++i)
-            {
-                delayLine.push (ch, d[i] - fbs);
-                const auto y = filter (ch, delayLine.read (ch, delay[i]));
-                d[i] = y;
-                fbs = std::tanh (fb * y);
-            }
-        }
+        auto line0 = delayLine.cursor (0), line1 = delayLine.cursor (1);
+        runLine (line0, line1, block, c, fb);
+        delayLine.commit (0, line0);
+        delayLine.commit (1, line1);
     }
     else
     {
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getChannelPointer (1);
-        const auto* delay0 = modulationBuffer.getReadPointer (0);
-        const auto* delay1 = modulationBuffer.getReadPointer (1);
-        for (int i = 0; i < n; ++i)
+        struct Checked
         {
-            delayLine.push (0, (right[i] + left[i]) * 0.707f - feedbackSample[1]);
-            const auto y0 = filter (0, delayLine.read (0, delay0[i]));
-            left[i] = y0;
-            feedbackSample[0] = y0;
-            delayLine.push (1, y0);
-            const auto y1 = filter (1, delayLine.read (1, delay1[i]));
-            right[i] = y1;
-            feedbackSample[1] = std::tanh (fb * y1);
-        }
+            SendDelayLine& line;
+            int channel;
+            void push (float x) noexcept                { line.push (channel, x); }
+            float read (float delay) const noexcept     { return line.read (channel, delay); }
+        };
+        Checked line0 { delayLine, 0 }, line1 { delayLine, 1 };
+        runLine (line0, line1, block, c, fb);
     }
 
     drive.processBlockInChunks (block.getSubsetChannelBlock (0, (size_t) c));
@@ -298,4 +277,65 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         ducker.applyGain (block.getSubsetChannelBlock (0, (size_t) c));
     else
         ducker.reset();
+}
+
+template <typename Line>
+void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
+    using Pole = TptOnePole<float>;
+
+    // The high-pass then the low-pass of one channel, their states held by the caller.
+    auto filter = [highG, lowG] (float& highState, float& lowState, float x)
+    {
+        const auto h = x - Pole::lowpassStep (highG, highState, x);
+        return Pole::lowpassStep (lowG, lowState, h);
+    };
+
+    if (! (pingPong && numChannels > 1))
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& line = ch == 0 ? line0 : line1;
+            auto* d = block.getChannelPointer ((size_t) ch);
+            const auto* delay = modulationBuffer.getReadPointer (ch);
+            auto fbs = feedbackSample[ch];
+            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                line.push (d[i] - fbs);
+                const auto y = filter (hs, ls, line.read (delay[i]));
+                d[i] = y;
+                fbs = std::tanh (fb * y);
+            }
+            feedbackSample[ch] = fbs;
+            highPass.state (ch) = hs;
+            lowPass.state (ch) = ls;
+        }
+        return;
+    }
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    const auto* delay0 = modulationBuffer.getReadPointer (0);
+    const auto* delay1 = modulationBuffer.getReadPointer (1);
+    auto y0 = feedbackSample[0], fb1 = feedbackSample[1];
+    auto hs0 = highPass.state (0), ls0 = lowPass.state (0), hs1 = highPass.state (1), ls1 = lowPass.state (1);
+    for (int i = 0; i < n; ++i)
+    {
+        line0.push ((right[i] + left[i]) * 0.707f - fb1);
+        y0 = filter (hs0, ls0, line0.read (delay0[i]));
+        left[i] = y0;
+        line1.push (y0);
+        const auto y1 = filter (hs1, ls1, line1.read (delay1[i]));
+        right[i] = y1;
+        fb1 = std::tanh (fb * y1);
+    }
+    feedbackSample[0] = y0;
+    feedbackSample[1] = fb1;
+    highPass.state (0) = hs0;
+    lowPass.state (0) = ls0;
+    highPass.state (1) = hs1;
+    lowPass.state (1) = ls1;
 }
