@@ -235,28 +235,33 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     const auto depthTarget = modulationDepth.getTargetValue();
     const auto readLimit = (float) (delayLine.getCapacity() - 1);
     bool unchecked = true;
+    float shortest = readLimit;
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* m = modulationBuffer.getWritePointer (ch);
         const auto* t = timeSub.getChannelPointer ((size_t) ch);
         float longest = 0.0f;
+        // Locals, so that the stores to m cannot be taken to change them. d is at least one
+        // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
+        const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
+        const auto depthOffset = scale * depthTarget;
         for (int i = 0; i < n; ++i)
         {
-            const auto d = juce::jmax (modulationScale * m[i] + t[i] + modulationScale * depthTarget, 1.0f) * samplesPerMs;
-            m[i] = juce::jlimit (0.0f, readLimit, juce::jmin (d, maximumDelay));
+            const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
+            m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
             longest = juce::jmax (longest, m[i]);
+            shortest = juce::jmin (shortest, m[i]);
         }
         unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
 
     // Once the line holds more than the longest read, the reads need no check of what has been
-    // written: the usual case, run on cursors with their positions in registers.
-    if (unchecked)
+    // written (the usual case); and as no read is shorter than a millisecond, the reads of a
+    // run of up to that many samples reach only samples pushed before it, so a run is done
+    // stage by stage: reads, filters, feedback saturation, pushes.
+    if (const auto chunk = juce::jmin (64, (int) shortest); unchecked && chunk >= 1)
     {
-        auto line0 = delayLine.cursor (0), line1 = delayLine.cursor (1);
-        runLine (line0, line1, block, c, fb);
-        delayLine.commit (0, line0);
-        delayLine.commit (1, line1);
+        runLineInChunks (chunk, block, c, fb);
     }
     else
     {
@@ -338,4 +343,79 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
     lowPass.state (0) = ls0;
     highPass.state (1) = hs1;
     lowPass.state (1) = ls1;
+}
+
+void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
+    using Pole = TptOnePole<float>;
+    const bool crossed = pingPong && numChannels > 1;
+
+    SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
+    float y[2][64], saturated[64];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const auto len = juce::jmin (chunk, n - start);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* delay = modulationBuffer.getReadPointer (ch) + start;
+            const auto& line = lines[ch];
+            auto* out = y[ch];
+            for (int i = 0; i < len; ++i)
+                out[i] = line.readAhead (i + 1, delay[i]);
+
+            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+            for (int i = 0; i < len; ++i)
+            {
+                const auto x = out[i];
+                out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
+            }
+            highPass.state (ch) = hs;
+            lowPass.state (ch) = ls;
+        }
+
+        if (crossed)
+        {
+            // Left takes both inputs less the right's saturated feedback; right takes left's output.
+            for (int i = 0; i < len; ++i)
+                saturated[i] = std::tanh (fb * y[1][i]);
+
+            auto* left = block.getChannelPointer (0) + start;
+            auto* right = block.getChannelPointer (1) + start;
+            auto previous = feedbackSample[1];
+            for (int i = 0; i < len; ++i)
+            {
+                lines[0].push ((right[i] + left[i]) * 0.707f - previous);
+                lines[1].push (y[0][i]);
+                previous = saturated[i];
+            }
+            std::copy (y[0], y[0] + len, left);
+            std::copy (y[1], y[1] + len, right);
+            feedbackSample[0] = y[0][len - 1];
+            feedbackSample[1] = previous;
+            continue;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int i = 0; i < len; ++i)
+                saturated[i] = std::tanh (fb * y[ch][i]);
+
+            auto* d = block.getChannelPointer ((size_t) ch) + start;
+            auto previous = feedbackSample[ch];
+            for (int i = 0; i < len; ++i)
+            {
+                lines[ch].push (d[i] - previous);
+                previous = saturated[i];
+            }
+            std::copy (y[ch], y[ch] + len, d);
+            feedbackSample[ch] = previous;
+        }
+    }
+
+    delayLine.commit (0, lines[0]);
+    delayLine.commit (1, lines[1]);
 }

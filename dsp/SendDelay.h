@@ -76,10 +76,14 @@ public:
             ++pushes;
         }
 
-        float read (float delay) const noexcept
+        float read (float delay) const noexcept     { return readAhead (0, delay); }
+
+        /** read() as it will be after `ahead` more pushes, for a delay of more than `ahead`
+            samples (so that it reaches only samples pushed before them). */
+        float readAhead (int ahead, float delay) const noexcept
         {
             const auto whole = (int) delay;
-            auto a = pos - 1 - whole;
+            auto a = pos + ahead - 1 - whole;
             a += a < 0 ? capacity : 0;
             auto b = a - 1;
             b += b < 0 ? capacity : 0;
@@ -166,6 +170,7 @@ private:
 
     template <typename Line>
     void runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
+    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
 
     PhaseShapeTable waveTable;
     SendDelaySettings settings;

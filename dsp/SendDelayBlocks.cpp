@@ -84,19 +84,28 @@ void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& block, size_t start,
 {
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        // shape() with its two limits as selects after the curve, so that the loop vectorises;
-        // the same value for every input (the curve of a limited input is simply not used).
+        // shape() four samples at a time with its two limits as selects after the curve (the
+        // same value for every input: the curve of a limited input is simply not used).
         auto* d = block.getChannelPointer (ch) + start;
-        const auto kk = k, gg = g;
-        for (size_t i = 0; i < num; ++i)
+        size_t i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        const auto kk = _mm_set1_ps (k), gg = _mm_set1_ps (g);
+        const auto c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
+        const auto plus3 = _mm_set1_ps (3.0f), minus3 = _mm_set1_ps (-3.0f);
+        const auto plus1 = _mm_set1_ps (1.0f), minus1 = _mm_set1_ps (-1.0f);
+        for (; i + 4 <= num; i += 4)
         {
-            const auto v = kk * d[i];
-            const auto v2 = v * v;
-            auto y = v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
-            y = v < -3.0f ? -1.0f : y;
-            y = v > 3.0f ? 1.0f : y;
-            d[i] = y * gg;
+            const auto v = _mm_mul_ps (kk, _mm_loadu_ps (d + i));
+            const auto v2 = _mm_mul_ps (v, v);
+            auto y = _mm_div_ps (_mm_mul_ps (v, _mm_add_ps (v2, c27)), _mm_add_ps (_mm_mul_ps (c9, v2), c27));
+            const auto low = _mm_cmplt_ps (v, minus3), high = _mm_cmpgt_ps (v, plus3);
+            y = _mm_or_ps (_mm_and_ps (low, minus1), _mm_andnot_ps (low, y));
+            y = _mm_or_ps (_mm_and_ps (high, plus1), _mm_andnot_ps (high, y));
+            _mm_storeu_ps (d + i, _mm_mul_ps (y, gg));
         }
+       #endif
+        for (; i < num; ++i)
+            d[i] = shape (k * d[i]) * g;
     }
 }
 

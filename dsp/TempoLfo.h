@@ -65,7 +65,10 @@ public:
 
     float operator() (float phase) const noexcept
     {
-        const auto index = (float) (points - 1) * juce::jlimit (0.0f, 1.0f, phase) + offset;
+        // jlimit (0, 1, phase) in the form of minss then maxss (the same value, NaN included).
+        auto clamped = 1.0f < phase ? 1.0f : phase;
+        clamped = clamped < 0.0f ? 0.0f : clamped;
+        const auto index = (float) (points - 1) * clamped + offset;
         const auto i = (unsigned int) index;
         const auto x0 = values[i];
         return x0 + (index - (float) i) * (values[i + 1] - x0);
