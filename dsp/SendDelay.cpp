@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 //==============================================================================
 void SendDelayLine::allocate (int numChannels, int capacityInSamples)
 {
@@ -245,7 +249,31 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
         const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
         const auto depthOffset = scale * depthTarget;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
+        // NaN included; the longest and shortest of positive delays do not depend on the order.
+        {
+            const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
+            const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+            auto vLongest = _mm_set1_ps (longest), vShortest = _mm_set1_ps (shortest);
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
+                const auto d = _mm_mul_ps (_mm_max_ps (one, v), vPerMs);
+                const auto r = _mm_min_ps (vLimit, _mm_min_ps (vMax, d));
+                _mm_storeu_ps (m + i, r);
+                vLongest = _mm_max_ps (r, vLongest);
+                vShortest = _mm_min_ps (r, vShortest);
+            }
+            float lanes[4];
+            _mm_storeu_ps (lanes, vLongest);
+            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+            _mm_storeu_ps (lanes, vShortest);
+            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+        }
+       #endif
+        for (; i < n; ++i)
         {
             const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
             m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
