@@ -53,6 +53,13 @@ public:
         return ring (channel)[(positions[channel] - samples) & mask];
     }
 
+    /** For block loops that keep a channel's position in a register: its ring, its position
+        (the slot of the last push), the mask and the longest delay read() allows. */
+    float* channelRing (int channel) const noexcept { return ring (channel); }
+    int& position (int channel) noexcept            { return positions[channel]; }
+    int getMask() const noexcept                    { return mask; }
+    float getMaximum() const noexcept               { return maximum; }
+
 private:
     float* ring (int channel) const noexcept   { return data.get() + (size_t) channel * (size_t) (mask + 1); }
 

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 //==============================================================================
 void SendDelayLine::allocate (int numChannels, int capacityInSamples)
 {
@@ -21,8 +25,7 @@ void SendDelayLine::clear() noexcept
 
 //==============================================================================
 SendDelayCore::SendDelayCore()
-    : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; },
-                 0.0f, 1.0f, 128)
+    : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; })
 {
     highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
     lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
@@ -195,7 +198,6 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
     }
 
-    const bool usePingPong = pingPong && c > 1;
     const auto fb = feedbackGain.getNextValue();
 
     const bool ducking = settings.duckSensitivity > 0.0f;
@@ -211,11 +213,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     modBlock = modBlock.getSubBlock (0, (size_t) n);
     lfo.render (modBlock, n);
     for (int ch = 0; ch < c; ++ch)
-    {
-        auto* m = modulationBuffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            m[i] = waveTable.processSample (m[i]);
-    }
+        waveTable.apply (modulationBuffer.getWritePointer (ch), n);
     {
         auto* m0 = modulationBuffer.getWritePointer (0);
         auto* m1 = modulationBuffer.getWritePointer (1);
@@ -240,56 +238,70 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();
     const auto readLimit = (float) (delayLine.getCapacity() - 1);
+    bool unchecked = true;
+    float shortest = readLimit;
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* m = modulationBuffer.getWritePointer (ch);
         const auto* t = timeSub.getChannelPointer ((size_t) ch);
-        for (int i = 0; i < n; ++i)
+        float longest = 0.0f;
+        // Locals, so that the stores to m cannot be taken to change them. d is at least one
+        // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
+        const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
+        const auto depthOffset = scale * depthTarget;
+        int i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
+        // NaN included; the longest and shortest of positive delays do not depend on the order.
         {
-            const auto d = juce::jmax (modulationScale * m[i] + t[i] + modulationScale * depthTarget, 1.0f) * samplesPerMs;
-            m[i] = juce::jlimit (0.0f, readLimit, juce::jmin (d, maximumDelay));
+            const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
+            const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+            auto vLongest = _mm_set1_ps (longest), vShortest = _mm_set1_ps (shortest);
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
+                const auto d = _mm_mul_ps (_mm_max_ps (one, v), vPerMs);
+                const auto r = _mm_min_ps (vLimit, _mm_min_ps (vMax, d));
+                _mm_storeu_ps (m + i, r);
+                vLongest = _mm_max_ps (r, vLongest);
+                vShortest = _mm_min_ps (r, vShortest);
+            }
+            float lanes[4];
+            _mm_storeu_ps (lanes, vLongest);
+            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+            _mm_storeu_ps (lanes, vShortest);
+            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
         }
+       #endif
+        for (; i < n; ++i)
+        {
+            const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
+            m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
+            longest = juce::jmax (longest, m[i]);
+            shortest = juce::jmin (shortest, m[i]);
+        }
+        unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
 
-    auto filter = [this] (int ch, float x)
+    // Once the line holds more than the longest read, the reads need no check of what has been
+    // written (the usual case); and as no read is shorter than a millisecond, the reads of a
+    // run of up to that many samples reach only samples pushed before it, so a run is done
+    // stage by stage: reads, filters, feedback saturation, pushes.
+    if (const auto chunk = juce::jmin (64, (int) shortest); unchecked && chunk >= 1)
     {
-        const auto h = highPass.processSample (ch, x);
-        return lowPass.processSample (ch, h);
-    };
-
-    if (! usePingPong)
-    {
-        for (int ch = 0; ch < c; ++ch)
-        {
-            auto* d = block.getChannelPointer ((size_t) ch);
-            const auto* delay = modulationBuffer.getReadPointer (ch);
-            auto& fbs = feedbackSample[ch];
-            for (int i = 0; i < n; ++i)
-            {
-                delayLine.push (ch, d[i] - fbs);
-                const auto y = filter (ch, delayLine.read (ch, delay[i]));
-                d[i] = y;
-                fbs = std::tanh (fb * y);
-            }
-        }
+        runLineInChunks (chunk, block, c, fb);
     }
     else
     {
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getChannelPointer (1);
-        const auto* delay0 = modulationBuffer.getReadPointer (0);
-        const auto* delay1 = modulationBuffer.getReadPointer (1);
-        for (int i = 0; i < n; ++i)
+        struct Checked
         {
-            delayLine.push (0, (right[i] + left[i]) * 0.707f - feedbackSample[1]);
-            const auto y0 = filter (0, delayLine.read (0, delay0[i]));
-            left[i] = y0;
-            feedbackSample[0] = y0;
-            delayLine.push (1, y0);
-            const auto y1 = filter (1, delayLine.read (1, delay1[i]));
-            right[i] = y1;
-            feedbackSample[1] = std::tanh (fb * y1);
-        }
+            SendDelayLine& line;
+            int channel;
+            void push (float x) noexcept                { line.push (channel, x); }
+            float read (float delay) const noexcept     { return line.read (channel, delay); }
+        };
+        Checked line0 { delayLine, 0 }, line1 { delayLine, 1 };
+        runLine (line0, line1, block, c, fb);
     }
 
     drive.processBlockInChunks (block.getSubsetChannelBlock (0, (size_t) c));
@@ -298,4 +310,140 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         ducker.applyGain (block.getSubsetChannelBlock (0, (size_t) c));
     else
         ducker.reset();
+}
+
+template <typename Line>
+void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
+    using Pole = TptOnePole<float>;
+
+    // The high-pass then the low-pass of one channel, their states held by the caller.
+    auto filter = [highG, lowG] (float& highState, float& lowState, float x)
+    {
+        const auto h = x - Pole::lowpassStep (highG, highState, x);
+        return Pole::lowpassStep (lowG, lowState, h);
+    };
+
+    if (! (pingPong && numChannels > 1))
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& line = ch == 0 ? line0 : line1;
+            auto* d = block.getChannelPointer ((size_t) ch);
+            const auto* delay = modulationBuffer.getReadPointer (ch);
+            auto fbs = feedbackSample[ch];
+            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                line.push (d[i] - fbs);
+                const auto y = filter (hs, ls, line.read (delay[i]));
+                d[i] = y;
+                fbs = std::tanh (fb * y);
+            }
+            feedbackSample[ch] = fbs;
+            highPass.state (ch) = hs;
+            lowPass.state (ch) = ls;
+        }
+        return;
+    }
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (1);
+    const auto* delay0 = modulationBuffer.getReadPointer (0);
+    const auto* delay1 = modulationBuffer.getReadPointer (1);
+    auto y0 = feedbackSample[0], fb1 = feedbackSample[1];
+    auto hs0 = highPass.state (0), ls0 = lowPass.state (0), hs1 = highPass.state (1), ls1 = lowPass.state (1);
+    for (int i = 0; i < n; ++i)
+    {
+        line0.push ((right[i] + left[i]) * 0.707f - fb1);
+        y0 = filter (hs0, ls0, line0.read (delay0[i]));
+        left[i] = y0;
+        line1.push (y0);
+        const auto y1 = filter (hs1, ls1, line1.read (delay1[i]));
+        right[i] = y1;
+        fb1 = std::tanh (fb * y1);
+    }
+    feedbackSample[0] = y0;
+    feedbackSample[1] = fb1;
+    highPass.state (0) = hs0;
+    lowPass.state (0) = ls0;
+    highPass.state (1) = hs1;
+    lowPass.state (1) = ls1;
+}
+
+void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept
+{
+    const int n = (int) block.getNumSamples();
+    const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
+    using Pole = TptOnePole<float>;
+    const bool crossed = pingPong && numChannels > 1;
+
+    SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
+    float y[2][64], saturated[64];
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const auto len = juce::jmin (chunk, n - start);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* delay = modulationBuffer.getReadPointer (ch) + start;
+            const auto& line = lines[ch];
+            auto* out = y[ch];
+            for (int i = 0; i < len; ++i)
+                out[i] = line.readAhead (i + 1, delay[i]);
+
+            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+            for (int i = 0; i < len; ++i)
+            {
+                const auto x = out[i];
+                out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
+            }
+            highPass.state (ch) = hs;
+            lowPass.state (ch) = ls;
+        }
+
+        if (crossed)
+        {
+            // Left takes both inputs less the right's saturated feedback; right takes left's output.
+            for (int i = 0; i < len; ++i)
+                saturated[i] = std::tanh (fb * y[1][i]);
+
+            auto* left = block.getChannelPointer (0) + start;
+            auto* right = block.getChannelPointer (1) + start;
+            auto previous = feedbackSample[1];
+            for (int i = 0; i < len; ++i)
+            {
+                lines[0].push ((right[i] + left[i]) * 0.707f - previous);
+                lines[1].push (y[0][i]);
+                previous = saturated[i];
+            }
+            std::copy (y[0], y[0] + len, left);
+            std::copy (y[1], y[1] + len, right);
+            feedbackSample[0] = y[0][len - 1];
+            feedbackSample[1] = previous;
+            continue;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int i = 0; i < len; ++i)
+                saturated[i] = std::tanh (fb * y[ch][i]);
+
+            auto* d = block.getChannelPointer ((size_t) ch) + start;
+            auto previous = feedbackSample[ch];
+            for (int i = 0; i < len; ++i)
+            {
+                lines[ch].push (d[i] - previous);
+                previous = saturated[i];
+            }
+            std::copy (y[ch], y[ch] + len, d);
+            feedbackSample[ch] = previous;
+        }
+    }
+
+    delayLine.commit (0, lines[0]);
+    delayLine.commit (1, lines[1]);
 }

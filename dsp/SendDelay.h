@@ -61,6 +61,55 @@ public:
         return a + frac * (b - a);
     }
 
+    /** Unchecked access to one channel for a run of pushes and reads whose reads all reach
+        samples already written (see readsOnlyWritten): the same values as push() and read(),
+        with the position in a register. Hand it back with commit(). */
+    struct Cursor
+    {
+        float* ring;
+        int pos, capacity, pushes;
+
+        void push (float x) noexcept
+        {
+            ring[pos] = x;
+            pos = pos + 1 == capacity ? 0 : pos + 1;
+            ++pushes;
+        }
+
+        float read (float delay) const noexcept     { return readAhead (0, delay); }
+
+        /** read() as it will be after `ahead` more pushes, for a delay of more than `ahead`
+            samples (so that it reaches only samples pushed before them). */
+        float readAhead (int ahead, float delay) const noexcept
+        {
+            const auto whole = (int) delay;
+            auto a = pos + ahead - 1 - whole;
+            a += a < 0 ? capacity : 0;
+            auto b = a - 1;
+            b += b < 0 ? capacity : 0;
+            const auto x = ring[a];
+            return x + (delay - (float) whole) * (ring[b] - x);
+        }
+    };
+
+    /** True when no read of at most `longestDelay` samples can reach past the samples written
+        so far (from now on, pushes only add written samples). */
+    bool readsOnlyWritten (int channel, float longestDelay) const noexcept
+    {
+        return (int) longestDelay + 1 < written[channel];
+    }
+
+    Cursor cursor (int channel) noexcept
+    {
+        return { data.get() + (size_t) channel * (size_t) capacity, writePos[channel], capacity, 0 };
+    }
+
+    void commit (int channel, const Cursor& c) noexcept
+    {
+        writePos[channel] = c.pos;
+        written[channel] = (int) juce::jmin ((juce::int64) capacity, (juce::int64) written[channel] + c.pushes);
+    }
+
 private:
     float sampleAgo (int channel, int k) const noexcept
     {
@@ -119,7 +168,11 @@ private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     static float syncTime (int index, int type, float tempoReciprocal) noexcept;
 
-    juce::dsp::LookupTableTransform<float> waveTable;
+    template <typename Line>
+    void runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
+    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
+
+    PhaseShapeTable waveTable;
     SendDelaySettings settings;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     bool refresh = true;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 //==============================================================================
 ZvOverDrive::ZvOverDrive()
 {
@@ -80,8 +84,27 @@ void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& block, size_t start,
 {
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
+        // shape() four samples at a time with its two limits as selects after the curve (the
+        // same value for every input: the curve of a limited input is simply not used).
         auto* d = block.getChannelPointer (ch) + start;
-        for (size_t i = 0; i < num; ++i)
+        size_t i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        const auto kk = _mm_set1_ps (k), gg = _mm_set1_ps (g);
+        const auto c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
+        const auto plus3 = _mm_set1_ps (3.0f), minus3 = _mm_set1_ps (-3.0f);
+        const auto plus1 = _mm_set1_ps (1.0f), minus1 = _mm_set1_ps (-1.0f);
+        for (; i + 4 <= num; i += 4)
+        {
+            const auto v = _mm_mul_ps (kk, _mm_loadu_ps (d + i));
+            const auto v2 = _mm_mul_ps (v, v);
+            auto y = _mm_div_ps (_mm_mul_ps (v, _mm_add_ps (v2, c27)), _mm_add_ps (_mm_mul_ps (c9, v2), c27));
+            const auto low = _mm_cmplt_ps (v, minus3), high = _mm_cmpgt_ps (v, plus3);
+            y = _mm_or_ps (_mm_and_ps (low, minus1), _mm_andnot_ps (low, y));
+            y = _mm_or_ps (_mm_and_ps (high, plus1), _mm_andnot_ps (high, y));
+            _mm_storeu_ps (d + i, _mm_mul_ps (y, gg));
+        }
+       #endif
+        for (; i < num; ++i)
             d[i] = shape (k * d[i]) * g;
     }
 }
@@ -112,23 +135,29 @@ void ZvOverDrive::processBlockInChunks (juce::dsp::AudioBlock<float> block)
 ZvDucker_Engine::ZvDucker_Engine()
     : sensitivityCurve ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128)
 {
-    follower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+}
+
+float ZvDucker_Engine::timeConstant (float ms) const noexcept
+{
+    return ms < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / ms);
 }
 
 void ZvDucker_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    follower.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
-    follower.setAttackTime (100.0f);
+    expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+    attackConstant = timeConstant (100.0f);
     releaseMs = 500.0;
-    follower.setReleaseTime ((float) releaseMs);
+    releaseConstant = timeConstant ((float) releaseMs);
+    lastReleaseControl = -1.0f;
+    meanSquare = 0.0f;
     gainBlock = juce::dsp::AudioBlock<float> (gainStorage, 1, juce::jmax ((size_t) 1, (size_t) spec.maximumBlockSize));
     gainBlock.clear();
 }
 
 void ZvDucker_Engine::reset()
 {
-    follower.reset();
+    meanSquare = 0.0f;
     gainBlock.clear();
 }
 
@@ -139,8 +168,13 @@ void ZvDucker_Engine::setSensitivity (float x)
 
 void ZvDucker_Engine::setRelease (float x)
 {
+    // Holders set it every block: the map and its exponential only run when it moves.
+    if (x == lastReleaseControl)
+        return;
+
+    lastReleaseControl = x;
     releaseMs = (std::pow (124.0, (double) x) - 1.0) / 123.0 * 1479.9 + 20.1;
-    follower.setReleaseTime ((float) releaseMs);
+    releaseConstant = timeConstant ((float) releaseMs);
 }
 
 void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sideChain)
@@ -148,28 +182,49 @@ void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sid
     if (gainBlock.getNumChannels() == 0 || sideChain.getNumChannels() == 0)
         return;
 
-    const auto n = juce::jmin (sideChain.getNumSamples(), gainBlock.getNumSamples());
+    const auto n = (int) juce::jmin (sideChain.getNumSamples(), gainBlock.getNumSamples());
     auto* s = gainBlock.getChannelPointer (0);
 
+    // The squared level of the side chain (its two channels summed at 0.707). The square of
+    // |x| and of x are the same number, so no absolute value is taken.
+    const auto* a = sideChain.getChannelPointer (0);
     if (sideChain.getNumChannels() == 2)
     {
-        juce::FloatVectorOperations::add (s, sideChain.getChannelPointer (0), sideChain.getChannelPointer (1), (int) n);
-        juce::FloatVectorOperations::multiply (s, 0.707f, (int) n);
+        const auto* b = sideChain.getChannelPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = (a[i] + b[i]) * 0.707f;
+            s[i] = v * v;
+        }
     }
     else
     {
-        juce::FloatVectorOperations::copy (s, sideChain.getChannelPointer (0), (int) n);
+        for (int i = 0; i < n; ++i)
+            s[i] = a[i] * a[i];
     }
 
-    juce::FloatVectorOperations::abs (s, s, (int) n);
+    auto y = meanSquare;
+    const auto attack = attackConstant, release = releaseConstant;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = s[i];
+        y = x + (x > y ? attack : release) * (y - x);
+        s[i] = y;
+    }
+    meanSquare = y;
 
-    for (size_t i = 0; i < n; ++i)
-        s[i] = follower.processSample (0, s[i]);
-
-    juce::FloatVectorOperations::multiply (s, sensitivity, (int) n);
-    juce::FloatVectorOperations::clip (s, s, 0.0f, 1.0f, (int) n);
-    juce::FloatVectorOperations::negate (s, s, (int) n);
-    juce::FloatVectorOperations::add (s, 1.0f, (int) n);
+    // Gain = 1 - clip (sensitivity x RMS, 0, 1).
+    int i = 0;
+   #if JUCE_USE_SSE_INTRINSICS
+    const auto k = _mm_set1_ps (sensitivity), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto v = _mm_mul_ps (_mm_sqrt_ps (_mm_loadu_ps (s + i)), k);
+        _mm_storeu_ps (s + i, _mm_sub_ps (one, _mm_max_ps (_mm_min_ps (v, one), zero)));
+    }
+   #endif
+    for (; i < n; ++i)
+        s[i] = 1.0f - juce::jmax (juce::jmin (std::sqrt (s[i]) * sensitivity, 1.0f), 0.0f);
 }
 
 void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> block) const noexcept

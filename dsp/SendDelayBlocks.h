@@ -97,9 +97,17 @@ public:
     double getReleaseMs() const noexcept                { return releaseMs; }
 
 private:
+    /** The one-pole constant of a time in ms, as juce::dsp::BallisticsFilter computes it. */
+    float timeConstant (float ms) const noexcept;
+
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     float sensitivity = 0.0f;
-    juce::dsp::BallisticsFilter<float> follower;
+    // The RMS follower (100 ms attack): the arithmetic of juce::dsp::BallisticsFilter<float>
+    // with its state in a register across a block.
+    double expFactor = 0.0;
+    float attackConstant = 0.0f, releaseConstant = 0.0f;
+    float meanSquare = 0.0f;
+    float lastReleaseControl = -1.0f;
     juce::HeapBlock<char> gainStorage;
     juce::dsp::AudioBlock<float> gainBlock;
     juce::dsp::LookupTableTransform<float> sensitivityCurve;

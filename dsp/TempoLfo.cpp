@@ -64,27 +64,28 @@ void TempoLfo::render (juce::dsp::AudioBlock<float> block, int numSamples)
         const auto inc = rate.getCurrentValue();
         steadyIncrement = inc;
 
+        auto p = phase; // a local: the stores to ch0 could otherwise alias the member
         for (int i = 0; i < numSamples; ++i)
         {
-            auto p = phase + inc;
+            p += inc;
             if (p > 1.0f)
                 p -= 1.0f;
-            phase = p;
             ch0[i] = p;
         }
+        phase = p;
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            phase = std::fmod (phase + rate.getNextValue(), 1.0f);
+            phase = wrapPhase (phase + rate.getNextValue());
             ch0[i] = phase;
         }
     }
 
     if (phaseOffset.isSmoothing() || phaseOffset.getTargetValue() > 0.0f)
         for (int i = 0; i < numSamples; ++i)
-            ch0[i] = std::fmod (ch0[i] + phaseOffset.getNextValue(), 1.0f);
+            ch0[i] = wrapPhase (ch0[i] + phaseOffset.getNextValue());
 
     if (block.getNumChannels() == 2)
     {
@@ -92,9 +93,15 @@ void TempoLfo::render (juce::dsp::AudioBlock<float> block, int numSamples)
 
         if (stereoOffset.getTargetValue() == 0.0f)
             std::copy (ch0, ch0 + numSamples, ch1);
+        else if (! stereoOffset.isSmoothing())
+        {
+            const auto offset = stereoOffset.getTargetValue();
+            for (int i = 0; i < numSamples; ++i)
+                ch1[i] = wrapPhase (ch0[i] + offset);
+        }
         else
             for (int i = 0; i < numSamples; ++i)
-                ch1[i] = std::fmod (ch0[i] + stereoOffset.getNextValue(), 1.0f);
+                ch1[i] = wrapPhase (ch0[i] + stereoOffset.getNextValue());
     }
 
     phase -= std::floor (phase);

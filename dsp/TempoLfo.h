@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
+
 /** Phase generator of the modulated effects: writes phases in cycles (0..1), never waveform
     values. The owner sets the rate (cycles per sample) and the stereo offset per block, asks for
     a block of phases and shapes them itself. Allocates nothing. */
@@ -36,6 +38,52 @@ public:
     float phase = 0.0f;
     float rateRampSeconds = 0.0003f;
     float steadyIncrement = 0.0f;
+};
+
+/** std::fmod (x, 1.0f), exactly: for 0 <= x < 2 (every phase plus an offset of less than a
+    cycle) the one subtraction it needs is exact, so no library call is made there. */
+inline float wrapPhase (float x) noexcept
+{
+    if (x >= 0.0f && x < 2.0f)
+        return x >= 1.0f ? x - 1.0f : x;
+    return std::fmod (x, 1.0f);
+}
+
+/** A waveform of the phase (0..1) held as 128 points and read by linear interpolation: the
+    values and arithmetic of juce::dsp::LookupTableTransform<float> (shape, 0, 1, 128), with the
+    table in the object so that a block loop keeps it at hand. */
+class PhaseShapeTable
+{
+public:
+    template <typename Shape>
+    explicit PhaseShapeTable (Shape&& shape)
+    {
+        for (int i = 0; i < points; ++i)
+            values[i] = shape (juce::jlimit (0.0f, 1.0f, juce::jmap ((float) i, 0.0f, (float) (points - 1), 0.0f, 1.0f)));
+        values[points] = values[points - 1];
+    }
+
+    float operator() (float phase) const noexcept
+    {
+        // jlimit (0, 1, phase) in the form of minss then maxss (the same value, NaN included).
+        auto clamped = 1.0f < phase ? 1.0f : phase;
+        clamped = clamped < 0.0f ? 0.0f : clamped;
+        const auto index = (float) (points - 1) * clamped + offset;
+        const auto i = (unsigned int) index;
+        const auto x0 = values[i];
+        return x0 + (index - (float) i) * (values[i + 1] - x0);
+    }
+
+    void apply (float* x, int n) const noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = (*this) (x[i]);
+    }
+
+private:
+    static constexpr int points = 128;
+    static constexpr float offset = -0.0f; // -minimum x scaler, as the JUCE table adds it
+    float values[points + 1];
 };
 
 /** Scales a pair of modulation channels by an amount that may glide: sample by sample while it

@@ -91,6 +91,19 @@ public:
         snapToZero();
     }
 
+    /** The low-pass step of every type with coefficient g, for owners that keep the state of
+        a channel in their own loop (state() and coefficient() give it them). */
+    static SampleType lowpassStep (SampleType g, SampleType& s, SampleType x) noexcept
+    {
+        const auto v = g * (x - s);
+        const auto y = v + s;
+        s = y + v;
+        return y;
+    }
+
+    SampleType coefficient() const noexcept             { return G; }
+    SampleType& state (int channel) noexcept            { return s1[(size_t) channel]; }
+
     void snapToZero() noexcept
     {
         for (auto& s : s1)
@@ -98,13 +111,7 @@ public:
     }
 
 private:
-    SampleType lowpassStep (SampleType& s, SampleType x) const noexcept
-    {
-        const auto v = G * (x - s);
-        const auto y = v + s;
-        s = y + v;
-        return y;
-    }
+    SampleType lowpassStep (SampleType& s, SampleType x) const noexcept   { return lowpassStep (G, s, x); }
 
     SampleType step (SampleType& s, SampleType x) const noexcept
     {

@@ -7,8 +7,7 @@ ZvChorus::ZvChorus()
                 {
                     const auto t = 2.0f * p;
                     return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
-                },
-                0.0f, 1.0f, 128)
+                })
 {
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
     lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
@@ -122,48 +121,77 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
     auto* l0 = lfoBuffer.getWritePointer (0);
     auto* l1 = lfoBuffer.getWritePointer (1);
     for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto* l = lfoBuffer.getWritePointer ((int) c);
-        for (int j = 0; j < n; ++j)
-            l[j] = lfoShape.processSample (l[j]);
-    }
+        lfoShape.apply (lfoBuffer.getWritePointer ((int) c), n);
 
     scaleByGlidingAmount (lfoAmountSmoother, l0, l1, n);
 
+    // Delays in samples; the block's shortest and longest decide whether the read's clamp can
+    // bind at all (it cannot at the usual settings: 1..12 ms within a 5000-sample line).
+    float shortest = delayLine.getMaximum(), longest = 0.0f;
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto* l = lfoBuffer.getWritePointer ((int) c);
         auto& centre = centreDelaySmoothers[c];
+        const auto depth = depthMs, perMs = samplesPerMs;
         if (centre.isSmoothing())
         {
             for (int j = 0; j < n; ++j)
-                l[j] = juce::jmax (depthMs * l[j] + centre.getNextValue(), 1.0f) * samplesPerMs;
+                l[j] = juce::jmax (depth * l[j] + centre.getNextValue(), 1.0f) * perMs;
         }
         else
         {
             const auto centreMs = centre.getTargetValue();
             for (int j = 0; j < n; ++j)
-                l[j] = juce::jmax (depthMs * l[j] + centreMs, 1.0f) * samplesPerMs;
+                l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            shortest = juce::jmin (shortest, l[j]);
+            longest = juce::jmax (longest, l[j]);
         }
     }
 
+    const auto clampFree = shortest >= 0.0f && longest <= delayLine.getMaximum();
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto* d = block.getChannelPointer (c);
         const auto* delays = lfoBuffer.getReadPointer ((int) c);
         auto& fbSmoother = feedbackSmoothers[c];
-        auto& fbState = feedbackState[c];
 
-        const auto smoothing = fbSmoother.isSmoothing();
-        const auto feedback = fbSmoother.getTargetValue();
+        if (fbSmoother.isSmoothing() || ! clampFree)
+        {
+            auto& fbState = feedbackState[c];
+            for (int j = 0; j < n; ++j)
+            {
+                const auto x = d[j];
+                delayLine.push ((int) c, x - fbState);
+                const auto y = delayLine.read ((int) c, delays[j]);
+                d[j] = 1.15f * y + 0.15f * x;
+                fbState = fbSmoother.getNextValue() * y;
+            }
+            continue;
+        }
+
+        // RingDelay's push and read with the position in a register and no clamp.
+        auto* ring = delayLine.channelRing ((int) c);
+        const auto mask = delayLine.getMask();
+        const auto k = fbSmoother.getTargetValue();
+        auto pos = delayLine.position ((int) c);
+        auto fbState = feedbackState[c];
         for (int j = 0; j < n; ++j)
         {
             const auto x = d[j];
-            delayLine.push ((int) c, x - fbState);
-            const auto y = delayLine.read ((int) c, delays[j]);
+            pos = (pos + 1) & mask;
+            ring[pos] = x - fbState;
+            const auto delay = delays[j];
+            const auto whole = (int) delay;
+            const auto a = ring[(pos - whole) & mask];
+            const auto y = a + (delay - (float) whole) * (ring[(pos - (whole + 1)) & mask] - a);
             d[j] = 1.15f * y + 0.15f * x;
-            fbState = (smoothing ? fbSmoother.getNextValue() : feedback) * y;
+            fbState = k * y;
         }
+        delayLine.position ((int) c) = pos;
+        feedbackState[c] = fbState;
     }
 
     block.multiplyBy (1.3f);

@@ -42,7 +42,7 @@ public:
     static constexpr int maxDelaySamples = 5000;
 
 private:
-    juce::dsp::LookupTableTransform<float> lfoShape;
+    PhaseShapeTable lfoShape;
     RingDelay delayLine;
     juce::SmoothedValue<float> centreDelaySmoothers[2];
     juce::SmoothedValue<float> lfoAmountSmoother;

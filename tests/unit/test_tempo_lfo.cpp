@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
 namespace test_tempo_lfo
 {
 
@@ -87,6 +93,52 @@ TEST_F (LfoFixture, EmptyRenderAndMonoBlocksLeaveStateAlone)
     render (1, 32);
     EXPECT_TRUE (lfo.stereoOffset.isSmoothing());
     EXPECT_FLOAT_EQ (lfo.stereoOffset.getCurrentValue(), 0.0f);
+}
+
+// The block helpers stand in for library calls on the audio path: they must give the very bits.
+TEST (PhaseHelpers, WrapPhaseGivesTheBitsOfFmod)
+{
+    auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const float edges[] = { 0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 1.9999999f, 0.99999994f, 1.0000001f, -0.5f,
+                            -1.5f, 3.25f, -7.75f, 1.0e-30f, std::numeric_limits<float>::infinity() };
+    for (auto x : edges)
+        EXPECT_TRUE (sameBits (wrapPhase (x), std::fmod (x, 1.0f)) || std::isnan (wrapPhase (x))) << x;
+
+    juce::Random random (7);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto x = random.nextFloat() + 0.5f * random.nextFloat();
+        ASSERT_TRUE (sameBits (wrapPhase (x), std::fmod (x, 1.0f))) << x;
+    }
+}
+
+TEST (PhaseHelpers, ShapeTableGivesTheBitsOfTheJuceTable)
+{
+    auto triangle = [] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; };
+    auto rounded = [] (float p)
+    {
+        const auto t = 2.0f * p;
+        return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
+    };
+    const std::function<float (float)> shapes[] = { triangle, rounded };
+    for (const auto& shape : shapes)
+    {
+        const PhaseShapeTable table (shape);
+        const juce::dsp::LookupTableTransform<float> reference (shape, 0.0f, 1.0f, 128);
+
+        std::vector<float> x { -0.25f, -0.0f, 0.0f, 1.0f, 1.5f, 0.5f, 1.0f / 127.0f, 126.0f / 127.0f };
+        juce::Random random (11);
+        for (int i = 0; i < 20000; ++i)
+            x.push_back (random.nextFloat());
+
+        auto y = x;
+        table.apply (y.data(), (int) y.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const auto r = reference.processSample (x[i]);
+            ASSERT_EQ (std::memcmp (&y[i], &r, sizeof (float)), 0) << x[i];
+        }
+    }
 }
 
 } // namespace test_tempo_lfo
