@@ -59,6 +59,14 @@ void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& contex
         return; // in place: the block already holds the input
 
     auto block = context.getOutputBlock();
+    if (mixer.isFullyWet())
+    {
+        // Fully wet: nothing of the dry copy would reach the output.
+        mixer.skipDrySamples (block);
+        stages.process (context);
+        return;
+    }
+
     mixer.pushDrySamples (block);
     stages.process (context);
     mixer.mixWetSamples (block);

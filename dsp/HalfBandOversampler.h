@@ -15,6 +15,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 class HalfBandOversampler
 {
 public:
@@ -106,7 +110,25 @@ public:
                 for (int k = 0; k < count; ++k)
                     v[k] = s[(size_t) k];
                 auto delayA = pair.delay[0], delayB = pair.delay[1];
-                for (size_t i = 0; i < n; ++i)
+                if (inB != nullptr && b != nullptr)
+                {
+                    // A pair: both channels' delayed-path samples wait in lanes 0 and 2, so the
+                    // sums and halvings of both run as one vector operation each.
+                    Lanes delay { delayA, 0.0f, delayB, 0.0f };
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        auto x = loadHalves (inA + 2 * i, inB + 2 * i);
+                        for (int k = 0; k < count; ++k)
+                            x = allPass (x, down.alpha[(size_t) k], v[k]);
+                        const Lanes y = (delay + x) * 0.5f;
+                        a[i] = y[0];
+                        b[i] = y[2];
+                        delay = __builtin_shufflevector (x, x, 1, 1, 3, 3);
+                    }
+                    delayA = delay[0];
+                    delayB = delay[2];
+                }
+                else for (size_t i = 0; i < n; ++i)
                 {
                     Lanes x { inA[2 * i], inA[2 * i + 1], 0.0f, 0.0f };
                     if (inB != nullptr)
@@ -170,6 +192,15 @@ private:
             jassert (directCount <= maxStages);
         }
     };
+
+    static Lanes loadHalves (const float* lowPair, const float* highPair) noexcept
+    {
+       #if defined (__SSE2__)
+        return (Lanes) _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) lowPair), (const __m64*) highPair);
+       #else
+        return Lanes { lowPair[0], lowPair[1], highPair[0], highPair[1] };
+       #endif
+    }
 
     static Lanes allPass (Lanes input, Lanes alpha, Lanes& state) noexcept
     {

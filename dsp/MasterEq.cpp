@@ -63,11 +63,84 @@ void EQ3::updateGlidingBands() noexcept
         updateHighBand();
 }
 
+void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll) noexcept
+{
+    // Per stage b0 b1 b2 a1 a2 (normalised by a0), as the chain's filters use them.
+    Lanes b0[3], b1[3], b2[3], a1[3], a2[3];
+    bool bypassed[3];
+    const IirFilterStage* stages[3] { &filters.get<0>(), &filters.get<1>(), &filters.get<2>() };
+    bool anyBypassed = false;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto* c = stages[k]->state->getRawCoefficients();
+        jassert (stages[k]->state->getFilterOrder() == 2);
+        b0[k] = Lanes {} + c[0];
+        b1[k] = Lanes {} + c[1];
+        b2[k] = Lanes {} + c[2];
+        a1[k] = Lanes {} + c[3];
+        a2[k] = Lanes {} + c[4];
+        bypassed[k] = bypassAll || (k == 0 ? filters.isBypassed<0>() : k == 1 ? filters.isBypassed<1>() : filters.isBypassed<2>());
+        anyBypassed = anyBypassed || bypassed[k];
+    }
+
+    const auto n = block.getNumSamples();
+    const auto numChannels = juce::jmin (block.getNumChannels(), 2 * states.size());
+
+    for (size_t c = 0; c < numChannels; c += 2)
+    {
+        auto* left = block.getChannelPointer (c);
+        auto* right = c + 1 < numChannels ? block.getChannelPointer (c + 1) : nullptr;
+        auto& state = states[c / 2];
+        auto s1 = state.s1, s2 = state.s2;
+
+        // As JUCE's filter: the output of a bypassed stage is its input, its state runs on.
+        const auto run = [&] (auto hasRight, auto withBypass)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                Lanes x { left[i], hasRight ? right[i] : 0.0f, 0.0f, 0.0f };
+                for (int k = 0; k < 3; ++k)
+                {
+                    const auto output = (x * b0[k]) + s1[(size_t) k];
+                    s1[(size_t) k] = (x * b1[k]) - (output * a1[k]) + s2[(size_t) k];
+                    s2[(size_t) k] = (x * b2[k]) - (output * a2[k]);
+                    if (! withBypass || ! bypassed[k])
+                        x = output;
+                }
+                left[i] = x[0];
+                if (hasRight)
+                    right[i] = x[1];
+            }
+        };
+
+        if (right != nullptr)
+        {
+            if (anyBypassed) run (std::true_type(), std::true_type());
+            else             run (std::true_type(), std::false_type());
+        }
+        else
+        {
+            run (std::false_type(), std::true_type());
+        }
+
+        for (auto* v : { &s1, &s2 })
+            for (auto& lanes : *v)
+                for (int lane = 0; lane < 4; ++lane)
+                    juce::dsp::util::snapToZero (lanes[lane]);
+        state.s1 = s1;
+        state.s2 = s2;
+    }
+}
+
 void EQ3::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     if (mode == 0)
     {
-        filters.process (context);
+        // As the chain's own processing: every stage runs over the whole block, bypassed or not.
+        auto block = context.getOutputBlock();
+        if (context.getInputBlock() != block)
+            block.copyFrom (context.getInputBlock());
+        runBiquads (block, context.isBypassed);
         return;
     }
 
@@ -88,16 +161,7 @@ void EQ3::process (const juce::dsp::ProcessContextReplacing<float>& context)
     {
         updateGlidingBands();
 
-        auto chunk = block.getSubBlock (pos, juce::jmin ((size_t) chunkSize, n - pos));
-        juce::dsp::ProcessContextReplacing<float> c0 (chunk);
-        c0.isBypassed = filters.isBypassed<0>();
-        filters.get<0>().process (c0);
-        juce::dsp::ProcessContextReplacing<float> c1 (chunk);
-        c1.isBypassed = filters.isBypassed<1>();
-        filters.get<1>().process (c1);
-        juce::dsp::ProcessContextReplacing<float> c2 (chunk);
-        c2.isBypassed = filters.isBypassed<2>();
-        filters.get<2>().process (c2);
+        runBiquads (block.getSubBlock (pos, juce::jmin ((size_t) chunkSize, n - pos)), false);
     }
 }
 
@@ -111,6 +175,7 @@ void EQ3::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
     filters.prepare (spec);
+    states.assign ((juce::jmax (1u, spec.numChannels) + 1) / 2, PairState {});
 
     const auto upper = juce::jmin (0.499f * (float) spec.sampleRate, 20000.0f);
     lowRange[1] = midRange[1] = highRange[1] = upper;
@@ -133,5 +198,7 @@ void EQ3::prepare (const juce::dsp::ProcessSpec& newSpec)
 void EQ3::reset()
 {
     filters.reset();
+    for (auto& s : states)
+        s = PairState {};
     jumpSmoothersToTargets();
 }

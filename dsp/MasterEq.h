@@ -5,9 +5,18 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <vector>
+
 /** Three-band EQ of the master chain: low shelf, peak and high shelf, each with a frequency and
     a +-12 dB gain control. While a band's controls glide, its coefficients are recomputed every
-    64 samples. */
+    64 samples.
+
+    The coefficients live in the filter chain (the editor's displays read them there); the audio
+    runs through the three biquads in one loop of its own, two channels side by side in the lanes
+    of one vector, with the arithmetic of JUCE's IIR filter per lane and its snapping of the
+    states at the end of each processed piece, so the output has the bits of the chain's own
+    processing. */
 class EQ3 : public juce::dsp::ProcessorBase
 {
 public:
@@ -34,6 +43,11 @@ private:
     void updateHighBand() noexcept;
     void updateGlidingBands() noexcept;
     void jumpSmoothersToTargets() noexcept;
+    void runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll) noexcept;
+
+    using Lanes = float __attribute__ ((vector_size (16)));
+    struct PairState { std::array<Lanes, 3> s1 {}, s2 {}; };
+    std::vector<PairState> states;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int mode = 0;

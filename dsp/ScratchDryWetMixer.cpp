@@ -38,6 +38,34 @@ void ScratchDryWetMixer::setDryDelay (float samples) noexcept
     dryAlpha = (1.0f - dryDelayFraction) / (1.0f + dryDelayFraction);
 }
 
+void ScratchDryWetMixer::keepDryHistory (size_t channel, const float* src, size_t n) noexcept
+{
+    // The ring's write as in delayDry: the last (at most ring size) samples at their positions.
+    auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
+    auto position = dryRingPosition[channel];
+    const auto mask = dryRingMask;
+    const auto size = (size_t) mask + 1;
+    for (size_t i = n > size ? n - size : 0; i < n; ++i)
+        ring[(position + 1 + (int) i) & mask] = src[i];
+    dryRingPosition[channel] = (position + (int) n) & mask;
+}
+
+void ScratchDryWetMixer::rebuildAllPassState (size_t channel) noexcept
+{
+    // The all-pass forgets its past by a factor |alpha| <= 0.24 per sample, so running it over
+    // the ring's span from zero ends on the state that the skipped samples would have left.
+    const auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
+    const auto size = dryRingMask + 1;
+    const auto position = dryRingPosition[channel];
+    float v = 0.0f;
+    for (int back = size - 2 - dryDelayWhole; back >= 0; --back)
+    {
+        const auto at = position - back;
+        v = ring[(at - dryDelayWhole - 1) & dryRingMask] + dryAlpha * (ring[(at - dryDelayWhole) & dryRingMask] - v);
+    }
+    dryAllPassState[channel] = v;
+}
+
 void ScratchDryWetMixer::delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept
 {
     if (channel >= dryRingChannels)
@@ -46,36 +74,65 @@ void ScratchDryWetMixer::delayDry (size_t channel, const float* src, float* dst,
         return;
     }
 
-    auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
-    auto position = dryRingPosition[channel];
-    const auto mask = dryRingMask;
     if (dryDelayFraction == 0.0f)
     {
         // No delay (a whole delay of 1 or more reads through the all-pass with a fraction of 1):
         // the dry samples pass as they are, and the ring keeps them for a later delay.
         std::copy (src, src + n, dst);
-        const auto size = (size_t) mask + 1;
-        for (size_t i = n > size ? n - size : 0; i < n; ++i)
-            ring[(position + 1 + (int) i) & mask] = src[i];
-        position = (position + (int) n) & mask;
+        keepDryHistory (channel, src, n);
         if (n > 0)
             dryAllPassState[channel] = src[n - 1];
+        return;
     }
-    else
+
+    // v = x[t - whole - 1] + alpha (x[t - whole] - v): the first samples read the ring, the rest
+    // the block itself; the ring then takes the block's last samples.
+    const auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
+    const auto position = dryRingPosition[channel];
+    const auto mask = dryRingMask;
+    const auto whole = (size_t) dryDelayWhole;
+    const auto alpha = dryAlpha;
+    const auto at = [&] (size_t i) noexcept
     {
-        auto v = dryAllPassState[channel];
-        for (size_t i = 0; i < n; ++i)
+        // input sample i - back of this block (back 0..whole+1), from the block or the ring
+        return [=] (size_t back) noexcept
         {
-            position = (position + 1) & mask;
-            ring[position] = src[i];
-            const auto value1 = ring[(position - dryDelayWhole) & mask];
-            const auto value2 = ring[(position - dryDelayWhole - 1) & mask];
-            v = value2 + dryAlpha * (value1 - v);
-            dst[i] = v;
-        }
-        dryAllPassState[channel] = v;
+            return i >= back ? src[i - back] : ring[(position + 1 + (int) i - (int) back) & mask];
+        };
+    };
+    auto v = dryAllPassState[channel];
+    const auto head = juce::jmin (n, whole + 1);
+    for (size_t i = 0; i < head; ++i)
+    {
+        const auto x = at (i);
+        v = x (whole + 1) + alpha * (x (whole) - v);
+        dst[i] = v;
     }
-    dryRingPosition[channel] = position;
+    for (size_t i = head; i < n; ++i)
+    {
+        v = src[i - whole - 1] + alpha * (src[i - whole] - v);
+        dst[i] = v;
+    }
+    dryAllPassState[channel] = v;
+    keepDryHistory (channel, src, n);
+}
+
+void ScratchDryWetMixer::skipDrySamples (const juce::dsp::AudioBlock<const float>& drySamples) noexcept
+{
+    if (fifoSize == 0 || maximumWetLatency == 0)
+        return;
+
+    const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels(), dryRingChannels);
+    const auto n = drySamples.getNumSamples();
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        const auto* src = drySamples.getChannelPointer (c);
+        keepDryHistory (c, src, n);
+        if (dryDelayFraction == 0.0f && n > 0)
+            dryAllPassState[c] = src[n - 1];
+    }
+    if (dryDelayFraction != 0.0f && n > 0)
+        allPassStateStale = true;
 }
 
 void ScratchDryWetMixer::update()
@@ -113,6 +170,7 @@ void ScratchDryWetMixer::reset()
         std::fill (dryRingPosition.get(), dryRingPosition.get() + dryRingChannels, 0);
         std::fill (dryAllPassState.get(), dryAllPassState.get() + dryRingChannels, 0.0f);
     }
+    allPassStateStale = false;
     readIndex = 0;
     storedCount = 0;
 }
@@ -129,6 +187,13 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
 {
     if (fifoSize == 0)
         return;
+
+    if (allPassStateStale)
+    {
+        for (size_t c = 0; c < dryRingChannels; ++c)
+            rebuildAllPassState (c);
+        allPassStateStale = false;
+    }
 
     const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels());
     const auto room = fifoSize - storedCount;
@@ -160,7 +225,9 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
 
 void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock)
 {
-    inOutBlock.multiplyBy (wetVolume);
+    const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
+    if (! steady || fifoSize == 0)
+        inOutBlock.multiplyBy (wetVolume);
 
     if (fifoSize == 0)
         return;
@@ -168,13 +235,37 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock)
     const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), dryBlock.getNumChannels());
     auto toRead = juce::jmin ((juce::uint64) inOutBlock.getNumSamples(), storedCount);
     juce::uint64 offset = 0;
+    const auto wetGain = wetVolume.getTargetValue(), dryGain = dryVolume.getTargetValue();
+
+    if (steady)
+    {
+        // Without ramps in one pass: out * wet + dry * dry gain, the products and the sum of the
+        // multiply-then-add below. Channels without dry samples and samples past them only scale.
+        for (auto c = numChannels; c < inOutBlock.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (inOutBlock.getChannelPointer (c), wetGain, inOutBlock.getNumSamples());
+        if (toRead < inOutBlock.getNumSamples())
+            inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) toRead).multiplyBy (wetGain);
+    }
 
     while (toRead > 0)
     {
         const auto run = juce::jmin (toRead, fifoSize - readIndex);
-        auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
-        dry.multiplyBy (dryVolume);
-        inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
+        if (steady)
+        {
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                auto* out = inOutBlock.getChannelPointer (c) + offset;
+                const auto* dry = dryBlock.getChannelPointer (c) + readIndex;
+                for (size_t i = 0; i < (size_t) run; ++i)
+                    out[i] = out[i] * wetGain + dry[i] * dryGain;
+            }
+        }
+        else
+        {
+            auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
+            dry.multiplyBy (dryVolume);
+            inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
+        }
 
         offset += run;
         toRead -= run;

@@ -53,6 +53,20 @@ public:
     void pushDrySamples (const juce::dsp::AudioBlock<const float>& drySamples);
     void mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock);
 
+    /** True while the mix is fully wet (wet gain 1, dry gain 0) and neither gain ramps: the
+        mixed output is then the wet signal as it is, so an owner may call skipDrySamples in
+        place of the pair pushDrySamples / mixWetSamples (the only difference: a wet -0 stays -0
+        where the mix would add +0 to it). Ask after the block's settings are made. */
+    bool isFullyWet() const noexcept
+    {
+        return ! dryVolume.isSmoothing() && ! wetVolume.isSmoothing()
+            && dryVolume.getTargetValue() == 0.0f && wetVolume.getTargetValue() == 1.0f;
+    }
+
+    /** For a block that is not mixed (see isFullyWet): keeps the dry delay's history, so that a
+        later mix reads the same delayed dry samples as if every block had been pushed. */
+    void skipDrySamples (const juce::dsp::AudioBlock<const float>& drySamples) noexcept;
+
     float getMix() const noexcept                    { return mix; }
     int getRule() const noexcept                     { return rule; }
     float getWetGainTarget() const noexcept          { return wetVolume.getTargetValue(); }
@@ -64,6 +78,8 @@ private:
     // The dry delay: a Thiran all-pass read of a power-of-two ring per channel (the same
     // arithmetic as juce::dsp::DelayLine<float, Thiran>, without its per-sample modulo).
     void delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept;
+    void keepDryHistory (size_t channel, const float* src, size_t n) noexcept;
+    void rebuildAllPassState (size_t channel) noexcept;
     juce::HeapBlock<float> dryRing;
     juce::HeapBlock<int> dryRingPosition;
     juce::HeapBlock<float> dryAllPassState;
@@ -71,6 +87,8 @@ private:
     int dryRingMask = 0;
     float dryDelay = 0.0f, dryDelayFraction = 0.0f, dryAlpha = 0.0f;
     int dryDelayWhole = 0;
+    // Set while skipped blocks left the delay's all-pass state behind its ring.
+    bool allPassStateStale = false;
     juce::dsp::AudioBlock<float> dryBlock;
     float mix = 1.0f;
     int rule = linear;

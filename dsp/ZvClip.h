@@ -26,6 +26,9 @@ public:
 
     /** Hard clip in first-order antiderivative form between the previous input p and x. */
     static float hardClipAntiderivative (float x, float p) noexcept;
+    /** hardClipAntiderivative over a run of samples in place, bit for bit the same as calling it
+        per sample; previous is the sample before the run and becomes the run's last input. */
+    static void hardClipRun (float* data, size_t n, float& previous) noexcept;
     static float softClip (float x) noexcept    { return x / std::sqrt (x * x + 1.0f); }
     static float cubicClip (float x) noexcept
     {

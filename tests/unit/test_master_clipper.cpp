@@ -54,6 +54,36 @@ TEST (MasterClipper, HardClipIsContinuousThroughTheCeiling)
     EXPECT_NEAR (previous, 0.99f, 1.0e-6f);
 }
 
+// The run form against the per-sample formula: the same bits for runs shorter and longer than
+// its internal pieces, with the state carried from run to run, on input that crosses the
+// ceiling, repeats samples (the near-zero step's fallback) and takes tiny steps.
+TEST (MasterClipper, HardClipRunMatchesThePerSampleFormulaBitForBit)
+{
+    std::mt19937 random (5u);
+    std::uniform_real_distribution<float> sample (-2.5f, 2.5f);
+    float runState = 0.0f, p = 0.0f;
+    for (const size_t n : { (size_t) 1, (size_t) 127, (size_t) 128, (size_t) 129, (size_t) 700, (size_t) 3 })
+    {
+        std::vector<float> data (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto kind = random() % 4;
+            data[i] = kind == 0 && i > 0 ? data[i - 1]
+                    : kind == 1 && i > 0 ? data[i - 1] + 3.0e-8f
+                    : sample (random);
+        }
+        std::vector<float> expected (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            expected[i] = ZvClip::hardClipAntiderivative (data[i], p);
+            p = data[i];
+        }
+        ZvClip::hardClipRun (data.data(), n, runState);
+        ASSERT_EQ (std::memcmp (data.data(), expected.data(), n * sizeof (float)), 0) << n;
+        ASSERT_EQ (runState, p);
+    }
+}
+
 TEST (MasterClipper, HardClipOfALoudSineFollowsTheClampWithoutDips)
 {
     const double rate = 48000.0;

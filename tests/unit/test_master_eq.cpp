@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 namespace test_master_eq
 {
 
@@ -107,6 +110,61 @@ TEST (MasterEq, ExtremeSettingsStayFiniteAcrossRatesAndBlockSizes)
             const int half = b.getNumSamples() / 2;
             EXPECT_LT (dsptest::peak (b, 0, half, half), 10.0f) << rate << " / " << blockSize;
         }
+}
+
+// The EQ's own biquad loop against JUCE's IIR filters with the EQ's coefficients, fed the same
+// 64-sample pieces: every sample has the same bits, on two channels and on a lone third one, in
+// blocks of changing length, through loud, quiet and silent spans (the states snap to zero).
+TEST (MasterEq, OwnLoopMatchesJuceFiltersBitForBit)
+{
+    constexpr int channels = 3;
+    EQ3 eq;
+    eq.prepare ({ 48000.0, 700, (juce::uint32) channels });
+    const EqSettings s { 0.8f, 0.9f, 0.4f, 0.2f, 0.3f, 1.0f };
+
+    // Silence while the first settings glide in, so that both sides start from zero states.
+    juce::AudioBuffer<float> a (channels, 700), b (channels, 700);
+    a.clear();
+    juce::dsp::AudioBlock<float> whole (a);
+    for (int i = 0; i < 8; ++i)
+    {
+        eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain);
+        eq.process (juce::dsp::ProcessContextReplacing<float> (whole));
+    }
+
+    std::vector<juce::dsp::IIR::Filter<float>> reference;
+    for (int c = 0; c < channels; ++c)
+        for (auto* stage : { &eq.getFilters().get<0>(), &eq.getFilters().get<1>(), &eq.getFilters().get<2>() })
+            reference.emplace_back (new juce::dsp::IIR::Coefficients<float> (*stage->state));
+
+    std::mt19937 random (11u);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    for (int round = 0; round < 40; ++round)
+    {
+        const auto n = 1 + (int) (random() % 700);
+        const auto level = round % 10 == 9 ? 0.0f : (round % 3 == 0 ? 1.0e-7f : 1.0f);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                a.setSample (c, i, level * sample (random));
+        b.makeCopyOf (a, true);
+
+        eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain);
+        auto blockA = whole.getSubBlock (0, (size_t) n);
+        eq.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+
+        for (int c = 0; c < channels; ++c)
+            for (int pos = 0; pos < n; pos += EQ3::chunkSize)
+                for (int k = 0; k < 3; ++k)
+                {
+                    float* piece[] = { b.getWritePointer (c) + pos };
+                    juce::dsp::AudioBlock<float> block (piece, 1, (size_t) juce::jmin (EQ3::chunkSize, n - pos));
+                    reference[(size_t) (3 * c + k)].process (juce::dsp::ProcessContextReplacing<float> (block));
+                }
+
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), (size_t) n * sizeof (float)), 0)
+                << "round " << round << ", channel " << c;
+    }
 }
 
 } // namespace test_master_eq

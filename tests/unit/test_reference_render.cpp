@@ -213,7 +213,7 @@ namespace
               } },
             { "master EQ", true, [] (P& p, R&) { setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } }); } },
             { "master compressor", true, [] (P& p, R&) { setParameters (p, { { "I_B_a", 1.0f }, { "I_B_b", 0.3f } }); } },
-            { "master clipper", true, [] (P& p, R&) { setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } }); } },
+            { "master clipper", false, [] (P& p, R&) { setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } }); } },
             { "everything on", false, everythingOn },
             { "everything on, 32-sample blocks", false, everythingOn, { 32 } },
             { "everything on, irregular blocks", false, everythingOn, irregularBlocks() },

@@ -87,4 +87,60 @@ TEST (ScratchDryWetMixer, WithoutALentBlockOnlyTheWetSignalRemains)
         ASSERT_NEAR (buffer.getSample (0, i), 0.5f * original.getSample (0, i), 1e-6f);
 }
 
+// An owner that skips the fully wet blocks (skipDrySamples in place of push and mix) against one
+// that mixes every block: the same bits throughout, also after the mix leaves fully wet and the
+// delayed dry path comes back, for no delay, a whole and fractional delays; blocks of changing
+// length, one of them past the delay ring's span.
+TEST (ScratchDryWetMixer, SkippingFullyWetBlocksKeepsTheDelayedDryPath)
+{
+    for (const float delay : { 0.0f, 1.0f, 2.4f, 5.7f })
+    {
+        juce::AudioBuffer<float> storageA (2, 512), storageB (2, 512);
+        ScratchDryWetMixer skipping (64), mixing (64);
+        for (auto* m : { &skipping, &mixing })
+        {
+            m->setMixingRule (ScratchDryWetMixer::squareRoot3dB);
+            m->setRampSeconds (0.001);
+            m->prepare (dsptest::spec (48000.0, 512));
+            m->setDryDelay (delay);
+        }
+        skipping.setDryBlock (juce::dsp::AudioBlock<float> (storageA));
+        mixing.setDryBlock (juce::dsp::AudioBlock<float> (storageB));
+
+        const auto dry = dsptest::makeSine (2, 6000, 48000.0, 440.0, 0.8f);
+        const auto wet = dsptest::makeSine (2, 6000, 48000.0, 3100.0, 0.5f);
+        juce::AudioBuffer<float> outA (wet), outB (wet);
+        juce::dsp::AudioBlock<const float> in (dry);
+        juce::dsp::AudioBlock<float> a (outA), b (outB);
+        int pos = 0, skipped = 0;
+        for (const auto [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
+                                       { 100, 1.0f }, { 512, 1.0f }, { 3, 1.0f }, { 500, 0.7f }, { 400, 0.7f } })
+        {
+            const auto dryPart = in.getSubBlock ((size_t) pos, (size_t) size);
+            auto blockA = a.getSubBlock ((size_t) pos, (size_t) size);
+            auto blockB = b.getSubBlock ((size_t) pos, (size_t) size);
+            skipping.setWetMixProportion (mix);
+            mixing.setWetMixProportion (mix);
+            if (skipping.isFullyWet())
+            {
+                skipping.skipDrySamples (dryPart);
+                ++skipped;
+            }
+            else
+            {
+                skipping.pushDrySamples (dryPart);
+                skipping.mixWetSamples (blockA);
+            }
+            mixing.pushDrySamples (dryPart);
+            mixing.mixWetSamples (blockB);
+            pos += size;
+        }
+
+        EXPECT_GE (skipped, 4) << delay;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < pos; ++i)
+                ASSERT_EQ (outA.getSample (c, i), outB.getSample (c, i)) << "delay " << delay << ", channel " << c << " at " << i;
+    }
+}
+
 } // namespace test_scratch_mixer
