@@ -192,11 +192,22 @@ void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& block, float a)
     if (type != 1)
     {
         // nextFloat() stays below 1 by its own limit, so a draw never needs holding below 1.
-        stereolanes::RandomSequence random { noiseGenerator.getSeed() };
+        // The draws run in pieces: first the integer steps, then the conversion and the scaling
+        // four at a time.
+        stereolanes::RandomSequence random (noiseGenerator.getSeed());
         float* noise = noiseStorage.get();
+        constexpr size_t piece = 64;
+        std::uint32_t bits[piece];
+        for (size_t start = 0; start < n; start += piece)
+        {
+            const auto m = juce::jmin (piece, n - start);
+            for (size_t k = 0; k < m; ++k)
+                bits[k] = random.nextBits();
+            stereolanes::RandomSequence::toFloats (bits, noise + start, m);
+        }
         for (size_t i = 0; i < n; ++i)
-            noise[i] = (random.nextFloat() - 0.5f) * 2.0f * 1.526e-5f;
-        noiseGenerator.setSeed (random.seed);
+            noise[i] = (noise[i] - 0.5f) * 2.0f * 1.526e-5f;
+        noiseGenerator.setSeed (random.getSeed());
     }
 
     // A gain that stands still multiplies inside the quantiser's loop; a gliding one runs on its

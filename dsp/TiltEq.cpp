@@ -145,8 +145,8 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
         };
         const auto low = coefficients (lowShelf);
         const auto high = coefficients (highShelf);
-        auto l1 = load (memory[0][0]), l2 = load (memory[0][1]);
-        auto h1 = load (memory[1][0]), h2 = load (memory[1][1]);
+        auto l1 = load (memory[0][0]), l2 = load (memory[1][0]);
+        auto h1 = load (memory[0][1]), h2 = load (memory[1][1]);
 
         for (size_t i = 0; i < n; ++i)
         {
@@ -158,11 +158,17 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
                 store (i, z);
         }
 
-        store (memory[0][0], l1); store (memory[0][1], l2);
-        store (memory[1][0], h1); store (memory[1][1], h2);
+        store (memory[0][0], l1); store (memory[1][0], l2);
+        store (memory[0][1], h1); store (memory[1][1], h2);
     };
 
-    if (numChannels == 2)
+    if (numChannels == 2 && ! bypassed)
+    {
+        const float low[5] { lowShelf.b0, lowShelf.b1, lowShelf.b2, lowShelf.a1, lowShelf.a2 };
+        const float high[5] { highShelf.b0, highShelf.b1, highShelf.b2, highShelf.a1, highShelf.a2 };
+        stereolanes::cascadeStereo (piece.getChannelPointer (0), piece.getChannelPointer (1), n, low, high, memory);
+    }
+    else if (numChannels == 2)
     {
         using namespace stereolanes;
         auto* left = piece.getChannelPointer (0);
@@ -199,10 +205,10 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
         run (0.0f, Load { mono }, Store { mono });
     }
 
-    for (auto& shelf : memory)
-        for (auto& lv : shelf)
+    for (auto& lv : memory)
+        for (auto& shelf : lv)
             for (size_t c = 0; c < numChannels; ++c)
-                juce::dsp::util::snapToZero (lv[c]);
+                juce::dsp::util::snapToZero (shelf[c]);
 }
 
 void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -41,7 +41,7 @@ private:
     bool firstUpdatePending = true;
     const float highShelfCeiling = 22050.0f;
     Shelf lowShelf, highShelf;
-    // Filter memories: [shelf][memory][channel] (shelf 0 low, 1 high).
+    // Filter memories: [memory][shelf][channel] (shelf 0 low, 1 high).
     float memory[2][2][2] {};
     // The six glide values of the last coefficient update (NaN: none since prepare).
     float lastValues[6] {};
