@@ -28,6 +28,7 @@ void ZvOdDist::prepare (const juce::dsp::ProcessSpec& spec)
         a.reset (rampLength);
 
     mixer.prepare (spec);
+    wetOnly.reset();
 
     outputGain.prepare (spec);
     outputGain.setRampDurationSeconds ((double) 0.04f);
@@ -51,14 +52,19 @@ void ZvOdDist::setParameters (const DriveSettings& s)
         a.setTargetValue (s.amount);
 
     outputGain.setGainDecibels (24.0f * s.outputGain - 12.0f);
-    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, s.mix));
+    wetOnly.setMix (mixer, juce::jlimit (0.0f, 1.0f, s.mix));
+}
+
+ZvOdDist::OverdriveCurve::OverdriveCurve (float b) noexcept
+    : w ((12.0f * b + 0.1f) * 0.1f * juce::MathConstants<float>::pi),
+      divisor (std::sin (juce::jlimit (0.01f, juce::MathConstants<float>::halfPi, w)))
+{
 }
 
 float ZvOdDist::overdrive (float x, float b) noexcept
 {
-    const float w = (12.0f * b + 0.1f) * 0.1f * juce::MathConstants<float>::pi;
-    const float wLimited = juce::jlimit (0.01f, juce::MathConstants<float>::halfPi, w);
-    return std::sin (w * x) / std::sin (wLimited);
+    const OverdriveCurve curve (b);
+    return std::sin (curve.w * x) / curve.divisor;
 }
 
 float ZvOdDist::saturate (float x, float b) noexcept
@@ -86,25 +92,55 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
         return;
 
     auto block = context.getOutputBlock();
-    mixer.pushDrySamples (block);
+    const size_t numSamples = block.getNumSamples();
+
+    // Fully wet with a gain above 0 the mix would leave every sample as it is: no shaper makes a
+    // negative zero from a positive input (the curves are odd or keep the sign, the low-pass
+    // memory never turns -0), so the dry copy and the mix are left out.
+    const bool gainStill = ! outputGain.isSmoothing();
+    const float gain = outputGain.getGainLinear();
+    const bool mixing = ! (gainStill && gain > 0.0f && wetOnly.isWetOnly (mixer));
+    if (mixing)
+        mixer.pushDrySamples (block);
 
     // Blocks longer than the prepared maximum are shaped in pieces of the work buffer's size.
-    const size_t numSamples = block.getNumSamples();
     const size_t chunk = (size_t) workBuffer.getNumSamples();
     for (size_t start = 0; start < numSamples && chunk > 0; start += chunk)
     {
         auto piece = block.getSubBlock (start, juce::jmin (chunk, numSamples - start));
-        shapeChunk (piece);
+        shapeChunk (piece, gainStill ? &gain : nullptr);
     }
 
-    outputGain.process (context);
-    mixer.mixWetSamples (block);
+    if (! gainStill)
+        outputGain.process (context);
+
+    if (mixing)
+    {
+        mixer.mixWetSamples (block);
+        wetOnly.mixed (numSamples);
+    }
 }
 
-void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block)
+void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block, const float* gain)
 {
     const size_t n = block.getNumSamples();
     const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+
+    // Writes y (times the gain when it is fused in); the compiler keeps the two loops apart.
+    const auto shapeEach = [&] (float* x, auto&& shape)
+    {
+        if (gain != nullptr)
+        {
+            const float g = *gain;
+            for (size_t i = 0; i < n; ++i)
+                x[i] = shape (x[i]) * g;
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+                x[i] = shape (x[i]);
+        }
+    };
 
     if (type == 0 || type == 2)
     {
@@ -113,13 +149,28 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block)
             auto* x = block.getChannelPointer (c);
             auto& b = amount[c];
 
-            if (type == 0)
-                for (size_t i = 0; i < n; ++i)
-                    x[i] = overdrive (x[i], b.getNextValue());
+            if (b.isSmoothing())
+            {
+                if (type == 0)
+                    shapeEach (x, [&b] (float v) { return overdrive (v, b.getNextValue()); });
+                else
+                    shapeEach (x, [&b] (float v) { return saturate (v, b.getNextValue()); });
+            }
+            else if (type == 0)
+            {
+                // The amount stands still: the curve's divisor once per piece.
+                const OverdriveCurve curve (b.getTargetValue());
+                shapeEach (x, [curve] (float v) { return std::sin (curve.w * v) / curve.divisor; });
+            }
             else
-                for (size_t i = 0; i < n; ++i)
-                    x[i] = saturate (x[i], b.getNextValue());
+            {
+                const float bStill = b.getTargetValue();
+                shapeEach (x, [bStill] (float v) { return saturate (v, bStill); });
+            }
         }
+
+        if (gain != nullptr && block.getNumChannels() > numChannels)
+            block.getSubsetChannelBlock (numChannels, block.getNumChannels() - numChannels).multiplyBy (*gain);
     }
     else if (type == 1)
     {
@@ -138,12 +189,24 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block)
             auto* d = drive.getChannelPointer (c);
             auto& b = amount[c];
 
-            for (size_t i = 0; i < n; ++i)
+            const auto distort = [] (float k, float dry, float wet)
             {
-                const float u = juce::jlimit (-1.0f, 1.0f, (106.383f * b.getNextValue() + 11.851f) * d[i]);
+                const float u = juce::jlimit (-1.0f, 1.0f, k * wet);
                 const float h = 1.0416666f * u;
-                const float v = juce::jlimit (-1.4f, 1.4f, 0.96f * (1.5f * h - 0.5f * h * h * h) + x[i]);
-                d[i] = 0.5f * v;
+                const float v = juce::jlimit (-1.4f, 1.4f, 0.96f * (1.5f * h - 0.5f * h * h * h) + dry);
+                return 0.5f * v;
+            };
+
+            if (b.isSmoothing())
+            {
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = distort (106.383f * b.getNextValue() + 11.851f, x[i], d[i]);
+            }
+            else
+            {
+                const float k = 106.383f * b.getTargetValue() + 11.851f;
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = distort (k, x[i], d[i]);
             }
         }
 
@@ -151,5 +214,11 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block)
         input.multiplyBy (0.5f);
         lowPass.process (juce::dsp::ProcessContextReplacing<float> (input));
         input.multiplyBy (1.5f);
+        if (gain != nullptr)
+            block.multiplyBy (*gain);
+    }
+    else if (gain != nullptr)
+    {
+        block.multiplyBy (*gain);
     }
 }

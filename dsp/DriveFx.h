@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScratchDryWetMixer.h"
+#include "StereoLanes.h"
 #include "dsp/TptOnePole.h"
 
 /** Settings of the unit drive (control values 0..1; type 0 OverDrive, 1 Distortion,
@@ -28,14 +29,27 @@ public:
     /** Once per block before process while the stage is on. */
     void setParameters (const DriveSettings& settings);
 
-    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
+    {
+        mixer.setDryBlock (block);
+        wetOnly.setDryLength (block.getNumSamples());
+    }
 
     /** The OverDrive and Saturation curves for an amount b (exposed for the tests). */
     static float overdrive (float x, float b) noexcept;
     static float saturate (float x, float b) noexcept;
 
 private:
-    void shapeChunk (juce::dsp::AudioBlock<float>& block);
+    /** The OverDrive curve's w and its divisor sin (w limited) for an amount b. */
+    struct OverdriveCurve
+    {
+        float w, divisor;
+        explicit OverdriveCurve (float b) noexcept;
+    };
+
+    /** Shapes a piece; with a gain other than nullptr, multiplies each shaped sample by it (the
+        output gain while it stands still). */
+    void shapeChunk (juce::dsp::AudioBlock<float>& block, const float* gain);
 
     float sampleRate = 44100.0f;
     int type = 0;
@@ -44,6 +58,7 @@ private:
     juce::AudioBuffer<float> workBuffer;
     juce::dsp::Gain<float> outputGain;
     ScratchDryWetMixer mixer { 64 };
+    stereolanes::WetOnlyWatch wetOnly;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZvOdDist)
 };

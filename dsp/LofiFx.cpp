@@ -80,18 +80,30 @@ void ZvSrr::process (const juce::dsp::ProcessContextReplacing<float>& context)
     {
         auto* x = block.getChannelPointer (c);
         auto& rate = rates[c];
-
-        for (size_t i = 0; i < n; ++i)
+        auto counter = holdCounter;
+        auto h = held[c];
+        const auto hold = [&] (size_t i, int step)
         {
-            holdCounter -= rate.next();
-            if (holdCounter <= 0)
+            counter -= step;
+            if (counter <= 0)
             {
-                holdCounter += holdBase;
-                held[c] = x[i];
+                counter += holdBase;
+                h = x[i];
             }
 
-            x[i] = held[c];
-        }
+            x[i] = h;
+        };
+
+        size_t i = 0;
+        for (; i < n && rate.remaining > 0; ++i)
+            hold (i, rate.next());
+
+        // The glide has run out: next() would return the same rate for the rest.
+        for (const int step = rate.current; i < n; ++i)
+            hold (i, step);
+
+        held[c] = h;
+        holdCounter = counter;
     }
 }
 
@@ -175,22 +187,76 @@ void ZvBitCrusher::process (const juce::dsp::ProcessContextReplacing<float>& con
 void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& block, float a)
 {
     const size_t n = block.getNumSamples();
-    const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
-    float* noise = noiseStorage.get();
+    const size_t numChannels = block.getNumChannels();
 
     if (type != 1)
     {
-        for (size_t i = 0; i < n; ++i)
+        // nextFloat() stays below 1 by its own limit, so a draw never needs holding below 1.
+        // The draws run in pieces: first the integer steps, then the conversion and the scaling
+        // four at a time.
+        stereolanes::RandomSequence random (noiseGenerator.getSeed());
+        float* noise = noiseStorage.get();
+        constexpr size_t piece = 64;
+        std::uint32_t bits[piece];
+        for (size_t start = 0; start < n; start += piece)
         {
-            float r = noiseGenerator.nextFloat();
-            if (r >= 1.0f)
-                r = 0.9999999f;
-            noise[i] = (r - 0.5f) * 2.0f * 1.526e-5f;
+            const auto m = juce::jmin (piece, n - start);
+            for (size_t k = 0; k < m; ++k)
+                bits[k] = random.nextBits();
+            stereolanes::RandomSequence::toFloats (bits, noise + start, m);
         }
+        for (size_t i = 0; i < n; ++i)
+            noise[i] = (noise[i] - 0.5f) * 2.0f * 1.526e-5f;
+        noiseGenerator.setSeed (random.getSeed());
     }
 
+    // A gain that stands still multiplies inside the quantiser's loop; a gliding one runs on its
+    // own before or after it, and the loop multiplies by 1 in its place.
     juce::dsp::ProcessContextReplacing<float> ctx (block);
-    preGain.process (ctx);
+    const bool preStill = ! preGain.isSmoothing();
+    const bool postStill = ! postGain.isSmoothing();
+    if (! preStill)
+        preGain.process (ctx);
+    const float pre = preStill ? preGain.getGainLinear() : 1.0f;
+    const float post = postStill ? postGain.getGainLinear() : 1.0f;
+
+    if (numChannels >= 2)
+        quantise<true> (block, a, pre, post);
+    else if (numChannels == 1)
+        quantise<false> (block, a, pre, post);
+
+    // Channels beyond the first two take the gains alone.
+    for (size_t c = 2; c < numChannels; ++c)
+    {
+        auto* x = block.getChannelPointer (c);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = x[i] * pre * post;
+    }
+
+    if (! postStill)
+        postGain.process (ctx);
+}
+
+template <bool stereo>
+void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept
+{
+    using namespace stereolanes;
+
+    const size_t n = block.getNumSamples();
+    float* l = block.getChannelPointer (0);
+    float* r = stereo ? block.getChannelPointer (1) : nullptr;
+    const float* noise = noiseStorage.get();
+
+    const auto loadAt = [l, r] (size_t i) { return load (l[i], stereo ? r[i] : 0.0f); };
+    const auto storeAt = [l, r] (size_t i, Pair p)
+    {
+        l[i] = left (p);
+        if constexpr (stereo)
+            r[i] = right (p);
+    };
+    const auto pre = splat (preFactor);
+    const auto post = splat (postFactor);
+    const auto half = splat (0.5f);
 
     if (type == 0 || type == 1)
     {
@@ -199,54 +265,58 @@ void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& block, float a)
         // Input below the gate enters the quantiser as silence, so that the noise shaper does not
         // turn near-silence into idle tones. The gate never reaches above half a quantisation
         // step: at fine bit depths it would otherwise cut quiet material that the steps resolve.
-        const float gate = juce::jmin (type == 0 ? 0.005f : 0.009f, 0.5f / f);
+        const auto gate = splat (juce::jmin (type == 0 ? 0.005f : 0.009f, 0.5f / f));
+        const auto step = splat (f);
+        auto i1 = load (s1[0], s1[1]);
+        auto i2 = load (s2[0], s2[1]);
+        auto out = load (y[0], y[1]);
 
-        for (size_t c = 0; c < numChannels; ++c)
+        if (type == 0)
         {
-            auto* x = block.getChannelPointer (c);
-
             for (size_t i = 0; i < n; ++i)
             {
-                float in = x[i];
-
-                if (type == 0)
-                {
-                    if (std::abs (in) < gate)
-                    {
-                        in = 0.0f;
-                        noise[i] = 0.0f;
-                    }
-
-                    s1[c] += in - y[c];
-                    y[c] = std::floor ((s1[c] + noise[i]) * f + 0.5f) / f;
-                }
-                else
-                {
-                    if (std::abs (in) < gate)
-                        in = 0.0f;
-
-                    s1[c] += in - y[c];
-                    s2[c] += s1[c] - y[c];
-                    y[c] = std::floor (s2[c] * f + 0.5f) / f;
-                }
-
-                x[i] = y[c];
+                const auto x = loadAt (i) * pre;
+                const auto gated = absLess (x, gate);
+                // A gated left sample silences the noise sample that both channels share.
+                const auto dither = zeroWhere (orLeft (gated), splat (noise[i]));
+                i1 = i1 + (zeroWhere (gated, x) - out);
+                out = floor ((i1 + dither) * step + half) / step;
+                storeAt (i, out * post);
             }
+        }
+        else
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto x = loadAt (i) * pre;
+                i1 = i1 + (zeroWhere (absLess (x, gate), x) - out);
+                i2 = i2 + (i1 - out);
+                out = floor (i2 * step + half) / step;
+                storeAt (i, out * post);
+            }
+        }
+
+        s1[0] = left (i1);
+        s2[0] = left (i2);
+        y[0] = left (out);
+        if constexpr (stereo)
+        {
+            s1[1] = right (i1);
+            s2[1] = right (i2);
+            y[1] = right (out);
         }
     }
     else if (type == 2)
     {
-        const float f = stepTableB.processSample (a);
-
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            auto* x = block.getChannelPointer (c);
-            for (size_t i = 0; i < n; ++i)
-                x[i] = std::floor (x[i] / f + 0.5f + noise[i]) * f;
-        }
+        const auto step = splat (stepTableB.processSample (a));
+        for (size_t i = 0; i < n; ++i)
+            storeAt (i, floor (loadAt (i) * pre / step + half + splat (noise[i])) * step * post);
     }
-
-    postGain.process (ctx);
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+            storeAt (i, loadAt (i) * pre * post);
+    }
 }
 
 //==============================================================================
@@ -270,6 +340,7 @@ void LofiFx::prepare (const juce::dsp::ProcessSpec& newSpec)
     lowPassRange[1] = (float) juce::jmin (0.49 * spec.sampleRate, 20000.0);
     configureLowPass (lowPassValue.getNextValue());
     mixer.prepare (spec);
+    wetOnly.reset();
     reset();
 }
 
@@ -330,7 +401,7 @@ void LofiFx::setParameters (const LofiSettings& s)
     crusher.setBits (juce::jlimit (1e-5f, 1.0f, s.bitDepth));
 
     const float wet = std::pow (juce::jlimit (0.0f, 1.0f, s.mix), 1.5f);
-    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, wet));
+    wetOnly.setMix (mixer, juce::jlimit (0.0f, 1.0f, wet));
 }
 
 void LofiFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -339,7 +410,19 @@ void LofiFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
 
     auto block = context.getOutputBlock();
-    mixer.pushDrySamples (block);
+
+    // Fully wet the mix would leave every sample as it is while the crusher quantises: its
+    // steps make no negative zero, and neither do the filters after it.
+    const auto crusherType = chain.get<1>().getType();
+    const bool mixing = ! (crusherType >= 0 && crusherType <= 2 && wetOnly.isWetOnly (mixer));
+    if (mixing)
+        mixer.pushDrySamples (block);
+
     chain.process (context);
-    mixer.mixWetSamples (block);
+
+    if (mixing)
+    {
+        mixer.mixWetSamples (block);
+        wetOnly.mixed (block.getNumSamples());
+    }
 }

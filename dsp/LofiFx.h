@@ -2,6 +2,7 @@
 
 #include "CurveFilterHelpers.h"
 #include "ScratchDryWetMixer.h"
+#include "StereoLanes.h"
 #include "dsp/TptOnePole.h"
 
 #include <array>
@@ -55,6 +56,7 @@ public:
     void reset() override;
 
     void setType (int newType) noexcept { type = newType; }
+    int getType() const noexcept        { return type; }
     void setBits (float x)              { bitDepth.setTargetValue (x); }
     /** Crusher level: lowers the signal against the steps by m (o..1) and restores it after. */
     void setDrive (float x);
@@ -66,6 +68,10 @@ public:
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, float a);
+    /** Quantises one or two channels with the gains fused in (1 while a gain glides: then it
+        runs on its own before or after). */
+    template <bool stereo>
+    void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
 
     float sampleRate = 44100.0f;
     int type = 0;
@@ -114,7 +120,11 @@ public:
     /** Once per block before process while the stage is on; the cutoffs move one step per call. */
     void setParameters (const LofiSettings& settings);
 
-    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
+    {
+        mixer.setDryBlock (block);
+        wetOnly.setDryLength (block.getNumSamples());
+    }
 
     LofiChain& getChain() noexcept { return chain; }
     float getWetProportion() const noexcept { return mixer.getMix(); }
@@ -126,6 +136,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     LofiChain chain;
     ScratchDryWetMixer mixer { 64 };
+    stereolanes::WetOnlyWatch wetOnly;
     juce::SmoothedValue<float> highPassValue { 0.1f }, lowPassValue { 0.99f };
     float highPassRange[2] { 20.0f, 1500.0f };
     float lowPassRange[2] { 100.0f, 21000.0f };

@@ -1,8 +1,28 @@
 #include "TiltEq.h"
 
-namespace
+#include "StereoLanes.h"
+
+#include <limits>
+#include <type_traits>
+
+namespace tilt_eq
 {
     constexpr int chunkSize = 64;
+
+    template <typename V>
+    struct BiquadLanes
+    {
+        V b0, b1, b2, a1, a2;
+
+        /** One sample with the expression order of juce::dsp::IIR::Filter's second-order loop. */
+        V step (V input, V& lv1, V& lv2) const noexcept
+        {
+            const auto output = (input * b0) + lv1;
+            lv1 = (input * b1) - (output * a1) + lv2;
+            lv2 = (input * b2) - (output * a2);
+            return output;
+        }
+    };
 }
 
 TiltEq::TiltEq()
@@ -16,8 +36,21 @@ TiltEq::TiltEq()
     // Placeholder shelves at the geometric middle of 50 and 12000 Hz; the first setParameters
     // replaces them.
     const float middle = std::sqrt (50.0f * 12000.0f);
-    setStageCoefficients (filters.get<0>(), juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (44100.0, middle, 0.71f, 0.0f));
-    setStageCoefficients (filters.get<1>(), juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (44100.0, middle, 0.71f, 0.0f));
+    lowShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (44100.0, middle, 0.71f, 0.0f));
+    highShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (44100.0, middle, 0.71f, 0.0f));
+    std::fill (std::begin (lastValues), std::end (lastValues), std::numeric_limits<float>::quiet_NaN());
+}
+
+void TiltEq::Shelf::set (const std::array<float, 6>& raw) noexcept
+{
+    // As juce::dsp::IIR::Coefficients stores an array: each value times the reciprocal of a0.
+    const auto a0 = raw[3];
+    const auto a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+    b0 = raw[0] * a0Inv;
+    b1 = raw[1] * a0Inv;
+    b2 = raw[2] * a0Inv;
+    a1 = raw[4] * a0Inv;
+    a2 = raw[5] * a0Inv;
 }
 
 TiltEq::~TiltEq() = default;
@@ -25,7 +58,7 @@ TiltEq::~TiltEq() = default;
 void TiltEq::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
-    filters.prepare (spec);
+    std::fill (std::begin (lastValues), std::end (lastValues), std::numeric_limits<float>::quiet_NaN());
 
     const int rampLength = (int) std::floor (spec.sampleRate * (double) 0.0005f);
     for (auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
@@ -37,7 +70,7 @@ void TiltEq::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void TiltEq::reset()
 {
-    filters.reset();
+    std::fill (&memory[0][0][0], &memory[0][0][0] + 8, 0.0f);
     for (auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
         s->setCurrentAndTargetValue (s->getTargetValue());
 }
@@ -68,44 +101,132 @@ void TiltEq::setParameters (float qValue, float tiltValue, float frequencyValue)
 
 void TiltEq::updateCoefficients()
 {
+    const float values[6] { lowFrequency.getNextValue(), lowTilt.getNextValue(), lowQ.getNextValue(),
+                            highFrequency.getNextValue(), highTilt.getNextValue(), highQ.getNextValue() };
+
+    // The coefficients follow from these values and the prepared rate alone: once the glides
+    // stand still, the shelves stay as they are.
+    if (std::equal (std::begin (values), std::end (values), std::begin (lastValues)))
+        return;
+
+    std::copy (std::begin (values), std::end (values), std::begin (lastValues));
     const double sampleRate = spec.sampleRate;
 
-    const float lowF = juce::jmax (20.0f, logFrequencyMap (lowFrequency.getNextValue(), frequencyFloor, frequencyCeiling));
-    const float lowGain = gainMap12dB (1.0f - lowTilt.getNextValue());
-    const float lowShelfQ = 0.52f * lowQ.getNextValue() + 0.38f;
-    setStageCoefficients (filters.get<0>(),
-                          juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (sampleRate, lowF, lowShelfQ, lowGain));
+    const float lowF = juce::jmax (20.0f, logFrequencyMap (values[0], frequencyFloor, frequencyCeiling));
+    const float lowGain = gainMap12dB (1.0f - values[1]);
+    const float lowShelfQ = 0.52f * values[2] + 0.38f;
+    lowShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (sampleRate, lowF, lowShelfQ, lowGain));
 
     const float highF = juce::jmin (highShelfCeiling,
-                                    juce::jmax (20.0f, logFrequencyMap (highFrequency.getNextValue(), frequencyFloor, frequencyCeiling)));
-    const float highGain = gainMap12dB (highTilt.getNextValue());
-    const float highShelfQ = 0.52f * highQ.getNextValue() + 0.38f;
-    setStageCoefficients (filters.get<1>(),
-                          juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, highF, highShelfQ, highGain));
+                                    juce::jmax (20.0f, logFrequencyMap (values[3], frequencyFloor, frequencyCeiling)));
+    const float highGain = gainMap12dB (values[4]);
+    const float highShelfQ = 0.52f * values[5] + 0.38f;
+    highShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, highF, highShelfQ, highGain));
+}
+
+void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noexcept
+{
+    const auto n = piece.getNumSamples();
+    const auto numChannels = juce::jmin (piece.getNumChannels(), (size_t) 2);
+
+    const auto run = [&] (auto lanes, auto load, auto store)
+    {
+        using V = decltype (lanes);
+        const auto coefficients = [] (const Shelf& s)
+        {
+            const auto lanesOf = [] (float c)
+            {
+                if constexpr (std::is_same_v<V, float>)
+                    return c;
+                else
+                    return stereolanes::splat (c);
+            };
+            return tilt_eq::BiquadLanes<V> { lanesOf (s.b0), lanesOf (s.b1), lanesOf (s.b2), lanesOf (s.a1), lanesOf (s.a2) };
+        };
+        const auto low = coefficients (lowShelf);
+        const auto high = coefficients (highShelf);
+        auto l1 = load (memory[0][0]), l2 = load (memory[1][0]);
+        auto h1 = load (memory[0][1]), h2 = load (memory[1][1]);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = load (i);
+            const auto y = low.step (x, l1, l2);
+            // A bypassed filter passes its input on, so the high shelf then sees the input.
+            const auto z = high.step (bypassed ? x : y, h1, h2);
+            if (! bypassed)
+                store (i, z);
+        }
+
+        store (memory[0][0], l1); store (memory[1][0], l2);
+        store (memory[0][1], h1); store (memory[1][1], h2);
+    };
+
+    if (numChannels == 2 && ! bypassed)
+    {
+        const float low[5] { lowShelf.b0, lowShelf.b1, lowShelf.b2, lowShelf.a1, lowShelf.a2 };
+        const float high[5] { highShelf.b0, highShelf.b1, highShelf.b2, highShelf.a1, highShelf.a2 };
+        stereolanes::cascadeStereo (piece.getChannelPointer (0), piece.getChannelPointer (1), n, low, high, memory);
+    }
+    else if (numChannels == 2)
+    {
+        using namespace stereolanes;
+        auto* left = piece.getChannelPointer (0);
+        auto* right = piece.getChannelPointer (1);
+        struct Load
+        {
+            float* l; float* r;
+            Pair operator() (size_t i) const noexcept      { return stereolanes::load (l[i], r[i]); }
+            Pair operator() (const float* m) const noexcept { return stereolanes::load (m[0], m[1]); }
+        };
+        struct Store
+        {
+            float* l; float* r;
+            void operator() (size_t i, Pair p) const noexcept { l[i] = stereolanes::left (p); r[i] = stereolanes::right (p); }
+            void operator() (float* m, Pair p) const noexcept { m[0] = stereolanes::left (p); m[1] = stereolanes::right (p); }
+        };
+        run (splat (0.0f), Load { left, right }, Store { left, right });
+    }
+    else if (numChannels == 1)
+    {
+        auto* mono = piece.getChannelPointer (0);
+        struct Load
+        {
+            float* x;
+            float operator() (size_t i) const noexcept       { return x[i]; }
+            float operator() (const float* m) const noexcept { return m[0]; }
+        };
+        struct Store
+        {
+            float* x;
+            void operator() (size_t i, float v) const noexcept { x[i] = v; }
+            void operator() (float* m, float v) const noexcept { m[0] = v; }
+        };
+        run (0.0f, Load { mono }, Store { mono });
+    }
+
+    for (auto& lv : memory)
+        for (auto& shelf : lv)
+            for (size_t c = 0; c < numChannels; ++c)
+                juce::dsp::util::snapToZero (shelf[c]);
 }
 
 void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    auto block = context.getOutputBlock();
+
     if (mode == 0)
     {
-        filters.process (context);
+        runShelves (block, context.isBypassed);
         return;
     }
 
-    auto block = context.getOutputBlock();
     const size_t numSamples = block.getNumSamples();
 
-    for (size_t start = 0; start < numSamples; start += chunkSize)
+    for (size_t start = 0; start < numSamples; start += tilt_eq::chunkSize)
     {
-        auto chunk = block.getSubBlock (start, juce::jmin ((size_t) chunkSize, numSamples - start));
+        auto chunk = block.getSubBlock (start, juce::jmin ((size_t) tilt_eq::chunkSize, numSamples - start));
         updateCoefficients();
-
-        juce::dsp::ProcessContextReplacing<float> low (chunk);
-        low.isBypassed = context.isBypassed || filters.isBypassed<0>();
-        filters.get<0>().process (low);
-
-        juce::dsp::ProcessContextReplacing<float> high (chunk);
-        high.isBypassed = context.isBypassed || filters.isBypassed<1>();
-        filters.get<1>().process (high);
+        runShelves (chunk, context.isBypassed);
     }
 }

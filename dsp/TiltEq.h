@@ -23,13 +23,28 @@ public:
     float getFrequencyCeiling() const noexcept { return frequencyCeiling; }
 
 private:
+    /** A biquad in JUCE's IIR filter form: a0 divided out, transposed direct form II. */
+    struct Shelf
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        void set (const std::array<float, 6>& raw) noexcept;
+    };
+
     void updateCoefficients();
+    /** Both shelves over both channels of a piece, then the filter memories snapped to zero
+        below 1e-8 (as each of JUCE's filters does at the end of a call). A bypassed piece keeps
+        its samples while the memories run on. */
+    void runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int mode = 0;
     bool firstUpdatePending = true;
     const float highShelfCeiling = 22050.0f;
-    IirFilterPair filters;
+    Shelf lowShelf, highShelf;
+    // Filter memories: [memory][shelf][channel] (shelf 0 low, 1 high).
+    float memory[2][2][2] {};
+    // The six glide values of the last coefficient update (NaN: none since prepare).
+    float lastValues[6] {};
     float frequencyFloor = 50.0f;
     float frequencyCeiling = 12000.0f;
     juce::SmoothedValue<float> lowTilt, highTilt, lowFrequency, highFrequency, lowQ, highQ;

@@ -6,6 +6,9 @@
 #include "dsp/LofiFx.h"
 #include "dsp/TiltEq.h"
 
+#include <cstring>
+#include <functional>
+
 namespace test_insert_cores_robustness
 {
 
@@ -129,6 +132,85 @@ TEST (InsertCores, NeutralSettingsPassAudioNearlyUnchanged)
         });
         EXPECT_NEAR (db, 0.0, 0.05) << f << " Hz";
     }
+}
+
+namespace
+{
+    /** A stage whose mix moves between fully and partly wet against a twin held fully wet whose
+        output goes through a mixer of its own with the dry input: the bits must agree in every
+        block, through the ramps, silence and negative zeros. configure returns the wet
+        proportion the stage hands its mixer. */
+    template <typename Stage>
+    void expectTheMixersBits (const char* what, const std::function<float (Stage&, float mix)>& configure)
+    {
+        constexpr int block = 256;
+        const auto spec = dsptest::spec (48000.0, block);
+        juce::AudioBuffer<float> scratchMoving (2, block), scratchHeld (2, block), dryStore (2, block);
+        Stage moving, held;
+        moving.prepare (spec);
+        held.prepare (spec);
+        moving.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratchMoving));
+        held.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratchHeld));
+
+        ScratchDryWetMixer mixer (64);
+        mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
+        mixer.setRampSeconds (0.05);
+        mixer.prepare (spec);
+        mixer.setDryBlock (juce::dsp::AudioBlock<float> (dryStore));
+
+        auto input = dsptest::makeSine (2, 48000, 48000.0, 150.0, 0.7f);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            if ((i / 1000) % 4 == 1)
+            {
+                input.setSample (0, i, (i & 1) != 0 ? -0.0f : 0.0f);
+                input.setSample (1, i, -0.0f);
+            }
+
+        // The mixer's ramp is 2400 samples (about 9.4 blocks): the runs of 1 outlast it.
+        const float mixes[] = { 1, 1, 1, 1, 0.4f, 0.4f, 0.4f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0.999f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+        juce::AudioBuffer<float> a (2, block), b (2, block);
+        for (int start = 0, k = 0; start + block <= input.getNumSamples(); start += block, ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                a.copyFrom (c, 0, input, c, start, block);
+                b.copyFrom (c, 0, input, c, start, block);
+            }
+
+            const float mix = mixes[(size_t) k % std::size (mixes)];
+            juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+            mixer.setWetMixProportion (configure (moving, mix));
+            configure (held, 1.0f);
+            moving.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+            held.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+
+            juce::dsp::AudioBlock<float> in (input);
+            mixer.pushDrySamples (in.getSubBlock ((size_t) start, block));
+            mixer.mixWetSamples (blockB);
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * block), 0)
+                    << what << ": block " << k << " channel " << c;
+        }
+    }
+}
+
+TEST (InsertCores, FullyWetStagesGiveTheMixersBits)
+{
+    for (int type : { 0, 1, 2, 7 })
+        expectTheMixersBits<ZvOdDist> ("drive", [type] (ZvOdDist& d, float mix)
+        {
+            d.setParameters (DriveSettings { mix, 0.7f, 0.6f, type });
+            return mix;
+        });
+
+    for (int type : { 0, 1, 2 })
+        expectTheMixersBits<LofiFx> ("lo-fi", [type] (LofiFx& l, float mix)
+        {
+            l.getChain().get<1>().setNoiseSeed (3);
+            l.setParameters (LofiSettings { 0.6f, 0.3f, mix, 0.7f, 0.5f, 0.8f, type });
+            return l.getWetProportion();
+        });
 }
 
 } // namespace test_insert_cores_robustness

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "dsp/LofiFx.h"
+#include "dsp/StereoLanes.h"
 #include "DspTestTools.h"
+
+#include <cstring>
 
 namespace test_lofi
 {
@@ -218,6 +221,51 @@ TEST (LofiInsert, MixUsesThePowerCurveAndZeroMixIsDry)
     for (int c = 0; c < 2; ++c)
         for (int i = 4096; i < 8192; ++i)
             ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+}
+
+TEST (LofiBitCrusher, InlineDitherAndLaneFloorMatchTheLibrary)
+{
+    // The dither's draws: the same numbers as juce::Random, one by one and four at a time, and
+    // the same seed to go on from.
+    juce::Random library (20261216);
+    stereolanes::RandomSequence inline_ (library.getSeed());
+    std::uint32_t bits[37];
+    float converted[37];
+    for (int round = 0; round < 300; ++round)
+    {
+        for (auto& b : bits)
+            b = inline_.nextBits();
+        stereolanes::RandomSequence::toFloats (bits, converted, std::size (bits));
+        for (auto v : converted)
+        {
+            const auto expected = library.nextFloat();
+            ASSERT_EQ (std::memcmp (&v, &expected, sizeof v), 0) << "round " << round;
+        }
+        ASSERT_EQ (inline_.getSeed(), library.getSeed());
+    }
+
+    // Draws that round to 1 are held below it, in either conversion.
+    const std::uint32_t top[5] { 0xffffffffu, 0xffffff80u, 0xffffff7fu, 0x80000000u, 0u };
+    float topConverted[5];
+    stereolanes::RandomSequence::toFloats (top, topConverted, 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_LT (topConverted[i], 1.0f);
+        EXPECT_EQ (topConverted[i], stereolanes::RandomSequence::toFloat (top[i]));
+    }
+
+    // The lanes' floor against std::floor, sign of zero, the 2^23 edge and non-finite values included.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { 0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, -1.0f, -1.5f, 2.5f, 1e-40f, -1e-40f,
+                             8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f, 3e9f, -3e9f, 1e30f, -1e30f, inf, -inf };
+    for (auto v : values)
+    {
+        const auto lanes = stereolanes::floor (stereolanes::load (v, -v));
+        const float got[2] { stereolanes::left (lanes), stereolanes::right (lanes) };
+        const float expected[2] { std::floor (v), std::floor (-v) };
+        EXPECT_EQ (std::memcmp (got, expected, sizeof got), 0) << v;
+    }
+    EXPECT_TRUE (std::isnan (stereolanes::left (stereolanes::floor (stereolanes::splat (std::nanf (""))))));
 }
 
 } // namespace test_lofi

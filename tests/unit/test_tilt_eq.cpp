@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "dsp/StereoLanes.h"
 #include "dsp/TiltEq.h"
 #include "DspTestTools.h"
+
+#include <cstring>
 
 namespace test_tilt_eq
 {
@@ -125,6 +128,42 @@ TEST (TiltEq, ResetClearsFilterMemory)
     dsptest::processInBlocks (silence, 512, [&] (juce::dsp::AudioBlock<float>& b) { eq.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     EXPECT_EQ (dsptest::peak (silence, 0, 0, 512), 0.0f);
     EXPECT_EQ (dsptest::peak (silence, 1, 0, 512), 0.0f);
+}
+
+TEST (TiltEq, StereoCascadeGivesTheBitsOfJucesBiquads)
+{
+    // The lane loop against two of JUCE's IIR stages in a row, over pieces of every awkward
+    // length, the memories carried from piece to piece.
+    IirFilterPair reference;
+    reference.prepare (dsptest::spec (48000.0, 1024));
+    setStageCoefficients (reference.get<0>(), juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (48000.0, 300.0f, 0.7f, 3.0f));
+    setStageCoefficients (reference.get<1>(), juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (48000.0, 3000.0f, 0.9f, 0.25f));
+    const auto coefficientsOf = [&] (auto& stage, float (&out)[5])
+    {
+        std::memcpy (out, stage.state->getRawCoefficients(), sizeof out);
+    };
+    float first[5], second[5];
+    coefficientsOf (reference.get<0>(), first);
+    coefficientsOf (reference.get<1>(), second);
+    float memory[2][2][2] {};
+
+    juce::Random random (99);
+    for (int length : { 1, 2, 3, 5, 64, 100, 1, 513, 4 })
+    {
+        juce::AudioBuffer<float> expected (2, length), lanes (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                expected.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        lanes.makeCopyOf (expected);
+
+        juce::dsp::AudioBlock<float> block (expected);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+        stereolanes::cascadeStereo (lanes.getWritePointer (0), lanes.getWritePointer (1), (size_t) length, first, second, memory);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (expected.getReadPointer (c), lanes.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << "length " << length << " channel " << c;
+    }
 }
 
 } // namespace test_tilt_eq
