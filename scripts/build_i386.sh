@@ -3,6 +3,8 @@
 # and runs the smoke host on both files. With --install it also installs them beside the 64-bit
 # files: ~/.vst3/"Zelmo2 free.vst3" and ~/.vst/"Zelmo2 free.so".
 #   scripts/build_i386.sh [--install] [--no-test]
+# ZELMO_OPTIMISATION (e.g. -O1, as the test command sets it) replaces the Release build's -O3;
+# --install always builds with -O3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,8 +23,10 @@ scripts/setup_i386.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 BUILD_DIR="${BUILD_DIR:-build-i386}"
 JOBS="${JOBS:-$(nproc)}"
+optimisation="${ZELMO_OPTIMISATION:-}"
+[ "$install" = 1 ] && optimisation=""
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMO_OPTIMISATION="$optimisation" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i386.cmake" -DZELMO_PLUGINS_ONLY=ON
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
 

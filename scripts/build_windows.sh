@@ -3,7 +3,8 @@
 # (build-win64) and x86 (build-win32), then checks of the DLLs' export and import tables and
 # a run of each architecture's smoke host under wine on that architecture's plug-in files.
 #   scripts/build_windows.sh [x64|x86|all] [--no-test]
-# JOBS sets the build's parallel jobs (default 3). Prerequisites: scripts/setup_windows.sh
+# JOBS sets the build's parallel jobs (default 3); ZELMO_OPTIMISATION (e.g. -O1, as the test
+# command sets it) replaces the Release builds' -O3. Prerequisites: scripts/setup_windows.sh
 # (run from here; it skips what is present).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +53,7 @@ build() {
     cmake -S . -B "$dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
+        -DZELMO_OPTIMISATION="${ZELMO_OPTIMISATION:-}" \
         -DZELMO_PLUGINS_ONLY=ON
     # The smoke host only where it will run: a machine without wine's 32-bit loader builds the x86
     # plug-ins and checks their tables, and the smoke host would be compiled for nothing.

@@ -7,7 +7,8 @@
 #      per target (0 skips it);
 #   3. the 32-bit Linux plug-ins and their smoke test (build-i386); CROSS=0 leaves 3 and 4 out;
 #   4. the Windows x64 and x86 plug-ins, cross-built, and their smoke tests under wine
-#      (build-win64, build-win32);
+#      (build-win64, build-win32); 3 and 4 check that the code builds, links, exports and loads
+#      there, and compile at -O1 (ZELMO_OPTIMISATION) where the native build keeps -O3;
 #   5. CTest in the native build: unit tests, host-level tests, smoke tests, the Ardour session
 #      test and the instruction-count gate. It runs last, so its summary closes the output.
 set -euo pipefail
@@ -42,8 +43,8 @@ elif [ "$FUZZ_SECONDS" != 0 ]; then
 fi
 
 if [ "${CROSS:-1}" != 0 ]; then
-    stage "32-bit Linux build and smoke tests" scripts/build_i386.sh
-    stage "Windows builds and smoke tests" scripts/build_windows.sh all
+    stage "32-bit Linux build and smoke tests" env ZELMO_OPTIMISATION=-O1 scripts/build_i386.sh
+    stage "Windows builds and smoke tests" env ZELMO_OPTIMISATION=-O1 scripts/build_windows.sh all
 fi
 
 echo "== Stage times (the native CTest run follows; CTest reports its own time last)"
