@@ -16,8 +16,9 @@
 // same instructions. Only zelmo2RenderSeconds (named for --toggle-collect) is counted, on this
 // thread alone; the CALLGRIND_* marks switch the instrumentation on for the same span, for runs
 // started with --instr-atstart=no (faster: the set-up and warm-up run uninstrumented).
-// Usage: zelmo2_instruction_render [seconds [idle|pattern]]   (default 4)
-// With "pattern" only the 16-step pattern of slices plays (no lane, insert, send or master stage).
+// Usage: zelmo2_instruction_render [seconds [idle|pattern|busiest]]   (default 4)
+// With "pattern" only the 16-step pattern of slices plays (no lane, insert, send or master stage);
+// with "busiest" everything is on at the busiest clock, 1/64 at 300 BPM, in 32-sample blocks.
 // With "idle" the everything-on pattern (without the lo-fi insert, which runs on silence) plays
 // for two seconds, then the transport stops until every stage is left out, and the counted
 // seconds run stopped: the cost of a stopped instance whose tails have rung out.
@@ -33,9 +34,10 @@ int main (int argc, char** argv)
     const auto seconds = argc > 1 ? std::atoi (argv[1]) : 4;
     const auto idle = argc > 2 && std::strcmp (argv[2], "idle") == 0;
     const auto patternOnly = argc > 2 && std::strcmp (argv[2], "pattern") == 0;
-    if (seconds <= 0 || (argc > 2 && ! idle && ! patternOnly))
+    const auto busiest = argc > 2 && std::strcmp (argv[2], "busiest") == 0;
+    if (seconds <= 0 || (argc > 2 && ! idle && ! patternOnly && ! busiest))
     {
-        std::fprintf (stderr, "usage: %s [seconds > 0 [idle|pattern]]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [seconds > 0 [idle|pattern|busiest]]\n", argv[0]);
         return 2;
     }
 
@@ -43,6 +45,12 @@ int main (int argc, char** argv)
     benchrig::Scenario scenario;
     scenario.everything = ! patternOnly;
     scenario.lofiOff = idle;
+    if (busiest)
+    {
+        scenario.bpm = 300.0;
+        scenario.clockSpeed = 6; // 1/64
+        scenario.block = 32;
+    }
     benchrig::Rig rig (scenario);
 
     // Half a second of playing before counting, so that the counted span is all steady state.
