@@ -186,11 +186,14 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
     auto& buttons = frame().selector.pageButtons;
     buttons[0].setToggleState (true, juce::dontSendNotification);
     buttons[2].setToggleState (true, juce::dontSendNotification);
+    const auto posted = juce::Time::getMillisecondCounterHiRes();
     frame().postCommandMessage (6000);
     pump (100);
     frame().postCommandMessage (6002);
     pump (60);
-    EXPECT_TRUE (buttons[0].getToggleState()) << "not before 200 ms";
+    // A loaded machine may hand the message loop back late: the check holds while it did not.
+    if (juce::Time::getMillisecondCounterHiRes() - posted < 190.0)
+        EXPECT_TRUE (buttons[0].getToggleState()) << "not before 200 ms";
     pump (350);
     EXPECT_FALSE (buttons[0].getToggleState());
     EXPECT_FALSE (buttons[2].getToggleState());
