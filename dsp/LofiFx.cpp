@@ -247,8 +247,8 @@ void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float
     float* r = stereo ? block.getChannelPointer (1) : nullptr;
     const float* noise = noiseStorage.get();
 
-    const auto loadAt = [l, r] (size_t i) { return load (l[i], stereo ? r[i] : 0.0f); };
-    const auto storeAt = [l, r] (size_t i, Pair p)
+    const auto loadAt = [=] (size_t i) { return load (l[i], stereo ? r[i] : 0.0f); };
+    const auto storeAt = [=] (size_t i, Pair p)
     {
         l[i] = left (p);
         if constexpr (stereo)
