@@ -1,11 +1,11 @@
 #pragma once
 
 // Leaves a stage out while it has nothing to give: where the owner allows it (the inserts and
-// the master chain with the transport stopped, the sends always), once the stage's input has
-// been silent (all zeros) and its output quieter than -120 dBFS for at least the stage's memory
-// (the longest its input can take to come out again), the stage is skipped and its silent input
-// stands for its output. The first block with input runs the stage again, from its first
-// sample. Real-time safe: no allocation, no lock.
+// the master chain with the transport stopped, the sends also while it plays unless they duck),
+// once the stage's input has been silent (all zeros) and its output quieter than -120 dBFS for
+// at least the stage's memory (the longest its input can take to come out again), the stage is
+// skipped and its silent input stands for its output. The first block with input runs the stage
+// again, from its first sample. Real-time safe: no allocation, no lock.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

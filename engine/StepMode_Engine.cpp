@@ -191,10 +191,14 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        // The sends are left out while the transport plays too: their input is the voices'
-        // send levels, silent whenever no step sends (as by default), and nothing of theirs
-        // follows the song position (their modulation runs free from their last reset).
-        delaySilent = delayGate.skip (true, voicesSilent, delayBlock);
+        // The sends are left out while the transport plays too, unless they duck: their input
+        // is the voices' send levels, silent whenever no step sends (as by default), and
+        // nothing of theirs follows the song position (their modulation runs free from their
+        // last reset). A ducking send keeps running, its ducker following the dry signal.
+        const auto* sends = sendDelay.getSettingsRecord();
+        const bool delayMayIdle = stopped || (sends != nullptr && sends->delayDuckSensitivity <= 0.0f);
+        const bool reverbMayIdle = stopped || (sends != nullptr && sends->reverbDuckSensitivity <= 0.0f);
+        delaySilent = delayGate.skip (delayMayIdle, voicesSilent, delayBlock);
         if (! delaySilent)
         {
             sendDelay.processStepMode (delayBlock, side);
@@ -203,7 +207,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
         juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        reverbSilent = reverbGate.skip (true, voicesSilent, reverbBlock);
+        reverbSilent = reverbGate.skip (reverbMayIdle, voicesSilent, reverbBlock);
         if (! reverbSilent)
         {
             sendReverb.processStepMode (reverbBlock, side);
