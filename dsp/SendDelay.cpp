@@ -394,15 +394,23 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
             auto* out = y[ch];
             for (int i = 0; i < len; ++i)
                 out[i] = line.readAhead (i + 1, delay[i]);
+        }
 
-            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+        if (numChannels == 2)
+        {
+            highThenLowPassStereo (highPass, lowPass, y[0], y[1], len);
+        }
+        else
+        {
+            auto* out = y[0];
+            auto hs = highPass.state (0), ls = lowPass.state (0);
             for (int i = 0; i < len; ++i)
             {
                 const auto x = out[i];
                 out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
             }
-            highPass.state (ch) = hs;
-            lowPass.state (ch) = ls;
+            highPass.state (0) = hs;
+            lowPass.state (0) = ls;
         }
 
         if (crossed)
