@@ -166,29 +166,7 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
                 l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
         }
 
-        int j = 0;
-       #if JUCE_USE_SSE_INTRINSICS
-        // The order of a minimum or maximum over positive delays does not matter.
-        {
-            auto vShortest = _mm_set1_ps (shortest), vLongest = _mm_set1_ps (longest);
-            for (; j + 4 <= n; j += 4)
-            {
-                const auto v = _mm_loadu_ps (l + j);
-                vShortest = _mm_min_ps (v, vShortest);
-                vLongest = _mm_max_ps (v, vLongest);
-            }
-            float lanes[4];
-            _mm_storeu_ps (lanes, vShortest);
-            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
-            _mm_storeu_ps (lanes, vLongest);
-            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
-        }
-       #endif
-        for (; j < n; ++j)
-        {
-            shortest = juce::jmin (shortest, l[j]);
-            longest = juce::jmax (longest, l[j]);
-        }
+        widenDelayRange (l, n, shortest, longest);
     }
 
     const auto clampFree = shortest >= 0.0f && longest <= delayLine.getMaximum();
