@@ -126,7 +126,11 @@ void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll)
         for (auto* v : { &s1, &s2 })
             for (auto& lanes : *v)
                 for (int lane = 0; lane < 4; ++lane)
-                    juce::dsp::util::snapToZero (lanes[lane]);
+                {
+                    auto value = lanes[lane];
+                    juce::dsp::util::snapToZero (value);
+                    lanes[lane] = value;
+                }
         state.s1 = s1;
         state.s2 = s2;
     }

@@ -8,6 +8,36 @@
 
 #include <algorithm>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
+/** Widens shortest..longest to take in n delays, four at a time where it can: for delays
+    (positive, NaN left out either way) the order of a minimum or maximum does not matter. */
+inline void widenDelayRange (const float* x, int n, float& shortest, float& longest) noexcept
+{
+    int i = 0;
+   #if JUCE_USE_SSE_INTRINSICS
+    auto low = _mm_set1_ps (shortest), high = _mm_set1_ps (longest);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto v = _mm_loadu_ps (x + i);
+        low = _mm_min_ps (v, low);   // jmin (low, v)
+        high = _mm_max_ps (v, high); // jmax (high, v)
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, low);
+    shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+    _mm_storeu_ps (lanes, high);
+    longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+   #endif
+    for (; i < n; ++i)
+    {
+        shortest = juce::jmin (shortest, x[i]);
+        longest = juce::jmax (longest, x[i]);
+    }
+}
+
 class RingDelay
 {
 public:

@@ -1,5 +1,7 @@
 #include "dsp/SendDelay.h"
 
+#include "dsp/RingDelay.h"
+
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -252,34 +254,24 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         int i = 0;
        #if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
-        // NaN included; the longest and shortest of positive delays do not depend on the order.
+        // NaN included.
         {
             const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
             const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
-            auto vLongest = _mm_set1_ps (longest), vShortest = _mm_set1_ps (shortest);
             for (; i + 4 <= n; i += 4)
             {
                 const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
                 const auto d = _mm_mul_ps (_mm_max_ps (one, v), vPerMs);
-                const auto r = _mm_min_ps (vLimit, _mm_min_ps (vMax, d));
-                _mm_storeu_ps (m + i, r);
-                vLongest = _mm_max_ps (r, vLongest);
-                vShortest = _mm_min_ps (r, vShortest);
+                _mm_storeu_ps (m + i, _mm_min_ps (vLimit, _mm_min_ps (vMax, d)));
             }
-            float lanes[4];
-            _mm_storeu_ps (lanes, vLongest);
-            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
-            _mm_storeu_ps (lanes, vShortest);
-            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
         }
        #endif
         for (; i < n; ++i)
         {
             const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
             m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
-            longest = juce::jmax (longest, m[i]);
-            shortest = juce::jmin (shortest, m[i]);
         }
+        widenDelayRange (m, n, shortest, longest);
         unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
 
@@ -394,15 +386,23 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
             auto* out = y[ch];
             for (int i = 0; i < len; ++i)
                 out[i] = line.readAhead (i + 1, delay[i]);
+        }
 
-            auto hs = highPass.state (ch), ls = lowPass.state (ch);
+        if (numChannels == 2)
+        {
+            highThenLowPassStereo (highPass, lowPass, y[0], y[1], len);
+        }
+        else
+        {
+            auto* out = y[0];
+            auto hs = highPass.state (0), ls = lowPass.state (0);
             for (int i = 0; i < len; ++i)
             {
                 const auto x = out[i];
                 out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
             }
-            highPass.state (ch) = hs;
-            lowPass.state (ch) = ls;
+            highPass.state (0) = hs;
+            lowPass.state (0) = ls;
         }
 
         if (crossed)

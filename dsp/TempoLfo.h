@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 /** Phase generator of the modulated effects: writes phases in cycles (0..1), never waveform
     values. The owner sets the rate (cycles per sample) and the stereo offset per block, asks for
     a block of phases and shapes them itself. Allocates nothing. */
@@ -76,7 +80,26 @@ public:
 
     void apply (float* x, int n) const noexcept
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        // Four at a time: minps (1, p) then maxps (0, c) is the clamp above, and the truncation
+        // of an index in 0..127 is the same signed or unsigned.
+        const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+        const auto scale = _mm_set1_ps ((float) (points - 1)), shift = _mm_set1_ps (offset);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto clamped = _mm_max_ps (zero, _mm_min_ps (one, _mm_loadu_ps (x + i)));
+            const auto index = _mm_add_ps (_mm_mul_ps (scale, clamped), shift);
+            const auto whole = _mm_cvttps_epi32 (index);
+            alignas (16) int k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
+            const auto x0 = _mm_setr_ps (values[k[0]], values[k[1]], values[k[2]], values[k[3]]);
+            const auto x1 = _mm_setr_ps (values[k[0] + 1], values[k[1] + 1], values[k[2] + 1], values[k[3] + 1]);
+            const auto frac = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
+            _mm_storeu_ps (x + i, _mm_add_ps (x0, _mm_mul_ps (frac, _mm_sub_ps (x1, x0))));
+        }
+       #endif
+        for (; i < n; ++i)
             x[i] = (*this) (x[i]);
     }
 

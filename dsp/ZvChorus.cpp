@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 ZvChorus::ZvChorus()
     : lfoShape ([] (float p)
                 {
@@ -110,9 +114,18 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
     auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
     mixer.pushDrySamples (block);
 
-    juce::dsp::ProcessContextReplacing<float> filterContext (block);
-    highpass.process (filterContext);
-    lowpass.process (filterContext);
+    if (numChannels == 2)
+    {
+        highThenLowPassStereo (highpass, lowpass, block.getChannelPointer (0), block.getChannelPointer (1), n);
+        highpass.snapToZero();
+        lowpass.snapToZero();
+    }
+    else
+    {
+        juce::dsp::ProcessContextReplacing<float> filterContext (block);
+        highpass.process (filterContext);
+        lowpass.process (filterContext);
+    }
 
     juce::dsp::AudioBlock<float> lfoBlock (lfoBuffer);
     lfoBlock = lfoBlock.getSubBlock (0, (size_t) n);
@@ -141,14 +154,19 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         else
         {
             const auto centreMs = centre.getTargetValue();
-            for (int j = 0; j < n; ++j)
+            int j = 0;
+           #if JUCE_USE_SSE_INTRINSICS
+            // maxps (1, v) is jmax (v, 1), NaN included.
+            const auto vDepth = _mm_set1_ps (depth), vCentre = _mm_set1_ps (centreMs);
+            const auto vPerMs = _mm_set1_ps (perMs), one = _mm_set1_ps (1.0f);
+            for (; j + 4 <= n; j += 4)
+                _mm_storeu_ps (l + j, _mm_mul_ps (_mm_max_ps (one, _mm_add_ps (_mm_mul_ps (vDepth, _mm_loadu_ps (l + j)), vCentre)), vPerMs));
+           #endif
+            for (; j < n; ++j)
                 l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
         }
-        for (int j = 0; j < n; ++j)
-        {
-            shortest = juce::jmin (shortest, l[j]);
-            longest = juce::jmax (longest, l[j]);
-        }
+
+        widenDelayRange (l, n, shortest, longest);
     }
 
     const auto clampFree = shortest >= 0.0f && longest <= delayLine.getMaximum();
