@@ -147,7 +147,6 @@ private:
     values are those of running each filter on each channel. No snapping to zero. */
 inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& low, float* a, float* b, int n) noexcept
 {
-    using Pole = TptOnePole<float>;
     auto& h0 = high.state (0); auto& h1 = high.state (1);
     auto& l0 = low.state (0);  auto& l1 = low.state (1);
    #if JUCE_USE_SSE_INTRINSICS
@@ -170,6 +169,7 @@ inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& l
     _mm_storeu_ps (lanes, hs); h0 = lanes[0]; h1 = lanes[1];
     _mm_storeu_ps (lanes, ls); l0 = lanes[0]; l1 = lanes[1];
    #else
+    using Pole = TptOnePole<float>;
     const auto hg = high.coefficient(), lg = low.coefficient();
     for (int i = 0; i < n; ++i)
     {
