@@ -61,17 +61,25 @@ namespace
             state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
         }
 
+        // The slowest block comes from one second timed block by block before the measured
+        // iterations, which call no clock: a thread-time query costs about a microsecond here,
+        // as much as a whole idle block.
         double worstCpu = 0.0, worstWall = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto cpuStart = threadSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            rig.processBlock();
+            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+            worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
+            worstWall = std::max (worstWall, wall.count());
+        }
+
         for (auto _ : state)
         {
             for (int b = 0; b < blocks; ++b)
             {
-                const auto cpuStart = threadSeconds();
-                const auto wallStart = std::chrono::steady_clock::now();
                 rig.processBlock();
-                const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-                worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
-                worstWall = std::max (worstWall, wall.count());
                 benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
             }
         }

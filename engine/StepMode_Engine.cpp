@@ -42,6 +42,7 @@ void StepMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
     sendDelay.prepare (spec);
     sendReverb.prepare (spec);
 
+    synthBufferZeros = sendBufferZeros = 0;
     synthBuffer.setSize (synthChannels, maxBlock, false, true, false);
     sendBuffer.setSize (sendChannels, maxBlock, false, true, false);
     masterScratch.setSize (2, maxBlock, false, true, false);
@@ -123,8 +124,14 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
     samplesChanged = false;
 
-    for (int c = 0; c < sendChannels; ++c)
-        sendBuffer.clear (c, 0, n);
+    // A buffer that no one wrote to since it was last cleared still holds its zeros: clearing it
+    // again would only cost the memory traffic, which is most of what an idle block does.
+    if (n > sendBufferZeros)
+    {
+        for (int c = 0; c < sendChannels; ++c)
+            sendBuffer.clear (c, 0, n);
+        sendBufferZeros = n;
+    }
     newEvents.clear();
 
     // The clock runs through the end of a host loop: its last step still fires there.
@@ -134,13 +141,20 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     renderEventsToMidi (midi, newEvents, n);
     ageHeldNotes (n);
 
-    synthBuffer.clear (0, n);
+    if (n > synthBufferZeros)
+    {
+        synthBuffer.clear (0, n);
+        synthBufferZeros = n;
+    }
 
     // With no MIDI and every voice at rest the voices would render nothing: the voice and send
     // buffers stay silent, and the gates below need not look at them.
     const bool voicesSilent = midi.isEmpty() && sampler.allVoicesAtRest();
     if (! voicesSilent)
+    {
         sampler.renderNextBlock (synthBuffer, midi, 0, n);
+        synthBufferZeros = sendBufferZeros = 0; // the voices write their sends as well
+    }
 
     const bool stopped = ! data.isPlaying;
 
@@ -153,6 +167,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
         if (! unitsSilent)
         {
+            synthBufferZeros = 0;
             unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
             unitGate.ran (unitBlock);
         }
@@ -171,6 +186,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     }
     else if (! unitsSilent) // silence scaled by a level of 0 or more stays silence
     {
+        synthBufferZeros = 0;
         synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
         synthBuffer.applyGain (1, 0, n, unitLevel.getTargetValue());
     }
@@ -201,6 +217,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         delaySilent = delayGate.skip (delayMayIdle, voicesSilent, delayBlock);
         if (! delaySilent)
         {
+            sendBufferZeros = 0;
             sendDelay.processStepMode (delayBlock, side);
             delayGate.ran (delayBlock);
         }
@@ -210,6 +227,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         reverbSilent = reverbGate.skip (reverbMayIdle, voicesSilent, reverbBlock);
         if (! reverbSilent)
         {
+            sendBufferZeros = 0;
             sendReverb.processStepMode (reverbBlock, side);
             reverbGate.ran (reverbBlock);
         }
