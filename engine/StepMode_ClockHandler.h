@@ -25,7 +25,7 @@ public:
     static constexpr int maxRuns = 64;
 
     /** The lane's step of a tick value at `unit` ticks a step: 0..15; values below 0 (or NaN)
-        count as 0. */
+        count as 0, values above 10^9 (or infinite) as 10^9. */
     static int stepOf (float ticks, float unit) noexcept    { return wholeStepsOf (ticks, unit) % numSteps; }
 
     /** Cuts the first n ticks into runs (the ticks must outlive the calls below). */
@@ -101,7 +101,8 @@ public:
 private:
     static int wholeStepsOf (float ticks, float unit) noexcept
     {
-        const auto t = ticks > 0.0f ? ticks : 0.0f;
+        // Ticks stay far below the bound; it keeps an infinite or absurd value convertible.
+        const auto t = ticks > 0.0f ? juce::jmin (ticks, 1.0e9f) : 0.0f;
         return (int) (t / unit);
     }
 
