@@ -109,46 +109,15 @@ void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const 
 
 void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
 {
-    // The high-pass, then the low-pass, each channel's states in locals over the block; the
-    // states snap to zero after it.
-    const auto n = stereo.getNumSamples();
-    const auto gh = highPassGain, gl = lowPassGain;
-
-#if defined (__SSE2__) || defined (_M_X64)
-    auto* left = stereo.getChannelPointer (0);
-    auto* right = stereo.getChannelPointer (1);
-    const auto highG = _mm_set1_ps (gh), lowG = _mm_set1_ps (gl);
-    auto sh = _mm_setr_ps (highPassState[0], highPassState[1], 0.0f, 0.0f);
-    auto sl = _mm_setr_ps (lowPassState[0], lowPassState[1], 0.0f, 0.0f);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const auto x = plate_one_pole::loadPair (left + i, right + i);
-        const auto high = _mm_sub_ps (x, plate_one_pole::lowPass (highG, sh, x));
-        plate_one_pole::storePair (plate_one_pole::lowPass (lowG, sl, high), left + i, right + i);
-    }
-    plate_one_pole::readPair (sh, highPassState[0], highPassState[1]);
-    plate_one_pole::readPair (sl, lowPassState[0], lowPassState[1]);
+    // The high-pass, then the low-pass, both channels together; the states snap to zero after
+    // the block.
+    highThenLowPassStereo (highPassGain, highPassState[0], highPassState[1], lowPassGain, lowPassState[0], lowPassState[1],
+                           stereo.getChannelPointer (0), stereo.getChannelPointer (1), (int) stereo.getNumSamples());
     for (size_t c = 0; c < 2; ++c)
     {
         juce::dsp::util::snapToZero (highPassState[c]);
         juce::dsp::util::snapToZero (lowPassState[c]);
     }
-#else
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto* x = stereo.getChannelPointer (c);
-        auto sh = highPassState[c], sl = lowPassState[c];
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto high = x[i] - plate_one_pole::lowPass (gh, sh, x[i]);
-            x[i] = plate_one_pole::lowPass (gl, sl, high);
-        }
-        juce::dsp::util::snapToZero (sh);
-        juce::dsp::util::snapToZero (sl);
-        highPassState[c] = sh;
-        lowPassState[c] = sl;
-    }
-#endif
 }
 
 void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)

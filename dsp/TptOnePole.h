@@ -142,24 +142,24 @@ private:
     SampleType cutoffFrequency = 1000;
 };
 
-/** A high-pass then a low-pass (channels 0 and 1 of each) over two channels in place, the two
-    channels in two lanes of one SSE vector: per lane the operations of processSample(), so the
-    values are those of running each filter on each channel. No snapping to zero. */
-inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& low, float* a, float* b, int n) noexcept
+/** A high-pass then a low-pass of first-order TPT steps over two channels in place, given each
+    filter's G and its two channels' states, the two channels in two lanes of one SSE vector:
+    per lane the operations of TptOnePole::processSample(), so the values are those of running
+    each filter on each channel. No snapping to zero. */
+inline void highThenLowPassStereo (float hg, float& h0, float& h1, float lg, float& l0, float& l1,
+                                   float* a, float* b, int n) noexcept
 {
-    auto& h0 = high.state (0); auto& h1 = high.state (1);
-    auto& l0 = low.state (0);  auto& l1 = low.state (1);
    #if JUCE_USE_SSE_INTRINSICS
-    const auto hg = _mm_set1_ps (high.coefficient()), lg = _mm_set1_ps (low.coefficient());
+    const auto hgv = _mm_set1_ps (hg), lgv = _mm_set1_ps (lg);
     auto hs = _mm_setr_ps (h0, h1, 0.0f, 0.0f), ls = _mm_setr_ps (l0, l1, 0.0f, 0.0f);
     for (int i = 0; i < n; ++i)
     {
         const auto x = _mm_unpacklo_ps (_mm_load_ss (a + i), _mm_load_ss (b + i));
-        auto v = _mm_mul_ps (hg, _mm_sub_ps (x, hs));
+        auto v = _mm_mul_ps (hgv, _mm_sub_ps (x, hs));
         auto y = _mm_add_ps (v, hs);
         hs = _mm_add_ps (y, v);
         const auto h = _mm_sub_ps (x, y);
-        v = _mm_mul_ps (lg, _mm_sub_ps (h, ls));
+        v = _mm_mul_ps (lgv, _mm_sub_ps (h, ls));
         y = _mm_add_ps (v, ls);
         ls = _mm_add_ps (y, v);
         _mm_store_ss (a + i, y);
@@ -170,11 +170,17 @@ inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& l
     _mm_storeu_ps (lanes, ls); l0 = lanes[0]; l1 = lanes[1];
    #else
     using Pole = TptOnePole<float>;
-    const auto hg = high.coefficient(), lg = low.coefficient();
     for (int i = 0; i < n; ++i)
     {
         a[i] = Pole::lowpassStep (lg, l0, a[i] - Pole::lowpassStep (hg, h0, a[i]));
         b[i] = Pole::lowpassStep (lg, l1, b[i] - Pole::lowpassStep (hg, h1, b[i]));
     }
    #endif
+}
+
+/** The same for two TptOnePole filters (channels 0 and 1 of each). */
+inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& low, float* a, float* b, int n) noexcept
+{
+    highThenLowPassStereo (high.coefficient(), high.state (0), high.state (1),
+                           low.coefficient(), low.state (0), low.state (1), a, b, n);
 }
