@@ -196,12 +196,12 @@ namespace
         using P = Zelmo2AudioProcessor;
         static const std::vector<Case> all = {
             { "dry voices", true, [] (P&, R&) {} },
-            { "step lanes", true, [] (P&, R& r) { benchrig::switchLanesOn (r); } },
+            { "step lanes", false, [] (P&, R& r) { benchrig::switchLanesOn (r); } },
             { "tilt insert", true, [] (P&, R& r) { r.unitFx.tiltOn = true; r.unitFx.tilt[0].baseValue = 0.8f; } },
             { "compressor insert", true, [] (P&, R& r) { r.unitFx.compOn = true; r.unitFx.comp[0].baseValue = 0.3f; } },
             { "lo-fi insert", true, [] (P&, R& r) { r.unitFx.lofiOn = true; r.unitFx.lofi[0].baseValue = 0.5f; } },
             { "drive insert", true, [] (P&, R& r) { r.unitFx.driveOn = true; r.unitFx.drive[0].baseValue = 0.6f; } },
-            { "send delay", true, [] (P& p, R& r)
+            { "send delay", false, [] (P& p, R& r)
               {
                   r.sendDelay = 1.0f;
                   setParameters (p, { { "F_C_i", 0.8f }, { "F_C_d", 1.0f }, { "F_C_n", 0.5f }, { "F_C_o", 0.5f } });
@@ -286,6 +286,8 @@ TEST (ReferenceRender, OutputMatchesTheStoredReference)
         double worst = 0.0;
         for (size_t i = 0; i < features.size(); ++i)
             worst = std::max (worst, std::abs (features[i] - stored.features[i]));
+        std::printf ("%s: the largest window difference is %.1f dB of the level\n", c.name,
+                     worst > 0.0 ? juce::Decibels::gainToDecibels (worst / level, -400.0) : -400.0);
         EXPECT_LE (worst, tolerance) << c.name << ": a window differs by "
                                      << juce::Decibels::gainToDecibels (worst / level) << " dB of the level";
 

@@ -1,5 +1,10 @@
 #include "dsp/SendDelay.h"
+#include "dsp/VectorTanh.h"
 #include "DspTestTools.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +251,61 @@ TEST_F (DelayFixture, FiniteAcrossRatesAndBlockSizes)
             ASSERT_TRUE (dsptest::allFinite (b)) << r << " / " << bs;
             EXPECT_LT (delay->getLowPassCutoff(), 0.5f * (float) r);
         }
+}
+
+// The feedback saturation's tanh against the library's, over every float from 0 to 12 and its
+// negative, and at the values where a shortcut could go wrong.
+TEST (FeedbackSaturation, TanhStaysWithinAFewUnitsInTheLastPlace)
+{
+    float worstInput = 0.0f;
+    double worst = 0.0;
+    std::uint32_t lastBits;
+    const float last = 12.0f;
+    std::memcpy (&lastBits, &last, sizeof (last));
+    for (std::uint32_t bits = 0; bits <= lastBits; bits += 7)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        for (auto v : { x, -x })
+        {
+            const auto error = std::abs ((double) vectortanh::tanh (v) - std::tanh ((double) v));
+            if (error > worst)
+            {
+                worst = error;
+                worstInput = v;
+            }
+        }
+    }
+    EXPECT_LT (worst, 2.5e-7) << "at " << worstInput;
+
+    EXPECT_TRUE (std::isnan (vectortanh::tanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (vectortanh::tanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (vectortanh::tanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (vectortanh::tanh (1.0e30f), 1.0f);
+    EXPECT_TRUE (std::signbit (vectortanh::tanh (-0.0f)));
+    EXPECT_FALSE (std::signbit (vectortanh::tanh (0.0f)));
+}
+
+// A sample's saturated value is the same in a run's four-sample body, its tail and alone, so
+// the delay's output does not depend on how a block is cut.
+TEST (FeedbackSaturation, RunsGiveEachSampleTheSameValueWhereverItFalls)
+{
+    std::vector<float> input (67);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::sin ((float) i * 0.37f) * 3.0f;
+
+    std::vector<float> whole (input.size());
+    vectortanh::tanhScaled (input.data(), 0.9f, whole.data(), (int) input.size());
+    for (int length : { 1, 2, 3, 5 })
+        for (size_t start = 0; start + (size_t) length <= input.size(); start += (size_t) length)
+        {
+            std::vector<float> part ((size_t) length);
+            vectortanh::tanhScaled (input.data() + start, 0.9f, part.data(), length);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (part[(size_t) i], whole[start + (size_t) i]) << length << " at " << start + (size_t) i;
+        }
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (vectortanh::tanh (0.9f * input[i]), whole[i]) << i;
 }
 
 } // namespace test_send_delay
