@@ -1,4 +1,5 @@
 #include "DriveFx.h"
+#include "dsp/VectorMath.h"
 
 ZvOdDist::ZvOdDist()
 {
@@ -64,7 +65,7 @@ ZvOdDist::OverdriveCurve::OverdriveCurve (float b) noexcept
 float ZvOdDist::overdrive (float x, float b) noexcept
 {
     const OverdriveCurve curve (b);
-    return std::sin (curve.w * x) / curve.divisor;
+    return vectormath::sin (curve.w * x) / curve.divisor;
 }
 
 float ZvOdDist::saturate (float x, float b) noexcept
@@ -160,7 +161,8 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block, const float* gai
             {
                 // The amount stands still: the curve's divisor once per piece.
                 const OverdriveCurve curve (b.getTargetValue());
-                shapeEach (x, [curve] (float v) { return std::sin (curve.w * v) / curve.divisor; });
+                vectormath::sinScaled (x, curve.w, x, (int) n);
+                shapeEach (x, [curve] (float v) { return v / curve.divisor; });
             }
             else
             {

@@ -1,7 +1,7 @@
 #include "dsp/SendDelay.h"
 
 #include "dsp/RingDelay.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/VectorMath.h"
 
 #include <cmath>
 
@@ -333,7 +333,7 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
                 line.push (d[i] - fbs);
                 const auto y = filter (hs, ls, line.read (delay[i]));
                 d[i] = y;
-                fbs = vectortanh::tanh (fb * y);
+                fbs = vectormath::tanh (fb * y);
             }
             feedbackSample[ch] = fbs;
             highPass.state (ch) = hs;
@@ -356,7 +356,7 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
         line1.push (y0);
         const auto y1 = filter (hs1, ls1, line1.read (delay1[i]));
         right[i] = y1;
-        fb1 = vectortanh::tanh (fb * y1);
+        fb1 = vectormath::tanh (fb * y1);
     }
     feedbackSample[0] = y0;
     feedbackSample[1] = fb1;
@@ -409,7 +409,7 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
         if (crossed)
         {
             // Left takes both inputs less the right's saturated feedback; right takes left's output.
-            vectortanh::tanhScaled (y[1], fb, saturated, len);
+            vectormath::tanhScaled (y[1], fb, saturated, len);
 
             auto* left = block.getChannelPointer (0) + start;
             auto* right = block.getChannelPointer (1) + start;
@@ -429,7 +429,7 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            vectortanh::tanhScaled (y[ch], fb, saturated, len);
+            vectormath::tanhScaled (y[ch], fb, saturated, len);
 
             auto* d = block.getChannelPointer ((size_t) ch) + start;
             auto previous = feedbackSample[ch];

@@ -42,6 +42,10 @@ public:
     static constexpr int maxDelaySamples = 5000;
 
 private:
+    static constexpr int maxChunk = 64;
+
+    static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len) noexcept;
+
     PhaseShapeTable lfoShape;
     RingDelay delayLine;
     juce::SmoothedValue<float> centreDelaySmoothers[2];

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "dsp/DriveFx.h"
+#include "dsp/VectorMath.h"
 #include "DspTestTools.h"
 
 namespace test_drive
@@ -150,6 +156,45 @@ TEST (UnitDrive, OutputGainAndMix)
     for (int c = 0; c < 2; ++c)
         for (int i = 4096; i < 8192; ++i)
             ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+}
+
+// The overdrive curve's sine against the library's: every 101st float up to 8192 and its
+// negative, then arguments past that reach, infinities and NaN (the library's answer there), and
+// the same value for a sample in a run's body, its tail and alone.
+TEST (UnitDrive, CurveSineStaysWithinAFewUnitsInTheLastPlace)
+{
+    std::uint32_t lastBits;
+    const float last = 8192.0f;
+    std::memcpy (&lastBits, &last, sizeof (last));
+    double worst = 0.0;
+    float worstInput = 0.0f;
+    for (std::uint32_t bits = 0; bits <= lastBits; bits += 101)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        for (auto v : { x, -x })
+            if (const auto e = std::abs ((double) vectormath::sin (v) - std::sin ((double) v)); e > worst)
+            {
+                worst = e;
+                worstInput = v;
+            }
+    }
+    EXPECT_LT (worst, 2.5e-7) << "at " << worstInput;
+
+    for (auto v : { 8193.0f, -1.0e6f, 3.0e38f })
+        EXPECT_EQ (vectormath::sin (v), std::sin (v)) << v;
+    EXPECT_TRUE (std::isnan (vectormath::sin (std::numeric_limits<float>::infinity())));
+    EXPECT_TRUE (std::isnan (vectormath::sin (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::signbit (vectormath::sin (-0.0f)));
+
+    std::vector<float> input (23);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (float) i * 0.77f - 9.0f;
+    input[5] = 1.0e5f; // past the reach, inside a four-sample run
+    std::vector<float> whole (input.size());
+    vectormath::sinScaled (input.data(), 1.3f, whole.data(), (int) input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (vectormath::sin (1.3f * input[i]), whole[i]) << i;
 }
 
 } // namespace test_drive

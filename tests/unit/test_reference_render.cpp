@@ -200,7 +200,7 @@ namespace
             { "tilt insert", true, [] (P&, R& r) { r.unitFx.tiltOn = true; r.unitFx.tilt[0].baseValue = 0.8f; } },
             { "compressor insert", true, [] (P&, R& r) { r.unitFx.compOn = true; r.unitFx.comp[0].baseValue = 0.3f; } },
             { "lo-fi insert", true, [] (P&, R& r) { r.unitFx.lofiOn = true; r.unitFx.lofi[0].baseValue = 0.5f; } },
-            { "drive insert", true, [] (P&, R& r) { r.unitFx.driveOn = true; r.unitFx.drive[0].baseValue = 0.6f; } },
+            { "drive insert", false, [] (P&, R& r) { r.unitFx.driveOn = true; r.unitFx.drive[0].baseValue = 0.6f; } },
             { "send delay", false, [] (P& p, R& r)
               {
                   r.sendDelay = 1.0f;

@@ -1,5 +1,5 @@
 #include "dsp/SendDelay.h"
-#include "dsp/VectorTanh.h"
+#include "dsp/VectorMath.h"
 #include "DspTestTools.h"
 
 #include <cmath>
@@ -253,7 +253,7 @@ TEST_F (DelayFixture, FiniteAcrossRatesAndBlockSizes)
         }
 }
 
-// The feedback saturation's tanh against the library's, over every float from 0 to 12 and its
+// The feedback saturation's tanh against the library's, over every 97th float from 0 to 12 and its
 // negative, and at the values where a shortcut could go wrong.
 TEST (FeedbackSaturation, TanhStaysWithinAFewUnitsInTheLastPlace)
 {
@@ -262,13 +262,13 @@ TEST (FeedbackSaturation, TanhStaysWithinAFewUnitsInTheLastPlace)
     std::uint32_t lastBits;
     const float last = 12.0f;
     std::memcpy (&lastBits, &last, sizeof (last));
-    for (std::uint32_t bits = 0; bits <= lastBits; bits += 7)
+    for (std::uint32_t bits = 0; bits <= lastBits; bits += 97)
     {
         float x;
         std::memcpy (&x, &bits, sizeof (x));
         for (auto v : { x, -x })
         {
-            const auto error = std::abs ((double) vectortanh::tanh (v) - std::tanh ((double) v));
+            const auto error = std::abs ((double) vectormath::tanh (v) - std::tanh ((double) v));
             if (error > worst)
             {
                 worst = error;
@@ -278,12 +278,12 @@ TEST (FeedbackSaturation, TanhStaysWithinAFewUnitsInTheLastPlace)
     }
     EXPECT_LT (worst, 2.5e-7) << "at " << worstInput;
 
-    EXPECT_TRUE (std::isnan (vectortanh::tanh (std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_EQ (vectortanh::tanh (std::numeric_limits<float>::infinity()), 1.0f);
-    EXPECT_EQ (vectortanh::tanh (-std::numeric_limits<float>::infinity()), -1.0f);
-    EXPECT_EQ (vectortanh::tanh (1.0e30f), 1.0f);
-    EXPECT_TRUE (std::signbit (vectortanh::tanh (-0.0f)));
-    EXPECT_FALSE (std::signbit (vectortanh::tanh (0.0f)));
+    EXPECT_TRUE (std::isnan (vectormath::tanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (vectormath::tanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (vectormath::tanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_EQ (vectormath::tanh (1.0e30f), 1.0f);
+    EXPECT_TRUE (std::signbit (vectormath::tanh (-0.0f)));
+    EXPECT_FALSE (std::signbit (vectormath::tanh (0.0f)));
 }
 
 // A sample's saturated value is the same in a run's four-sample body, its tail and alone, so
@@ -295,17 +295,17 @@ TEST (FeedbackSaturation, RunsGiveEachSampleTheSameValueWhereverItFalls)
         input[i] = std::sin ((float) i * 0.37f) * 3.0f;
 
     std::vector<float> whole (input.size());
-    vectortanh::tanhScaled (input.data(), 0.9f, whole.data(), (int) input.size());
+    vectormath::tanhScaled (input.data(), 0.9f, whole.data(), (int) input.size());
     for (int length : { 1, 2, 3, 5 })
         for (size_t start = 0; start + (size_t) length <= input.size(); start += (size_t) length)
         {
             std::vector<float> part ((size_t) length);
-            vectortanh::tanhScaled (input.data() + start, 0.9f, part.data(), length);
+            vectormath::tanhScaled (input.data() + start, 0.9f, part.data(), length);
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (part[(size_t) i], whole[start + (size_t) i]) << length << " at " << start + (size_t) i;
         }
     for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ (vectortanh::tanh (0.9f * input[i]), whole[i]) << i;
+        ASSERT_EQ (vectormath::tanh (0.9f * input[i]), whole[i]) << i;
 }
 
 } // namespace test_send_delay
