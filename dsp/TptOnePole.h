@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <type_traits>
 #include <vector>
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -78,7 +79,19 @@ public:
         }
 
         const auto n = output.getNumSamples();
-        for (size_t c = 0; c < output.getNumChannels(); ++c)
+        size_t first = 0;
+       #if JUCE_USE_SSE_INTRINSICS
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            if (output.getNumChannels() >= 2 && s1.size() >= 2)
+            {
+                processStereo (input.getChannelPointer (0), input.getChannelPointer (1),
+                               output.getChannelPointer (0), output.getChannelPointer (1), n);
+                first = 2;
+            }
+        }
+       #endif
+        for (size_t c = first; c < output.getNumChannels(); ++c)
         {
             const auto* in = input.getChannelPointer (c);
             auto* out = output.getChannelPointer (c);
@@ -116,6 +129,32 @@ public:
 
 private:
     SampleType lowpassStep (SampleType& s, SampleType x) const noexcept   { return lowpassStep (G, s, x); }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    /** Channels 0 and 1 in two lanes of one SSE vector, per lane the operations of the loops
+        in process(), so the values are those of running each channel alone. */
+    void processStereo (const float* inA, const float* inB, float* outA, float* outB, size_t n) noexcept
+    {
+        const auto g = _mm_set1_ps (G), two = _mm_set1_ps (2.0f);
+        auto s = _mm_setr_ps (s1[0], s1[1], 0.0f, 0.0f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto x = _mm_unpacklo_ps (_mm_load_ss (inA + i), _mm_load_ss (inB + i));
+            const auto v = _mm_mul_ps (g, _mm_sub_ps (x, s));
+            const auto y = _mm_add_ps (v, s);
+            s = _mm_add_ps (y, v);
+            const auto out = filterType == Type::highpass ? _mm_sub_ps (x, y)
+                           : filterType == Type::allpass  ? _mm_sub_ps (_mm_mul_ps (two, y), x)
+                                                          : y;
+            _mm_store_ss (outA + i, out);
+            _mm_store_ss (outB + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        float lanes[4];
+        _mm_storeu_ps (lanes, s);
+        s1[0] = lanes[0];
+        s1[1] = lanes[1];
+    }
+   #endif
 
     SampleType step (SampleType& s, SampleType x) const noexcept
     {
