@@ -3,7 +3,7 @@
 # session with the plug-in on two MIDI tracks, sets parameters and the tempo, saves, exports a
 # WAV with the transport rolling, then reloads the session in a new process and checks that the
 # parameters came back. Each Ardour process runs under a timeout; a run that Ardour itself
-# crashes in (its export teardown does so now and then) is tried up to three times.
+# crashes in (its export teardown does so now and then) is tried up to five times; an export counts only when its WAV file is complete.
 # With the host program given, a second session gets step patterns into both plug-in states
 # (edited in the saved session file) and its export must hold one onset per step that is on,
 # on the session's tempo grid, on each channel, with both channels at the same level.
@@ -77,6 +77,28 @@ grep -q "Found Plugin: Zelmo2 free" <<<"$scan3" || fail "the VST3 scanner did no
 scan2=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst2/$(basename "$vst2_file")" 2>&1)
 grep -q "Found Plugin: .* Zelmo2 free" <<<"$scan2" || fail "the VST2 scanner did not find the plug-in: $(tail -5 <<<"$scan2")"
 
+# True when the folder holds a WAV file whose header is complete and which has frames: an
+# export that Ardour's teardown cut short leaves a file without its data chunk.
+complete_wav() # folder
+{
+    local wav
+    wav=$(ls "$1"/*.wav 2>/dev/null | head -1)
+    [ -n "$wav" ] && /usr/bin/python3 - "$wav" >/dev/null 2>&1 <<'PY'
+import struct, sys
+# The RIFF chunks of any WAV (integer or float): a "fmt " chunk and a "data" chunk with frames,
+# all of whose bytes are in the file.
+data = open(sys.argv[1], "rb").read()
+ok, pos, seen = data[:4] == b"RIFF" and data[8:12] == b"WAVE", 12, set()
+while ok and pos + 8 <= len(data):
+    name, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    ok = pos + 8 + size <= len(data)
+    if ok and (name != b"data" or size > 0):
+        seen.add(name)
+    pos += 8 + size + (size & 1)
+sys.exit(0 if ok and {b"fmt ", b"data"} <= seen else 1)
+PY
+}
+
 run_ardour() # mode, log file; true when the step's own success condition holds
 {
     local mode=$1 log=$2
@@ -84,20 +106,20 @@ run_ardour() # mode, log file; true when the step's own success condition holds
     local rc=$?
     grep "^ZV error" "$log" && return 1
     if [ "$mode" = create ]; then
-        grep -q "^ZV saved" "$log" && ls "$ZV_EXPORT_DIR"/*.wav >/dev/null 2>&1
+        grep -q "^ZV saved" "$log" && complete_wav "$ZV_EXPORT_DIR"
     elif [ "$mode" = pattern-create ]; then
         grep -q "^ZV pattern saved" "$log"
     elif [ "$mode" = pattern-export ]; then
-        grep -q "^ZV pattern exported" "$log" && ls "$ZV_PATTERN_EXPORT_DIR"/*.wav >/dev/null 2>&1
+        grep -q "^ZV pattern exported" "$log" && complete_wav "$ZV_PATTERN_EXPORT_DIR"
     else
         [ $rc -eq 0 ] && grep -q "^ZV vst2-reloaded value" "$log"
     fi
 }
 
-run_mode() # mode: up to three tries
+run_mode() # mode: up to five tries (Ardour's own teardown crashes more often on a busy machine)
 {
     local mode=$1 ok=0
-    for try in 1 2 3; do
+    for try in 1 2 3 4 5; do
         [ "$mode" = create ] && rm -rf "$ZV_SESSION_DIR" "$ZV_EXPORT_DIR"/*
         [ "$mode" = pattern-create ] && rm -rf "$ZV_PATTERN_DIR"
         [ "$mode" = pattern-export ] && rm -rf "$ZV_PATTERN_EXPORT_DIR"/*
@@ -105,7 +127,7 @@ run_mode() # mode: up to three tries
         [ $? -eq 0 ] && { ok=1; break; }
         echo "Ardour $mode run $try did not finish; trying again"
     done
-    [ $ok -eq 1 ] || fail "$mode: three Ardour runs failed; last log: $(tail -20 "$work/$mode.log")"
+    [ $ok -eq 1 ] || fail "$mode: five Ardour runs failed; last log: $(tail -20 "$work/$mode.log")"
 }
 
 for mode in create verify; do
