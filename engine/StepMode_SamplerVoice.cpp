@@ -53,6 +53,20 @@ void SamplerVoiceCore::prepare (double sampleRate, int resonanceRampSteps)
     cutoffMap.initialise ([fmax] (float x) { return 20.0f * std::pow (fmax / 20.0f, x); }, 0.0f, 1.0f, 256);
 }
 
+SamplerVoiceCore::Svf::Coefficients SamplerVoiceCore::nextCoefficients (float& blockCutoffTarget, float sampleRate,
+                                                                        const juce::dsp::LookupTableTransform<float>& map) noexcept
+{
+    smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
+    const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
+    blockCutoffTarget = value;
+    const auto hz = juce::jmin (map.processSample (value), sampleRate * 0.49f);
+    const auto E = resonance.getNextValue();
+    filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
+    const auto g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
+    const auto R2 = 1.0f / filterQ;
+    return { g, R2, 1.0f / (1.0f + R2 * g + g * g) };
+}
+
 void SamplerVoiceCore::configureEnvelope (float S, float holdCurve, float V, float duration2, bool first, float sampleRate) noexcept
 {
     const auto attackTime = (envelopeCurve (S) * (duration2 - 0.006f) + 0.006f) * 0.5f;
@@ -496,28 +510,45 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     auto* outL = buffer.getChannelPointer (0);
     auto* outR = buffer.getChannelPointer (1);
 
-    const auto& curves = *curveSet;
+    const auto* curve = curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)]
+                                       : nullptr;
     const auto& table23 = syncTable->tables[23];
     const auto& table25 = syncTable->tables[25];
     const auto sampleRate = (float) spec.sampleRate;
     const auto fadeStart = 0.8f * portionLength;
     const auto rollSpan = (float) juce::jmax (end - start, 1);
+    const auto startD = (double) start, portionLengthD = (double) portionLength;
+    const auto fadeScale = positionScale;
+    const auto curveScale = positionScaleD;
     auto blockCutoffTarget = core.cutoffTarget;
 
-    // 5.
+    // 5. The loop runs on local copies of the per-sample state (smoothers, envelope, filter,
+    // read position), written back once it ends: the stores to the voice buffer may alias any
+    // float of the voice, so working on the members would reload and store each of them every
+    // sample. A steady smoother then costs a test of a register.
+    auto ratioRamp = pitchRatio;
+    auto levelRamp = level;
+    auto killRamp = killFade;
+    auto rollRamp = rollGain;
+    auto env = core.envelope;
+    auto svf = core.filter;
+    auto filterCountdown = core.filterCountdown;
+    auto pos = position;
+    auto posCopy = positionCopy;
+    bool ended = false;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto r = pitchRatio.getNextValue();
+        const auto r = ratioRamp.getNextValue();
 
-        double x = (double) start + (double) position;
-        if (curveIndex > 0)
-            x = (double) start + curves.lookup (curveIndex, juce::jlimit (0.0, 1.0, (double) position * positionScaleD)) * (double) portionLength;
+        double x = startD + (double) pos;
+        if (curve != nullptr)
+            x = startD + curve->processSample (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
 
-        const auto kd = std::floor (x);
-        if (kd < 0.0)
+        if (SamplerVoiceCore::floorOf (x) < 0.0)
         {
             // A negative read position never turns positive again: end the note.
-            endNote();
+            ended = true;
             break;
         }
 
@@ -527,50 +558,69 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
         SamplerVoiceCore::readFrame (ch0, ch1, lastFrame, x, reverse, start, end, left, right);
 
         // Filter coefficients every 32 samples; the cutoff moves once per block.
-        core.filterFrame (left, right, blockCutoffTarget, sampleRate, core.cutoffMap);
+        if (--filterCountdown <= 0)
+        {
+            svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
+            filterCountdown = SamplerVoiceCore::filterUpdateInterval;
+        }
+        left = svf.process (0, left);
+        right = svf.process (1, right);
 
+        // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
         float shape;
         if (! rollOn)
-            shape = position > fadeStart ? table23.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position * positionScale)) : 1.0f;
+            shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
         else
-            shape = table25.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
+            shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
 
-        const auto env = core.envelope.getNextSample();
-        const auto roll = rollOn ? rollGain.getNextValue() : 1.0f;
-        const auto lev = level.getNextValue();
-        const auto kill = killFade.getNextValue();
-        const auto gain = env * roll * lev * kill * shape;
+        const auto e = env.getNextSample();
+        const auto roll = rollOn ? rollRamp.getNextValue() : 1.0f;
+        const auto lev = levelRamp.getNextValue();
+        const auto kill = killRamp.getNextValue();
+        const auto gain = e * roll * lev * kill * shape;
 
         outL[i] += left * gain;
         outR[i] += right * gain;
-        position += r;
-        positionCopy += (double) r;
+        pos += r;
+        posCopy += (double) r;
 
         if (rollOn)
         {
-            if ((float) start + position >= (float) end)
+            if ((float) start + pos >= (float) end)
             {
-                position = 0.0f;
-                rollGain.setTargetValue (rollGain.getTargetValue() * rollFactor);
+                pos = 0.0f;
+                rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
                 if (--rollCount < 0)
                 {
-                    endNote();
+                    ended = true;
                     break;
                 }
             }
         }
-        else if (core.envelope.isIdle() || start + (int) position >= end || (int) position < 0 || kill < 0.001f)
+        else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
         {
-            endNote();
+            ended = true;
             break;
         }
 
-        if (core.envelope.isIdle())
+        if (env.isIdle())
         {
-            endNote();
+            ended = true;
             break;
         }
     }
+
+    pitchRatio = ratioRamp;
+    level = levelRamp;
+    killFade = killRamp;
+    rollGain = rollRamp;
+    core.envelope = env;
+    core.filter = svf;
+    core.filterCountdown = filterCountdown;
+    position = pos;
+    positionCopy = posCopy;
+    if (ended)
+        endNote();
 
     // 6. Pan, drive, output.
     core.panAndDrive (buffer);
