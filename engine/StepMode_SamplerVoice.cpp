@@ -107,23 +107,39 @@ void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const f
     auto* bL = sendBlock.getChannelPointer (2) + f;
     auto* bR = sendBlock.getChannelPointer (3) + f;
 
-    for (int i = 0; i < n; ++i)
+    addScaled (outL, outR, scratchL, scratchR, aL, aR, n, sendA);
+    addScaled (outL, outR, scratchL, scratchR, bL, bR, n, sendB);
+}
+
+void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __restrict outR,
+                                  float* __restrict scratchL, float* __restrict scratchR,
+                                  float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept
+{
+    const auto run = [=] (auto&& nextGain)
     {
-        const auto g = sendA.getNextValue();
-        scratchL[i] = outL[i] * g;
-        scratchR[i] = outR[i] * g;
-        aL[i] += scratchL[i];
-        aR[i] += scratchR[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = nextGain();
+            scratchL[i] = outL[i] * g;
+            scratchR[i] = outR[i] * g;
+            busL[i] += scratchL[i];
+            busR[i] += scratchR[i];
+        }
+    };
+
+    // A steady level is a constant the loop can run in vector lanes; a gliding one steps a local
+    // copy of the smoother (the stores could alias its members). Either gives the bits of a
+    // getNextValue call per sample.
+    if (! send.isSmoothing())
+    {
+        const auto g = send.getTargetValue();
+        run ([g] { return g; });
+        return;
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = sendB.getNextValue();
-        scratchL[i] = outL[i] * g;
-        scratchR[i] = outR[i] * g;
-        bL[i] += scratchL[i];
-        bR[i] += scratchR[i];
-    }
+    auto ramp = send;
+    run ([&ramp] { return ramp.getNextValue(); });
+    send = ramp;
 }
 
 //==================================================================================================

@@ -166,6 +166,11 @@ public:
     static void addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
                           juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
 
+    /** One send of addSends: out x level into the scratch pair, then added to the bus pair. */
+    static void addScaled (const float* __restrict outL, const float* __restrict outR,
+                           float* __restrict scratchL, float* __restrict scratchR,
+                           float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept;
+
     EnvelopeGenerator envelope;
     Svf filter;
     float cutoffTarget = 1.0f, smoothedCutoff = 1.0f;
