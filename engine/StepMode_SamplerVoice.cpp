@@ -553,77 +553,106 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     auto posCopy = positionCopy;
     bool ended = false;
 
-    for (int i = 0; i < n; ++i)
+    // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
+    // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
+    // targets, which is what their getNextValue gives while they do not glide.
+    const auto runSamples = [&] (int i, auto steadyTag) -> int
     {
-        const auto r = ratioRamp.getNextValue();
+        constexpr bool steady = decltype (steadyTag)::value;
+        const auto steadyRatio = ratioRamp.getTargetValue();
+        const auto steadyLevel = levelRamp.getTargetValue();
+        const auto steadyKill = killRamp.getTargetValue();
+        const auto steadyRoll = rollRamp.getTargetValue();
 
-        double x = startD + (double) pos;
-        if (curve != nullptr)
-            x = startD + curve->processSample (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
-
-        if (SamplerVoiceCore::floorOf (x) < 0.0)
+        for (; i < n; ++i)
         {
-            // A negative read position never turns positive again: end the note.
-            ended = true;
-            break;
-        }
+            const auto r = steady ? steadyRatio : ratioRamp.getNextValue();
 
-        // Both interpolation frames stay inside the sample: the frame after the slice end does
-        // not exist when the slice ends on the sample's last frame.
-        float left, right;
-        SamplerVoiceCore::readFrame (ch0, ch1, lastFrame, x, reverse, start, end, left, right);
+            double x = startD + (double) pos;
+            if (curve != nullptr)
+                x = startD + curve->processSample (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
 
-        // Filter coefficients every 32 samples; the cutoff moves once per block.
-        if (--filterCountdown <= 0)
-        {
-            svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
-            filterCountdown = SamplerVoiceCore::filterUpdateInterval;
-        }
-        left = svf.process (0, left);
-        right = svf.process (1, right);
-
-        // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
-        float shape;
-        if (! rollOn)
-            shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
-        else
-            shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
-
-        const auto e = env.getNextSample();
-        const auto roll = rollOn ? rollRamp.getNextValue() : 1.0f;
-        const auto lev = levelRamp.getNextValue();
-        const auto kill = killRamp.getNextValue();
-        const auto gain = e * roll * lev * kill * shape;
-
-        outL[i] += left * gain;
-        outR[i] += right * gain;
-        pos += r;
-        posCopy += (double) r;
-
-        if (rollOn)
-        {
-            if ((float) start + pos >= (float) end)
+            const auto kd = SamplerVoiceCore::floorOf (x);
+            if (kd < 0.0)
             {
-                pos = 0.0f;
-                rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
-                if (--rollCount < 0)
+                // A negative read position never turns positive again: end the note.
+                ended = true;
+                return n;
+            }
+
+            // Both interpolation frames stay inside the sample: the frame after the slice end
+            // does not exist when the slice ends on the sample's last frame.
+            float left, right;
+            SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
+
+            // Filter coefficients every 32 samples; the cutoff moves once per block.
+            if (--filterCountdown <= 0)
+            {
+                svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
+                filterCountdown = SamplerVoiceCore::filterUpdateInterval;
+            }
+            left = svf.process (0, left);
+            right = svf.process (1, right);
+
+            // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
+            float shape;
+            if (! rollOn)
+                shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
+            else
+                shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
+
+            const auto e = env.getNextSample();
+            const auto roll = rollOn ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
+            const auto lev = steady ? steadyLevel : levelRamp.getNextValue();
+            const auto kill = steady ? steadyKill : killRamp.getNextValue();
+            const auto gain = e * roll * lev * kill * shape;
+
+            outL[i] += left * gain;
+            outR[i] += right * gain;
+            pos += r;
+            posCopy += (double) r;
+
+            bool wrapped = false;
+            if (rollOn)
+            {
+                if ((float) start + pos >= (float) end)
                 {
-                    ended = true;
-                    break;
+                    pos = 0.0f;
+                    rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
+                    wrapped = true;
+                    if (--rollCount < 0)
+                    {
+                        ended = true;
+                        return n;
+                    }
                 }
             }
-        }
-        else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
-        {
-            ended = true;
-            break;
+            else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
+            {
+                ended = true;
+                return n;
+            }
+
+            if (env.isIdle())
+            {
+                ended = true;
+                return n;
+            }
+
+            if (steady ? wrapped
+                       : ! (ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
+                            || (rollOn && rollRamp.isSmoothing())))
+                return i + 1;
         }
 
-        if (env.isIdle())
-        {
-            ended = true;
-            break;
-        }
+        return n;
+    };
+
+    for (int i = 0; i < n && ! ended;)
+    {
+        const bool gliding = ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
+                             || (rollOn && rollRamp.isSmoothing());
+        i = gliding ? runSamples (i, std::false_type {}) : runSamples (i, std::true_type {});
     }
 
     pitchRatio = ratioRamp;

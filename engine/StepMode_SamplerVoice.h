@@ -78,7 +78,13 @@ public:
     static void readFrame (const float* ch0, const float* ch1, int lastFrame, double x, bool reverse,
                            int start, int end, float& left, float& right) noexcept
     {
-        const auto kd = floorOf (x);
+        readFrameAt (ch0, ch1, lastFrame, x, floorOf (x), reverse, start, end, left, right);
+    }
+
+    /** readFrame with floorOf (x) already at hand. */
+    static void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd, bool reverse,
+                             int start, int end, float& left, float& right) noexcept
+    {
         const auto k = (int) kd;
         const auto frac = (float) juce::jmax (x - kd, 0.0);
 
