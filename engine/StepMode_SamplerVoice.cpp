@@ -1,5 +1,6 @@
 #include "engine/StepMode_SamplerVoice.h"
 
+#include "dsp/StereoLanes.h"
 #include "engine/StepMode_SamplerEngine.h"
 
 #include <cmath>
@@ -553,6 +554,21 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     auto posCopy = positionCopy;
     bool ended = false;
 
+    // The filter runs both channels side by side in one register pair, each lane with the
+    // scalar filter's operations in its order.
+    using stereolanes::Pair;
+    auto s1 = stereolanes::load (svf.s1[0], svf.s1[1]);
+    auto s2 = stereolanes::load (svf.s2[0], svf.s2[1]);
+    Pair g {}, h {}, gPlusR2 {};
+    const auto loadCoefficients = [&]
+    {
+        g = stereolanes::splat (svf.g);
+        h = stereolanes::splat (svf.h);
+        gPlusR2 = stereolanes::splat (svf.g + svf.R2);
+    };
+    loadCoefficients();
+    const auto filterType = svf.type;
+
     // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
     // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
     // targets, which is what their getNextValue gives while they do not glide.
@@ -589,10 +605,17 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
             if (--filterCountdown <= 0)
             {
                 svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
+                loadCoefficients();
                 filterCountdown = SamplerVoiceCore::filterUpdateInterval;
             }
-            left = svf.process (0, left);
-            right = svf.process (1, right);
+            const auto yHP = h * (stereolanes::load (left, right) - s1 * gPlusR2 - s2);
+            const auto yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const auto yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            const auto y = filterType == 1 ? yBP : (filterType == 2 ? yHP : yLP);
+            left = stereolanes::left (y);
+            right = stereolanes::right (y);
 
             // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
             float shape;
@@ -660,6 +683,10 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     killFade = killRamp;
     rollGain = rollRamp;
     core.envelope = env;
+    svf.s1[0] = stereolanes::left (s1);
+    svf.s1[1] = stereolanes::right (s1);
+    svf.s2[0] = stereolanes::left (s2);
+    svf.s2[1] = stereolanes::right (s2);
     core.filter = svf;
     core.filterCountdown = filterCountdown;
     position = pos;
