@@ -22,8 +22,84 @@ public:
     EnvelopeGenerator() noexcept;
 
     void updateCoefficients() noexcept;
-    float getNextSample() noexcept;
-    void advanceStage() noexcept;
+
+    // The per-sample step and the stage change are defined here so that they inline into the
+    // voices' sample loops, where a copy of the envelope then lives in registers.
+    float getNextSample() noexcept
+    {
+        switch (state)
+        {
+            case idle:
+                return 0.0f;
+
+            case attack:
+                output = attackCoeff * output + attackBase;
+                // In single precision the recurrence can settle an ulp or two below 1 (with the
+                // default ratio it never reaches 1 at all), so the top counts from there.
+                if (output >= attackTop)
+                {
+                    output = 1.0f;
+                    advanceStage();
+                }
+                break;
+
+            case decay:
+                output = decayCoeff * output + decayBase;
+                if (output - 0.00011f <= 0.0f)
+                {
+                    output = level;
+                    advanceStage();
+                }
+                break;
+
+            case hold:
+                if (--holdCounter <= 0)
+                    advanceStage();
+                break;
+
+            case sustain:
+                output = level;
+                break;
+
+            case release:
+                // A release time of 0 or less gives a negative rate, which would count upwards for
+                // ever; such a release ends at once instead.
+                output = releaseRate > 0.0f ? output - releaseRate : 0.0f;
+                if (output <= 0.0f)
+                    advanceStage();
+                break;
+
+            default:
+                break;
+        }
+
+        return output;
+    }
+
+    void advanceStage() noexcept
+    {
+        switch (state)
+        {
+            case attack:
+                state = holdCounter > 0 ? hold : (decayCoeff > 0.0f ? decay : release);
+                break;
+            case hold:
+                state = decay;
+                break;
+            case decay:
+            case sustain:
+                state = release;
+                break;
+            case release:
+                state = idle;
+                output = 0.0f;
+                holdCounter = 0;
+                break;
+            default:
+                break;
+        }
+    }
+
     /** A note's end: hold over; a running envelope falls linearly from its present output over
         the release time (at once to idle when that time is 0 or less). */
     void noteOff() noexcept;
@@ -44,4 +120,7 @@ public:
     float decayBase = 0.0f;
     int holdCounter = 0;       // samples left in the hold state
     float targetRatio = 1.0e-8f;
+
+private:
+    static constexpr float attackTop = 1.0f - 1.2e-7f;
 };

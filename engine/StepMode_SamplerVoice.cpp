@@ -1,5 +1,6 @@
 #include "engine/StepMode_SamplerVoice.h"
 
+#include "dsp/StereoLanes.h"
 #include "engine/StepMode_SamplerEngine.h"
 
 #include <cmath>
@@ -53,6 +54,20 @@ void SamplerVoiceCore::prepare (double sampleRate, int resonanceRampSteps)
     cutoffMap.initialise ([fmax] (float x) { return 20.0f * std::pow (fmax / 20.0f, x); }, 0.0f, 1.0f, 256);
 }
 
+SamplerVoiceCore::Svf::Coefficients SamplerVoiceCore::nextCoefficients (float& blockCutoffTarget, float sampleRate,
+                                                                        const juce::dsp::LookupTableTransform<float>& map) noexcept
+{
+    smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
+    const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
+    blockCutoffTarget = value;
+    const auto hz = juce::jmin (map.processSample (value), sampleRate * 0.49f);
+    const auto E = resonance.getNextValue();
+    filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
+    const auto g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
+    const auto R2 = 1.0f / filterQ;
+    return { g, R2, 1.0f / (1.0f + R2 * g + g * g) };
+}
+
 void SamplerVoiceCore::configureEnvelope (float S, float holdCurve, float V, float duration2, bool first, float sampleRate) noexcept
 {
     const auto attackTime = (envelopeCurve (S) * (duration2 - 0.006f) + 0.006f) * 0.5f;
@@ -93,23 +108,39 @@ void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const f
     auto* bL = sendBlock.getChannelPointer (2) + f;
     auto* bR = sendBlock.getChannelPointer (3) + f;
 
-    for (int i = 0; i < n; ++i)
+    addScaled (outL, outR, scratchL, scratchR, aL, aR, n, sendA);
+    addScaled (outL, outR, scratchL, scratchR, bL, bR, n, sendB);
+}
+
+void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __restrict outR,
+                                  float* __restrict scratchL, float* __restrict scratchR,
+                                  float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept
+{
+    const auto run = [=] (auto&& nextGain)
     {
-        const auto g = sendA.getNextValue();
-        scratchL[i] = outL[i] * g;
-        scratchR[i] = outR[i] * g;
-        aL[i] += scratchL[i];
-        aR[i] += scratchR[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = nextGain();
+            scratchL[i] = outL[i] * g;
+            scratchR[i] = outR[i] * g;
+            busL[i] += scratchL[i];
+            busR[i] += scratchR[i];
+        }
+    };
+
+    // A steady level is a constant the loop can run in vector lanes; a gliding one steps a local
+    // copy of the smoother (the stores could alias its members). Either gives the bits of a
+    // getNextValue call per sample.
+    if (! send.isSmoothing())
+    {
+        const auto g = send.getTargetValue();
+        run ([g] { return g; });
+        return;
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = sendB.getNextValue();
-        scratchL[i] = outL[i] * g;
-        scratchR[i] = outR[i] * g;
-        bL[i] += scratchL[i];
-        bR[i] += scratchR[i];
-    }
+    auto ramp = send;
+    run ([&ramp] { return ramp.getNextValue(); });
+    send = ramp;
 }
 
 //==================================================================================================
@@ -496,81 +527,172 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     auto* outL = buffer.getChannelPointer (0);
     auto* outR = buffer.getChannelPointer (1);
 
-    const auto& curves = *curveSet;
+    const auto* curve = curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)]
+                                       : nullptr;
     const auto& table23 = syncTable->tables[23];
     const auto& table25 = syncTable->tables[25];
     const auto sampleRate = (float) spec.sampleRate;
     const auto fadeStart = 0.8f * portionLength;
     const auto rollSpan = (float) juce::jmax (end - start, 1);
+    const auto startD = (double) start, portionLengthD = (double) portionLength;
+    const auto fadeScale = positionScale;
+    const auto curveScale = positionScaleD;
     auto blockCutoffTarget = core.cutoffTarget;
 
-    // 5.
-    for (int i = 0; i < n; ++i)
+    // 5. The loop runs on local copies of the per-sample state (smoothers, envelope, filter,
+    // read position), written back once it ends: the stores to the voice buffer may alias any
+    // float of the voice, so working on the members would reload and store each of them every
+    // sample. A steady smoother then costs a test of a register.
+    auto ratioRamp = pitchRatio;
+    auto levelRamp = level;
+    auto killRamp = killFade;
+    auto rollRamp = rollGain;
+    auto env = core.envelope;
+    auto svf = core.filter;
+    auto filterCountdown = core.filterCountdown;
+    auto pos = position;
+    auto posCopy = positionCopy;
+    bool ended = false;
+
+    // The filter runs both channels side by side in one register pair, each lane with the
+    // scalar filter's operations in its order.
+    using stereolanes::Pair;
+    auto s1 = stereolanes::load (svf.s1[0], svf.s1[1]);
+    auto s2 = stereolanes::load (svf.s2[0], svf.s2[1]);
+    Pair g {}, h {}, gPlusR2 {};
+    const auto loadCoefficients = [&]
     {
-        const auto r = pitchRatio.getNextValue();
+        g = stereolanes::splat (svf.g);
+        h = stereolanes::splat (svf.h);
+        gPlusR2 = stereolanes::splat (svf.g + svf.R2);
+    };
+    loadCoefficients();
+    const auto filterType = svf.type;
 
-        double x = (double) start + (double) position;
-        if (curveIndex > 0)
-            x = (double) start + curves.lookup (curveIndex, juce::jlimit (0.0, 1.0, (double) position * positionScaleD)) * (double) portionLength;
+    // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
+    // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
+    // targets, which is what their getNextValue gives while they do not glide.
+    const auto runSamples = [&] (int i, auto steadyTag) -> int
+    {
+        constexpr bool steady = decltype (steadyTag)::value;
+        const auto steadyRatio = ratioRamp.getTargetValue();
+        const auto steadyLevel = levelRamp.getTargetValue();
+        const auto steadyKill = killRamp.getTargetValue();
+        const auto steadyRoll = rollRamp.getTargetValue();
 
-        const auto kd = std::floor (x);
-        if (kd < 0.0)
+        for (; i < n; ++i)
         {
-            // A negative read position never turns positive again: end the note.
-            endNote();
-            break;
-        }
+            const auto r = steady ? steadyRatio : ratioRamp.getNextValue();
 
-        // Both interpolation frames stay inside the sample: the frame after the slice end does
-        // not exist when the slice ends on the sample's last frame.
-        float left, right;
-        SamplerVoiceCore::readFrame (ch0, ch1, lastFrame, x, reverse, start, end, left, right);
+            double x = startD + (double) pos;
+            if (curve != nullptr)
+                x = startD + curve->processSample (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
 
-        // Filter coefficients every 32 samples; the cutoff moves once per block.
-        core.filterFrame (left, right, blockCutoffTarget, sampleRate, core.cutoffMap);
-
-        float shape;
-        if (! rollOn)
-            shape = position > fadeStart ? table23.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position * positionScale)) : 1.0f;
-        else
-            shape = table25.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
-
-        const auto env = core.envelope.getNextSample();
-        const auto roll = rollOn ? rollGain.getNextValue() : 1.0f;
-        const auto lev = level.getNextValue();
-        const auto kill = killFade.getNextValue();
-        const auto gain = env * roll * lev * kill * shape;
-
-        outL[i] += left * gain;
-        outR[i] += right * gain;
-        position += r;
-        positionCopy += (double) r;
-
-        if (rollOn)
-        {
-            if ((float) start + position >= (float) end)
+            const auto kd = SamplerVoiceCore::floorOf (x);
+            if (kd < 0.0)
             {
-                position = 0.0f;
-                rollGain.setTargetValue (rollGain.getTargetValue() * rollFactor);
-                if (--rollCount < 0)
+                // A negative read position never turns positive again: end the note.
+                ended = true;
+                return n;
+            }
+
+            // Both interpolation frames stay inside the sample: the frame after the slice end
+            // does not exist when the slice ends on the sample's last frame.
+            float left, right;
+            SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
+
+            // Filter coefficients every 32 samples; the cutoff moves once per block.
+            if (--filterCountdown <= 0)
+            {
+                svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
+                loadCoefficients();
+                filterCountdown = SamplerVoiceCore::filterUpdateInterval;
+            }
+            const auto yHP = h * (stereolanes::load (left, right) - s1 * gPlusR2 - s2);
+            const auto yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const auto yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            const auto y = filterType == 1 ? yBP : (filterType == 2 ? yHP : yLP);
+            left = stereolanes::left (y);
+            right = stereolanes::right (y);
+
+            // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
+            float shape;
+            if (! rollOn)
+                shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
+            else
+                shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
+
+            const auto e = env.getNextSample();
+            const auto roll = rollOn ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
+            const auto lev = steady ? steadyLevel : levelRamp.getNextValue();
+            const auto kill = steady ? steadyKill : killRamp.getNextValue();
+            const auto gain = e * roll * lev * kill * shape;
+
+            outL[i] += left * gain;
+            outR[i] += right * gain;
+            pos += r;
+            posCopy += (double) r;
+
+            bool wrapped = false;
+            if (rollOn)
+            {
+                if ((float) start + pos >= (float) end)
                 {
-                    endNote();
-                    break;
+                    pos = 0.0f;
+                    rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
+                    wrapped = true;
+                    if (--rollCount < 0)
+                    {
+                        ended = true;
+                        return n;
+                    }
                 }
             }
-        }
-        else if (core.envelope.isIdle() || start + (int) position >= end || (int) position < 0 || kill < 0.001f)
-        {
-            endNote();
-            break;
+            else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
+            {
+                ended = true;
+                return n;
+            }
+
+            if (env.isIdle())
+            {
+                ended = true;
+                return n;
+            }
+
+            if (steady ? wrapped
+                       : ! (ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
+                            || (rollOn && rollRamp.isSmoothing())))
+                return i + 1;
         }
 
-        if (core.envelope.isIdle())
-        {
-            endNote();
-            break;
-        }
+        return n;
+    };
+
+    for (int i = 0; i < n && ! ended;)
+    {
+        const bool gliding = ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
+                             || (rollOn && rollRamp.isSmoothing());
+        i = gliding ? runSamples (i, std::false_type {}) : runSamples (i, std::true_type {});
     }
+
+    pitchRatio = ratioRamp;
+    level = levelRamp;
+    killFade = killRamp;
+    rollGain = rollRamp;
+    core.envelope = env;
+    svf.s1[0] = stereolanes::left (s1);
+    svf.s1[1] = stereolanes::right (s1);
+    svf.s2[0] = stereolanes::left (s2);
+    svf.s2[1] = stereolanes::right (s2);
+    core.filter = svf;
+    core.filterCountdown = filterCountdown;
+    position = pos;
+    positionCopy = posCopy;
+    if (ended)
+        endNote();
 
     // 6. Pan, drive, output.
     core.panAndDrive (buffer);

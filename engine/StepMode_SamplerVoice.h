@@ -32,7 +32,10 @@ public:
         itself every 32 samples. */
     struct Svf
     {
+        struct Coefficients { float g, R2, h; };
+
         void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
+        void setCoefficients (Coefficients c) noexcept { g = c.g; R2 = c.R2; h = c.h; }
 
         float process (int ch, float x) noexcept
         {
@@ -60,12 +63,28 @@ public:
     /** A pan setting 0..1 to -1..1. */
     static float unitPanToPan (float x) noexcept;
 
+    /** std::floor (x). For 0 <= x < 2^52 the truncating conversion gives the same value without
+        the rounding sequence (or library call) floor needs on plain x86-64; negative, huge and
+        NaN positions still go through std::floor. */
+    static double floorOf (double x) noexcept
+    {
+        if (x >= 0.0 && x < 4503599627370496.0)
+            return (double) (juce::int64) x;
+        return std::floor (x);
+    }
+
     /** The frame at read position x of a portion start..end (reversed: mirrored inside it), read
         with linear interpolation; both frames stay inside 0..lastFrame. */
     static void readFrame (const float* ch0, const float* ch1, int lastFrame, double x, bool reverse,
                            int start, int end, float& left, float& right) noexcept
     {
-        const auto kd = std::floor (x);
+        readFrameAt (ch0, ch1, lastFrame, x, floorOf (x), reverse, start, end, left, right);
+    }
+
+    /** readFrame with floorOf (x) already at hand. */
+    static void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd, bool reverse,
+                             int start, int end, float& left, float& right) noexcept
+    {
         const auto k = (int) kd;
         const auto frac = (float) juce::jmax (x - kd, 0.0);
 
@@ -95,21 +114,19 @@ public:
     {
         if (--filterCountdown <= 0)
         {
-            smoothedCutoff += 0.85f * (blockCutoffTarget - smoothedCutoff);
-            const auto value = juce::jlimit (1.0e-5f, 1.0f, smoothedCutoff);
-            blockCutoffTarget = value;
-            const auto hz = juce::jmin (map.processSample (value), sampleRate * 0.49f);
-            const auto E = resonance.getNextValue();
-            filterQ = 1.0f / std::sqrt (2.0f * (1.0f - E));
-            filter.g = std::tan (juce::MathConstants<float>::pi * hz / sampleRate);
-            filter.R2 = 1.0f / filterQ;
-            filter.h = 1.0f / (1.0f + filter.R2 * filter.g + filter.g * filter.g);
+            filter.setCoefficients (nextCoefficients (blockCutoffTarget, sampleRate, map));
             filterCountdown = filterUpdateInterval;
         }
 
         left = filter.process (0, left);
         right = filter.process (1, right);
     }
+
+    /** The cutoff glide towards the block's target and the resonance step, returning the
+        coefficients that follow (returned by value, so the caller's filter need not leave
+        registers for the call). */
+    Svf::Coefficients nextCoefficients (float& blockCutoffTarget, float sampleRate,
+                                        const juce::dsp::LookupTableTransform<float>& map) noexcept;
 
     /** The envelope's times from the attack and decay settings (0..1, already limited) and the
         hold curve value, against twice the portion's playing time; on a note's first block also
@@ -154,6 +171,11 @@ public:
         channels 4 and 5 hold the scaled copy. Nothing when the block is too small. */
     static void addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
                           juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
+
+    /** One send of addSends: out x level into the scratch pair, then added to the bus pair. */
+    static void addScaled (const float* __restrict outL, const float* __restrict outR,
+                           float* __restrict scratchL, float* __restrict scratchR,
+                           float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept;
 
     EnvelopeGenerator envelope;
     Svf filter;
