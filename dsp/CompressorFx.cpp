@@ -1,4 +1,5 @@
 #include "CompressorFx.h"
+#include "SendDelayBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,24 +192,14 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
     const float fastRelease = fastReleaseCoefficient;
     float env = envelope;
     float envelopePeak = 0.0f;
-    const auto follow = [&] (size_t i)
+    forEachSampleUnrolled (n, [&] (size_t i)
     {
         const float d = detector[i];
         const float released = d + (env - d) * fastRelease;
         env = released > d ? released : d;
         detector[i] = env;
         envelopePeak = envelopePeak > env ? envelopePeak : env;
-    };
-    size_t k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        follow (k);
-        follow (k + 1);
-        follow (k + 2);
-        follow (k + 3);
-    }
-    for (; k < n; ++k)
-        follow (k);
+    });
     envelope = env;
 
     // The gain is never negative (it moves from a non-negative value towards a non-negative
@@ -225,15 +216,17 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
         return;
     }
 
-    const float attack = attackCoefficient, release = releaseCoefficient;
+    // c = (g > target ? attack : release) by the sign of g - target (where it is 0 so is the step).
+    const ConstantBySign coefficient { { attackCoefficient, releaseCoefficient } };
     if (belowThreshold)
     {
-        for (size_t i = 0; i < n; ++i)
+        forEachSampleUnrolled (n, [&] (size_t i)
         {
-            g = 1.0f + (g - 1.0f) * (g > 1.0f ? attack : release);
+            const float difference = g - 1.0f;
+            g = 1.0f + difference * coefficient (difference);
             gainCurve[i] = g;
-            maximumGain = juce::jmax (maximumGain, g);
-        }
+            maximumGain = maximumGain > g ? maximumGain : g;
+        });
     }
     else
     {
@@ -242,9 +235,10 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
         {
             const float e = detector[i];
             const float target = e > threshold ? std::pow (e, power) * factor : 1.0f;
-            g = target + (g - target) * (g > target ? attack : release);
+            const float difference = g - target;
+            g = target + difference * coefficient (difference);
             gainCurve[i] = g;
-            maximumGain = juce::jmax (maximumGain, g);
+            maximumGain = maximumGain > g ? maximumGain : g;
         }
     }
     gain = g;
