@@ -1,8 +1,65 @@
 #include "CompressorFx.h"
+#include "SendDelayBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
     float padeExp (float x) noexcept { return juce::dsp::FastMathApproximations::exp (x); }
+}
+
+namespace compressor_fx
+{
+    /** detector[i] = the largest magnitude of the channels at sample i, where a NaN counts as
+        nothing (jmax keeps its first operand then); returns the largest of them. */
+    float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
+    {
+        const size_t numChannels = block.getNumChannels();
+        size_t done = 0;
+        float peak = 0.0f;
+
+       #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+        if (numChannels == 2)
+        {
+            // jmax (jmax (0, |l|), |r|) four at a time: maxps (a, b) gives b where a is a NaN, as
+            // jmax (b, a) does. No detector value is a NaN or -0, so the lanes' maxima fold in
+            // any order.
+            const auto* l = block.getChannelPointer (0);
+            const auto* r = block.getChannelPointer (1);
+            const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const auto zero = _mm_setzero_ps();
+            auto peaks = zero;
+            for (; done + 4 <= n; done += 4)
+            {
+                const auto left = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (l + done), magnitude), zero);
+                const auto d = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (r + done), magnitude), left);
+                _mm_storeu_ps (detector + done, d);
+                peaks = _mm_max_ps (peaks, d);
+            }
+            peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
+            peaks = _mm_max_ss (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
+            peak = _mm_cvtss_f32 (peaks);
+        }
+       #endif
+
+        std::fill (detector + done, detector + n, 0.0f);
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            const auto* x = block.getChannelPointer (c);
+            for (size_t i = done; i < n; ++i)
+                detector[i] = juce::jmax (detector[i], std::abs (x[i]));
+        }
+
+        for (size_t i = done; i < n; ++i)
+            peak = juce::jmax (peak, detector[i]);
+
+        return peak;
+    }
 }
 
 //==============================================================================
@@ -124,29 +181,68 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
     auto* detector = detectorBlock.getChannelPointer (0);
     auto* gainCurve = detectorBlock.getChannelPointer (1);
 
-    // The detector follows the larger magnitude of the channels, so negative peaks and either
-    // side of a panned source count alike.
-    std::fill (detector, detector + n, 0.0f);
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        const auto* x = block.getChannelPointer (c);
-        for (size_t i = 0; i < n; ++i)
-            detector[i] = juce::jmax (detector[i], std::abs (x[i]));
-    }
+    blockInputPeak = juce::jmax (blockInputPeak, compressor_fx::fillDetector (block, detector, n));
 
-    for (size_t i = 0; i < n; ++i)
-        blockInputPeak = juce::jmax (blockInputPeak, detector[i]);
-
-    for (size_t i = 0; i < n; ++i)
+    // The envelope, written over the detector values it follows. Its largest value tells whether
+    // any gain target of the chunk can be other than 1.
+    //
+    // d >= env ? d : d + (env - d) c, without a branch: with c > 0 the release value is at most
+    // d when d >= env and at least d when d < env, so the larger of the two is the one chosen.
+    // Where it is a NaN (d and env both infinite) the select gives d, as the comparison does.
+    const float fastRelease = fastReleaseCoefficient;
+    float env = envelope;
+    float envelopePeak = 0.0f;
+    forEachSampleUnrolled (n, [&] (size_t i)
     {
         const float d = detector[i];
-        envelope = d >= envelope ? d : d + (envelope - d) * fastReleaseCoefficient;
+        const float released = d + (env - d) * fastRelease;
+        env = released > d ? released : d;
+        detector[i] = env;
+        envelopePeak = envelopePeak > env ? envelopePeak : env;
+    });
+    envelope = env;
 
-        const float target = envelope > thresholdGain ? std::pow (envelope, exponent) * thresholdFactor : 1.0f;
-        gain = target + (gain - target) * (gain > target ? attackCoefficient : releaseCoefficient);
-        gainCurve[i] = gain;
-        blockMaximumGain = juce::jmax (blockMaximumGain, std::abs (gain));
+    // The gain is never negative (it moves from a non-negative value towards a non-negative
+    // target by a fraction of at most 1), so it is its own magnitude for the meter's maximum.
+    float g = gain;
+    float maximumGain = blockMaximumGain;
+    const bool belowThreshold = ! (envelopePeak > thresholdGain);
+
+    if (belowThreshold && g == 1.0f)
+    {
+        // Every target is 1 and the gain stands on it: it stays there (1 + 0 x c), and a
+        // multiplication by 1 leaves every sample as it is.
+        blockMaximumGain = juce::jmax (maximumGain, 1.0f);
+        return;
     }
+
+    // c = (g > target ? attack : release) by the sign of g - target (where it is 0 so is the step).
+    const ConstantBySign coefficient { { attackCoefficient, releaseCoefficient } };
+    if (belowThreshold)
+    {
+        forEachSampleUnrolled (n, [&] (size_t i)
+        {
+            const float difference = g - 1.0f;
+            g = 1.0f + difference * coefficient (difference);
+            gainCurve[i] = g;
+            maximumGain = maximumGain > g ? maximumGain : g;
+        });
+    }
+    else
+    {
+        const float threshold = thresholdGain, power = exponent, factor = thresholdFactor;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float e = detector[i];
+            const float target = e > threshold ? std::pow (e, power) * factor : 1.0f;
+            const float difference = g - target;
+            g = target + difference * coefficient (difference);
+            gainCurve[i] = g;
+            maximumGain = maximumGain > g ? maximumGain : g;
+        }
+    }
+    gain = g;
+    blockMaximumGain = maximumGain;
 
     for (size_t c = 0; c < numChannels; ++c)
         juce::FloatVectorOperations::multiply (block.getChannelPointer (c), gainCurve, (int) n);

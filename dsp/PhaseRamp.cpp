@@ -1,6 +1,36 @@
 #include "dsp/PhaseRamp.h"
+#include "dsp/SendDelayBlocks.h"
 
 #include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+#endif
+
+namespace phase_ramp
+{
+    /** x[i] = w > 1 ? w - 1 : w with w = x[i] + o. Four at a time the wrap subtracts 1 or +0,
+        and w - 0 is w for every w. */
+    void addOffset (float* x, int n, float o) noexcept
+    {
+        int i = 0;
+       #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+        const auto offset = _mm_set1_ps (o), one = _mm_set1_ps (1.0f);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto w = _mm_add_ps (_mm_loadu_ps (x + i), offset);
+            _mm_storeu_ps (x + i, _mm_sub_ps (w, _mm_and_ps (_mm_cmplt_ps (one, w), one)));
+        }
+       #endif
+        for (; i < n; ++i)
+        {
+            auto w = x[i] + o;
+            if (w > 1.0f)
+                w -= 1.0f;
+            x[i] = w;
+        }
+    }
+}
 
 void PhaseRamp::setRate (float hz) noexcept
 {
@@ -70,25 +100,21 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
 
         if (! oneShot)
         {
-            for (int i = 0; i < n; ++i)
+            // The running sum first (serial, in a local the stores cannot alias), then the
+            // offset on the stored phases four at a time.
+            auto p = phase;
+            forEachSampleUnrolled (n, [&] (int i)
             {
-                auto v = phase + inc;
+                auto v = p + inc;
                 if (v > 1.0f)
                     v -= 1.0f;
-                phase = v;
+                p = v;
+                out[i] = v;
+            });
+            phase = p;
 
-                if (o != 0.0f)
-                {
-                    auto w = v + o;
-                    if (w > 1.0f)
-                        w -= 1.0f;
-                    out[i] = w;
-                }
-                else
-                {
-                    out[i] = v;
-                }
-            }
+            if (o != 0.0f)
+                phase_ramp::addOffset (out, n, o);
 
             phase -= std::floor (phase);
         }

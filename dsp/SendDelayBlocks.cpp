@@ -203,14 +203,17 @@ void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sid
             s[i] = a[i] * a[i];
     }
 
+    // y = x + (x > y ? attack : release) (y - x), the constant picked by the sign of y - x:
+    // negative exactly where x > y; where it is a NaN the result is one whichever is picked.
     auto y = meanSquare;
-    const auto attack = attackConstant, release = releaseConstant;
-    for (int i = 0; i < n; ++i)
+    const ConstantBySign constant { { releaseConstant, attackConstant } };
+    forEachSampleUnrolled (n, [&] (int j)
     {
-        const auto x = s[i];
-        y = x + (x > y ? attack : release) * (y - x);
-        s[i] = y;
-    }
+        const auto x = s[j];
+        const auto difference = y - x;
+        y = x + constant (difference) * difference;
+        s[j] = y;
+    });
     meanSquare = y;
 
     // Gain = 1 - clip (sensitivity x RMS, 0, 1).

@@ -6,6 +6,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <cstring>
+
 /** Fast order-4 Pade approximation of e^x (the one of juce::dsp::FastMathApproximations::exp).
     Accurate to about 0.5 % for x in -6..4. */
 inline float zvFastExp (float e) noexcept
@@ -13,6 +16,38 @@ inline float zvFastExp (float e) noexcept
     return ((((e + 20.0f) * e + 180.0f) * e + 840.0f) * e + 1680.0f)
          / ((((e - 20.0f) * e + 180.0f) * e - 840.0f) * e + 1680.0f);
 }
+
+/** Calls step (i) for i = 0 .. n - 1, four calls to a turn of the loop: a serial recurrence then
+    pays the loop's count and branch once in four samples. */
+template <typename Index, typename Step>
+inline void forEachSampleUnrolled (Index n, Step&& step) noexcept
+{
+    Index i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        step (i);
+        step (i + 1);
+        step (i + 2);
+        step (i + 3);
+    }
+    for (; i < n; ++i)
+        step (i);
+}
+
+/** Two constants picked by the sign bit of a value: values[0] where it is clear, values[1] where
+    it is set. In a one-pole follower, c = (x > y ? a : b) becomes the pair picked by y - x: a
+    read by the bit is two operations where a select of floats is four. */
+struct ConstantBySign
+{
+    float values[2];
+
+    float operator() (float x) const noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return values[bits >> 31];
+    }
+};
 
 /** Maps t (0..1) onto lo..hi on a logarithmic scale with the fast exponential. */
 inline float logInterpolateFast (float t, float lo, float hi) noexcept

@@ -79,6 +79,26 @@ TEST_F (LfoFixture, StereoOffsetShiftsChannelOneAndZeroTargetCopies)
         EXPECT_EQ (block.getSample (1, i), block.getSample (0, i));
 }
 
+TEST_F (LfoFixture, StandingStereoOffsetGivesTheBitsOfFmodForAnyOffset)
+{
+    // Sums inside 0..2 and outside it (negative, from 2 on), over a cycle and an odd length.
+    for (const float offset : { 0.5f, 0.999f, 1.0f, -0.3f, 1.75f, 2.5f, -1.2f })
+    {
+        prepareAt (48000.0);
+        lfo.rate.setCurrentAndTargetValue (0.017f);
+        lfo.stereoOffset.setCurrentAndTargetValue (offset);
+
+        auto block = render (2, 63);
+        for (int i = 0; i < 63; ++i)
+        {
+            const float expected = std::fmod (block.getSample (0, i) + offset, 1.0f);
+            const float actual = block.getSample (1, i);
+            EXPECT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+                << "offset " << offset << " sample " << i << ": " << actual << " for " << expected;
+        }
+    }
+}
+
 TEST_F (LfoFixture, EmptyRenderAndMonoBlocksLeaveStateAlone)
 {
     prepareAt (48000.0);
