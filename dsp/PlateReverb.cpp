@@ -338,9 +338,8 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
         const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
         const auto whole = _mm_cvttps_epi32 (x);
         const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
-        const auto first = _mm_shuffle_epi32 (whole, _MM_SHUFFLE (0, 0, 0, 0));
         __m128 a, b;
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, first)) == 0xffff)
+        if (allLanesEqual (whole))
         {
             const auto* p = q + (i + back - 1 - _mm_cvtsi128_si32 (whole));
             b = _mm_loadu_ps (p);
@@ -679,7 +678,7 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
             const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
             __m128 x0, x1;
             // The phases move slowly: the four mostly share one pair of points.
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_shuffle_epi32 (whole, _MM_SHUFFLE (0, 0, 0, 0)))) == 0xffff)
+            if (allLanesEqual (whole))
             {
                 const auto* p = shape + _mm_cvtsi128_si32 (whole);
                 x0 = _mm_set1_ps (p[0]);

@@ -27,6 +27,12 @@ inline void gatherAdjacentPairs (const float* p, const int* k, __m128& first, __
     first = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
     second = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
 }
+
+/** True when the four integers are one value (four reads that share their whole part). */
+inline bool allLanesEqual (__m128i k) noexcept
+{
+    return _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, _mm_shuffle_epi32 (k, _MM_SHUFFLE (0, 0, 0, 0)))) == 0xffff;
+}
 #endif
 
 /** Widens shortest..longest to take in n delays, four at a time where it can: for delays

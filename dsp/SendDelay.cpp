@@ -40,10 +40,21 @@ void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, fl
         {
             const auto d = _mm_loadu_ps (delay + i);
             const auto whole = _mm_cvttps_epi32 (d);
-            alignas (16) int k[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (older, whole));
             __m128 b, a;
-            gatherAdjacentPairs (ring, k, b, a);
+            if (allLanesEqual (whole))
+            {
+                // The delays glide slowly: the four mostly share their whole part and so read
+                // two contiguous runs.
+                const auto* p = ring + (pos - 1 + i - _mm_cvtsi128_si32 (whole));
+                b = _mm_loadu_ps (p);
+                a = _mm_loadu_ps (p + 1);
+            }
+            else
+            {
+                alignas (16) int k[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (older, whole));
+                gatherAdjacentPairs (ring, k, b, a);
+            }
             const auto fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
             _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
             older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
