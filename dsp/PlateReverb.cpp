@@ -87,20 +87,16 @@ namespace
 {
     /** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
         non-negative increment keeps below 1 never wraps (each sum is at least the one before),
-        so the steps then are plain additions, four to a loop pass. */
+        so the steps then are plain additions, eight to a loop pass. */
     void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
     {
         if (phase >= 0.0f && increment >= 0.0f)
         {
             auto p = phase;
             int i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                p += increment;
-                p += increment;
-                p += increment;
-                p += increment;
-            }
+            for (; i + 8 <= count; i += 8)
+                for (int j = 0; j < 8; ++j)
+                    p += increment;
             for (; i < count; ++i)
                 p += increment;
 

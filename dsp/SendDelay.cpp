@@ -237,7 +237,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
                 block.getChannelPointer ((size_t) ch)[i] *= g;
         }
     }
-    else
+    else if (inputGain.getTargetValue() != 1.0f) // a gain of 1 leaves every sample as it is
     {
         block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
     }
@@ -297,23 +297,34 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
        #if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
         // NaN included.
+        // The range of the delays is taken in the same pass, as widenDelayRange() would.
+        if (n >= 4)
         {
             const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
             const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+            auto low = _mm_set1_ps (shortest), high = _mm_set1_ps (longest);
             for (; i + 4 <= n; i += 4)
             {
                 const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
-                const auto d = _mm_mul_ps (_mm_max_ps (one, v), vPerMs);
-                _mm_storeu_ps (m + i, _mm_min_ps (vLimit, _mm_min_ps (vMax, d)));
+                const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
+                _mm_storeu_ps (m + i, d);
+                low = _mm_min_ps (d, low);   // jmin (low, d), NaN left out
+                high = _mm_max_ps (d, high); // jmax (high, d)
             }
+            float lanes[4];
+            _mm_storeu_ps (lanes, low);
+            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+            _mm_storeu_ps (lanes, high);
+            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
         }
        #endif
         for (; i < n; ++i)
         {
             const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
             m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
+            shortest = juce::jmin (shortest, m[i]);
+            longest = juce::jmax (longest, m[i]);
         }
-        widenDelayRange (m, n, shortest, longest);
         longestOf[ch] = longest;
         unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
