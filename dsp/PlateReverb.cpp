@@ -1,28 +1,11 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/CurveFilterHelpers.h"
+#include "dsp/RingDelay.h"
 #include "dsp/SendDelayBlocks.h"
 
 #include <cmath>
 #include <initializer_list>
 
-#if defined (__SSE2__) || defined (_M_X64)
-namespace
-{
-    /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads. */
-    inline void plateGatherPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
-    {
-        const auto zero = _mm_setzero_ps();
-        const auto p0 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[0]));
-        const auto p1 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[1]));
-        const auto p2 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[2]));
-        const auto p3 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[3]));
-        const auto lo = _mm_movelh_ps (p0, p1); // f0 s0 f1 s1
-        const auto hi = _mm_movelh_ps (p2, p3); // f2 s2 f3 s3
-        first = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
-        second = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
-    }
-}
-#endif
 
 namespace
 {
@@ -104,20 +87,16 @@ namespace
 {
     /** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
         non-negative increment keeps below 1 never wraps (each sum is at least the one before),
-        so the steps then are plain additions, four to a loop pass. */
+        so the steps then are plain additions, eight to a loop pass. */
     void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
     {
         if (phase >= 0.0f && increment >= 0.0f)
         {
             auto p = phase;
             int i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                p += increment;
-                p += increment;
-                p += increment;
-                p += increment;
-            }
+            for (; i + 8 <= count; i += 8)
+                for (int j = 0; j < 8; ++j)
+                    p += increment;
             for (; i < count; ++i)
                 p += increment;
 
@@ -157,6 +136,27 @@ namespace
         dampingLeft = sl;
         dampingRight = sr;
 #endif
+    }
+}
+
+namespace
+{
+    /** in[i] plus k times the other half's read of the sample before (cross[i - 1]; for
+        i = 0 the feed carried over from the last piece), into out. */
+    void plateCrossFeed (const float* __restrict in, const float* __restrict cross, float carried, float k,
+                         float* __restrict out, int len) noexcept
+    {
+        out[0] = in[0] + carried;
+        for (int i = 1; i < len; ++i)
+            out[i] = in[i] + k * cross[i - 1];
+    }
+
+    /** 0.6 (p1 + p2 + p3 - m1 - m2) per sample: one output channel's taps. */
+    void plateMixTaps (const float* __restrict p1, const float* __restrict p2, const float* __restrict p3,
+                       const float* __restrict m1, const float* __restrict m2, float* __restrict out, int len) noexcept
+    {
+        for (int i = 0; i < len; ++i)
+            out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
     }
 }
 
@@ -324,8 +324,9 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
     int i = 0;
 
 #if defined (__SSE2__) || defined (_M_X64)
-    // Four reads at a time, the same single-precision steps per lane; each lane's two
-    // neighbouring samples come in one load.
+    // Four reads at a time, the same single-precision steps per lane. The shifts move slowly,
+    // so the four reads mostly share their whole part and read two contiguous runs; otherwise
+    // each lane's two neighbouring samples come in one load.
     const auto tv = _mm_set1_ps (t);
     auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
     for (; i + 4 <= n; i += 4)
@@ -333,10 +334,19 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
         const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
         const auto whole = _mm_cvttps_epi32 (x);
         const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
-        alignas (16) int k[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (at, whole));
         __m128 a, b;
-        plateGatherPairs (q, k, b, a);
+        if (allLanesEqual (whole))
+        {
+            const auto* p = q + (i + back - 1 - _mm_cvtsi128_si32 (whole));
+            b = _mm_loadu_ps (p);
+            a = _mm_loadu_ps (p + 1);
+        }
+        else
+        {
+            alignas (16) int k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (at, whole));
+            gatherAdjacentPairs (q, k, b, a);
+        }
         _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
         at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
     }
@@ -662,10 +672,20 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
             const auto index = _mm_mul_ps (points, _mm_min_ps (_mm_max_ps (_mm_loadu_ps (m + j), zero), one));
             const auto whole = _mm_cvttps_epi32 (index);
             const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
-            alignas (16) int k[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
             __m128 x0, x1;
-            plateGatherPairs (shape, k, x0, x1);
+            // The phases move slowly: the four mostly share one pair of points.
+            if (allLanesEqual (whole))
+            {
+                const auto* p = shape + _mm_cvtsi128_si32 (whole);
+                x0 = _mm_set1_ps (p[0]);
+                x1 = _mm_set1_ps (p[1]);
+            }
+            else
+            {
+                alignas (16) int k[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
+                gatherAdjacentPairs (shape, k, x0, x1);
+            }
             const auto v = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0))), amount);
             _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
         }
@@ -726,13 +746,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         // The cross feeds: the first from the last piece, the others from this piece's reads.
         lineC.readModulatedAhead (3719, shiftC, readC, len);
         lineD.readModulatedAhead (3163, shiftD, readD, len);
-        feedA[0] = l[0] + crossFeedLeft;
-        feedB[0] = r[0] + crossFeedRight;
-        for (int i = 1; i < len; ++i)
-        {
-            feedA[i] = l[i] + k * readD[i - 1];
-            feedB[i] = r[i] + k * readC[i - 1];
-        }
+        plateCrossFeed (l, readD, crossFeedLeft, k, feedA, len);
+        plateCrossFeed (r, readC, crossFeedRight, k, feedB, len);
         crossFeedRight = k * readC[len - 1];
         crossFeedLeft = k * readD[len - 1];
 
@@ -751,19 +766,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
         lineC.readModulatedAhead (2671, shiftC, readC2, len);
         lineD.readModulatedAhead (127, shiftD, readD, len);
         lineD.readModulatedAhead (1997, shiftD, readD2, len);
-        {
-            const float* __restrict a1 = lineA.spanAhead (353);
-            const float* __restrict a2 = lineA.spanAhead (3623);
-            const float* __restrict a3 = lineA.spanAhead (1987);
-            const float* __restrict b1 = lineB.spanAhead (263);
-            const float* __restrict b2 = lineB.spanAhead (2971);
-            const float* __restrict b3 = lineB.spanAhead (2111);
-            for (int i = 0; i < len; ++i)
-            {
-                l[i] = 0.6f * (b1[i] + b2[i] + readD2[i] - a3[i] - readC[i]);
-                r[i] = 0.6f * (a1[i] + a2[i] + readC2[i] - b3[i] - readD[i]);
-            }
-        }
+        plateMixTaps (lineB.spanAhead (263), lineB.spanAhead (2971), readD2, lineA.spanAhead (1987), readC, l, len);
+        plateMixTaps (lineA.spanAhead (353), lineA.spanAhead (3623), readC2, lineB.spanAhead (2111), readD, r, len);
 
         for (auto* line : std::initializer_list<ZvNoFbMtapDelay*> { &lineA, &lineB, &lineC, &lineD })
             line->finishBlock();

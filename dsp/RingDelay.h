@@ -12,6 +12,29 @@
  #include <emmintrin.h>
 #endif
 
+#if JUCE_USE_SSE_INTRINSICS
+/** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads, for
+    the neighbouring samples of four interpolated reads. */
+inline void gatherAdjacentPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
+{
+    const auto zero = _mm_setzero_ps();
+    const auto p0 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[0]));
+    const auto p1 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[1]));
+    const auto p2 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[2]));
+    const auto p3 = _mm_loadl_pi (zero, reinterpret_cast<const __m64*> (p + k[3]));
+    const auto lo = _mm_movelh_ps (p0, p1); // f0 s0 f1 s1
+    const auto hi = _mm_movelh_ps (p2, p3); // f2 s2 f3 s3
+    first = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+    second = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+}
+
+/** True when the four integers are one value (four reads that share their whole part). */
+inline bool allLanesEqual (__m128i k) noexcept
+{
+    return _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, _mm_shuffle_epi32 (k, _MM_SHUFFLE (0, 0, 0, 0)))) == 0xffff;
+}
+#endif
+
 /** Widens shortest..longest to take in n delays, four at a time where it can: for delays
     (positive, NaN left out either way) the order of a minimum or maximum does not matter. */
 inline void widenDelayRange (const float* x, int n, float& shortest, float& longest) noexcept

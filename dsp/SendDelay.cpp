@@ -26,6 +26,47 @@ void SendDelayLine::clear() noexcept
     written[0] = written[1] = 0;
 }
 
+void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
+{
+    int i = 0;
+   #if JUCE_USE_SSE_INTRINSICS
+    // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
+    // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
+    // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
+    if (pos > (int) longest)
+    {
+        auto older = _mm_add_epi32 (_mm_set1_epi32 (pos - 1), _mm_setr_epi32 (0, 1, 2, 3));
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto d = _mm_loadu_ps (delay + i);
+            const auto whole = _mm_cvttps_epi32 (d);
+            __m128 b, a;
+            if (allLanesEqual (whole))
+            {
+                // The delays glide slowly: the four mostly share their whole part and so read
+                // two contiguous runs.
+                const auto* p = ring + (pos - 1 + i - _mm_cvtsi128_si32 (whole));
+                b = _mm_loadu_ps (p);
+                a = _mm_loadu_ps (p + 1);
+            }
+            else
+            {
+                alignas (16) int k[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (older, whole));
+                gatherAdjacentPairs (ring, k, b, a);
+            }
+            const auto fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+            _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+            older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
+        }
+    }
+   #else
+    juce::ignoreUnused (longest);
+   #endif
+    for (; i < n; ++i)
+        out[i] = readAhead (i + 1, delay[i]);
+}
+
 //==============================================================================
 SendDelayCore::SendDelayCore()
     : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; })
@@ -196,7 +237,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
                 block.getChannelPointer ((size_t) ch)[i] *= g;
         }
     }
-    else
+    else if (inputGain.getTargetValue() != 1.0f) // a gain of 1 leaves every sample as it is
     {
         block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
     }
@@ -242,7 +283,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     const auto depthTarget = modulationDepth.getTargetValue();
     const auto readLimit = (float) (delayLine.getCapacity() - 1);
     bool unchecked = true;
-    float shortest = readLimit;
+    float shortest = readLimit, longestOf[2] {};
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* m = modulationBuffer.getWritePointer (ch);
@@ -256,33 +297,45 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
        #if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
         // NaN included.
+        // The range of the delays is taken in the same pass, as widenDelayRange() would.
+        if (n >= 4)
         {
             const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
             const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+            auto low = _mm_set1_ps (shortest), high = _mm_set1_ps (longest);
             for (; i + 4 <= n; i += 4)
             {
                 const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
-                const auto d = _mm_mul_ps (_mm_max_ps (one, v), vPerMs);
-                _mm_storeu_ps (m + i, _mm_min_ps (vLimit, _mm_min_ps (vMax, d)));
+                const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
+                _mm_storeu_ps (m + i, d);
+                low = _mm_min_ps (d, low);   // jmin (low, d), NaN left out
+                high = _mm_max_ps (d, high); // jmax (high, d)
             }
+            float lanes[4];
+            _mm_storeu_ps (lanes, low);
+            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+            _mm_storeu_ps (lanes, high);
+            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
         }
        #endif
         for (; i < n; ++i)
         {
             const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
             m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
+            shortest = juce::jmin (shortest, m[i]);
+            longest = juce::jmax (longest, m[i]);
         }
-        widenDelayRange (m, n, shortest, longest);
+        longestOf[ch] = longest;
         unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
     }
 
     // Once the line holds more than the longest read, the reads need no check of what has been
-    // written (the usual case); and as no read is shorter than a millisecond, the reads of a
-    // run of up to that many samples reach only samples pushed before it, so a run is done
-    // stage by stage: reads, filters, feedback saturation, pushes.
-    if (const auto chunk = juce::jmin (64, (int) shortest); unchecked && chunk >= 1)
+    // written (the usual case); and the reads of a run no longer than the shortest delay (at
+    // least a millisecond) reach only samples pushed before it, so a run is done stage by
+    // stage: reads, filters, feedback saturation, pushes.
+    if (const auto chunk = juce::jmin (maxChunk, (int) shortest); unchecked && chunk >= 1)
     {
-        runLineInChunks (chunk, block, c, fb);
+        runLineInChunks (chunk, block, c, fb, longestOf);
     }
     else
     {
@@ -366,7 +419,8 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
     lowPass.state (1) = ls1;
 }
 
-void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept
+void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb,
+                                     const float* longest) noexcept
 {
     const int n = (int) block.getNumSamples();
     const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
@@ -374,20 +428,16 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
     const bool crossed = pingPong && numChannels > 1;
 
     SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
-    float y[2][64], saturated[64];
+    // saturated[0] is the feedback sample before the chunk, saturated[1 + i] that after its
+    // sample i; pushed holds a chunk's input to one line.
+    float y[2][maxChunk], saturated[maxChunk + 1], pushed[maxChunk];
 
     for (int start = 0; start < n; start += chunk)
     {
         const auto len = juce::jmin (chunk, n - start);
 
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* delay = modulationBuffer.getReadPointer (ch) + start;
-            const auto& line = lines[ch];
-            auto* out = y[ch];
-            for (int i = 0; i < len; ++i)
-                out[i] = line.readAhead (i + 1, delay[i]);
-        }
+            lines[ch].readChunk (modulationBuffer.getReadPointer (ch) + start, y[ch], len, longest[ch]);
 
         if (numChannels == 2)
         {
@@ -409,37 +459,33 @@ void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& bl
         if (crossed)
         {
             // Left takes both inputs less the right's saturated feedback; right takes left's output.
-            vectormath::tanhScaled (y[1], fb, saturated, len);
+            saturated[0] = feedbackSample[1];
+            vectormath::tanhScaled (y[1], fb, saturated + 1, len);
 
             auto* left = block.getChannelPointer (0) + start;
             auto* right = block.getChannelPointer (1) + start;
-            auto previous = feedbackSample[1];
             for (int i = 0; i < len; ++i)
-            {
-                lines[0].push ((right[i] + left[i]) * 0.707f - previous);
-                lines[1].push (y[0][i]);
-                previous = saturated[i];
-            }
+                pushed[i] = (right[i] + left[i]) * 0.707f - saturated[i];
+            lines[0].pushSpan (pushed, len);
+            lines[1].pushSpan (y[0], len);
             std::copy (y[0], y[0] + len, left);
             std::copy (y[1], y[1] + len, right);
             feedbackSample[0] = y[0][len - 1];
-            feedbackSample[1] = previous;
+            feedbackSample[1] = saturated[len];
             continue;
         }
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            vectormath::tanhScaled (y[ch], fb, saturated, len);
+            saturated[0] = feedbackSample[ch];
+            vectormath::tanhScaled (y[ch], fb, saturated + 1, len);
 
             auto* d = block.getChannelPointer ((size_t) ch) + start;
-            auto previous = feedbackSample[ch];
             for (int i = 0; i < len; ++i)
-            {
-                lines[ch].push (d[i] - previous);
-                previous = saturated[i];
-            }
+                pushed[i] = d[i] - saturated[i];
+            lines[ch].pushSpan (pushed, len);
             std::copy (y[ch], y[ch] + len, d);
-            feedbackSample[ch] = previous;
+            feedbackSample[ch] = saturated[len];
         }
     }
 

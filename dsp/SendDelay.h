@@ -11,6 +11,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+
 /** Settings of the send delay for one block, control values 0..1 unless said otherwise. */
 struct SendDelaySettings
 {
@@ -77,6 +79,21 @@ public:
         }
 
         float read (float delay) const noexcept     { return readAhead (0, delay); }
+
+        /** push() of n samples (n at most the capacity), as at most two span copies. */
+        void pushSpan (const float* x, int n) noexcept
+        {
+            const auto first = juce::jmin (n, capacity - pos);
+            std::copy (x, x + first, ring + pos);
+            std::copy (x + first, x + n, ring);
+            pos += n - (first < n ? capacity : 0);
+            pos = pos == capacity ? 0 : pos;
+            pushes += n;
+        }
+
+        /** out[i] = readAhead (i + 1, delay[i]) for i below n, for delays of at least n samples
+            and none longer than `longest`. */
+        void readChunk (const float* delay, float* out, int n, float longest) const noexcept;
 
         /** read() as it will be after `ahead` more pushes, for a delay of more than `ahead`
             samples (so that it reaches only samples pushed before them). */
@@ -170,7 +187,11 @@ private:
 
     template <typename Line>
     void runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
-    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
+    /** The line over the block in chunks of `chunk` samples, each at most maxChunk and no longer
+        than the shortest delay; longest holds each channel's longest delay. */
+    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb,
+                          const float* longest) noexcept;
+    static constexpr int maxChunk = 256;
 
     PhaseShapeTable waveTable;
     SendDelaySettings settings;
