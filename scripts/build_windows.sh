@@ -23,9 +23,11 @@ for arg in "$@"; do
     esac
 done
 
-for arch in "${ARCHES[@]}"; do
-    scripts/setup_windows.sh "$arch"
-done
+if [ "${#ARCHES[@]}" = 2 ]; then
+    scripts/setup_windows.sh all # both architectures' codecs side by side
+else
+    scripts/setup_windows.sh "${ARCHES[0]}"
+fi
 
 bits_of() { [ "$1" = x64 ] && echo 64 || echo 32; }
 build_dir() { echo "$ROOT/build-win$(bits_of "$1")"; }

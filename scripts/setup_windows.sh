@@ -145,7 +145,16 @@ fetch_sources
 case "${1:-all}" in
     x64) build_codecs x64 ;;
     x86) build_codecs x86 ;;
-    all) build_codecs x64; build_codecs x86 ;;
+    all)
+        # The two architectures side by side: most of a codec's time is its configure step,
+        # which runs on one core.
+        build_codecs x64 & x64_job=$!
+        build_codecs x86 & x86_job=$!
+        codec_status=0
+        wait "$x64_job" || codec_status=1
+        wait "$x86_job" || codec_status=1
+        [ "$codec_status" = 0 ] || { echo "building the Windows codecs failed" >&2; exit 1; }
+        ;;
     *) echo "usage: $0 [x64|x86|all]" >&2; exit 2 ;;
 esac
 echo "Windows cross-build prerequisites are ready."
