@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
 #endif
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
 /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads, for
     the neighbouring samples of four interpolated reads. */
 inline void gatherAdjacentPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
@@ -84,7 +84,7 @@ struct DelayRangeLanes
 inline void widenDelayRange (const float* x, int n, float& shortest, float& longest) noexcept
 {
     int i = 0;
-   #if JUCE_USE_SSE_INTRINSICS
+   #if defined (__SSE2__) || defined (_M_X64)
     DelayRangeLanes range (shortest, longest);
     for (; i + 4 <= n; i += 4)
         range.take (_mm_loadu_ps (x + i));

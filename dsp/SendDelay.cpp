@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
 #endif
 
@@ -29,7 +29,7 @@ void SendDelayLine::clear() noexcept
 void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
 {
     int i = 0;
-   #if JUCE_USE_SSE_INTRINSICS
+   #if defined (__SSE2__) || defined (_M_X64)
     // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
     // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
     // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
@@ -281,7 +281,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
         const auto depthOffset = scale * depthTarget;
         int i = 0;
-       #if JUCE_USE_SSE_INTRINSICS
+       #if defined (__SSE2__) || defined (_M_X64)
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
         // NaN included.
         // The range of the delays is taken in the same pass, as widenDelayRange() would.
