@@ -324,9 +324,7 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
     int i = 0;
 
 #if defined (__SSE2__) || defined (_M_X64)
-    // Four reads at a time, the same single-precision steps per lane. The shifts move slowly,
-    // so the four reads mostly share their whole part and read two contiguous runs; otherwise
-    // each lane's two neighbouring samples come in one load.
+    // Four reads at a time, the same single-precision steps per lane.
     const auto tv = _mm_set1_ps (t);
     auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
     for (; i + 4 <= n; i += 4)
@@ -335,18 +333,7 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
         const auto whole = _mm_cvttps_epi32 (x);
         const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
         __m128 a, b;
-        if (allLanesEqual (whole))
-        {
-            const auto* p = q + (i + back - 1 - _mm_cvtsi128_si32 (whole));
-            b = _mm_loadu_ps (p);
-            a = _mm_loadu_ps (p + 1);
-        }
-        else
-        {
-            alignas (16) int k[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (at, whole));
-            gatherAdjacentPairs (q, k, b, a);
-        }
+        loadReadPairs (q, at, whole, b, a);
         _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
         at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
     }

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
 #endif
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
 /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads, for
     the neighbouring samples of four interpolated reads. */
 inline void gatherAdjacentPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
@@ -33,6 +33,50 @@ inline bool allLanesEqual (__m128i k) noexcept
 {
     return _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, _mm_shuffle_epi32 (k, _MM_SHUFFLE (0, 0, 0, 0)))) == 0xffff;
 }
+
+/** The two neighbouring samples of four linear reads: older[j] = p[k[j]] and newer[j] =
+    p[k[j] + 1] for k = base - whole. Slowly moving reads mostly share their whole part, and then
+    the samples are two contiguous runs: two loads. */
+inline void loadReadPairs (const float* p, __m128i base, __m128i whole, __m128& older, __m128& newer) noexcept
+{
+    const auto k = _mm_sub_epi32 (base, whole);
+    if (allLanesEqual (whole))
+    {
+        const auto* q = p + _mm_cvtsi128_si32 (k);
+        older = _mm_loadu_ps (q);
+        newer = _mm_loadu_ps (q + 1);
+        return;
+    }
+    alignas (16) int lanes[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), k);
+    gatherAdjacentPairs (p, lanes, older, newer);
+}
+
+/** A range of delays kept four lanes wide: take() widens it by four delays (minps (v, low) and
+    maxps (v, high) keep low and high where v is NaN, as jmin and jmax below do), finish() folds
+    the lanes into shortest and longest. */
+struct DelayRangeLanes
+{
+    __m128 low, high;
+
+    DelayRangeLanes (float shortest, float longest) noexcept
+        : low (_mm_set1_ps (shortest)), high (_mm_set1_ps (longest)) {}
+
+    void take (__m128 v) noexcept
+    {
+        low = _mm_min_ps (v, low);
+        high = _mm_max_ps (v, high);
+    }
+
+    void finish (float& shortest, float& longest) const noexcept
+    {
+        float lanes[4];
+        _mm_storeu_ps (lanes, low);
+        shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
+        _mm_storeu_ps (lanes, high);
+        longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+    }
+};
 #endif
 
 /** Widens shortest..longest to take in n delays, four at a time where it can: for delays
@@ -40,19 +84,11 @@ inline bool allLanesEqual (__m128i k) noexcept
 inline void widenDelayRange (const float* x, int n, float& shortest, float& longest) noexcept
 {
     int i = 0;
-   #if JUCE_USE_SSE_INTRINSICS
-    auto low = _mm_set1_ps (shortest), high = _mm_set1_ps (longest);
+   #if defined (__SSE2__) || defined (_M_X64)
+    DelayRangeLanes range (shortest, longest);
     for (; i + 4 <= n; i += 4)
-    {
-        const auto v = _mm_loadu_ps (x + i);
-        low = _mm_min_ps (v, low);   // jmin (low, v)
-        high = _mm_max_ps (v, high); // jmax (high, v)
-    }
-    float lanes[4];
-    _mm_storeu_ps (lanes, low);
-    shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
-    _mm_storeu_ps (lanes, high);
-    longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+        range.take (_mm_loadu_ps (x + i));
+    range.finish (shortest, longest);
    #endif
     for (; i < n; ++i)
     {

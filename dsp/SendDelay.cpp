@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#if JUCE_USE_SSE_INTRINSICS
+#if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
 #endif
 
@@ -29,7 +29,7 @@ void SendDelayLine::clear() noexcept
 void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
 {
     int i = 0;
-   #if JUCE_USE_SSE_INTRINSICS
+   #if defined (__SSE2__) || defined (_M_X64)
     // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
     // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
     // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
@@ -41,20 +41,7 @@ void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, fl
             const auto d = _mm_loadu_ps (delay + i);
             const auto whole = _mm_cvttps_epi32 (d);
             __m128 b, a;
-            if (allLanesEqual (whole))
-            {
-                // The delays glide slowly: the four mostly share their whole part and so read
-                // two contiguous runs.
-                const auto* p = ring + (pos - 1 + i - _mm_cvtsi128_si32 (whole));
-                b = _mm_loadu_ps (p);
-                a = _mm_loadu_ps (p + 1);
-            }
-            else
-            {
-                alignas (16) int k[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_sub_epi32 (older, whole));
-                gatherAdjacentPairs (ring, k, b, a);
-            }
+            loadReadPairs (ring, older, whole, b, a);
             const auto fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
             _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
             older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
@@ -294,7 +281,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
         const auto depthOffset = scale * depthTarget;
         int i = 0;
-       #if JUCE_USE_SSE_INTRINSICS
+       #if defined (__SSE2__) || defined (_M_X64)
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
         // NaN included.
         // The range of the delays is taken in the same pass, as widenDelayRange() would.
@@ -302,20 +289,15 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         {
             const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
             const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
-            auto low = _mm_set1_ps (shortest), high = _mm_set1_ps (longest);
+            DelayRangeLanes range (shortest, longest);
             for (; i + 4 <= n; i += 4)
             {
                 const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
                 const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
                 _mm_storeu_ps (m + i, d);
-                low = _mm_min_ps (d, low);   // jmin (low, d), NaN left out
-                high = _mm_max_ps (d, high); // jmax (high, d)
+                range.take (d);
             }
-            float lanes[4];
-            _mm_storeu_ps (lanes, low);
-            shortest = juce::jmin (juce::jmin (lanes[0], lanes[1]), juce::jmin (lanes[2], lanes[3]));
-            _mm_storeu_ps (lanes, high);
-            longest = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+            range.finish (shortest, longest);
         }
        #endif
         for (; i < n; ++i)
