@@ -24,8 +24,9 @@ public:
     void updateCoefficients() noexcept;
 
     // The per-sample step and the stage change are defined here so that they inline into the
-    // voices' sample loops, where a copy of the envelope then lives in registers.
-    float getNextSample() noexcept
+    // voices' sample loops, where a copy of the envelope then lives in registers (the step
+    // voice's loop has several instances, so the step is inlined by force).
+    [[gnu::always_inline]] inline float getNextSample() noexcept
     {
         switch (state)
         {

@@ -535,6 +535,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     const auto fadeStart = 0.8f * portionLength;
     const auto rollSpan = (float) juce::jmax (end - start, 1);
     const auto startD = (double) start, portionLengthD = (double) portionLength;
+    const auto startF = (float) start, endF = (float) end;
     const auto fadeScale = positionScale;
     const auto curveScale = positionScaleD;
     auto blockCutoffTarget = core.cutoffTarget;
@@ -572,9 +573,10 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
     // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
     // targets, which is what their getNextValue gives while they do not glide.
-    const auto runSamples = [&] (int i, auto steadyTag) -> int
+    const auto runSamples = [&] (int i, auto steadyTag, auto rollTag) -> int
     {
         constexpr bool steady = decltype (steadyTag)::value;
+        constexpr bool rolling = decltype (rollTag)::value;
         const auto steadyRatio = ratioRamp.getTargetValue();
         const auto steadyLevel = levelRamp.getTargetValue();
         const auto steadyKill = killRamp.getTargetValue();
@@ -619,13 +621,13 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
 
             // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
             float shape;
-            if (! rollOn)
+            if (! rolling)
                 shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
             else
                 shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
 
             const auto e = env.getNextSample();
-            const auto roll = rollOn ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
+            const auto roll = rolling ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
             const auto lev = steady ? steadyLevel : levelRamp.getNextValue();
             const auto kill = steady ? steadyKill : killRamp.getNextValue();
             const auto gain = e * roll * lev * kill * shape;
@@ -636,9 +638,9 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
             posCopy += (double) r;
 
             bool wrapped = false;
-            if (rollOn)
+            if (rolling)
             {
-                if ((float) start + pos >= (float) end)
+                if (startF + pos >= endF)
                 {
                     pos = 0.0f;
                     rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
@@ -664,7 +666,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
 
             if (steady ? wrapped
                        : ! (ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
-                            || (rollOn && rollRamp.isSmoothing())))
+                            || (rolling && rollRamp.isSmoothing())))
                 return i + 1;
         }
 
@@ -675,7 +677,10 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     {
         const bool gliding = ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
                              || (rollOn && rollRamp.isSmoothing());
-        i = gliding ? runSamples (i, std::false_type {}) : runSamples (i, std::true_type {});
+        if (rollOn)
+            i = gliding ? runSamples (i, std::false_type {}, std::true_type {}) : runSamples (i, std::true_type {}, std::true_type {});
+        else
+            i = gliding ? runSamples (i, std::false_type {}, std::false_type {}) : runSamples (i, std::true_type {}, std::false_type {});
     }
 
     pitchRatio = ratioRamp;
