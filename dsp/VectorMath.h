@@ -26,10 +26,16 @@ namespace vectormath
 using F4 = float __attribute__ ((vector_size (16)));
 using I4 = std::int32_t __attribute__ ((vector_size (16)));
 
+/** The magnitude up to which sin4() reduces its argument accurately. */
+constexpr float sinReach = 8192.0f;
+
+inline I4 signOf (F4 x) noexcept   { return (I4) x & (I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f }; }
+inline F4 magnitudeOf (F4 x) noexcept { return (F4) ((I4) x & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f }); }
+
 inline F4 tanh4 (F4 x) noexcept
 {
-    const auto signBits = (I4) x & (I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f };
-    const auto a = (F4) ((I4) x & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f });
+    const auto signBits = signOf (x);
+    const auto a = magnitudeOf (x);
 
     // |x| < 0.625
     const auto s = x * x;
@@ -66,10 +72,9 @@ inline F4 tanh4 (F4 x) noexcept
 
 inline F4 sin4 (F4 x) noexcept
 {
-    constexpr float reach = 8192.0f;
-    const auto signBits = (I4) x & (I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f };
-    const auto a = (F4) ((I4) x & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f });
-    const auto inReach = a <= reach;                       // false for NaN too
+    const auto signBits = signOf (x);
+    const auto a = magnitudeOf (x);
+    const auto inReach = a <= sinReach;                    // false for NaN too
     const F4 r0 = inReach ? a : F4 {};
 
     // The octant, rounded up to even: 0, 2, 4 or 6 after the wrap; 4 and 6 flip the sign, 2 and
@@ -121,7 +126,7 @@ namespace detail
 
     inline float sinOutOfReach (float x, float lane) noexcept
     {
-        return std::abs (x) <= 8192.0f ? lane : std::sin (x);
+        return std::abs (x) <= sinReach ? lane : std::sin (x);
     }
 }
 
@@ -137,8 +142,7 @@ inline void sinScaled (const float* in, float scale, float* out, int n) noexcept
     detail::scaledRun (in, scale, out, n, [] (F4 v) noexcept
     {
         auto s = sin4 (v);
-        const auto a = (F4) ((I4) v & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f });
-        const auto outside = ! (a <= 8192.0f);
+        const auto outside = ! (magnitudeOf (v) <= sinReach);
         if (outside[0] | outside[1] | outside[2] | outside[3])
             for (int k = 0; k < 4; ++k)
                 s[k] = detail::sinOutOfReach (v[k], s[k]);

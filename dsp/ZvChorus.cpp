@@ -92,29 +92,31 @@ void ZvChorus::reset()
     lowpass.reset();
 }
 
-void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len) noexcept
+void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len,
+                          float longest) noexcept
 {
     // Sample j of the chunk will be pushed at pos + 1 + j; its read is `delays[j]` behind that,
     // interpolated between the two slots around it.
     int j = 0;
-   #if JUCE_USE_SSE_INTRINSICS
-    const auto vMask = _mm_set1_epi32 (mask);
-    const auto one = _mm_set1_epi32 (1);
-    auto slot = _mm_add_epi32 (_mm_set1_epi32 (pos + 1), _mm_setr_epi32 (0, 1, 2, 3));
-    alignas (16) int near[4], far[4];
-    for (; j + 4 <= len; j += 4)
+   #if defined (__SSE2__) || defined (_M_X64)
+    // When no read of the chunk reaches across the ring's end, each one's two slots are
+    // neighbours, four reads at a time with the arithmetic below.
+    if (pos >= (int) longest && pos + len <= mask + 1)
     {
-        const auto delay = _mm_loadu_ps (delays + j);
-        const auto whole = _mm_cvttps_epi32 (delay); // the floor: the delays are not negative
-        const auto fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
-        const auto nearSlot = _mm_sub_epi32 (slot, whole);
-        _mm_store_si128 ((__m128i*) near, _mm_and_si128 (nearSlot, vMask));
-        _mm_store_si128 ((__m128i*) far, _mm_and_si128 (_mm_sub_epi32 (nearSlot, one), vMask));
-        const auto a = _mm_setr_ps (ring[near[0]], ring[near[1]], ring[near[2]], ring[near[3]]);
-        const auto b = _mm_setr_ps (ring[far[0]], ring[far[1]], ring[far[2]], ring[far[3]]);
-        _mm_storeu_ps (out + j, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
-        slot = _mm_add_epi32 (slot, _mm_set1_epi32 (4));
+        auto older = _mm_add_epi32 (_mm_set1_epi32 (pos), _mm_setr_epi32 (0, 1, 2, 3));
+        for (; j + 4 <= len; j += 4)
+        {
+            const auto delay = _mm_loadu_ps (delays + j);
+            const auto whole = _mm_cvttps_epi32 (delay); // the floor: the delays are not negative
+            __m128 b, a;
+            loadReadPairs (ring, older, whole, b, a);
+            const auto fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
+            _mm_storeu_ps (out + j, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+            older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
+        }
     }
+   #else
+    juce::ignoreUnused (longest);
    #endif
     for (; j < len; ++j)
     {
@@ -211,7 +213,8 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         const auto* delays = lfoBuffer.getReadPointer ((int) c);
         auto& fbSmoother = feedbackSmoothers[c];
 
-        if (fbSmoother.isSmoothing() || ! clampFree)
+        // A delay under one sample reads the sample it pushes: no chunk can go ahead of it.
+        if (fbSmoother.isSmoothing() || ! clampFree || shortest < 1.0f)
         {
             auto& fbState = feedbackState[c];
             for (int j = 0; j < n; ++j)
@@ -236,44 +239,26 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         auto pos = delayLine.position ((int) c);
         auto fbState = feedbackState[c];
 
-        if (chunk < 1)
+        float y[maxChunk], pushed[maxChunk];
+        for (int start = 0; start < n; start += chunk)
         {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto x = d[j];
-                pos = (pos + 1) & mask;
-                ring[pos] = x - fbState;
-                const auto delay = delays[j];
-                const auto whole = (int) delay;
-                const auto a = ring[(pos - whole) & mask];
-                const auto y = a + (delay - (float) whole) * (ring[(pos - (whole + 1)) & mask] - a);
-                d[j] = 1.15f * y + 0.15f * x;
-                fbState = k * y;
-            }
-        }
-        else
-        {
-            float y[maxChunk], pushed[maxChunk];
-            for (int start = 0; start < n; start += chunk)
-            {
-                const auto len = juce::jmin (chunk, n - start);
-                auto* x = d + start;
-                readChunk (ring, mask, pos, delays + start, y, len);
+            const auto len = juce::jmin (chunk, n - start);
+            auto* x = d + start;
+            readChunk (ring, mask, pos, delays + start, y, len, longest);
 
-                pushed[0] = x[0] - fbState;
-                for (int j = 1; j < len; ++j)
-                    pushed[j] = x[j] - k * y[j - 1];
-                const auto first = (pos + 1) & mask;
-                const auto untilWrap = juce::jmin (len, mask + 1 - first);
-                std::copy (pushed, pushed + untilWrap, ring + first);
-                std::copy (pushed + untilWrap, pushed + len, ring);
+            pushed[0] = x[0] - fbState;
+            for (int j = 1; j < len; ++j)
+                pushed[j] = x[j] - k * y[j - 1];
+            const auto first = (pos + 1) & mask;
+            const auto untilWrap = juce::jmin (len, mask + 1 - first);
+            std::copy (pushed, pushed + untilWrap, ring + first);
+            std::copy (pushed + untilWrap, pushed + len, ring);
 
-                for (int j = 0; j < len; ++j)
-                    x[j] = 1.15f * y[j] + 0.15f * x[j];
+            for (int j = 0; j < len; ++j)
+                x[j] = 1.15f * y[j] + 0.15f * x[j];
 
-                pos = (pos + len) & mask;
-                fbState = k * y[len - 1];
-            }
+            pos = (pos + len) & mask;
+            fbState = k * y[len - 1];
         }
         delayLine.position ((int) c) = pos;
         feedbackState[c] = fbState;

@@ -44,7 +44,10 @@ public:
 private:
     static constexpr int maxChunk = 64;
 
-    static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len) noexcept;
+    /** out[j] = the interpolated read `delays[j]` behind slot pos + 1 + j of the masked ring,
+        for delays of at least `len` samples and none longer than `longest`. */
+    static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len,
+                           float longest) noexcept;
 
     PhaseShapeTable lfoShape;
     RingDelay delayLine;
