@@ -122,8 +122,9 @@ void ScratchDryWetMixer::skipDrySamples (const juce::dsp::AudioBlock<const float
     if (fifoSize == 0 || maximumWetLatency == 0)
         return;
 
+    // As many samples as pushDrySamples() would take in, so that the dry history is the same.
     const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels(), dryRingChannels);
-    const auto n = drySamples.getNumSamples();
+    const auto n = (size_t) juce::jmin ((juce::uint64) drySamples.getNumSamples(), fifoSize - storedCount);
     for (size_t c = 0; c < numChannels; ++c)
     {
         const auto* src = drySamples.getChannelPointer (c);

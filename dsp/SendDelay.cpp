@@ -215,6 +215,8 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
 
     updateParameters (n);
 
+    // The input fades in once after a prepare; its target is always 1, which leaves every
+    // sample as it is.
     if (inputGain.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
@@ -223,10 +225,6 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
             for (int ch = 0; ch < c; ++ch)
                 block.getChannelPointer ((size_t) ch)[i] *= g;
         }
-    }
-    else if (inputGain.getTargetValue() != 1.0f) // a gain of 1 leaves every sample as it is
-    {
-        block.getSubsetChannelBlock (0, (size_t) c).multiplyBy (inputGain.getTargetValue());
     }
 
     const auto fb = feedbackGain.getNextValue();

@@ -6,6 +6,7 @@
 
 #include "dsp/PlateReverb.h"
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/TptOnePole.h"
 #include "dsp/ZvChorus.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -69,9 +69,9 @@ public:
 
     float operator() (float phase) const noexcept
     {
-        // jlimit (0, 1, phase) in the form of minss then maxss (the same value, NaN included).
-        auto clamped = 1.0f < phase ? 1.0f : phase;
-        clamped = clamped < 0.0f ? 0.0f : clamped;
+        // jlimit (0, 1, phase), with a NaN phase read as 0 so that the index stays in the table.
+        auto clamped = phase > 0.0f ? phase : 0.0f;
+        clamped = 1.0f < clamped ? 1.0f : clamped;
         const auto index = (float) (points - 1) * clamped + offset;
         const auto i = (unsigned int) index;
         const auto x0 = values[i];
@@ -82,13 +82,14 @@ public:
     {
         int i = 0;
        #if JUCE_USE_SSE_INTRINSICS
-        // Four at a time: minps (1, p) then maxps (0, c) is the clamp above, and the truncation
-        // of an index in 0..127 is the same signed or unsigned.
+        // Four at a time: maxps (p, 0) then minps (1, c) is the clamp above (maxps gives its
+        // second operand for a NaN and for two zeros), and the truncation of an index in 0..127
+        // is the same signed or unsigned.
         const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
         const auto scale = _mm_set1_ps ((float) (points - 1)), shift = _mm_set1_ps (offset);
         for (; i + 4 <= n; i += 4)
         {
-            const auto clamped = _mm_max_ps (zero, _mm_min_ps (one, _mm_loadu_ps (x + i)));
+            const auto clamped = _mm_min_ps (one, _mm_max_ps (_mm_loadu_ps (x + i), zero));
             const auto index = _mm_add_ps (_mm_mul_ps (scale, clamped), shift);
             const auto whole = _mm_cvttps_epi32 (index);
             alignas (16) int k[4];

@@ -3,7 +3,7 @@
 namespace
 {
     constexpr int synthChannels = 10;   // a stereo pair per unit
-    constexpr int sendChannels = 6;
+    constexpr int sendChannels = 4;
     constexpr int unitVolumeCurve = 28; // division-table slot mapping unit volume to level
 
     int nearestInt (float v) noexcept { return (int) std::nearbyint (v); }
@@ -207,14 +207,9 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        // The sends are left out while the transport plays too, unless they duck: their input
-        // is the voices' send levels, silent whenever no step sends (as by default), and
-        // nothing of theirs follows the song position (their modulation runs free from their
-        // last reset). A ducking send keeps running, its ducker following the dry signal.
-        const auto* sends = sendDelay.getSettingsRecord();
-        const bool delayMayIdle = stopped || (sends != nullptr && sends->delayDuckSensitivity <= 0.0f);
-        const bool reverbMayIdle = stopped || (sends != nullptr && sends->reverbDuckSensitivity <= 0.0f);
-        delaySilent = delayGate.skip (delayMayIdle, voicesSilent, delayBlock);
+        // Only while the transport is stopped: while it plays, the sends' modulation and glides
+        // advance with every sample, so that a render does not depend on where blocks begin.
+        delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
         if (! delaySilent)
         {
             sendBufferZeros = 0;
@@ -224,7 +219,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
         juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        reverbSilent = reverbGate.skip (reverbMayIdle, voicesSilent, reverbBlock);
+        reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
         if (! reverbSilent)
         {
             sendBufferZeros = 0;

@@ -98,7 +98,7 @@ private:
 
     std::vector<StepEvent> heldNotes, newEvents;
     juce::AudioBuffer<float> synthBuffer;
-    juce::AudioBuffer<float> sendBuffer; // 0-1 delay send, 2-3 reverb send, 4-5 voice scratch
+    juce::AudioBuffer<float> sendBuffer; // 0-1 delay send, 2-3 reverb send
     // Leading samples of every channel known to be zero since the buffer's last clear.
     int synthBufferZeros = 0, sendBufferZeros = 0;
     juce::AudioBuffer<float> masterScratch;

@@ -98,22 +98,19 @@ void SamplerVoiceCore::configureEnvelope (float S, float holdCurve, float V, flo
 void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
                                  juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept
 {
-    if (sendBlock.getNumChannels() < 6 || (size_t) (f + n) > sendBlock.getNumSamples())
+    if (sendBlock.getNumChannels() < 4 || (size_t) (f + n) > sendBlock.getNumSamples())
         return;
 
-    auto* scratchL = sendBlock.getChannelPointer (4) + f;
-    auto* scratchR = sendBlock.getChannelPointer (5) + f;
     auto* aL = sendBlock.getChannelPointer (0) + f;
     auto* aR = sendBlock.getChannelPointer (1) + f;
     auto* bL = sendBlock.getChannelPointer (2) + f;
     auto* bR = sendBlock.getChannelPointer (3) + f;
 
-    addScaled (outL, outR, scratchL, scratchR, aL, aR, n, sendA);
-    addScaled (outL, outR, scratchL, scratchR, bL, bR, n, sendB);
+    addScaled (outL, outR, aL, aR, n, sendA);
+    addScaled (outL, outR, bL, bR, n, sendB);
 }
 
 void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __restrict outR,
-                                  float* __restrict scratchL, float* __restrict scratchR,
                                   float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept
 {
     const auto run = [=] (auto&& nextGain)
@@ -121,10 +118,8 @@ void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __r
         for (int i = 0; i < n; ++i)
         {
             const auto g = nextGain();
-            scratchL[i] = outL[i] * g;
-            scratchR[i] = outR[i] * g;
-            busL[i] += scratchL[i];
-            busR[i] += scratchR[i];
+            busL[i] += outL[i] * g;
+            busR[i] += outR[i] * g;
         }
     };
 
@@ -610,12 +605,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                 loadCoefficients();
                 filterCountdown = SamplerVoiceCore::filterUpdateInterval;
             }
-            const auto yHP = h * (stereolanes::load (left, right) - s1 * gPlusR2 - s2);
-            const auto yBP = yHP * g + s1;
-            s1 = yHP * g + yBP;
-            const auto yLP = yBP * g + s2;
-            s2 = yBP * g + yLP;
-            const auto y = filterType == 1 ? yBP : (filterType == 2 ? yHP : yLP);
+            const auto y = SamplerVoiceCore::Svf::step (stereolanes::load (left, right), s1, s2, g, h, gPlusR2, filterType);
             left = stereolanes::left (y);
             right = stereolanes::right (y);
 

@@ -37,15 +37,20 @@ public:
         void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
         void setCoefficients (Coefficients c) noexcept { g = c.g; R2 = c.R2; h = c.h; }
 
-        float process (int ch, float x) noexcept
+        /** One step of the filter for a float, or for both channels in a stereolanes::Pair
+            (the same operations per lane). */
+        template <typename T>
+        static T step (T x, T& s1, T& s2, T g, T h, T gPlusR2, int type) noexcept
         {
-            const auto yHP = h * (x - s1[ch] * (g + R2) - s2[ch]);
-            const auto yBP = yHP * g + s1[ch];
-            s1[ch] = yHP * g + yBP;
-            const auto yLP = yBP * g + s2[ch];
-            s2[ch] = yBP * g + yLP;
+            const auto yHP = h * (x - s1 * gPlusR2 - s2);
+            const auto yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const auto yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
             return type == 1 ? yBP : (type == 2 ? yHP : yLP);
         }
+
+        float process (int ch, float x) noexcept { return step (x, s1[ch], s2[ch], g, h, g + R2, type); }
 
         int type = 0; // 0 low-pass, 1 band-pass, 2 high-pass
         float g = 0.0f, h = 1.0f, R2 = 1.4144272f;
@@ -167,14 +172,13 @@ public:
     }
 
     /** Adds the voice's finished buffer (from first sample f, n samples) to send buses A
-        (channels 0, 1) and B (2, 3) of a six-channel send block at the two ramped send levels;
-        channels 4 and 5 hold the scaled copy. Nothing when the block is too small. */
+        (channels 0, 1) and B (2, 3) of a send block at the two ramped send levels. Nothing when
+        the block is too small. */
     static void addSends (juce::dsp::AudioBlock<float> sendBlock, const float* outL, const float* outR, int f, int n,
                           juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
 
-    /** One send of addSends: out x level into the scratch pair, then added to the bus pair. */
+    /** One send of addSends: out x level added to the bus pair. */
     static void addScaled (const float* __restrict outL, const float* __restrict outR,
-                           float* __restrict scratchL, float* __restrict scratchR,
                            float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept;
 
     EnvelopeGenerator envelope;

@@ -151,7 +151,10 @@ TEST (PlateReverb, LineSpansReadWhatTheSamplesWrittenEarlierHold)
         for (int i = 0; i < n; ++i)
         {
             block[i] = value (written + i);
-            shift[i] = 30.0f * (float) ((round * 7 + i * 5) % 31) / 30.0f; // 0..30, both ends included
+            // Every third round a slow sweep (four reads share their whole part), otherwise
+            // fractional shifts jumping over 0.37..30, the top included.
+            shift[i] = round % 3 == 2 ? 12.3f + 0.01f * (float) i
+                                      : juce::jmin (30.0f, 0.37f + (float) ((round * 7 + i * 5) % 31));
         }
         line.writeBlock (block, n);
 

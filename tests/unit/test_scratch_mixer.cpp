@@ -113,7 +113,9 @@ TEST (ScratchDryWetMixer, SkippingFullyWetBlocksKeepsTheDelayedDryPath)
         juce::dsp::AudioBlock<const float> in (dry);
         juce::dsp::AudioBlock<float> a (outA), b (outB);
         int pos = 0, skipped = 0;
-        for (const auto [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
+        // The 700-sample block is longer than the lent dry block; the block after it reads its
+        // dry history.
+        for (const auto [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 700, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
                                        { 100, 1.0f }, { 512, 1.0f }, { 3, 1.0f }, { 500, 0.7f }, { 400, 0.7f } })
         {
             const auto dryPart = in.getSubBlock ((size_t) pos, (size_t) size);

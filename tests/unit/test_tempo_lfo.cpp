@@ -158,6 +158,13 @@ TEST (PhaseHelpers, ShapeTableGivesTheBitsOfTheJuceTable)
             const auto r = reference.processSample (x[i]);
             ASSERT_EQ (std::memcmp (&y[i], &r, sizeof (float)), 0) << x[i];
         }
+
+        // A NaN phase (a NaN rate or offset) reads the table's start instead of beyond its
+        // ends, in the four-lane loop and alone.
+        std::vector<float> nan (5, std::numeric_limits<float>::quiet_NaN());
+        table.apply (nan.data(), (int) nan.size());
+        for (auto v : nan)
+            EXPECT_EQ (v, reference.processSample (0.0f));
     }
 }
 
