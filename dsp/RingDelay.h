@@ -52,6 +52,27 @@ inline void loadReadPairs (const float* p, __m128i base, __m128i whole, __m128& 
     gatherAdjacentPairs (p, lanes, older, newer);
 }
 
+/** Interpolated reads four at a time from a stretch of p that no read leaves: for j below the
+    largest multiple of four not above n, out[j] = newer + (d - floor d) * (older - newer) with
+    d = delays[j], older = p[base + j - floor d] and newer the sample after it. Returns how many
+    reads it made; the caller makes the rest with the same arithmetic. */
+inline int readUnwrappedFours (const float* p, int base, const float* delays, float* out, int n) noexcept
+{
+    int j = 0;
+    auto older = _mm_add_epi32 (_mm_set1_epi32 (base), _mm_setr_epi32 (0, 1, 2, 3));
+    for (; j + 4 <= n; j += 4)
+    {
+        const auto d = _mm_loadu_ps (delays + j);
+        const auto whole = _mm_cvttps_epi32 (d); // the floor: delays are not negative
+        __m128 b, a;
+        loadReadPairs (p, older, whole, b, a);
+        const auto fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+        _mm_storeu_ps (out + j, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+        older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
+    }
+    return j;
+}
+
 /** A range of delays kept four lanes wide: take() widens it by four delays (minps (v, low) and
     maxps (v, high) keep low and high where v is NaN, as jmin and jmax below do), finish() folds
     the lanes into shortest and longest. */

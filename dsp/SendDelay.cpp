@@ -34,19 +34,7 @@ void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, fl
     // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
     // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
     if (pos > (int) longest)
-    {
-        auto older = _mm_add_epi32 (_mm_set1_epi32 (pos - 1), _mm_setr_epi32 (0, 1, 2, 3));
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto d = _mm_loadu_ps (delay + i);
-            const auto whole = _mm_cvttps_epi32 (d);
-            __m128 b, a;
-            loadReadPairs (ring, older, whole, b, a);
-            const auto fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
-            _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
-            older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
-        }
-    }
+        i = readUnwrappedFours (ring, pos - 1, delay, out, n);
    #else
     juce::ignoreUnused (longest);
    #endif

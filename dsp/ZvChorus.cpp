@@ -102,19 +102,7 @@ void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* del
     // When no read of the chunk reaches across the ring's end, each one's two slots are
     // neighbours, four reads at a time with the arithmetic below.
     if (pos >= (int) longest && pos + len <= mask + 1)
-    {
-        auto older = _mm_add_epi32 (_mm_set1_epi32 (pos), _mm_setr_epi32 (0, 1, 2, 3));
-        for (; j + 4 <= len; j += 4)
-        {
-            const auto delay = _mm_loadu_ps (delays + j);
-            const auto whole = _mm_cvttps_epi32 (delay); // the floor: the delays are not negative
-            __m128 b, a;
-            loadReadPairs (ring, older, whole, b, a);
-            const auto fraction = _mm_sub_ps (delay, _mm_cvtepi32_ps (whole));
-            _mm_storeu_ps (out + j, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
-            older = _mm_add_epi32 (older, _mm_set1_epi32 (4));
-        }
-    }
+        j = readUnwrappedFours (ring, pos, delays, out, len);
    #else
     juce::ignoreUnused (longest);
    #endif
