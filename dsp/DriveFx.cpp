@@ -29,7 +29,6 @@ void ZvOdDist::prepare (const juce::dsp::ProcessSpec& spec)
         a.reset (rampLength);
 
     mixer.prepare (spec);
-    wetOnly.reset();
 
     outputGain.prepare (spec);
     outputGain.setRampDurationSeconds ((double) 0.04f);
@@ -53,7 +52,7 @@ void ZvOdDist::setParameters (const DriveSettings& s)
         a.setTargetValue (s.amount);
 
     outputGain.setGainDecibels (24.0f * s.outputGain - 12.0f);
-    wetOnly.setMix (mixer, juce::jlimit (0.0f, 1.0f, s.mix));
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, s.mix));
 }
 
 ZvOdDist::OverdriveCurve::OverdriveCurve (float b) noexcept
@@ -100,9 +99,11 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
     // memory never turns -0), so the dry copy and the mix are left out.
     const bool gainStill = ! outputGain.isSmoothing();
     const float gain = outputGain.getGainLinear();
-    const bool mixing = ! (gainStill && gain > 0.0f && wetOnly.isWetOnly (mixer));
+    const bool mixing = ! (gainStill && gain > 0.0f && mixer.isFullyWet());
     if (mixing)
         mixer.pushDrySamples (block);
+    else
+        mixer.skipDrySamples (block);
 
     // Blocks longer than the prepared maximum are shaped in pieces of the work buffer's size.
     const size_t chunk = (size_t) workBuffer.getNumSamples();
@@ -116,10 +117,7 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
         outputGain.process (context);
 
     if (mixing)
-    {
         mixer.mixWetSamples (block);
-        wetOnly.mixed (numSamples);
-    }
 }
 
 void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block, const float* gain)

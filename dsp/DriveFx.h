@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ScratchDryWetMixer.h"
-#include "StereoLanes.h"
 #include "dsp/TptOnePole.h"
 
 /** Settings of the unit drive (control values 0..1; type 0 OverDrive, 1 Distortion,
@@ -32,7 +31,6 @@ public:
     void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
     {
         mixer.setDryBlock (block);
-        wetOnly.setDryLength (block.getNumSamples());
     }
 
     /** The OverDrive and Saturation curves for an amount b (exposed for the tests). */
@@ -57,8 +55,7 @@ private:
     TptOnePole<float> highPass, lowPass;
     juce::AudioBuffer<float> workBuffer;
     juce::dsp::Gain<float> outputGain;
-    ScratchDryWetMixer mixer { 64 };
-    stereolanes::WetOnlyWatch wetOnly;
+    ScratchDryWetMixer mixer; // no dry delay: the shaping adds no latency
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZvOdDist)
 };

@@ -340,7 +340,6 @@ void LofiFx::prepare (const juce::dsp::ProcessSpec& newSpec)
     lowPassRange[1] = (float) juce::jmin (0.49 * spec.sampleRate, 20000.0);
     configureLowPass (lowPassValue.getNextValue());
     mixer.prepare (spec);
-    wetOnly.reset();
     reset();
 }
 
@@ -401,7 +400,7 @@ void LofiFx::setParameters (const LofiSettings& s)
     crusher.setBits (juce::jlimit (1e-5f, 1.0f, s.bitDepth));
 
     const float wet = std::pow (juce::jlimit (0.0f, 1.0f, s.mix), 1.5f);
-    wetOnly.setMix (mixer, juce::jlimit (0.0f, 1.0f, wet));
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, wet));
 }
 
 void LofiFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -414,15 +413,14 @@ void LofiFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
     // Fully wet the mix would leave every sample as it is while the crusher quantises: its
     // steps make no negative zero, and neither do the filters after it.
     const auto crusherType = chain.get<1>().getType();
-    const bool mixing = ! (crusherType >= 0 && crusherType <= 2 && wetOnly.isWetOnly (mixer));
+    const bool mixing = ! (crusherType >= 0 && crusherType <= 2 && mixer.isFullyWet());
     if (mixing)
         mixer.pushDrySamples (block);
+    else
+        mixer.skipDrySamples (block);
 
     chain.process (context);
 
     if (mixing)
-    {
         mixer.mixWetSamples (block);
-        wetOnly.mixed (block.getNumSamples());
-    }
 }

@@ -123,7 +123,6 @@ public:
     void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
     {
         mixer.setDryBlock (block);
-        wetOnly.setDryLength (block.getNumSamples());
     }
 
     LofiChain& getChain() noexcept { return chain; }
@@ -135,8 +134,7 @@ private:
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     LofiChain chain;
-    ScratchDryWetMixer mixer { 64 };
-    stereolanes::WetOnlyWatch wetOnly;
+    ScratchDryWetMixer mixer; // no dry delay: the shaping adds no latency
     juce::SmoothedValue<float> highPassValue { 0.1f }, lowPassValue { 0.99f };
     float highPassRange[2] { 20.0f, 1500.0f };
     float lowPassRange[2] { 100.0f, 21000.0f };

@@ -1,14 +1,11 @@
 #pragma once
 
 // Small pieces of the unit inserts' block loops: two channels side by side in the low lanes of
-// one SSE register, the lo-fi dither's random sequence inline, and a watch that tells when a
-// dry/wet mixer stands fully wet.
+// one SSE register, and the lo-fi dither's random sequence inline.
 //
 // A lane pair runs the same IEEE single-precision operation on each lane as the scalar code
 // does on each channel, so a loop over pairs gives the scalar loop's bits. Where SSE2 is
 // missing, a pair is two floats.
-
-#include "ScratchDryWetMixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,45 +229,5 @@ inline void RandomSequence::toFloats (const std::uint32_t* bits, float* out, siz
     for (; i < n; ++i)
         out[i] = toFloat (bits[i]);
 }
-
-/** Tells when a ScratchDryWetMixer stands at wet gain 1 and dry gain 0 with both ramps run out.
-    Mixing then multiplies each wet sample by exactly 1 and adds the dry one times exactly 0:
-    a finite wet sample stays as it is unless it is a zero whose sign the dry one's zero would
-    flip. An owner whose wet path makes no negative zero that a positive dry sample could meet
-    may then leave the dry copy and the mix out and get the same bits. */
-class WetOnlyWatch
-{
-public:
-    /** The length of the dry block lent to the mixer (0: none). */
-    void setDryLength (size_t dryBlockLength) noexcept  { dryLength = dryBlockLength; }
-
-    /** After the mixer's reset (its prepare resets), which snaps its gains. */
-    void reset() noexcept                               { rampLeft = 0; }
-
-    /** Hands the mixer a new mix; a change restarts the count of its ramp. */
-    void setMix (ScratchDryWetMixer& mixer, float newMix)
-    {
-        if (newMix != mixer.getMix())
-            rampLeft = mixer.getRampLengthInSamples();
-        mixer.setWetMixProportion (newMix);
-    }
-
-    bool isWetOnly (const ScratchDryWetMixer& mixer) const noexcept
-    {
-        return rampLeft <= 0 && mixer.getWetGainTarget() == 1.0f && mixer.getDryGainTarget() == 0.0f;
-    }
-
-    /** After a push and a mix of numSamples: the dry gain steps once per stored dry sample,
-        and the mixer stores at most the lent block's length. */
-    void mixed (size_t numSamples) noexcept
-    {
-        const auto steps = dryLength > 0 ? std::min (numSamples, dryLength) : numSamples;
-        rampLeft -= (int) std::min (steps, (size_t) 1 << 30);
-    }
-
-private:
-    size_t dryLength = 0;
-    int rampLeft = 0;
-};
 
 } // namespace stereolanes
