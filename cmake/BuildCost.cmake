@@ -2,24 +2,40 @@
 # project, set in one place (zelmo_apply_build_cost, called at the end of the root CMakeLists.txt
 # once every target exists), so that targets added later get them without further edits.
 #
-# - Precompiled headers: each target with a few sources of its own precompiles the standard
-#   headers and the headers of the JUCE modules (and test frameworks) it links, once, instead of
-#   parsing them again in every source file.
 # - Unity batches: the plug-in's library (Zelmo2, all of the product's code) compiles its sources
 #   ZELMO_UNITY_BATCH at a time, the test programs (unit tests, host programs) theirs
-#   ZELMO_TEST_UNITY_BATCH at a time: most of a test file's cost is instantiating what the
-#   precompiled header declares, which a batch does once. Each test file keeps its helpers in a
-#   namespace of its own name, so that files of one batch never see each other's.
+#   ZELMO_TEST_UNITY_BATCH at a time (8 with clang, 16 with GCC, which reads them without
+#   precompiled headers): most of a file's cost is reading the JUCE headers and
+#   instantiating what they declare, which a batch does once. Each test file keeps its helpers in
+#   a namespace of its own name, so that files of one batch never see each other's. The test
+#   command's 32-bit and Windows builds, which only check that the plug-in builds, links, exports
+#   and loads there, take larger batches of the library (scripts/test.sh).
+# - Precompiled headers (ZELMO_PCH, on with clang): each target with a few sources of its own
+#   precompiles the standard headers and the headers of the JUCE modules (and test frameworks) it
+#   links, once. With GCC they cost more than they save: GCC's precompiled form of those headers
+#   is about 350 MB, which every batch then maps and ccache hashes, at about the cost of reading
+#   the headers again, and making it takes 20 to 45 s a target; GCC builds leave them out.
 # - JUCE's module sources stay as they are: each is already one large translation unit, and each
 #   defines configuration macros before its own headers, which a precompiled header would defeat.
-# - ZELMO_PER_FILE=ON turns both off: each file compiles on its own and must include what it
+# - ZELMO_PER_FILE=ON turns batches off: each file compiles on its own and must include what it
 #   uses. One configuration of the test command (ThreadSanitizer, scripts/tsan.sh) builds that
 #   way, so a missing include or a name that only resolves beside another file of its batch
-#   still fails there.
+#   still fails there. It precompiles only the headers that each file reads first anyway
+#   (_zelmo_per_file_prefix_headers), which leaves that check as it is.
 
-option(ZELMO_PER_FILE "Compile every source file on its own: no precompiled headers, no unity batches" OFF)
+option(ZELMO_PER_FILE "Compile every source file on its own: no unity batches, only the precompiled headers each file reads first" OFF)
 set(ZELMO_UNITY_BATCH 6 CACHE STRING "Source files per unity batch of the plug-in's library")
-set(ZELMO_TEST_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of the test programs")
+# Without precompiled headers (GCC) each test batch reads GoogleTest's and JUCE's headers anew, so
+# the test programs take batches twice as large there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(zelmo_pch_default ON)
+    set(zelmo_test_batch_default 8)
+else()
+    set(zelmo_pch_default OFF)
+    set(zelmo_test_batch_default 16)
+endif()
+option(ZELMO_PCH "Precompiled headers of the JUCE and standard headers for targets of several sources" ${zelmo_pch_default})
+set(ZELMO_TEST_UNITY_BATCH ${zelmo_test_batch_default} CACHE STRING "Source files per unity batch of the test programs")
 
 # ccache accepts precompiled headers only with these sloppiness settings; the launcher sets them
 # for each call, so every build (the test command's, CI's, a manual one) gets them.
@@ -99,6 +115,151 @@ function(_zelmo_pch_headers target out)
     set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
+# The headers in angle brackets that a file's preprocessing reads before any line of the project's
+# own: the file's leading #include lines, followed into the project's headers ("...", found beside
+# the including file or below the source folder), up to the first line that is not such an
+# #include, #pragma once, a comment or blank. Appends them to the global property
+# _ZELMO_LEADING; a line that ends the scan sets _ZELMO_LEADING_END.
+function(_zelmo_scan_leading file)
+    get_property(ended GLOBAL PROPERTY _ZELMO_LEADING_END)
+    get_property(visited GLOBAL PROPERTY _ZELMO_LEADING_VISITED)
+    if(ended OR file IN_LIST visited)
+        return() # a header read a second time adds nothing: #pragma once
+    endif()
+    set_property(GLOBAL APPEND PROPERTY _ZELMO_LEADING_VISITED "${file}")
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(READ "${file}" text)
+    while(TRUE)
+        string(REGEX REPLACE "^[ \t\r\n]+" "" text "${text}")
+        if(text STREQUAL "")
+            return() # the end of a header that holds only such lines
+        elseif(text MATCHES "^/\\*")
+            string(FIND "${text}" "*/" close)
+            if(close LESS 0)
+                break()
+            endif()
+            math(EXPR close "${close} + 2")
+            string(SUBSTRING "${text}" ${close} -1 text)
+            continue()
+        elseif(text MATCHES "^//[^\n]*")
+        elseif(text MATCHES "^#[ \t]*pragma[ \t]+once[ \t]*(//[^\n]*)?(\n|$)")
+        elseif(text MATCHES "^#[ \t]*include[ \t]*<([^>\n]+)>[ \t]*(//[^\n]*)?(\n|$)")
+            set_property(GLOBAL APPEND PROPERTY _ZELMO_LEADING "${CMAKE_MATCH_1}")
+        elseif(text MATCHES "^#[ \t]*include[ \t]*\"([^\"\n]+)\"[ \t]*(//[^\n]*)?(\n|$)")
+            set(header "")
+            foreach(candidate IN ITEMS "${dir}/${CMAKE_MATCH_1}" "${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1}")
+                if(EXISTS "${candidate}" AND NOT header)
+                    get_filename_component(header "${candidate}" ABSOLUTE)
+                endif()
+            endforeach()
+            string(LENGTH "${CMAKE_MATCH_0}" length)
+            string(SUBSTRING "${text}" ${length} -1 text)
+            if(NOT header MATCHES "^${CMAKE_SOURCE_DIR}/" OR header MATCHES "^${CMAKE_BINARY_DIR}/")
+                break() # a generated or outside header: its content is not known here
+            endif()
+            _zelmo_scan_leading("${header}")
+            get_property(ended GLOBAL PROPERTY _ZELMO_LEADING_END)
+            if(ended)
+                return()
+            endif()
+            continue()
+        else()
+            break()
+        endif()
+        string(LENGTH "${CMAKE_MATCH_0}" length)
+        string(SUBSTRING "${text}" ${length} -1 text)
+    endwhile()
+    set_property(GLOBAL PROPERTY _ZELMO_LEADING_END TRUE)
+endfunction()
+
+# Per-file builds (ZELMO_PER_FILE) precompile only what changes nothing: for each file, the JUCE
+# and standard headers that its preprocessing begins with (_zelmo_scan_leading), up to the last
+# JUCE module header among them. Such a header, read precompiled before the file, is read at the
+# same point and in the same order as the file itself reads it, so a file that uses what it does
+# not include still fails. The files of <target> that begin with the same headers compile in an
+# object library of their own with those headers precompiled and <target>'s settings, and
+# <target> takes its objects; the other files stay as they are.
+function(_zelmo_per_file_prefix_headers target own)
+    set(keys)
+    foreach(file IN LISTS own)
+        set_property(GLOBAL PROPERTY _ZELMO_LEADING "")
+        set_property(GLOBAL PROPERTY _ZELMO_LEADING_VISITED "")
+        set_property(GLOBAL PROPERTY _ZELMO_LEADING_END FALSE)
+        _zelmo_scan_leading("${file}")
+        get_property(leading GLOBAL PROPERTY _ZELMO_LEADING)
+        # A change to any file the scan read can change what the file begins with: it configures
+        # the folder again.
+        get_property(read GLOBAL PROPERTY _ZELMO_LEADING_VISITED)
+        set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${read})
+        set(prefix)
+        set(kept)
+        foreach(header IN LISTS leading)
+            list(APPEND kept "${header}")
+            if(header MATCHES "^juce_")
+                set(prefix ${kept})
+            endif()
+        endforeach()
+        if(NOT prefix)
+            continue()
+        endif()
+        string(JOIN "," key ${prefix})
+        string(MD5 key "${key}")
+        if(NOT key IN_LIST keys)
+            list(APPEND keys ${key})
+            set(headers_${key} ${prefix})
+        endif()
+        list(APPEND files_${key} "${file}")
+    endforeach()
+
+    set(moved)
+    set(index 0)
+    foreach(key IN LISTS keys)
+        # Making a precompiled header costs about two readings of its headers (clang).
+        list(LENGTH files_${key} count)
+        if(count LESS 4)
+            continue()
+        endif()
+        math(EXPR index "${index} + 1")
+        set(group ${target}_leading_${index})
+        add_library(${group} OBJECT ${files_${key}})
+        target_compile_definitions(${group} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+        target_include_directories(${group} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+        target_compile_options(${group} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+        foreach(property IN ITEMS POSITION_INDEPENDENT_CODE C_VISIBILITY_PRESET CXX_VISIBILITY_PRESET
+                                  VISIBILITY_INLINES_HIDDEN EXCLUDE_FROM_ALL)
+            get_target_property(value ${target} ${property})
+            if(NOT value STREQUAL "value-NOTFOUND")
+                set_property(TARGET ${group} PROPERTY ${property} "${value}")
+            endif()
+        endforeach()
+        set(pch)
+        foreach(header IN LISTS headers_${key})
+            list(APPEND pch "<${header}>")
+        endforeach()
+        target_precompile_headers(${group} PRIVATE ${pch})
+        # Headers that the build generates (the embedded fonts) come from the targets <target> links.
+        _zelmo_linked(${target} libraries)
+        foreach(library IN LISTS libraries)
+            if(TARGET ${library} AND NOT library MATCHES "::")
+                add_dependencies(${group} ${library})
+            endif()
+        endforeach()
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${group}>)
+        list(APPEND moved ${files_${key}})
+    endforeach()
+
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    set(kept)
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${target_dir}")
+        if(NOT path IN_LIST moved)
+            list(APPEND kept "${source}")
+        endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+endfunction()
+
 function(zelmo_apply_build_cost)
     # JUCE's module sources (wherever the modules are: Debian's folder or a patched copy).
     get_target_property(juce_modules juce::juce_core INTERFACE_JUCE_MODULE_PATH)
@@ -138,10 +299,11 @@ function(zelmo_apply_build_cost)
             SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 
         if(ZELMO_PER_FILE)
+            _zelmo_per_file_prefix_headers(${target} "${own}")
             continue()
         endif()
         # A precompiled header pays off from a few sources on; one source gains nothing.
-        if(own_count GREATER_EQUAL 3)
+        if(ZELMO_PCH AND own_count GREATER_EQUAL 3)
             _zelmo_pch_headers(${target} headers)
             target_precompile_headers(${target} PRIVATE ${headers})
         endif()

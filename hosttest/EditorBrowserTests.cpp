@@ -8,6 +8,7 @@
 #include "EditorWindowFixture.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -3,8 +3,9 @@
 # and runs the smoke host on both files. With --install it also installs them beside the 64-bit
 # files: ~/.vst3/"Zelmo2 free.vst3" and ~/.vst/"Zelmo2 free.so".
 #   scripts/build_i386.sh [--install] [--no-test]
-# ZELMO_OPTIMISATION (e.g. -O1, as the test command sets it) replaces the Release build's -O3;
-# --install always builds with -O3.
+# ZELMO_OPTIMISATION (e.g. -O0, as the test command sets it) replaces the Release build's -O3 and
+# ZELMO_UNITY_BATCH sets the library's unity batch (default 6); --install always builds with -O3
+# and the default batch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,9 +25,11 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 BUILD_DIR="${BUILD_DIR:-build-i386}"
 JOBS="${JOBS:-$(nproc)}"
 optimisation="${ZELMO_OPTIMISATION:-}"
-[ "$install" = 1 ] && optimisation=""
+batch="${ZELMO_UNITY_BATCH:-6}"
+[ "$install" = 1 ] && optimisation="" && batch=6
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMO_OPTIMISATION="$optimisation" \
+    -DZELMO_UNITY_BATCH="$batch" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-linux-i386.cmake" -DZELMO_PLUGINS_ONLY=ON
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
 

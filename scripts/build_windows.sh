@@ -2,9 +2,12 @@
 # Windows cross builds with mingw-w64: the VST3 and VST2 plug-ins and the smoke host, for x64
 # (build-win64) and x86 (build-win32), then checks of the DLLs' export and import tables and
 # a run of each architecture's smoke host under wine on that architecture's plug-in files.
-#   scripts/build_windows.sh [x64|x86|all] [--no-test]
+#   scripts/build_windows.sh [x64|x86|all] [--no-test] [--prepare]
+# --prepare only readies what the builds and smoke tests need (the codecs, the wine prefix) and
+# builds nothing of the plug-in (scripts/test.sh runs it in the background from its start).
 # JOBS sets the build's parallel jobs (default 3); ZELMO_OPTIMISATION (e.g. -O1, as the test
-# command sets it) replaces the Release builds' -O3. Prerequisites: scripts/setup_windows.sh
+# command sets it) replaces the Release builds' -O3 and ZELMO_UNITY_BATCH sets the library's unity
+# batch (default 6). Prerequisites: scripts/setup_windows.sh
 # (run from here; it skips what is present).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,12 +17,14 @@ JOBS="${JOBS:-3}"
 
 ARCHES=(x64 x86)
 RUN_TESTS=1
+PREPARE=0
 for arg in "$@"; do
     case "$arg" in
         x64|x86) ARCHES=("$arg") ;;
         all) ARCHES=(x64 x86) ;;
         --no-test) RUN_TESTS=0 ;;
-        *) echo "usage: $0 [x64|x86|all] [--no-test]" >&2; exit 2 ;;
+        --prepare) PREPARE=1 ;;
+        *) echo "usage: $0 [x64|x86|all] [--no-test] [--prepare]" >&2; exit 2 ;;
     esac
 done
 
@@ -56,6 +61,7 @@ build() {
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
         -DZELMO_OPTIMISATION="${ZELMO_OPTIMISATION:-}" \
+        -DZELMO_UNITY_BATCH="${ZELMO_UNITY_BATCH:-6}" \
         -DZELMO_PLUGINS_ONLY=ON
     # The smoke host only where it will run: a machine without wine's 32-bit loader builds the x86
     # plug-ins and checks their tables, and the smoke host would be compiled for nothing.
@@ -132,6 +138,12 @@ smoke() {
         fail "smoke $arch $format"
     fi
 }
+
+if [ "$PREPARE" = 1 ]; then
+    [ "$RUN_TESTS" = 1 ] && ensure_wine_prefix
+    echo "Windows builds: prerequisites ready"
+    exit 0
+fi
 
 for arch in "${ARCHES[@]}"; do
     start=$(date +%s)

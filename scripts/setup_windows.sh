@@ -5,6 +5,10 @@
 # Every step skips what is already there; run it as often as you like.
 #   scripts/setup_windows.sh            packages and codecs for both architectures
 #   scripts/setup_windows.sh x64        only one architecture's codecs (x64 or x86)
+#   scripts/setup_windows.sh packages   only what changes the machine's package state: the
+#                                       packages and the deb-src entry for the codecs' sources
+# SKIP_PACKAGES=1 leaves the packages out (scripts/test.sh installs them first and builds the
+# codecs in the background).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
@@ -76,9 +80,12 @@ fetch_sources() {
     done
 }
 
-# build_codec ARCH NAME [cmake options...]
+# build_codec ARCH NAME [cmake options...]; TARGETS, when set, names the only targets to build
+# (all that the package installs must be among them).
 build_codec() {
     local arch="$1" name="$2"; shift 2
+    local targets=()
+    [ -n "${TARGETS:-}" ] && targets=(--target $TARGETS)
     local bits; [ "$arch" = x64 ] && bits=64 || bits=32
     local deps="$ROOT/build-win$bits/deps"
     local stamp="$deps/.built-$name"
@@ -96,7 +103,7 @@ build_codec() {
         -DCMAKE_C_COMPILER_LAUNCHER=ccache \
         -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
         "$@" >"$bld.log" 2>&1 || { tail -n 30 "$bld.log" >&2; exit 1; }
-    cmake --build "$bld" -j "$JOBS" >>"$bld.log" 2>&1 || { tail -n 30 "$bld.log" >&2; exit 1; }
+    cmake --build "$bld" -j "$JOBS" "${targets[@]}" >>"$bld.log" 2>&1 || { tail -n 30 "$bld.log" >&2; exit 1; }
     cmake --install "$bld" >>"$bld.log" 2>&1 || { tail -n 30 "$bld.log" >&2; exit 1; }
     touch "$stamp"
 }
@@ -110,7 +117,8 @@ build_codecs() {
 
     build_codec "$arch" libogg -DINSTALL_DOCS=OFF
     build_codec "$arch" libvorbis
-    build_codec "$arch" flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    # The library alone: its helper libraries and benchmark are for FLAC's own programs.
+    TARGETS=FLAC build_codec "$arch" flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
         -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF \
         -DWITH_FORTIFY_SOURCE=OFF
     build_codec "$arch" libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
@@ -141,6 +149,14 @@ build_codecs() {
 if [ "${SKIP_PACKAGES:-0}" != 1 ]; then
     install_packages
 fi
+if [ "${1:-all}" = packages ]; then
+    # apt-get source needs a deb-src entry, added (with apt-get update) only while the sources
+    # are still to be fetched.
+    if [ -z "$(find "$SRC_DIR" -maxdepth 1 -mindepth 1 -type d 2>/dev/null)" ]; then
+        ensure_deb_src
+    fi
+    exit 0
+fi
 fetch_sources
 case "${1:-all}" in
     x64) build_codecs x64 ;;
@@ -155,6 +171,6 @@ case "${1:-all}" in
         wait "$x86_job" || codec_status=1
         [ "$codec_status" = 0 ] || { echo "building the Windows codecs failed" >&2; exit 1; }
         ;;
-    *) echo "usage: $0 [x64|x86|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [x64|x86|all|packages]" >&2; exit 2 ;;
 esac
 echo "Windows cross-build prerequisites are ready."

@@ -55,8 +55,11 @@ for binary in "$bundle/Contents/i386-linux/"*.so "$vst2"; do
         status=1
     fi
 done
+# The symbol list is read whole before it is searched: grep -q stops at its first match, and
+# under pipefail the SIGPIPE of a writer still writing would fail the pipeline.
+exports=$(nm -D --defined-only -- "$vst2" | awk '{ print $NF }')
 for symbol in VSTPluginMain main; do
-    if nm -D --defined-only -- "$vst2" | awk '{ print $NF }' | grep -qx "$symbol"; then
+    if grep -qx -- "$symbol" <<<"$exports"; then
         echo "PASS export    $(basename -- "$vst2") exports $symbol"
     else
         echo "FAIL export    $(basename -- "$vst2") does not export $symbol"

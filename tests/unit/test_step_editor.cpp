@@ -195,14 +195,20 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
     EXPECT_EQ (s.waveformColour().getAlpha(), 64);
     s.setEnabled (true);
 
-    // Two moves (2000) within 100 ms clear the step once, 100 ms after the second.
+    // Two moves (2000) within 100 ms clear the step once, 100 ms after the second. "Not yet" is
+    // checked only when the loop ran on time: on a loaded machine a 60 ms pump can take longer
+    // than the 100 ms, and the clear then rightly happens before the check.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto first = now();
     s.postCommandMessage (2000);
     pump (60);
+    const auto second = now();
     s.postCommandMessage (2000);
     pump (60);
-    EXPECT_EQ ((int) key ("B_A_A_103_slu"), 0) << "not yet";
-    pump (120);
-    EXPECT_EQ ((int) key ("B_A_A_103_slu"), -1);
+    if (second - first < 90.0 && now() - second < 90.0)
+        EXPECT_EQ ((int) key ("B_A_A_103_slu"), 0) << "not yet";
+    EXPECT_TRUE (pumpUntil ([&] { return (int) key ("B_A_A_103_slu") == -1; }));
+    EXPECT_GE (now() - second, 100.0) << "cleared before the second move's 100 ms ran out";
     EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
     EXPECT_FALSE (s.showsSlice());
 
