@@ -65,13 +65,20 @@ EOF
 # Source package name and the folder dpkg-source unpacks it to (prefix match).
 SOURCES=(libogg libvorbis flac libpng1.6 libjpeg-turbo)
 
-source_dir() { find "$SRC_DIR" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -n1; }
+source_dir() { find "$SRC_DIR" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" 2>/dev/null | head -n1; }
+
+# The source packages not unpacked yet, one a line.
+missing_sources() {
+    local p
+    for p in "${SOURCES[@]}"; do
+        [ -n "$(source_dir "$p")" ] || echo "$p"
+    done
+}
 
 fetch_sources() {
     mkdir -p "$SRC_DIR"
     local p
-    for p in "${SOURCES[@]}"; do
-        [ -n "$(source_dir "$p")" ] && continue
+    for p in $(missing_sources); do
         ensure_deb_src
         echo "Fetching the source of $p"
         # apt-get source downloads into the current folder and unpacks with Debian's patches.
@@ -150,9 +157,9 @@ if [ "${SKIP_PACKAGES:-0}" != 1 ]; then
     install_packages
 fi
 if [ "${1:-all}" = packages ]; then
-    # apt-get source needs a deb-src entry, added (with apt-get update) only while the sources
-    # are still to be fetched.
-    if [ -z "$(find "$SRC_DIR" -maxdepth 1 -mindepth 1 -type d 2>/dev/null)" ]; then
+    # apt-get source needs a deb-src entry, added (with apt-get update) only while a source is
+    # still to be fetched.
+    if [ -n "$(missing_sources)" ]; then
         ensure_deb_src
     fi
     exit 0
