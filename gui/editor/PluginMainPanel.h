@@ -4,8 +4,8 @@
 // panels of its strips: the preset bar, the slicer-unit selector, the centre panel and the
 // tooltip bar. Message thread only.
 
-#include "gui/editor/SlicerDispPanel.h"
-#include "gui/editor/StandInPanels.h"
+#include "gui/lanes/SlicerDispPanel.h"
+#include "gui/lanes/StandInPanels.h"
 #include "gui/kit/ZvLooks.h"
 #include "gui/kit/ZvWidgets.h"
 #include "gui/step/StepModeMainPanel.h"

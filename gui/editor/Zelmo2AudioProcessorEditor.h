@@ -8,7 +8,7 @@
 #include "gui/editor/PluginMainPanel.h"
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
-#include "gui/editor/StandInPanels.h"
+#include "gui/lanes/StandInPanels.h"
 
 class Zelmo2AudioProcessor;
 

@@ -1,4 +1,4 @@
-#include "gui/step/MasterFxPanels.h"
+#include "gui/lanes/MasterFxPanels.h"
 
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ZvClip.h"

@@ -1,4 +1,4 @@
-#include "gui/step/SendFxPanels.h"
+#include "gui/lanes/SendFxPanels.h"
 
 #include "gui/step/StepKit.h"
 

@@ -1,124 +1,15 @@
 #pragma once
 
 // The waveform page of one slicer unit and its pieces: the page with its bands, file label and
-// zoom state; the wave display inside a viewport; the zoom strip (vertical travel zooms, the
-// pointer's x scrolls) with its magnifier cursor; and the slice-point editor over the waveform,
-// whose flags add, move and delete slice points and whose regions preview or drag out onto the
-// step slots as slices.
+// zoom state; the wave display inside a viewport, which carries the slice-point editor; and the
+// zoom strip (vertical travel zooms, the pointer's x scrolls) with its magnifier cursor.
 //
 // Message thread only.
 
-#include "gui/editor/StandInPanels.h"
-#include "gui/kit/ZvControlLooks.h"
+#include "gui/step/SlicerPointsPanel.h"
 
 #include <functional>
 #include <memory>
-#include <vector>
-
-//==================================================================================================
-/** Keeps a dragged marker inside a horizontal span at one fixed y; while a hold flag is set the
-    marker keeps its x. A collapsed (zero-size) proposal passes untouched. */
-class MyConstrainer : public juce::ComponentBoundsConstrainer
-{
-public:
-    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                      bool isStretchingBottom, bool isStretchingRight) override;
-
-    /** x: leftmost allowed x; width: the allowed span (rightmost x = x + width); y: forced y. */
-    juce::Rectangle<int> allowedArea;
-    bool holdLeft = false, holdRight = false;
-};
-
-class SlicerPointsPanel;
-
-//==================================================================================================
-/** One slice point: a one-pixel line with a flag at its top; the flag is the grip. */
-class SlicerPointComp : public ZvGuiBase, public juce::SettableTooltipClient
-{
-public:
-    SlicerPointComp (int index, float position, SlicerPointsPanel& ownerPanel);
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override {}
-
-    /** Sets the constrainer's span from the neighbours' positions (at a press on the flag). */
-    void computeDragLimits();
-
-    int pointIndex;
-    float pointPosition;
-    juce::Path markerPath;
-    juce::Rectangle<float> flagArea;
-    bool highlighted = false;
-    MyConstrainer constrainer;
-    juce::Colour normalColour, highlightColour { 0xffffffff };
-    SlicerPointsPanel& owner;
-};
-
-//==================================================================================================
-/** The transparent layer over one unit's waveform that edits the unit's slice points, stored in
-    "slicertree" > "unit<n>tree" > "sliceptree" as "E_slp1", "E_slp2" ... in ascending order. A
-    reload from the tree never writes back; only an edit (add, move, delete) does, 30 ms after the
-    last step of it. */
-class SlicerPointsPanel : public ZvGuiBase, public juce::MultiTimer
-{
-public:
-    SlicerPointsPanel (ThumbnailSet& thumbs, int unit);
-    ~SlicerPointsPanel() override;
-
-    void setStateTree (juce::ValueTree root);
-    /** Replaces the markers with the points the record holds now. */
-    void rebuildPointComps();
-    void addPointAt (const juce::MouseEvent&);
-    void deletePoint (int index);
-    void updateHover (const juce::MouseEvent&);
-    void rebuildRegions();
-    void clearHighlight();
-    void writePointsToTree();
-
-    void resized() override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override {}
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback (int timerId) override;
-
-    /** The index of the point whose region [start, end) lies under x (panel pixels; the last
-        region ends at 1.0), -1 for none (left of the first point, or no points). */
-    int regionAt (float x, float& start, float& end) const;
-    /** The points as positions, in order. */
-    std::vector<float> positions() const;
-
-    static constexpr int hoverTimer = 0, writeTimer = 1, writeDelayMs = 30;
-
-    ThumbnailSet& thumbnails;
-    const int unitIndex;
-    std::vector<std::unique_ptr<SlicerPointComp>> pointComps;
-    juce::Array<juce::Rectangle<float>> regions;
-    juce::Rectangle<float> flagStrip;
-    juce::DrawablePath regionHighlight, guideLine;
-    int hoverRegion = -1;
-    bool overFlag = false;
-    float positionScale = 1.0f;
-    juce::ComponentDragger dragger;
-    SlicerPointComp* draggedPoint = nullptr;
-    juce::ValueTree stateTree;
-    const juce::String keyPrefix { "E_" };
-
-private:
-    juce::ValueTree pointRecord() const;
-    void renumber();
-    void startDragOut (const juce::MouseEvent&);
-};
 
 //==================================================================================================
 /** Draws one unit's sample (or "No File Loaded") and carries the slice-point editor; a row of the

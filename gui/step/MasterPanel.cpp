@@ -2,8 +2,8 @@
 
 #include "gui/editor/PluginMainPanel.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
-#include "gui/step/MasterFxPanels.h"
-#include "gui/step/SendFxPanels.h"
+#include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/SendFxPanels.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
 

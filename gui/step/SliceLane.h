@@ -9,7 +9,7 @@
 // Message thread only. The poll reads the pattern-shown flag and the current step, which the
 // audio thread writes as relaxed atomics.
 
-#include "gui/editor/StandInPanels.h"
+#include "gui/lanes/StandInPanels.h"
 #include "gui/step/StepLanes.h"
 
 #include <array>

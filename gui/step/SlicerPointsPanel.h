@@ -1,19 +1,29 @@
 #pragma once
 
-// The waveform page of one slicer unit and its pieces: the page with its bands, file label and
-// zoom state; the wave display inside a viewport; the zoom strip (vertical travel zooms, the
-// pointer's x scrolls) with its magnifier cursor; and the slice-point editor over the waveform,
-// whose flags add, move and delete slice points and whose regions preview or drag out onto the
-// step slots as slices.
+// The slice-point editor over one slicer unit's waveform: the flags that add, move and delete
+// slice points, and the regions between them that preview or drag out onto the step slots as
+// slices; and the constraint that keeps a dragged marker in its span.
 //
 // Message thread only.
 
-#include "gui/editor/StandInPanels.h"
+#include "gui/lanes/StandInPanels.h"
 #include "gui/kit/ZvControlLooks.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+/** Colour and value helpers of the waveform page and its slice-point editor. */
+namespace slicer_disp
+{
+    /** Red, green and blue each multiplied by k and truncated; alpha kept. */
+    juce::Colour scaled (juce::Colour c, float k);
+    /** Red, green and blue each moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
+    juce::Colour lifted (juce::Colour c, float k);
+    /** The number a stored value's text reads as (text that is no number reads as 0). */
+    double storedNumber (const juce::var& v, double fallback);
+    juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit);
+}
 
 //==================================================================================================
 /** Keeps a dragged marker inside a horizontal span at one fixed y; while a hold flag is set the
@@ -118,133 +128,4 @@ private:
     juce::ValueTree pointRecord() const;
     void renumber();
     void startDragOut (const juce::MouseEvent&);
-};
-
-//==================================================================================================
-/** Draws one unit's sample (or "No File Loaded") and carries the slice-point editor; a row of the
-    sample browser dropped on it loads the browser's selection. */
-class WaveDispPanel : public ZvGuiBase, public juce::DragAndDropTarget
-{
-public:
-    WaveDispPanel (ThumbnailSet& thumbs, int unit);
-
-    void setStateTree (juce::ValueTree root);
-    void refresh() { repaint(); }
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDropped (const SourceDetails&) override;
-
-    SlicerPointsPanel slicePoints;
-    const int unitIndex;
-    ThumbnailSet& thumbnails;
-    juce::Colour textColour;
-    juce::Rectangle<int> waveArea;
-    juce::ValueTree stateTree;
-};
-
-/** The magnifier cursor for the display that shows `component`, rebuilt only when that display's
-    scale differs from `cachedScale`. */
-juce::MouseCursor getCursorForDisplayScale (juce::MouseCursor& cachedCursor, float& cachedScale, juce::Component& component);
-/** A white magnifier of 24 x 24 design pixels at `scale`, hot spot near the ring's upper left. */
-juce::MouseCursor renderCursorImage (float scale);
-
-/** The zoom gesture shared by the zoom strip and the viewport: a hidden slider turns vertical
-    travel into 0..1 (250 pixels for the whole range), kept from one drag to the next. */
-struct ZoomDragHelper
-{
-    explicit ZoomDragHelper (juce::Component& host);
-    void press (const juce::MouseEvent&);
-    /** Drags the slider and tells the page; `maxZoom` is the zoom at the slider's top. */
-    void drag (juce::Component& host, const juce::MouseEvent&, float maxZoom);
-
-    juce::Slider dragSlider;
-    juce::Rectangle<float> dragArea;
-    juce::MouseCursor zoomCursor;
-    float cursorScale = 0.0f;
-};
-
-/** The strip along the bottom of the view: its thumb shows the visible part of the waveform;
-    dragging it up or down zooms, its x scrolls. */
-class MyScrollBar : public juce::ScrollBar
-{
-public:
-    MyScrollBar();
-    ~MyScrollBar() override;
-
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-
-    juce::SharedResourcePointer<ZvCLAF_Scrollbar> look;
-    ZoomDragHelper zoom;
-    juce::Slider& dragSlider = zoom.dragSlider;
-};
-
-/** Shows the wave display; its wheel neither scrolls nor zooms. A drag on it (or on its own
-    horizontal scroll bar) zooms up to 16 times. */
-class MyViewport : public juce::Viewport
-{
-public:
-    MyViewport();
-    ~MyViewport() override;
-
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
-    void visibleAreaChanged (const juce::Rectangle<int>&) override {}
-
-    ZoomDragHelper zoom;
-    juce::Slider& dragSlider = zoom.dragSlider;
-};
-
-//==================================================================================================
-/** The waveform page of one slicer unit: top, middle and bottom bands in shades of the unit's
-    colour, the wave display in a viewport, the zoom strip and the file name. Its zoom and view
-    position live in the unit's record as "zoomf" (1..64) and "dispxf" (0..1). A row of the sample
-    browser (the drag description "samplefile") dropped on it loads the browser's selected file
-    into the unit the unit selector shows. */
-class SlicerDispPanel : public ZvGuiBase, public juce::DragAndDropTarget, private juce::ChangeListener
-{
-public:
-    SlicerDispPanel (ThumbnailSet& thumbs, int unit);
-    ~SlicerDispPanel() override;
-
-    void setStateTree (juce::ValueTree root);
-    void refresh();
-    void setZoomAndScroll (float zoom, float x);
-    void applyZoom();
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDropped (const SourceDetails&) override;
-
-    /** A "samplefile" drop on `target` makes the editor above it load the browser's selection;
-        any other description does nothing. */
-    static void loadDroppedSampleFile (juce::Component& target, const SourceDetails&);
-    /** Replaces the editor's loading for tests; an empty function restores it. */
-    static std::function<void (juce::Component& editor)>& browserLoadOverride();
-
-    const int unitIndex;
-    ThumbnailSet& thumbnails;
-    float zoomFactor = 1.0f, viewPosition = 0.0f, viewWidth = 0.0f;
-    juce::Rectangle<int> contentArea;
-    juce::Path waveAreaPath, topBarPath;
-    juce::DrawablePath bottomBar;
-    juce::Colour backgroundColour, barColour;
-    juce::SharedResourcePointer<ZvCLAF_Base> labelLook;
-    std::unique_ptr<WaveDispPanel> waveDisplay;
-    MyViewport viewport;
-    MyScrollBar zoomStrip;
-    juce::Label fileNameLabel;
-    juce::ValueTree stateTree;
-
-private:
-    juce::ValueTree unitRecord() const;
-    /** The unit's waveform changed (a sample loaded, or reloaded with a state): show it and its name. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
 };

@@ -6,8 +6,8 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "dsp/MasterEq.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
-#include "gui/step/MasterFxPanels.h"
-#include "gui/step/SendFxPanels.h"
+#include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/SendFxPanels.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>

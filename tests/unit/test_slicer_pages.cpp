@@ -2,7 +2,7 @@
 // default's shape: markers added, dragged and deleted by simulated mouse events, the record they
 // write, what a reload from the record does, and the zoom strip's gesture and stored view.
 
-#include "gui/editor/SlicerDispPanel.h"
+#include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepKit.h"
 
 #include <gtest/gtest.h>
