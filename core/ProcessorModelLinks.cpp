@@ -1,7 +1,23 @@
 #include "core/Zelmo2AudioProcessor.h"
 
 // The calls that the state restore and the timer jobs make into the data models, kept in one
-// place so that each names exactly one model operation.
+// place so that each names exactly one model operation, and what the models ask of the processor.
+
+float Zelmo2AudioProcessor::hostParameterValue (const char* id, float fallback) const
+{
+    const int index = parameterTable.indexOf (id);
+    return index < 0 ? fallback : getParameterValue (index);
+}
+
+void Zelmo2AudioProcessor::startPatternSwitchJob (int delayMs)
+{
+    startTimer (9, delayMs);
+}
+
+bool Zelmo2AudioProcessor::isPatternSwitchJobPending() const
+{
+    return isTimerRunning (9);
+}
 
 void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
 {

@@ -35,7 +35,8 @@
 
 class Zelmo2AudioProcessor : public juce::AudioProcessor,
                              public ZvParamBase,
-                             public PluginSettingState
+                             public PluginSettingState,
+                             public ModelOwner
 {
 public:
     static constexpr int numSampleSlots = 8;
@@ -288,6 +289,13 @@ public:
     static constexpr int requestPollTimerId = 12;
     static constexpr int requestPollIntervalMs = 5;
     std::atomic<bool> slotPublishRequested { false };
+
+    //==============================================================================================
+    // What the data models ask of their owner (ProcessorModelLinks.cpp)
+    float hostParameterValue (const char* id, float fallback) const override;
+    bool isPatternSwitchSuspended() const noexcept override { return patternSwitchSuspended.load(); }
+    void startPatternSwitchJob (int delayMs) override;
+    bool isPatternSwitchJobPending() const override;
 
 private:
     void pollTimerRequests();

@@ -4,10 +4,10 @@
 // positions (positions beyond the identifier read as '\0'), uses every index derived from a
 // letter or number only inside its range, and writes one field per call with a plain store.
 
-MasterData::MasterData (juce::AudioProcessor* ownerProcessor, juce::UndoManager* undo)
+MasterData::MasterData (ModelOwner* modelOwner, juce::UndoManager* undo)
     : ZvDataModelBase (undo),
       gridData (undo, &masterValue),
-      processor (ownerProcessor)
+      owner (modelOwner)
 {
     initSendFxRecords (gridSendFx, numPatterns);
 
