@@ -32,7 +32,6 @@
 #include "model/MasterData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -177,8 +176,7 @@ private:
 
 //==================================================================================================
 /** The grid sampler: 16 voices and 16 sounds in track order, a choke group per track. */
-class GridMode_SamplerEngine : public juce::Synthesiser,
-                               public juce::AudioProcessorValueTreeState::Listener
+class GridMode_SamplerEngine : public juce::Synthesiser
 {
 public:
     static constexpr int numTracks = MasterData::numGridTracks;
@@ -189,7 +187,6 @@ public:
     explicit GridMode_SamplerEngine (MasterData& data);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
-    void parameterChanged (const juce::String&, float) override {}
     void attachState (juce::ValueTree root);
 
     void setSampleSlot (int slot, juce::dsp::AudioBlock<float> view);

@@ -8,7 +8,6 @@
 #include "model/MasterData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -44,8 +43,7 @@ private:
     Unit u owns the notes 36 + 16u .. 51 + 16u (one per step) and renders into the output pair
     2u, 2u + 1. Adds to JUCE's synthesiser the voice choice within a unit (mono switch, at most
     three held notes), routing of step controllers to the voice of that step, and bulk stops. */
-class StepMode_SamplerEngine : public juce::Synthesiser,
-                               public juce::AudioProcessorValueTreeState::Listener
+class StepMode_SamplerEngine : public juce::Synthesiser
 {
 public:
     static constexpr int numUnits = 5;
@@ -75,8 +73,6 @@ public:
     /** Replaces one slot's view (audio thread, at a sample hand-over). */
     void setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept;
     const SlotViews& getSlotViews() const noexcept { return slotViews; }
-
-    void parameterChanged (const juce::String&, float) override {}
 
     StepMode_SamplerVoice* getStepVoice (int index) const noexcept;
     /** Every voice at rest (StepMode_SamplerVoice::isAtRest()): a block without MIDI renders nothing. */
