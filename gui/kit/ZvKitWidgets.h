@@ -4,7 +4,7 @@
 // and the set-up pieces of the lane widgets, and the modulatable knob with its rings and the
 // modulation drag item (built for pages this edition does not construct). Message thread only.
 
-#include "dsp/CurveShapeSet.h"
+#include "dsp/ModSourceNameTable.h"
 #include "dsp/ShaperTables.h"
 #include "gui/kit/ZvButtonLooks.h"
 #include "gui/kit/ZvControlLooks.h"

@@ -1,7 +1,8 @@
 // The process-wide tables the widget kit draws from: the forty curve pictures of the shape
 // pickers and the modulation-source names of the modulatable knobs.
 
-#include "dsp/CurveShapeSet.h"
+#include "dsp/ModSourceNameTable.h"
+#include "gui/kit/CurveShapeSet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,9 @@
 // values, the smoother, the 2D curves, the synced LFO's rate, the sample-and-hold's spacing, and
 // the editor's curve drawings and source names.
 
-#include "dsp/CurveShapeSet.h"
+#include "dsp/ModSourceNameTable.h"
 #include "dsp/ModulationShapes.h"
+#include "gui/kit/CurveShapeSet.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "engine/GridMode_Engine.h"
 #include "engine/ModulationEngines.h"
