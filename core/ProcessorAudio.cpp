@@ -86,7 +86,7 @@ bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
     if (! filePreviewPlaying.load() || filePreviewBuffer == nullptr)
         return false;
 
-    const auto target = browserPreviewVolume.load() * 1.08f;
+    const auto target = filePreviewVolume() * 1.08f;
     if (target != filePreviewGain.getTargetValue())
         filePreviewGain.setTargetValue (target);
 

@@ -1,11 +1,17 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+// The one file of core/ that includes editor headers: it creates the editor, the per-user
+// settings and the editor's waveform thumbnails.
+#include "gui/editor/MyAudioThumbnail.h"
+#include "gui/editor/PluginSettingState.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
 Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       ZvParamBase (static_cast<juce::AudioProcessor&> (*this))
 {
+    settings = std::make_unique<PluginSettingState>();
+
     for (int i = 0; i < numSampleSlots; ++i)
     {
         thumbnailCaches[(size_t) i] = std::make_unique<juce::AudioThumbnailCache> (5);
@@ -29,9 +35,9 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     modSourceValue = 0;
 
     buildDefaultState();
-    loadSettings();
+    settings->loadSettings();
 
-    browserRoot = browserRootText;
+    browserRoot = settings->browserRootText;
     browserFolder = browserRoot;
 
     masterData.referToState (stateRoot);
@@ -97,6 +103,11 @@ bool Zelmo2AudioProcessor::hostWantsBeatAlignedStart (juce::PluginHostType::Host
     const auto t = (int) type;
     return t == (int) juce::PluginHostType::AppleLogic
         || (t >= (int) juce::PluginHostType::SteinbergCubase4 && t <= (int) juce::PluginHostType::SteinbergTestHost);
+}
+
+float Zelmo2AudioProcessor::filePreviewVolume() const noexcept
+{
+    return settings->browserPreviewVolume.load();
 }
 
 juce::AudioProcessorEditor* Zelmo2AudioProcessor::createEditor()

@@ -17,10 +17,9 @@
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
+#include "core/ThumbnailSet.h"
 #include "core/ZvParamBase.h"
 #include "engine/Zelmo2_MainEngine.h"
-#include "gui/editor/MyAudioThumbnail.h"
-#include "gui/editor/PluginSettingState.h"
 #include "model/MasterData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,9 +32,10 @@
 #include <atomic>
 #include <memory>
 
+class PluginSettingState;
+
 class Zelmo2AudioProcessor : public juce::AudioProcessor,
                              public ZvParamBase,
-                             public PluginSettingState,
                              public ModelOwner
 {
 public:
@@ -43,6 +43,18 @@ public:
 
     Zelmo2AudioProcessor();
     ~Zelmo2AudioProcessor() override;
+
+    //==============================================================================================
+    // The per-user settings (gui/editor/PluginSettingState.h): made and read by the constructor,
+    // changed by the editor. The processor itself reads the browser root at construction and,
+    // on the audio thread, the browser's preview volume (filePreviewVolume).
+    PluginSettingState& getSettings() noexcept { return *settings; }
+    float filePreviewVolume() const noexcept;
+
+    /** The preset name on the preset bar; host state stores it as "presetName". */
+    juce::Value presetName;
+    /** The full path of the current preset (not stored). */
+    juce::String currentPresetFile;
 
     //==============================================================================================
     // Host answers
@@ -133,6 +145,8 @@ public:
     std::atomic<bool> restoreQueued { false };
 
 private:
+    std::unique_ptr<PluginSettingState> settings;
+
     // The host state entries never touch the tree: they read a snapshot of it that the message
     // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
     class StateHandover;
@@ -251,7 +265,7 @@ public:
 
     juce::AudioFormatManager formatManager;
     std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
-    std::array<std::unique_ptr<MyAudioThumbnail>, numSampleSlots> thumbnails;
+    ThumbnailSet thumbnails;
 
     /** The views of the installed samples as last published to the engines (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;

@@ -1,8 +1,8 @@
 #include "gui/editor/BrowserMainPanel.h"
 
 #include "core/StatePaths.h"
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/editor/PluginSettingState.h"
+#include "gui/kit/EditorServices.h"
 
 #include <atomic>
 #include <cmath>
@@ -64,8 +64,8 @@ private:
 };
 
 //==================================================================================================
-BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder)
-    : list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
+BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder, EditorServices* editorServices)
+    : services (editorServices), list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
 {
     browserPath.referTo (folder);
     formats.registerBasicFormats();
@@ -88,8 +88,8 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     playButton.onClick = [this] { previewSelectedFile(); };
     stopButton.onClick = [this]
     {
-        if (auto* editor = findEditor())
-            editor->previewFile ({}, false);
+        if (services != nullptr)
+            services->previewFile ({}, false);
     };
 
     // Navigation buttons.
@@ -205,11 +205,6 @@ void BrowserMainPanel::setUpIconButton (juce::TextButton& b, const juce::String&
     b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffaaaaaa));
     b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffeeeeee));
     b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff505050));
-}
-
-Zelmo2AudioProcessorEditor* BrowserMainPanel::findEditor() const
-{
-    return findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
 }
 
 //==================================================================================================
@@ -346,8 +341,8 @@ void BrowserMainPanel::previewSelectedFile()
 {
     const auto file = tree.getSelectedFile();
     if (StatePaths::isRegularFile (file.getFullPathName()))
-        if (auto* editor = findEditor())
-            editor->previewFile (file.getFullPathName(), true);
+        if (services != nullptr)
+            services->previewFile (file.getFullPathName(), true);
 }
 
 //==================================================================================================
@@ -525,12 +520,11 @@ void BrowserMainPanel::handleMenuResult (int result)
     }
     else if (result >= 4 && result <= 11)
     {
-        if (auto* editor = findEditor())
+        if (services != nullptr)
         {
-            auto& processor = editor->getProcessor();
-            processor.setParameterValue (processor.parameterTable.indexOf ("Z_a"), (float) juce::jlimit (0, 7, result - 4));
-            editor->startTimer (3, 100);
-            editor->loadBrowserSelection();
+            services->setParameterValue (services->getParameterIndex ("Z_a"), (float) juce::jlimit (0, 7, result - 4));
+            services->showCurrentSlicerPageSoon();
+            services->loadBrowserSelection();
         }
     }
     else if (result >= 1000 && result < 10000)
@@ -559,9 +553,9 @@ void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
         return;
 
     showFolder (chosen);
-    if (auto* editor = findEditor())
+    if (services != nullptr)
     {
-        auto& settings = editor->getProcessor();
+        auto& settings = services->getSettings();
         settings.browserRootText = chosen.getFullPathName();
         settings.saveSettings();
     }
@@ -586,18 +580,18 @@ void BrowserMainPanel::timerCallback (int timerId)
     switch (timerId)
     {
         case 0:
-            if (auto* editor = findEditor())
+            if (services != nullptr)
             {
-                auto& settings = editor->getProcessor();
+                auto& settings = services->getSettings();
                 settings.browserPreviewVolume = (float) volumeKnob.getValue();
                 settings.browserAutoPreview = autoButton.getToggleState();
                 settings.saveSettings();
             }
             break;
         case 1:
-            if (auto* editor = findEditor())
+            if (services != nullptr)
             {
-                auto& settings = editor->getProcessor();
+                auto& settings = services->getSettings();
                 volumeKnob.setValue (settings.browserPreviewVolume.load(), juce::sendNotificationAsync);
                 autoButton.setToggleState (settings.browserAutoPreview, juce::dontSendNotification);
                 playButton.setVisible (! autoButton.getToggleState());

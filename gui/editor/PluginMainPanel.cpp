@@ -1,6 +1,7 @@
 #include "gui/editor/PluginMainPanel.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
+#include "gui/lanes/LanePanels.h"
 
 #include <cmath>
 
@@ -46,22 +47,8 @@ namespace
     }
 }
 
-void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
-                       float fontSize, juce::Component& parent)
-{
-    parent.addAndMakeVisible (slider);
-    slider.setName (name);
-    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, outline);
-    slider.setColour (juce::Slider::thumbColourId, fill);
-    slider.getProperties().set (fontfaceKey, "Medium");
-    slider.getProperties().set (fontsizeKey, (double) fontSize);
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-}
-
 //==================================================================================================
-MenuPanel::MenuPanel()
+MenuPanel::MenuPanel (EditorServices* editorServices) : services (editorServices)
 {
     constexpr int both = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
     addBarButton (versionButton, juce::String ("ver ") + JucePlugin_VersionString, {}, {}, both);
@@ -82,23 +69,23 @@ MenuPanel::MenuPanel()
     for (auto* b : { &versionButton, &productLabel, &makerLabel })
         b->setInterceptsMouseClicks (false, false);
 
-    // Every action belongs to the editor; a bar outside an editor does nothing.
+    // Every action belongs to the editor; a bar without its services does nothing.
     auto withEditor = [this] (auto action)
     {
         return [this, action]
         {
-            if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-                action (*editor);
+            if (services != nullptr)
+                action (*services);
         };
     };
-    menuButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e)
+    menuButton.onClick = withEditor ([this] (EditorServices& e)
     {
         menuButton.setState (juce::Button::buttonNormal);
-        e.showMainMenu (e.getLocalBounds(), menuButton, &e);
+        e.showMainMenu (menuButton);
     });
-    presetButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e) { e.showPresetMenu (presetButton); });
-    previousButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (false); });
-    nextButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (true); });
+    presetButton.onClick = withEditor ([this] (EditorServices& e) { e.showPresetMenu (presetButton); });
+    previousButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (false); });
+    nextButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (true); });
     saveButton.onClick = [this] { showSaveMenu(); saveButton.setState (juce::Button::buttonNormal); };
     saveAsButton.onClick = [this] { showSaveAsMenu(); saveAsButton.setState (juce::Button::buttonNormal); };
 }
@@ -115,24 +102,25 @@ void MenuPanel::showSaveAsMenu()
 
 void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services != nullptr ? services->getCalloutParent() : nullptr;
     if (editor == nullptr)
         return;
 
     juce::PopupMenu menu;
     menu.addItem (firstId, first);
     menu.addItem (firstId + 1, second);
-    juce::Component::SafePointer<Zelmo2AudioProcessorEditor> safe (editor);
+    // The services live as long as the editor: they are asked only while it is still there.
+    juce::Component::SafePointer<juce::Component> safe (editor);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button)
                                                   .withParentComponent (editor)
                                                   .withMinimumWidth (button.getWidth())
                                                   .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
-                        [safe] (int result)
+                        [safe, target = services] (int result)
                         {
                             if (safe == nullptr || result < 1000)
                                 return;
                             // 1000 "Overwrite"; 1001 "Save as new", 1002 "Save as..."; 1003 with samples.
-                            safe->savePreset (result != 1000, result == 1003);
+                            target->savePreset (result != 1000, result == 1003);
                         });
 }
 
@@ -391,8 +379,8 @@ void MainModeButton::handleAsyncUpdate()
 }
 
 //==================================================================================================
-CenterMainPanel::CenterMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model)
-    : stepPanel (parameters, thumbs, model)
+CenterMainPanel::CenterMainPanel (EditorServices& services)
+    : stepPanel (services, LanePanels::factory())
 {
     addAndMakeVisible (stepPanel);
 }
@@ -423,7 +411,7 @@ void TooltipPanel::resized()
 }
 
 //==================================================================================================
-SlicerMainPanel::SlicerMainPanel (ThumbnailSet& thumbs)
+SlicerMainPanel::SlicerMainPanel (EditorServices& services)
     : backdrop (palette->backgroundLift15)
 {
     backdrop.setOpaque (true);
@@ -434,7 +422,7 @@ SlicerMainPanel::SlicerMainPanel (ThumbnailSet& thumbs)
     tabs.setOutline (0);
     for (int i = 0; i < 8; ++i)
     {
-        pages[(size_t) i] = std::make_unique<SlicerDispPanel> (thumbs, i);
+        pages[(size_t) i] = std::make_unique<SlicerDispPanel> (services, i);
         tabs.addTab ("Slicer" + juce::String (i + 1), juce::Colour (0xff000000), pages[(size_t) i].get(), false);
     }
 }
@@ -472,10 +460,11 @@ void SlicerMainPanel::setStateTree (juce::ValueTree tree)
 }
 
 //==================================================================================================
-PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                  MasterData& model, juce::Value& presetNameValue)
-    : backdrop (palette->background), slicerPanel (thumbs), centrePanel (parameters, thumbs, model)
+PluginMainPanel::PluginMainPanel (EditorServices& editorServices)
+    : backdrop (palette->background), slicerPanel (editorServices), centrePanel (editorServices), presetBar (&editorServices),
+      services (editorServices)
 {
+    auto& parameters = services.getParameters();
     backdrop.setOpaque (true);
     backdrop.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (backdrop);
@@ -491,7 +480,7 @@ PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters
         addAndMakeVisible (*paths[i]);
     }
     addAndMakeVisible (presetBar);
-    presetBar.setPresetNameValue (presetNameValue);
+    presetBar.setPresetNameValue (services.getPresetName());
 
     addAndMakeVisible (tooltipBar);
     addAndMakeVisible (unitSelector);
@@ -503,7 +492,7 @@ PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters
     addAndMakeVisible (waveButton);
     waveButton.onClick = [this]
     {
-        if (findParentComponentOfClass<juce::AudioProcessorEditor>() == nullptr)
+        if (services.getCalloutParent() == nullptr)
             return;
         waveChooser = std::make_unique<juce::FileChooser> ("Select a Wave file to play...", juce::File(), "*.wav");
         waveChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

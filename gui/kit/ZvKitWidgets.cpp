@@ -1,6 +1,6 @@
 #include "gui/kit/ZvKitWidgets.h"
 
-#include "core/Zelmo2AudioProcessor.h"
+#include "gui/kit/EditorServices.h"
 
 namespace zv_kit_widgets
 {
@@ -36,11 +36,6 @@ namespace
         s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
         s.setRotaryParameters (from * juce::MathConstants<float>::pi, to * juce::MathConstants<float>::pi, true);
-    }
-
-    Zelmo2AudioProcessor* processorOf (juce::AudioProcessorEditor* editor)
-    {
-        return editor != nullptr ? dynamic_cast<Zelmo2AudioProcessor*> (&editor->processor) : nullptr;
     }
 }
 }
@@ -398,10 +393,10 @@ void ZvLanePieces::setUpTabButton (juce::Button& b, const juce::String& text, Zv
     b.setColour (juce::TextButton::textColourOffId, palette->buttonTextOff);
 }
 
-void ZvLanePieces::applyPatternMenuResult (Zelmo2AudioProcessor& processor, int result, int bank, int index, bool stepMode)
+void ZvLanePieces::applyPatternMenuResult (EditorServices& services, int result, int bank, int index, bool stepMode)
 {
     const int slot = bank * 8 + index;
-    int& source = stepMode ? processor.stepCopySource : processor.gridCopySource;
+    int& source = services.getPatternCopySource (stepMode);
     if (result == 1)
         source = slot;
     else if (result == 2)
@@ -409,13 +404,13 @@ void ZvLanePieces::applyPatternMenuResult (Zelmo2AudioProcessor& processor, int 
         if (source >= 0 && slot >= 0 && slot != source)
         {
             if (stepMode)
-                processor.copyStepPattern (source, slot);
+                services.copyStepPattern (source, slot);
             else
-                processor.copyGridPattern (source, slot);
+                services.copyGridPattern (source, slot);
         }
     }
     else if (result == 3 && stepMode)
-        processor.clearStepPattern (slot);
+        services.clearStepPattern (slot);
 }
 
 //==================================================================================================
@@ -430,7 +425,7 @@ void FxModKnob::PopupSlider::mouseDown (const juce::MouseEvent& e)
     AniSlider::mouseDown (e);
 }
 
-FxModKnob::FxModKnob()
+FxModKnob::FxModKnob (EditorServices* editorServices) : services (editorServices)
 {
     zkw::setUpKnob (*this, amountKnob, "Mod",
                     "Modulation of this parameter. Right click to assign a modulation source. Left click to adjust amount.",
@@ -452,11 +447,6 @@ FxModKnob::~FxModKnob()
     refreshValue.removeListener (this);
     hoveredValue.removeListener (this);
     amountKnob.setLookAndFeel (nullptr);
-}
-
-Zelmo2AudioProcessor* FxModKnob::editorProcessor() const
-{
-    return zkw::processorOf (findParentComponentOfClass<juce::AudioProcessorEditor>());
 }
 
 void FxModKnob::publishAmount()
@@ -511,10 +501,10 @@ void FxModKnob::refreshSource()
     }
 
     int polarity = 0;
-    if (auto* processor = editorProcessor(); processor != nullptr && a > 0)
+    if (services != nullptr && a > 0)
     {
-        const auto& track = processor->masterData.gridTracks[juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)];
-        if (a <= 4) polarity = processor->stepSourceEnabled[(size_t) (a - 1)];
+        const auto& track = services->getMasterData().gridTracks[juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)];
+        if (a <= 4) polarity = services->getStepSourcePolarity (a - 1);
         else if (a <= 6) polarity = track.lfo[a - 5].e.get() ? 1 : 0;
         else if (a <= 10) polarity = 1;
         else if (a <= 12) polarity = track.sampleAndHold[a - 11].d.get() ? 1 : 0;
@@ -549,7 +539,7 @@ juce::PopupMenu FxModKnob::buildSourceMenu() const
 
 void FxModKnob::showSourceMenu()
 {
-    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    auto* editor = services != nullptr ? services->getCalloutParent() : nullptr;
     if (! isEnabled() || editor == nullptr)
         return;
     juce::Component::SafePointer<FxModKnob> safe (this);
@@ -688,12 +678,11 @@ void FxModKnob::timerCallback (int id)
         }
         case 2:
         {
-            auto* processor = editorProcessor();
-            if (! bound || ! isShowing() || processor == nullptr || linked)
+            if (! bound || ! isShowing() || services == nullptr || linked)
                 break;
             stopTimer (2);
-            refreshValue.referTo (processor->modRefreshValue);
-            hoveredValue.referTo (processor->modSourceValue);
+            refreshValue.referTo (services->getModRefreshValue());
+            hoveredValue.referTo (services->getModSourceValue());
             refreshValue.addListener (this);
             hoveredValue.addListener (this);
             linked = true;
@@ -716,8 +705,10 @@ void FxModKnob::timerCallback (int id)
 }
 
 //==================================================================================================
-ZvModulatableKnob::ZvModulatableKnob()
+ZvModulatableKnob::ZvModulatableKnob (EditorServices* editorServices)
 {
+    for (auto& ring : rings)
+        ring.services = editorServices;
     zkw::setUpKnob (*this, mainKnob, "----", "Nothing", plainLook.getObject(), 0.3, 1.25f, 2.75f);
     mainKnob.setRange (0.0, 1.0);
     mainKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff000000));
@@ -827,8 +818,8 @@ void ZvModulatableKnob::enablementChanged()
 }
 
 //==================================================================================================
-DdItem::DdItem (const juce::String& id, const juce::String& text, juce::Colour colour)
-    : sourceId (id), labelText (text), itemColour (colour)
+DdItem::DdItem (const juce::String& id, const juce::String& text, juce::Colour colour, EditorServices* editorServices)
+    : sourceId (id), labelText (text), itemColour (colour), services (editorServices)
 {
     addAndMakeVisible (icon);
     addAndMakeVisible (label);
@@ -865,13 +856,13 @@ void DdItem::resized()
 
 void DdItem::mouseEnter (const juce::MouseEvent&)
 {
-    publishHoveredModSource (findParentComponentOfClass<juce::AudioProcessorEditor>(), sourceId, true);
+    publishHoveredModSource (services, sourceId, true);
     icon.setFill (zkw::lightened (itemColour, 0.43478262f));
 }
 
 void DdItem::mouseExit (const juce::MouseEvent&)
 {
-    publishHoveredModSource (findParentComponentOfClass<juce::AudioProcessorEditor>(), sourceId, false);
+    publishHoveredModSource (services, sourceId, false);
     icon.setFill (itemColour);
 }
 
@@ -885,15 +876,14 @@ void DdItem::mouseDrag (const juce::MouseEvent& e)
     container->startDragging (sourceId, this, juce::ScaledImage (dragImage, 1.0), true);
 }
 
-void publishHoveredModSource (juce::AudioProcessorEditor* editor, const juce::String& sourceId, bool hovered)
+void publishHoveredModSource (EditorServices* services, const juce::String& sourceId, bool hovered)
 {
-    auto* processor = zkw::processorOf (editor);
-    if (processor == nullptr)
+    if (services == nullptr)
         return;
-    auto& value = processor->modSourceValue;
+    auto& value = services->getModSourceValue();
     if (hovered && value.toString().isNotEmpty())
     {
-        const int index = processor->modSourceNames.indexOf (sourceId);
+        const int index = services->getModSourceNames().indexOf (sourceId);
         value = index >= 0 ? index : 14;
     }
     else

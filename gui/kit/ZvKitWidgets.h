@@ -12,7 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Zelmo2AudioProcessor;
+class EditorServices;
 
 //==================================================================================================
 /** Sets up one button of a selector: child of `parent`, text, toggling on click, "fontsize" and
@@ -155,9 +155,9 @@ namespace ZvLanePieces
                              juce::Colour itemColour, juce::Colour textColour);
     void setUpTabButton (juce::Button&, const juce::String& text, ZvCLAF_TabSelButton& look, juce::Component& parent);
 
-    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the processor; slot =
+    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the patterns; slot =
         bank x 8 + index. Other results do nothing. */
-    void applyPatternMenuResult (Zelmo2AudioProcessor&, int result, int bank, int index, bool stepMode = true);
+    void applyPatternMenuResult (EditorServices&, int result, int bank, int index, bool stepMode = true);
 }
 
 //==================================================================================================
@@ -193,7 +193,9 @@ public:
         }
     };
 
-    FxModKnob();
+    /** The source menu, the source polarities and the hovered-source link go through `services`;
+        without them the ring shows its source alone. */
+    explicit FxModKnob (EditorServices* services = nullptr);
     ~FxModKnob() override;
 
     void attachToTree (juce::ValueTree, const juce::Identifier& sourceProperty, const juce::Identifier& amountProperty);
@@ -228,9 +230,9 @@ public:
     juce::Slider sourceSlider;
     juce::Colour assignedBackground { 0xff303030 };
     juce::Value refreshValue, hoveredValue;
+    EditorServices* services = nullptr;
 
 private:
-    Zelmo2AudioProcessor* editorProcessor() const;
     void publishAmount();
 };
 
@@ -238,7 +240,8 @@ private:
 class ZvModulatableKnob : public ZvGuiBase
 {
 public:
-    ZvModulatableKnob();
+    /** Its rings reach the modulation sources through `services` (see FxModKnob). */
+    explicit ZvModulatableKnob (EditorServices* services = nullptr);
     ~ZvModulatableKnob() override;
 
     void attachToTree (juce::ValueTree, const juce::String& property, double defaultValue, juce::NormalisableRange<double>);
@@ -268,7 +271,8 @@ public:
 class DdItem : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    DdItem (const juce::String& sourceId, const juce::String& labelText, juce::Colour);
+    /** A hover publishes the source through `services` (nothing without them). */
+    DdItem (const juce::String& sourceId, const juce::String& labelText, juce::Colour, EditorServices* services = nullptr);
 
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -282,8 +286,9 @@ public:
     juce::DrawablePath icon, label;
     juce::Image dragImage;
     juce::Rectangle<float> itemArea;
+    EditorServices* services = nullptr;
 };
 
 /** Writes the hovered source into the processor's hovered-source value: its position among the
-    source identifiers while hovered (14 when unknown), else the text "-1". */
-void publishHoveredModSource (juce::AudioProcessorEditor*, const juce::String& sourceId, bool hovered);
+    source identifiers while hovered (14 when unknown), else the text "-1". Nothing without services. */
+void publishHoveredModSource (EditorServices*, const juce::String& sourceId, bool hovered);

@@ -2,7 +2,6 @@
 
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ZvClip.h"
-#include "gui/editor/PluginMainPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
 

@@ -1,12 +1,12 @@
 #include "gui/lanes/SlicerDispPanel.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 
 #include <cmath>
 
 //==================================================================================================
-WaveDispPanel::WaveDispPanel (ThumbnailSet& thumbs, int unit)
-    : slicePoints (thumbs, unit), unitIndex (unit), thumbnails (thumbs)
+WaveDispPanel::WaveDispPanel (EditorServices& editorServices, int unit)
+    : services (editorServices), slicePoints (editorServices, unit), unitIndex (unit), thumbnails (editorServices.getThumbnails())
 {
     textColour = palette->unitColours[(size_t) juce::jlimit (0, 7, unit)];
     addAndMakeVisible (slicePoints);
@@ -43,7 +43,7 @@ void WaveDispPanel::paint (juce::Graphics& g)
 
 void WaveDispPanel::itemDropped (const SourceDetails& details)
 {
-    SlicerDispPanel::loadDroppedSampleFile (*this, details);
+    SlicerDispPanel::loadDroppedSampleFile (services, details);
 }
 
 //==================================================================================================
@@ -174,26 +174,14 @@ void MyViewport::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==================================================================================================
-std::function<void (juce::Component&)>& SlicerDispPanel::browserLoadOverride()
+void SlicerDispPanel::loadDroppedSampleFile (EditorServices& services, const SourceDetails& details)
 {
-    static std::function<void (juce::Component&)> loader;
-    return loader;
+    if (details.description.toString() == "samplefile")
+        services.loadBrowserSelection();
 }
 
-void SlicerDispPanel::loadDroppedSampleFile (juce::Component& target, const SourceDetails& details)
-{
-    if (details.description.toString() != "samplefile")
-        return;
-    auto* editor = target.findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
-    if (editor == nullptr)
-        return;
-    if (auto& loader = browserLoadOverride())
-        loader (*editor);
-    else
-        editor->loadBrowserSelection();
-}
-
-SlicerDispPanel::SlicerDispPanel (ThumbnailSet& thumbs, int unit) : unitIndex (unit), thumbnails (thumbs)
+SlicerDispPanel::SlicerDispPanel (EditorServices& editorServices, int unit)
+    : services (editorServices), unitIndex (unit), thumbnails (editorServices.getThumbnails())
 {
     const auto unitColour = palette->unitColours[(size_t) juce::jlimit (0, 7, unit)];
     backgroundColour = slicer_disp::scaled (unitColour, 0.43478262f);
@@ -204,7 +192,7 @@ SlicerDispPanel::SlicerDispPanel (ThumbnailSet& thumbs, int unit) : unitIndex (u
     addAndMakeVisible (bottomBar);
 
     addAndMakeVisible (viewport);
-    waveDisplay = std::make_unique<WaveDispPanel> (thumbs, unit);
+    waveDisplay = std::make_unique<WaveDispPanel> (editorServices, unit);
     viewport.setViewedComponent (waveDisplay.get(), false);
     viewport.setScrollBarsShown (false, false, false, false);
     auto& bar = viewport.getHorizontalScrollBar();
@@ -345,5 +333,5 @@ void SlicerDispPanel::resized()
 
 void SlicerDispPanel::itemDropped (const SourceDetails& details)
 {
-    loadDroppedSampleFile (*this, details);
+    loadDroppedSampleFile (services, details);
 }

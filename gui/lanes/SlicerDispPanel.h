@@ -8,7 +8,6 @@
 
 #include "gui/step/SlicerPointsPanel.h"
 
-#include <functional>
 #include <memory>
 
 //==================================================================================================
@@ -17,7 +16,7 @@
 class WaveDispPanel : public ZvGuiBase, public juce::DragAndDropTarget
 {
 public:
-    WaveDispPanel (ThumbnailSet& thumbs, int unit);
+    WaveDispPanel (EditorServices& services, int unit);
 
     void setStateTree (juce::ValueTree root);
     void refresh() { repaint(); }
@@ -26,6 +25,7 @@ public:
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDropped (const SourceDetails&) override;
 
+    EditorServices& services;
     SlicerPointsPanel slicePoints;
     const int unitIndex;
     ThumbnailSet& thumbnails;
@@ -101,7 +101,7 @@ public:
 class SlicerDispPanel : public ZvGuiBase, public juce::DragAndDropTarget, private juce::ChangeListener
 {
 public:
-    SlicerDispPanel (ThumbnailSet& thumbs, int unit);
+    SlicerDispPanel (EditorServices& services, int unit);
     ~SlicerDispPanel() override;
 
     void setStateTree (juce::ValueTree root);
@@ -114,12 +114,11 @@ public:
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDropped (const SourceDetails&) override;
 
-    /** A "samplefile" drop on `target` makes the editor above it load the browser's selection;
+    /** A "samplefile" drop loads the browser's selection (EditorServices::loadBrowserSelection);
         any other description does nothing. */
-    static void loadDroppedSampleFile (juce::Component& target, const SourceDetails&);
-    /** Replaces the editor's loading for tests; an empty function restores it. */
-    static std::function<void (juce::Component& editor)>& browserLoadOverride();
+    static void loadDroppedSampleFile (EditorServices&, const SourceDetails&);
 
+    EditorServices& services;
     const int unitIndex;
     ThumbnailSet& thumbnails;
     float zoomFactor = 1.0f, viewPosition = 0.0f, viewWidth = 0.0f;

@@ -1,9 +1,6 @@
 #include "gui/step/MasterPanel.h"
 
-#include "gui/editor/PluginMainPanel.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
-#include "gui/lanes/MasterFxPanels.h"
-#include "gui/lanes/SendFxPanels.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
 
@@ -208,8 +205,8 @@ void MixerPanel2::resized()
 }
 
 //==================================================================================================
-MasterPanel2::MasterPanel2 (juce::AudioProcessorValueTreeState& state, MasterData* model)
-    : mixer (state), masterData (model), parameters (state)
+MasterPanel2::MasterPanel2 (juce::AudioProcessorValueTreeState& state, MasterData* model, const LanePanelFactory& pages)
+    : mixer (state), masterData (model), parameters (state), lanePanels (pages)
 {
     addAndMakeVisible (selector);
     pageTabs.setOutline (0);
@@ -256,22 +253,13 @@ void MasterPanel2::setStateTree (juce::ValueTree root)
 
 bool MasterPanel2::openPage (int page)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     if (editor == nullptr || findParentComponentOfClass<StepMode_MainPanel>() == nullptr)
         return false;
 
-    std::unique_ptr<juce::Component> content;
-    if (page == 0)
-        content = std::make_unique<MasterFxPanel> (parameters, masterData, this, true);
-    else if (page == 1)
-        content = std::make_unique<SendFxDelayPanel> (parameters, masterData, this, true);
-    else if (page == 2)
-        content = std::make_unique<SendFxReverbPanel> (parameters, masterData, this, true);
-    else
+    auto content = lanePanels.createMasterPage (page, parameters, masterData, this, stateTree);
+    if (content == nullptr)
         return false;
-
-    if (auto* sendPage = dynamic_cast<SendFxPage*> (content.get()))
-        sendPage->sendPanel.setStateTree (stateTree);
 
     content->setSize ((int) (0.85 * getWidth()), (int) (0.91 * getHeight()));
     addAndMakeVisible (anchor);

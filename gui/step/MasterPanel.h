@@ -8,6 +8,7 @@
 #include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvKitWidgets.h"
 #include "gui/kit/ZvWidgets.h"
+#include "gui/step/LanePanelFactory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,7 +85,8 @@ public:
 class MasterPanel2 : public ZvGuiBase, public juce::MultiTimer
 {
 public:
-    MasterPanel2 (juce::AudioProcessorValueTreeState& parameters, MasterData* masterData);
+    /** Its pages come from the lane panels' factory. */
+    MasterPanel2 (juce::AudioProcessorValueTreeState& parameters, MasterData* masterData, const LanePanelFactory& pages);
     ~MasterPanel2() override;
 
     void resized() override;
@@ -108,6 +110,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
+    const LanePanelFactory& lanePanels;
     /** Closes the open page (when its box is dismissed, or the frame goes). */
     void closePage();
 

@@ -1,8 +1,6 @@
 #include "gui/step/PatternPanel.h"
 
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/PluginMainPanel.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepCtrlPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
@@ -74,7 +72,7 @@ void SnapButtonBase::mouseUp (const juce::MouseEvent& e)
 
 void SnapButtonBase::showPatternMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     auto* strip = findParentComponentOfClass<GridPatternPanel>();
     if (editor == nullptr || strip == nullptr)
         return;
@@ -100,24 +98,12 @@ void SnapButtonBase::showPatternMenu()
 
 void SnapButtonBase::applyMenuResult (int result, int bank)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
-    if (editor == nullptr)
+    auto* strip = findParentComponentOfClass<GridPatternPanel>();
+    if (strip == nullptr || strip->services == nullptr)
         return;
 
-    auto& processor = editor->getProcessor();
-    const int n = bank * 8 + slotIndex;
-
     // Paste and Clear act at once, without confirmation, as the menu's items say.
-    switch (result)
-    {
-        case 1: processor.stepCopySource = n; break;
-        case 2:
-            if (processor.stepCopySource >= 0 && processor.stepCopySource != n)
-                processor.copyStepPattern (processor.stepCopySource, n);
-            break;
-        case 3: processor.clearStepPattern (n); break;
-        default: break;
-    }
+    ZvLanePieces::applyPatternMenuResult (*strip->services, result, bank, slotIndex);
 }
 
 //==================================================================================================
@@ -346,6 +332,7 @@ void ChainerStepUnit::addPatternItems (juce::ComboBox& combo)
 
 void ChainerStepUnit::attachToParameters (juce::AudioProcessorValueTreeState& state)
 {
+    parameters = &state;
     patternAttachment.reset();
     repeatAttachment.reset();
     addPatternItems (patternCombo);
@@ -418,12 +405,12 @@ bool ChainerStepUnit::openPopup()
 {
     if (! isEnabled())
         return false;
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
-    if (editor == nullptr)
+    auto* editor = findCalloutParent (*this);
+    if (editor == nullptr || parameters == nullptr)
         return false;
 
     auto popup = std::make_unique<ChainerStepPopup> (this);
-    popup->attachToParameters (editor->getProcessor().treeState, index);
+    popup->attachToParameters (*parameters, index);
     popup->setSize ((int) ((float) editor->getWidth() * 0.09f), (int) ((float) editor->getHeight() * 0.11f));
     const auto target = editor->getLocalArea (this, getLocalBounds());
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), target, editor);
@@ -510,7 +497,8 @@ juce::Path ChainerStepPanel::highlightPath() const
 }
 
 //==================================================================================================
-GridPatternPanel::GridPatternPanel (MasterData* model) : chainSteps (model)
+GridPatternPanel::GridPatternPanel (MasterData* model, EditorServices* editorServices)
+    : services (editorServices), chainSteps (model)
 {
     const auto& p = *palette;
     for (juce::Component* c : std::initializer_list<juce::Component*> { &captions, &bankButtons, &chainSteps, &slotButtons })

@@ -1,7 +1,6 @@
 #include "gui/step/SliceLane.h"
 
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
 
@@ -20,13 +19,6 @@ namespace slice_lane
     {
         return juce::Colour ((juce::uint8) (c.getRed() / 2), (juce::uint8) (c.getGreen() / 2), (juce::uint8) (c.getBlue() / 2),
                              c.getAlpha());
-    }
-
-    Zelmo2AudioProcessor* processorOf (juce::Component& c)
-    {
-        if (auto* editor = c.findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-            return dynamic_cast<Zelmo2AudioProcessor*> (editor->getAudioProcessor());
-        return nullptr;
     }
 }
 
@@ -123,8 +115,9 @@ void StepOverlayComp::resized()
 }
 
 //==================================================================================================
-SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, ThumbnailSet& thumbs)
-    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step), thumbnails (thumbs)
+SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, EditorServices& editorServices, const LanePanelFactory& pages)
+    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step),
+      thumbnails (editorServices.getThumbnails()), services (editorServices), lanePanels (pages)
 {
     setTooltip (juce::String ("Left drag to move the step sample,  Left drag + ") + "CTRL " + "to duplicate,  "
                 + "Right-click to open the edit menu");
@@ -259,13 +252,12 @@ void SliceLane_StepSamplePanel::clearStep()
 
 void SliceLane_StepSamplePanel::previewStep()
 {
-    auto* processor = slice_lane::processorOf (*this);
-    if (processor == nullptr || sliceUnit < 0 || sliceUnit > 7)
+    if (sliceUnit < 0 || sliceUnit > 7)
         return;
     const auto start = sliceStart + trimStart * (sliceEnd - sliceStart);
     const auto end = sliceStart + trimEnd * (sliceEnd - sliceStart);
     if (juce::jmax (start, end) - start > 0.0f)
-        processor->previewSlice (sliceUnit, start, juce::jmax (start, end));
+        services.previewSlice (sliceUnit, start, juce::jmax (start, end));
 }
 
 bool SliceLane_StepSamplePanel::showsSlice() const noexcept
@@ -546,7 +538,7 @@ bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details,
 
 void SliceLane_StepSamplePanel::showStepMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services.getCalloutParent();
     if (editor == nullptr)
         return;
     const int W = editor->getWidth(), H = editor->getHeight();
@@ -622,11 +614,11 @@ void SliceLane_StepSamplePanel::copyToClipboard()
 
 void SliceLane_StepSamplePanel::openSampleEditor()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services.getCalloutParent();
     if (editor == nullptr)
         return;
     const int W = editor->getWidth(), H = editor->getHeight();
-    auto content = std::make_unique<SampleEditMainPanel> (this, trackIndex, stateTree, thumbnails, 1, stepIndex);
+    auto content = lanePanels.createSampleEditor (this, trackIndex, stateTree, thumbnails, 1, stepIndex);
     content->setSize ((int) (W * 0.8), (int) (H * 0.18));
     const auto area = editor->getLocalArea (this, getLocalBounds());
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
@@ -635,9 +627,10 @@ void SliceLane_StepSamplePanel::openSampleEditor()
 }
 
 //==================================================================================================
-SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model)
-    : LanePanelBase (model)
+SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFactory& lanePanels)
+    : LanePanelBase (&editorServices.getMasterData()), services (editorServices)
 {
+    auto& parameters = services.getParameters();
     compactMenu = true;
 
     addAndMakeVisible (labelBackground);
@@ -653,7 +646,7 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
 
     for (int k = 0; k < 16; ++k)
     {
-        stepPanels[(size_t) k] = std::make_unique<SliceLane_StepSamplePanel> (k, thumbs);
+        stepPanels[(size_t) k] = std::make_unique<SliceLane_StepSamplePanel> (k, services, lanePanels);
         addAndMakeVisible (*stepPanels[(size_t) k]);
     }
     addChildComponent (overlay);
@@ -829,8 +822,7 @@ void SliceLaneUnit::applyMenuAction (int action)
 {
     if (action != laneShiftLeft && action != laneShiftRight)
         return;
-    if (auto* processor = slice_lane::processorOf (*this))
-        processor->rotateUnitSteps (trackIndex, action - 2);
+    services.rotateUnitSteps (trackIndex, action - 2);
     if (auto* main = findParentComponentOfClass<StepMode_MainPanel>())
         main->shiftLanes (action - 2);
 }
@@ -854,8 +846,7 @@ void SliceLaneUnit::resetLane()
         panel.stepButton.setToggleState (true, juce::dontSendNotification);
     }
 
-    if (auto* processor = slice_lane::processorOf (*this))
-        processor->clearUnsetSteps (trackIndex, locks.data());
+    services.clearUnsetSteps (trackIndex, locks.data());
 }
 
 void SliceLaneUnit::updatePlayingStep (bool patternShown)
@@ -1001,13 +992,12 @@ void SliceLaneUnit::resized()
 }
 
 //==================================================================================================
-StepMode_SliceLane::StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                        MasterData* model)
-    : masterData (model), thumbnails (thumbs)
+StepMode_SliceLane::StepMode_SliceLane (EditorServices& services, const LanePanelFactory& lanePanels)
+    : masterData (&services.getMasterData()), thumbnails (services.getThumbnails())
 {
     for (auto& unit : units)
     {
-        unit = std::make_unique<SliceLaneUnit> (parameters, thumbs, model);
+        unit = std::make_unique<SliceLaneUnit> (services, lanePanels);
         addAndMakeVisible (*unit);
     }
     for (auto& t : thumbnails)

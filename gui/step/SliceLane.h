@@ -9,11 +9,13 @@
 // Message thread only. The poll reads the pattern-shown flag and the current step, which the
 // audio thread writes as relaxed atomics.
 
-#include "gui/lanes/StandInPanels.h"
+#include "gui/step/LanePanelFactory.h"
 #include "gui/step/StepLanes.h"
 
 #include <array>
 #include <memory>
+
+class EditorServices;
 
 //==================================================================================================
 /** The thin LED under a step slot: lit at once, fading out in ten 25 ms steps. */
@@ -78,7 +80,9 @@ class SliceLane_StepSamplePanel : public ZvGuiBase,
                                   public juce::SettableTooltipClient
 {
 public:
-    SliceLane_StepSamplePanel (int step, ThumbnailSet& thumbs);
+    /** Previews and the step menu go through `services`; "Edit Start/End" opens the lane panels'
+        start/end editor. */
+    SliceLane_StepSamplePanel (int step, EditorServices& services, const LanePanelFactory& lanePanels);
     ~SliceLane_StepSamplePanel() override;
 
     void setStateTree (juce::ValueTree root);
@@ -143,6 +147,9 @@ public:
     juce::String sliceKeyPrefix, trimKeyPrefix;
 
 private:
+    EditorServices& services;
+    const LanePanelFactory& lanePanels;
+
     juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
     void drawEmptyLabel (juce::Graphics&);
     void drawStepWaveform (juce::Graphics&);
@@ -153,7 +160,7 @@ private:
 class SliceLaneUnit : public LanePanelBase
 {
 public:
-    SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    SliceLaneUnit (EditorServices& services, const LanePanelFactory& lanePanels);
     ~SliceLaneUnit() override;
 
     void setStateTree (juce::ValueTree root);
@@ -196,6 +203,7 @@ public:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> paramAttachments;
 
 private:
+    EditorServices& services;
     void setUpHeaderButton (AniButton& b, const juce::String& text);
     void setUpMenu (AniCombo& menu, const juce::String& tooltip, ZvCLAF_Base& menuLook);
     void editButtonClicked();
@@ -208,7 +216,7 @@ private:
 class StepMode_SliceLane : public ZvGuiBase, public juce::MultiTimer, private juce::ChangeListener
 {
 public:
-    StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    StepMode_SliceLane (EditorServices& services, const LanePanelFactory& lanePanels);
     ~StepMode_SliceLane() override;
 
     void resized() override;

@@ -1,6 +1,6 @@
 #include "gui/step/SlicerPointsPanel.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
 
 #include <algorithm>
@@ -158,7 +158,8 @@ void SlicerPointComp::mouseUp (const juce::MouseEvent& e)
 }
 
 //==================================================================================================
-SlicerPointsPanel::SlicerPointsPanel (ThumbnailSet& thumbs, int unit) : thumbnails (thumbs), unitIndex (unit)
+SlicerPointsPanel::SlicerPointsPanel (EditorServices& editorServices, int unit)
+    : services (editorServices), thumbnails (editorServices.getThumbnails()), unitIndex (unit)
 {
     for (auto* d : { &regionHighlight, &guideLine })
     {
@@ -388,8 +389,7 @@ void SlicerPointsPanel::mouseDown (const juce::MouseEvent& e)
         return;
     if (region == (int) pointComps.size() - 1)
         end = juce::jmax (0.999999f, start);
-    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-        editor->previewSampleRegion (unitIndex, start, end);
+    services.previewSlice (unitIndex, start, end);
 }
 
 void SlicerPointsPanel::mouseDrag (const juce::MouseEvent& e)

@@ -6,7 +6,7 @@
 //
 // Message thread only.
 
-#include "gui/lanes/StandInPanels.h"
+#include "core/ThumbnailSet.h"
 #include "gui/kit/ZvControlLooks.h"
 
 #include <functional>
@@ -40,6 +40,7 @@ public:
     bool holdLeft = false, holdRight = false;
 };
 
+class EditorServices;
 class SlicerPointsPanel;
 
 //==================================================================================================
@@ -80,7 +81,8 @@ public:
 class SlicerPointsPanel : public ZvGuiBase, public juce::MultiTimer
 {
 public:
-    SlicerPointsPanel (ThumbnailSet& thumbs, int unit);
+    /** A left press below the flags previews its region through `services`. */
+    SlicerPointsPanel (EditorServices& services, int unit);
     ~SlicerPointsPanel() override;
 
     void setStateTree (juce::ValueTree root);
@@ -110,6 +112,7 @@ public:
 
     static constexpr int hoverTimer = 0, writeTimer = 1, writeDelayMs = 30;
 
+    EditorServices& services;
     ThumbnailSet& thumbnails;
     const int unitIndex;
     std::vector<std::unique_ptr<SlicerPointComp>> pointComps;

@@ -1,6 +1,5 @@
 #include "gui/step/StepCtrlPanel.h"
 
-#include "gui/editor/PluginMainPanel.h"
 #include "gui/step/StepKit.h"
 
 //==================================================================================================

@@ -1,6 +1,6 @@
 #include "gui/step/StepLanes.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 
 namespace step_lanes
@@ -21,6 +21,20 @@ void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textCo
     label.setColour (juce::Label::textColourId, textColour);
     label.getProperties().set (step_lanes::fontsizeKey, fontSize);
     label.getProperties().set (step_lanes::fontfaceKey, fontFace);
+}
+
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
+                       float fontSize, juce::Component& parent)
+{
+    parent.addAndMakeVisible (slider);
+    slider.setName (name);
+    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, outline);
+    slider.setColour (juce::Slider::thumbColourId, fill);
+    slider.getProperties().set (step_lanes::fontfaceKey, "Medium");
+    slider.getProperties().set (step_lanes::fontsizeKey, (double) fontSize);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
 }
 
 void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize,
@@ -191,7 +205,7 @@ void LanePanelBase::setUpDiceButton()
 
 void LanePanelBase::showPopupMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     if (editor == nullptr)
         return;
 

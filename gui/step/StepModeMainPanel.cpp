@@ -1,16 +1,18 @@
 #include "gui/step/StepModeMainPanel.h"
 
+#include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 
-StepMode_MainPanel::StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                        MasterData& model)
-    : patternPanel (&model), sliceLane (parameters, thumbs, &model), onOffEtcLane (&model), ctrlPanel (parameters, &model),
-      prmLane (&model), ledPanel (&model), masterPanel (parameters, &model)
+StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
+    : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels),
+      onOffEtcLane (&services.getMasterData()), ctrlPanel (services.getParameters(), &services.getMasterData()),
+      prmLane (&services.getMasterData(), lanePanels), ledPanel (&services.getMasterData()),
+      masterPanel (services.getParameters(), &services.getMasterData(), lanePanels)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &patternPanel, &sliceLane, &onOffEtcLane, &ledPanel,
                                                                         &masterPanel, &ctrlPanel, &prmLane })
         addAndMakeVisible (*c);
-    patternPanel.attachToParameters (parameters);
+    patternPanel.attachToParameters (services.getParameters());
 }
 
 StepMode_MainPanel::~StepMode_MainPanel()

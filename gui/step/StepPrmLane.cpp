@@ -374,7 +374,8 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
 }
 
 //==================================================================================================
-StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model) : laneAddPanel (model), masterData (model)
+StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model, const LanePanelFactory& lanePanels)
+    : laneAddPanel (model), masterData (model)
 {
     columnBackground.setFill (palette->stepCell);
     addAndMakeVisible (columnBackground);
@@ -382,9 +383,9 @@ StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model) : laneAddPanel (m
     addAndMakeVisible (pageTabRow);
 
     const auto clear = juce::Colours::transparentBlack;
-    lanePages.addTab ("1", clear, new QuickPanel (unit, masterData), true);
+    lanePages.addTab ("1", clear, lanePanels.createLanePage (unit, 12, masterData).release(), true);
     for (int page = 1; page < numPages; ++page)
-        lanePages.addTab (juce::String (page + 1), clear, new PrmLaneUnit (unit, page - 1, masterData), true);
+        lanePages.addTab (juce::String (page + 1), clear, lanePanels.createLanePage (unit, page - 1, masterData).release(), true);
     addAndMakeVisible (lanePages);
 
     // The first lane choice, once the editor has handed out its tree.
@@ -431,9 +432,9 @@ void StepMode_StepPrmLane::setStateTree (juce::ValueTree root)
     laneAddPanel.setStateTree (root);
     pageTabRow.attachToTree (root);
     for (int page = 1; page < numPages; ++page)
-        if (auto* lane = dynamic_cast<PrmLaneUnit*> (lanePages.getTabContentComponent (page)))
+        if (auto* lane = pageAt (page))
             lane->setStateTree (root);
-    if (auto* quick = dynamic_cast<QuickPanel*> (lanePages.getTabContentComponent (0)))
+    if (auto* quick = pageAt (0))
         quick->setStateTree (root);
 }
 
@@ -457,8 +458,14 @@ void StepMode_StepPrmLane::selectLane (int kind)
 
 void StepMode_StepPrmLane::applyLaneMenuAction (int pageIndex, int action)
 {
-    if (auto* lane = dynamic_cast<PrmLaneUnit*> (lanePages.getTabContentComponent (pageIndex)))
+    // The quick panel (page 0) has no lane menu.
+    if (auto* lane = pageIndex > 0 ? pageAt (pageIndex) : nullptr)
         lane->applyLaneMenuAction (action);
+}
+
+LanePage* StepMode_StepPrmLane::pageAt (int pageIndex) const
+{
+    return dynamic_cast<LanePage*> (lanePages.getTabContentComponent (pageIndex));
 }
 
 void StepMode_StepPrmLane::postToPage (int pageIndex, int commandId)

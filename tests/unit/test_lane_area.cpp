@@ -5,6 +5,8 @@
 #include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/lanes/StandInLanePages.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ namespace lane_area_tests
 TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
 {
     MasterData model (nullptr);
-    StepMode_StepPrmLane lanes (&model);
+    StepMode_StepPrmLane lanes (&model, LanePanels::factory());
     lanes.setBounds (0, 0, 1036, 225);
     EXPECT_EQ (lanes.laneAddPanel.getBounds(), juce::Rectangle<int> (1, 2, 106, 221));
     EXPECT_EQ (lanes.lanePages.getBounds(), juce::Rectangle<int> (108, 0, 928, 225));

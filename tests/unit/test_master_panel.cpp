@@ -6,6 +6,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "dsp/MasterEq.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/lanes/LanePanels.h"
 #include "gui/lanes/MasterFxPanels.h"
 #include "gui/lanes/SendFxPanels.h"
 #include "model/MasterData.h"
@@ -202,7 +203,7 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
 TEST (MasterFrame, AButtonWhosePageCannotOpenGoesOff)
 {
     Zelmo2AudioProcessor processor;
-    MasterPanel2 frame (processor.treeState, &processor.masterData);
+    MasterPanel2 frame (processor.treeState, &processor.masterData, LanePanels::factory());
     frame.setSize (1032, 182);
     auto& b = frame.selector.pageButtons[1];
     b.triggerClick(); // no editor around the frame

@@ -2,6 +2,8 @@
 // default's shape: markers added, dragged and deleted by simulated mouse events, the record they
 // write, what a reload from the record does, and the zoom strip's gesture and stored view.
 
+#include "FakeEditorServices.h"
+
 #include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepKit.h"
 
@@ -77,7 +79,7 @@ namespace slicer_pages_tests
 
     struct SlicePoints : ::testing::Test
     {
-        SlicePoints() : panel (thumbnails, 0)
+        SlicePoints() : panel (services, 0)
         {
             panel.setSize (800, 200);
             panel.setStateTree (root);
@@ -105,7 +107,7 @@ namespace slicer_pages_tests
             pump (60);
         }
 
-        ThumbnailSet thumbnails;
+        FakeEditorServices services;
         juce::ValueTree root = rootTree();
         juce::ValueTree record = recordOf (root);
         SlicerPointsPanel panel;
@@ -248,12 +250,18 @@ TEST_F (SlicePoints, RegionsLieRightOfEachPointAndTheLastEndsAtOne)
     EXPECT_FLOAT_EQ (end, 1.0f);
     EXPECT_EQ (panel.regions.size(), 2);
     EXPECT_EQ (panel.regions[1].getRight(), 799.0f);
+
+    // A left press below the flags previews its region; the last one ends just short of 1.
+    HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+    for (float x : { 100.0f, 300.0f, 700.0f })
+        panel.mouseDown (pressAt (panel, { x, 150.0f }));
+    EXPECT_EQ (services.log.joinIntoString (", "), "previewSlice 0 0.25 0.75, previewSlice 0 0.75 0.999999");
 }
 
 //==================================================================================================
 struct WaveformPage : ::testing::Test
 {
-    WaveformPage() : page (thumbnails, 0)
+    WaveformPage() : page (services, 0)
     {
         page.setSize (1048, 140);
         page.setStateTree (root);
@@ -261,7 +269,7 @@ struct WaveformPage : ::testing::Test
 
     juce::ValueTree unitRecord() { return root.getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
 
-    ThumbnailSet thumbnails;
+    FakeEditorServices services;
     juce::ValueTree root = rootTree();
     SlicerDispPanel page;
 };
@@ -339,6 +347,19 @@ TEST_F (WaveformPage, BandsAndFileLabel)
     // The flags' shade (of the first unit's colour on every page).
     SlicerPointComp marker (0, 0.5f, page.waveDisplay->slicePoints);
     EXPECT_EQ (marker.normalColour, juce::Colour (0xff132b34));
+}
+
+TEST_F (WaveformPage, ASampleFileDroppedOnThePageLoadsTheBrowserSelection)
+{
+    juce::Component row;
+    for (auto* description : { "samplefile", "slice", "Samplefile", "" })
+    {
+        const juce::DragAndDropTarget::SourceDetails drag (juce::var (description), &row, {});
+        page.itemDropped (drag);
+        page.waveDisplay->itemDropped (drag);
+    }
+    EXPECT_EQ (services.log.joinIntoString (", "), "loadBrowserSelection, loadBrowserSelection")
+        << "the page and its wave display, for \"samplefile\" only";
 }
 
 } // namespace slicer_pages_tests

@@ -6,6 +6,8 @@
 #include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/lanes/StandInLanePages.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -703,25 +705,6 @@ TEST_F (StepEditor, DropsThatWriteNothingEmptyNothing)
 
     // A slot never takes its own drag, enabled or not.
     EXPECT_FALSE (slot (3).isInterestedInDragSource (dragOf (slot (3).makeDragDescription(), slot (3))));
-}
-
-TEST_F (StepEditor, ASampleFileDroppedOnAWaveformPageLoadsTheBrowserSelection)
-{
-    int loads = 0;
-    SlicerDispPanel::browserLoadOverride() = [&loads, this] (juce::Component& e)
-    {
-        EXPECT_EQ (&e, editor.get());
-        ++loads;
-    };
-    auto& page = *editor->getMainPanel()->slicerPanel.pages[0]; // the shown page: the others are off the tabs
-    juce::Component row;
-    for (auto* description : { "samplefile", "slice", "Samplefile", "" })
-    {
-        page.itemDropped (dragOf (description, row));
-        page.waveDisplay->itemDropped (dragOf (description, row));
-    }
-    SlicerDispPanel::browserLoadOverride() = nullptr;
-    EXPECT_EQ (loads, 2) << "the page and its wave display, for \"samplefile\" only";
 }
 
 } // namespace step_editor_tests
