@@ -2,6 +2,7 @@
 
 #include "core/ParamTexts.h"
 #include "dsp/CurveFunctions.h"
+#include "model/StateKeys.h"
 
 namespace
 {
@@ -129,24 +130,23 @@ ParameterTable::ParameterTable()
 
     for (int k = 1; k <= numChainerSteps; ++k)
     {
-        const auto suffix = juce::String (9 + k);
         const auto stepName = "Step Chainer Step" + juce::String (k);
-        setRow (firstChainerPatternRow + k - 1, "W_s" + suffix, stepName + " Ptrn", 0, 32, step, 0.0f, chainerPatternText);
+        setRow (firstChainerPatternRow + k - 1, StateKeys::Param::chainPattern (k - 1), stepName + " Ptrn", 0, 32, step, 0.0f,
+                chainerPatternText);
     }
 
     for (int k = 1; k <= numChainerSteps; ++k)
     {
-        const auto suffix = juce::String (9 + k);
         const auto stepName = "Step Chainer Step" + juce::String (k);
-        setRow (firstChainerRepeatRow + k - 1, "W_t" + suffix, stepName + " Repeat", 0, 7, step, 0.0f, chainerRepeatText);
+        setRow (firstChainerRepeatRow + k - 1, StateKeys::Param::chainRepeat (k - 1), stepName + " Repeat", 0, 7, step, 0.0f,
+                chainerRepeatText);
     }
 
-    // The track rows of the first grid track: "B_C_" + unit prefix "A_" + "Q" + field.
-    const juce::String trackPrefix = juce::String ("B_C_") + "A_" + "Q";
+    // The track rows of step unit A, which double as properties of its stored patterns.
     const juce::String trackName = "Track" + juce::String (1);
-    setRow (firstTrackRow + 0, trackPrefix + "_f", trackName + " Mono", 0, 1, step, 1.0f, onOffText);
-    setRow (firstTrackRow + 1, trackPrefix + "_a", trackName + " Mute", 0, 1, step, 0.0f, onOffText);
-    setRow (firstTrackRow + 2, trackPrefix + "_b", trackName + " Solo", 0, 1, step, 0.0f, onOffText);
+    setRow (firstTrackRow + 0, StateKeys::Param::trackSetting (0, 'f'), trackName + " Mono", 0, 1, step, 1.0f, onOffText);
+    setRow (firstTrackRow + 1, StateKeys::Param::trackSetting (0, 'a'), trackName + " Mute", 0, 1, step, 0.0f, onOffText);
+    setRow (firstTrackRow + 2, StateKeys::Param::trackSetting (0, 'b'), trackName + " Solo", 0, 1, step, 0.0f, onOffText);
 
     for (int i = 0; i < (int) std::size (trailingRows); ++i)
         setSpecRow (firstTrailingRow + i, trailingRows[i]);

@@ -1,6 +1,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "core/StatePaths.h"
 
+#include "model/StateKeys.h"
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
 #endif
@@ -19,15 +20,6 @@ namespace
     constexpr double minFileRate = 1000.0;
     constexpr double maxFileRate = 768000.0;
 
-    juce::String slicePointId (int k)
-    {
-        return "E_slp" + juce::String (k);
-    }
-
-    juce::String unitTreeType (int unit)
-    {
-        return "unit" + juce::String (unit + 1) + "tree";
-    }
 
     /** Whether a FLAC stream holds the samples its header announces. The format reader pads a
         cut-off stream with silence without telling; libFLAC cannot seek to the last announced
@@ -131,14 +123,14 @@ juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes() const
 
 juce::ValueTree Zelmo2AudioProcessor::getUnitTree (int unit, bool createIfMissing)
 {
-    auto slicer = stateRoot.getChildWithName ("slicertree");
+    auto slicer = stateRoot.getChildWithName (StateKeys::Node::slicer);
     if (! slicer.isValid() && createIfMissing)
-        slicer = stateRoot.getOrCreateChildWithName ("slicertree", nullptr);
+        slicer = stateRoot.getOrCreateChildWithName (StateKeys::Node::slicer, nullptr);
     if (! slicer.isValid())
         return {};
 
-    return createIfMissing ? slicer.getOrCreateChildWithName (unitTreeType (unit), nullptr)
-                           : slicer.getChildWithName (unitTreeType (unit));
+    return createIfMissing ? slicer.getOrCreateChildWithName (StateKeys::Node::slicerUnit (unit), nullptr)
+                           : slicer.getChildWithName (StateKeys::Node::slicerUnit (unit));
 }
 
 const SampleSlot* Zelmo2AudioProcessor::getNewestSlot (int slot) const
@@ -315,7 +307,7 @@ void Zelmo2AudioProcessor::clearUnitSample (int unit)
 
 void Zelmo2AudioProcessor::writeSlicePoints (int unit, int numSamples)
 {
-    auto slicePoints = getUnitTree (unit, true).getOrCreateChildWithName ("sliceptree", nullptr);
+    auto slicePoints = getUnitTree (unit, true).getOrCreateChildWithName (StateKeys::Node::slicePoints, nullptr);
     slicePoints.removeAllProperties (nullptr);
 
     if (numSamples <= 0)
@@ -332,7 +324,7 @@ void Zelmo2AudioProcessor::writeSlicePoints (int unit, int numSamples)
         if (! (value > last) || ! (value < 1.0))
             continue;
 
-        slicePoints.setProperty (slicePointId (k++), value, nullptr);
+        slicePoints.setProperty (StateKeys::Slicer::slicePoint (k++), value, nullptr);
         last = value;
     }
 }
@@ -377,18 +369,18 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
         // The editor names the file in the tree before the import: a file that is not loaded
         // must not stay named there.
         if (rebuildSlicePoints)
-            getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+            getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
         return;
     }
 
     if (loadFileIntoUnit (file, unit, rebuildSlicePoints))
     {
         unitSampleNames[(size_t) unit] = file.getFullPathName();
-        getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+        getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
     }
     else if (rebuildSlicePoints)
     {
-        getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+        getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
     }
 
     startTimer (8, 300);
@@ -413,7 +405,7 @@ void Zelmo2AudioProcessor::reloadUnitSamples()
 
         for (int u = 0; u < numSampleSlots; ++u)
         {
-            const auto index = archive.getIndexOfFileName ("unit" + juce::String (u + 1), false);
+            const auto index = archive.getIndexOfFileName (StateKeys::HostState::sampleEntry (u), false);
             if (index < 0)
                 continue;
 
@@ -464,7 +456,7 @@ void Zelmo2AudioProcessor::reloadUnitSamples()
         if (fromArchive[(size_t) u])
             continue;
 
-        const auto name = getUnitTree (u, false).getProperty ("E_0_fname", "").toString();
+        const auto name = getUnitTree (u, false).getProperty (StateKeys::Slicer::fileName, "").toString();
         unitSampleNames[(size_t) u] = name;
 
         const auto file = juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File();

@@ -1,13 +1,14 @@
 #include "core/Zelmo2AudioProcessor.h"
 
 #include "core/StatePaths.h"
+#include "model/StateKeys.h"
 
 namespace
 {
     const char* const unnamedPresetText = "--------";
-    const juce::Identifier masterTreeTag ("mastertree");
-    const juce::Identifier samplesFlagId ("V_a");
-    const juce::Identifier archivePathId ("V_b");
+    const juce::Identifier& masterTreeTag = StateKeys::Node::root;
+    const juce::Identifier& samplesFlagId = StateKeys::Root::presetSamples;
+    const juce::Identifier& archivePathId = StateKeys::Root::samplePath;
     constexpr int masterVolumeIndex = 2;
 
     /** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
@@ -71,7 +72,7 @@ namespace
     juce::String restoredPresetName (const juce::XmlElement& xml, bool wasInitial, const juce::String& presetFileName)
     {
         if (wasInitial)
-            return xml.getStringAttribute ("presetName", unnamedPresetText);
+            return xml.getStringAttribute (StateKeys::HostState::presetName, unnamedPresetText);
         return presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
     }
 
@@ -79,8 +80,9 @@ namespace
         a file, otherwise the root. */
     juce::String restoredBrowserFolder (const juce::XmlElement& xml, const juce::String& browserRoot)
     {
-        const auto folder = xml.hasAttribute ("lastBrwsPath") ? xml.getStringAttribute ("lastBrwsPath")
-                                                               : browserRoot;
+        const auto folder = xml.hasAttribute (StateKeys::HostState::browserFolder)
+                                ? xml.getStringAttribute (StateKeys::HostState::browserFolder)
+                                : browserRoot;
         const auto kind = StatePaths::kindOf (folder);
         return (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder : browserRoot;
     }
@@ -243,12 +245,12 @@ void Zelmo2AudioProcessor::writeStateAttributes (juce::XmlElement& xml, const ju
                                                  const juce::String& savedBrowserFolder, const juce::String& sampPath,
                                                  const juce::XmlElement* tree) const
 {
-    xml.setAttribute ("pluginVersion", versionToNumber ("1.0.5"));
-    xml.setAttribute ("presetName", savedPresetName);
-    xml.setAttribute ("lastBrwsPath", savedBrowserFolder);
+    xml.setAttribute (StateKeys::HostState::version, versionToNumber ("1.0.5"));
+    xml.setAttribute (StateKeys::HostState::presetName, savedPresetName);
+    xml.setAttribute (StateKeys::HostState::browserFolder, savedBrowserFolder);
 
     if (sampPath.isNotEmpty())
-        xml.setAttribute ("sampPath", sampPath);
+        xml.setAttribute (StateKeys::HostState::samplePath, sampPath);
 
     for (int i = 0; i < juce::jmin (parameterIdList.size(), ParameterTable::numParameters); ++i)
         if (parameterIdList[i].isNotEmpty())

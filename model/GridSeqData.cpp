@@ -1,5 +1,6 @@
 #include "model/GridSeqData.h"
 
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 GridSeqData::GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* masterValueToUse)
@@ -19,7 +20,7 @@ juce::ValueTree GridSeqData::gridTree() const
     if (masterValue == nullptr)
         return {};
 
-    return masterValue->getValueTree().getChildWithName ("gridtree");
+    return masterValue->getValueTree().getChildWithName (StateKeys::Node::grid);
 }
 
 void GridSeqData::hostParameterChanged (const juce::String& id, float value)
@@ -175,8 +176,8 @@ void GridSeqData::parseNoteBlocks (int p)
     for (auto& list : record.noteBlocks)
         list.clearQuick();
 
-    const auto node = gridTree().getChildWithName ("gridptrnmaintree")
-                                .getChildWithName (gridPatternNodeName + juce::String (p + 1));
+    const auto node = gridTree().getChildWithName (StateKeys::Node::gridPatterns)
+                                .getChildWithName (StateKeys::Node::gridPattern (p));
 
     if (! node.isValid())
         return;
@@ -206,7 +207,7 @@ void GridSeqData::readGridData()
 
     if (grid.isValid())
     {
-        const auto stepTree = grid.getChildWithName ("gridsteptree");
+        const auto stepTree = grid.getChildWithName (StateKeys::Node::gridSteps);
 
         for (int p = 0; p < numPatterns; ++p)
         {
@@ -215,18 +216,13 @@ void GridSeqData::readGridData()
 
             for (int t = 0; t < numTracks; ++t)
             {
-                const auto node = stepTree.getChildWithName ("trktree" + juce::String (t + 1))
-                                          .getChildWithName ("ptrntree" + juce::String (p + 1));
+                const auto node = stepTree.getChildWithName (StateKeys::Node::gridTrack (t))
+                                          .getChildWithName (StateKeys::Node::gridStepPattern (p));
 
                 if (! node.isValid())
                     continue;
 
-                const auto trackLetter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-                auto key = [&trackLetter] (char array, int nn)
-                {
-                    return juce::Identifier ("Y_" + juce::String::charToString ((juce::juce_wchar) array) + "_"
-                                             + trackLetter + "_" + juce::String (nn));
-                };
+                auto key = [t] (char array, int nn) { return StateKeys::Grid::stepValue (array, t, nn - 10); };
 
                 for (int nn = 10; nn <= 20; ++nn)
                     record.stepFlags[t][nn - 10] = TreeRead::integer (node, key ('Z', nn), 0) == 1;

@@ -59,7 +59,6 @@ public:
     RelaxedAtomic<int> reservedInts[16] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     GridPatternRecord patterns[numPatterns];
     juce::CachedValue<float>* masterValue = nullptr;
-    juce::String gridPatternNodeName { "gridptrn" };
     RelaxedAtomic<bool> chainerOn = false;
     RelaxedAtomic<int> chainerStepIncrement = 0;
     RelaxedAtomic<int> chainerStepSize = 0;

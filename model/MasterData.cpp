@@ -1,5 +1,7 @@
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
+
 // The host-parameter decoder. It classifies an identifier by single characters at fixed
 // positions (positions beyond the identifier read as '\0'), uses every index derived from a
 // letter or number only inside its range, and writes one field per call with a plain store.
@@ -40,10 +42,10 @@ void MasterData::referToState (juce::ValueTree root)
     if (listenedRoot.isValid())
         listenedRoot.removeListener (this);
 
-    masterValue.referTo (root, "mastertree", nullptr);
+    masterValue.referTo (root, StateKeys::Node::root, nullptr);
     listenedRoot = root;
     listenedRoot.addListener (this);
-    stepData.stepSampler.rootReference.referTo (root, "mastertree", nullptr);
+    stepData.stepSampler.rootReference.referTo (root, StateKeys::Node::root, nullptr);
     relay.startPolling();
 }
 

@@ -1,20 +1,14 @@
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 // The tree side of MasterData: the listener on the whole state tree, the three deferred jobs
 // and the readers that fill the records from the tree after a restore. Message thread.
 
-namespace
-{
-    juce::Identifier key (const juce::String& text) { return juce::Identifier (text); }
-
-    juce::String twoDigit (int step) { return juce::String (10 + step); }
-}
-
 juce::ValueTree MasterData::stepModeTree() const
 {
-    return const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName ("stepmodetree");
+    return const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName (StateKeys::Node::stepMode);
 }
 
 void MasterData::applyEffectOrderText (SamplerFxData& fx, const juce::String& text)
@@ -157,54 +151,62 @@ void MasterData::readStepPattern (int n)
     auto& r = stepData.stepSampler.record (0, n);
     auto& clock = stepData.stepFxClocks[n];
 
-    auto num = [&node] (const juce::String& id, double fallback) { return (float) number (node, key (id), fallback); };
-    auto flg = [&num] (const juce::String& id, double fallback) { return num (id, fallback) > 0.5f; };
-    auto itg = [&node] (const juce::String& id, int fallback) { return integer (node, key (id), fallback); };
+    auto num = [&node] (const juce::Identifier& id, double fallback) { return (float) number (node, id, fallback); };
+    auto flg = [&num] (const juce::Identifier& id, double fallback) { return num (id, fallback) > 0.5f; };
+    auto itg = [&node] (const juce::Identifier& id, int fallback) { return integer (node, id, fallback); };
+    // The current pattern takes four of its values from the host parameters.
+    auto hostOr = [this, isCurrent, &num] (const juce::Identifier& id, double fallback)
+    {
+        return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback);
+    };
 
-    // Pattern-wide settings; the current pattern takes four of them from the host parameters.
-    r.trackVolume = isCurrent ? hostParameterValue ("J_A_a", num ("J_A_a", 0.7)) : num ("J_A_a", 0.7);
+    using namespace StateKeys;
+
+    // Pattern-wide settings.
+    const juce::Identifier volumeId (Param::trackVolume (0));
+    r.trackVolume = hostOr (volumeId, 0.7);
 
     for (int s = 0; s < 16; ++s)
-        r.stepSwitches[s] = itg ("B_C_A_S_a" + twoDigit (s), 1) > 0;
+        r.stepSwitches[s] = itg (Step::stepSwitch (0, s), Step::stepSwitchDefault) > 0;
 
-    clock.lastStep = itg ("B_I_a", 15);
-    clock.playDirection = itg ("B_I_b", 1);
-    clock.clockDivision = itg ("B_I_c", 1);
+    clock.lastStep = itg (StepFx::clock ('a'), 15);
+    clock.playDirection = itg (StepFx::clock ('b'), 1);
+    clock.clockDivision = itg (StepFx::clock ('c'), 1);
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
-        clock.unitFlags[u] = flg ("B_H_" + unitPrefix (u) + "v", 1.0);
+        clock.unitFlags[u] = flg (StepFx::unitSwitch (u), 1.0);
 
-    r.mute = isCurrent ? hostParameterValue ("B_C_A_Q_a", num ("B_C_A_Q_a", 0.0)) > 0.5f : flg ("B_C_A_Q_a", 0.0);
-    r.solo = isCurrent ? hostParameterValue ("B_C_A_Q_b", num ("B_C_A_Q_b", 0.0)) > 0.5f : flg ("B_C_A_Q_b", 0.0);
-    r.lastStep = itg ("B_C_A_Q_c", 15);
-    r.playDirection = itg ("B_C_A_Q_d", 1);
-    r.clockDivision = itg ("B_C_A_Q_e", 1);
-    r.mono = isCurrent ? hostParameterValue ("B_C_A_Q_f", num ("B_C_A_Q_f", 1.0)) > 0.5f : flg ("B_C_A_Q_f", 1.0);
+    r.mute = hostOr (Track::mute (0), 0.0) > 0.5f;
+    r.solo = hostOr (Track::solo (0), 0.0) > 0.5f;
+    r.lastStep = itg (Track::lastStep (0), (int) Track::lastStepDefault);
+    r.playDirection = itg (Track::direction (0), Track::directionDefault);
+    r.clockDivision = itg (Track::divide (0), Track::divideDefault);
+    r.mono = hostOr (Track::mono (0), 1.0) > 0.5f;
 
     // Step-effect slots: stored pattern nodes do not hold these, so their defaults are the
     // working values of "stepmodetree".
     for (int fxSlot = 0; fxSlot < StepModeData::numFxSlots; ++fxSlot)
     {
         auto& row = stepData.stepFxSettings[fxSlot][n];
-        const auto stem = "B_C_" + juce::String::charToString ((juce::juce_wchar) ('M' + fxSlot)) + "_";
 
-        auto fromLive = [&] (const juce::String& id, float current)
+        auto fromLive = [&] (const juce::Identifier& id, float current)
         {
-            return (float) number (stepTree, key (id), current);
+            return (float) number (stepTree, id, current);
         };
 
-        row.paramK = num (stem + "k", fromLive (stem + "k", row.paramK));
+        const auto kId = StepFx::field (fxSlot, 'k');
+        row.paramK = num (kId, fromLive (kId, row.paramK));
 
         for (int i = 0; i < 4; ++i)
         {
-            const auto flagId = stem + juce::String::charToString ((juce::juce_wchar) ('c' + i));
-            const auto paramId = stem + juce::String::charToString ((juce::juce_wchar) ('g' + i));
+            const auto flagId = StepFx::field (fxSlot, (char) ('c' + i));
+            const auto paramId = StepFx::field (fxSlot, (char) ('g' + i));
             row.flags[i] = num (flagId, fromLive (flagId, row.flags[i] ? 1.0f : 0.0f)) > 0.5f;
             row.params[i] = num (paramId, fromLive (paramId, row.params[i]));
         }
 
         for (int s = 0; s < 16; ++s)
-            row.stepSwitches[s] = flg (stem + "l" + twoDigit (s), 0.0);
+            row.stepSwitches[s] = flg (StepFx::step (fxSlot, s), 0.0);
     }
 
     // Lanes of unit A.
@@ -231,39 +233,39 @@ void MasterData::readStepPattern (int n)
 
     for (const auto& d : lanes)
     {
-        const auto stem = "B_C_A_" + juce::String::charToString ((juce::juce_wchar) d.letter) + "_";
+        auto field = [&d] (char name) { return Lane::field (0, d.letter, name); };
         auto& lane = r.laneRows[d.letter - 'A' + 1];
-        lane.laneOn = flg (stem + "y", 0.0);
+        lane.laneOn = flg (Lane::stepControl (0, d.letter), 0.0);
 
-        const float h = d.hasH ? num (stem + "h", d.h) : 0.0f;
+        const float h = d.hasH ? num (Lane::base (0, d.letter), d.h) : 0.0f;
 
         switch (d.letter)
         {
-            case 'A': r.ampLevel = h; break;
-            case 'B': r.triggerChance = h; break;
-            case 'C': r.reverseAmount = h; r.reverseOn = flg (stem + "i", 0.0); break;
-            case 'F': r.tuneTranspose = h; r.tuneDetune = num (stem + "i", 0.0); break;
-            case 'G': r.pan = h; break;
-            case 'H':
+            case Lane::amp: r.ampLevel = h; break;
+            case Lane::chance: r.triggerChance = h; break;
+            case Lane::reverse: r.reverseAmount = h; r.reverseOn = flg (field ('i'), 0.0); break;
+            case Lane::tune: r.tuneTranspose = h; r.tuneDetune = num (field ('i'), 0.0); break;
+            case Lane::pan: r.pan = h; break;
+            case Lane::filter:
                 r.filterCutoff = h;
-                r.filterResonance = num (stem + "i", 0.0);
-                r.filterDrive = num (stem + "j", 0.0);
-                r.filterKind = itg (stem + "k", 0);
+                r.filterResonance = num (field ('i'), 0.0);
+                r.filterDrive = num (field ('j'), 0.0);
+                r.filterKind = itg (field ('k'), 0);
                 break;
-            case 'I':
+            case Lane::envelope:
                 r.ampAttack = h;
-                r.ampHold = num (stem + "i", 1.0);
-                r.ampDecay = num (stem + "j", 0.5);
+                r.ampHold = num (field ('i'), 1.0);
+                r.ampDecay = num (field ('j'), 0.5);
                 break;
-            case 'J': r.sendDelay = h; break;
-            case 'K': r.sendReverb = h; break;
+            case Lane::sendDelay: r.sendDelay = h; break;
+            case Lane::sendReverb: r.sendReverb = h; break;
             default: break;
         }
 
         for (int s = 0; s < 16; ++s)
         {
-            const auto a = stem + "a" + twoDigit (s);
-            const auto b = stem + "b" + twoDigit (s);
+            const auto a = Lane::value (0, d.letter, s);
+            const auto b = Lane::second (0, d.letter, s);
 
             switch (d.kind)
             {
@@ -279,37 +281,39 @@ void MasterData::readStepPattern (int n)
 
     // Unit effects of unit A: the order at once, the parameters as base values.
     auto& fx = r.unitFx;
-    applyEffectOrderText (fx, text (node, key ("B_C_A_R_Z_a"), "TB:1 2 3 4"));
+    applyEffectOrderText (fx, text (node, UnitFx::order (0), UnitFx::orderDefault));
+    auto effect = [] (char e, int i) { return UnitFx::field (0, e, (char) ('b' + i)); };
 
-    fx.tiltOn = flg ("B_C_A_R_A_a", 0.0);
+    fx.tiltOn = flg (UnitFx::power (0, UnitFx::tilt), 0.0);
     for (int i = 0; i < 3; ++i)
-        fx.tilt[i].baseValue = num ("B_C_A_R_A_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), 0.5);
+        fx.tilt[i].baseValue = num (effect (UnitFx::tilt, i), 0.5);
 
     static constexpr double compDefaults[6] { 0.8728, 0.552, 0.15, 0.43, 0.5, 1.0 };
-    fx.compOn = flg ("B_C_A_R_B_a", 0.0);
+    fx.compOn = flg (UnitFx::power (0, UnitFx::compressor), 0.0);
     for (int i = 0; i < 6; ++i)
-        fx.comp[i].baseValue = num ("B_C_A_R_B_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), compDefaults[i]);
-    fx.compFlag = flg ("B_C_A_R_B_h", 0.0);
+        fx.comp[i].baseValue = num (effect (UnitFx::compressor, i), compDefaults[i]);
+    fx.compFlag = flg (UnitFx::field (0, UnitFx::compressor, 'h'), 0.0);
 
     static constexpr double lofiDefaults[6] { 1.0, 1.0, 1.0, 1.0, 0.0, 1.0 };
-    fx.lofiOn = flg ("B_C_A_R_C_a", 0.0);
+    fx.lofiOn = flg (UnitFx::power (0, UnitFx::lofi), 0.0);
     for (int i = 0; i < 6; ++i)
-        fx.lofi[i].baseValue = num ("B_C_A_R_C_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), lofiDefaults[i]);
-    fx.lofiInt = itg ("B_C_A_R_C_h", 0);
+        fx.lofi[i].baseValue = num (effect (UnitFx::lofi, i), lofiDefaults[i]);
+    fx.lofiInt = itg (UnitFx::field (0, UnitFx::lofi, 'h'), 0);
 
     static constexpr double driveDefaults[3] { 0.0, 0.5, 1.0 };
-    fx.driveOn = flg ("B_C_A_R_D_a", 0.0);
+    fx.driveOn = flg (UnitFx::power (0, UnitFx::drive), 0.0);
     for (int i = 0; i < 3; ++i)
-        fx.drive[i].baseValue = num ("B_C_A_R_D_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), driveDefaults[i]);
-    fx.driveInt = itg ("B_C_A_R_D_e", 0);
+        fx.drive[i].baseValue = num (effect (UnitFx::drive, i), driveDefaults[i]);
+    fx.driveInt = itg (UnitFx::field (0, UnitFx::drive, 'e'), 0);
 }
 
 //==================================================================================================
 void MasterData::loadGridFromTree()
 {
-    const auto grid = masterValue.getValueTree().getChildWithName ("gridtree");
-    const auto settings = grid.getChildWithName ("gridtrksettingtree");
-    const auto steps = grid.getChildWithName ("gridsteptree");
+    using namespace StateKeys;
+    const auto grid = masterValue.getValueTree().getChildWithName (Node::grid);
+    const auto settings = grid.getChildWithName (Node::gridTrackSettings);
+    const auto steps = grid.getChildWithName (Node::gridSteps);
 
     auto replay = [this] (juce::ValueTree node)
     {
@@ -319,23 +323,20 @@ void MasterData::loadGridFromTree()
 
     for (int t = 0; t < numGridTracks; ++t)
     {
-        const auto number = juce::String (t + 1);
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-
-        const auto trackSettings = settings.getChildWithName ("trktree" + number);
+        const auto trackSettings = settings.getChildWithName (Node::gridTrack (t));
 
         if (trackSettings.isValid())
         {
             auto& track = gridTracks[t];
-            track.rangeLow = (float) TreeRead::number (trackSettings, key ("F_" + letter + "_a"), 0.0);
+            track.rangeLow = (float) TreeRead::number (trackSettings, Grid::range (t, 'a'), 0.0);
             track.rangeHigh = juce::jmax (track.rangeLow,
-                                          (float) TreeRead::number (trackSettings, key ("F_" + letter + "_b"), 1.0));
+                                          (float) TreeRead::number (trackSettings, Grid::range (t, 'b'), 1.0));
         }
 
-        replay (settings.getChildWithName ("modtree" + number));
-        replay (settings.getChildWithName ("prmtree" + number));
+        replay (settings.getChildWithName (Node::gridTrackSources (t)));
+        replay (settings.getChildWithName (Node::gridTrackParameters (t)));
 
-        auto trackSteps = steps.getChildWithName ("trktree" + number);
+        auto trackSteps = steps.getChildWithName (Node::gridTrack (t));
         replay (trackSteps);
 
         for (int c = 0; c < trackSteps.getNumChildren(); ++c)
@@ -347,12 +348,12 @@ void MasterData::loadGridFromTree()
 
 void MasterData::loadGridStepSettings()
 {
-    const auto steps = masterValue.getValueTree().getChildWithName ("gridtree").getChildWithName ("gridsteptree");
+    using namespace StateKeys;
+    const auto steps = masterValue.getValueTree().getChildWithName (Node::grid).getChildWithName (Node::gridSteps);
 
     for (int t = 0; t < numGridTracks; ++t)
     {
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-        const auto trackSteps = steps.getChildWithName ("trktree" + juce::String (t + 1));
+        const auto trackSteps = steps.getChildWithName (Node::gridTrack (t));
 
         for (int p = 0; p < numPatterns; ++p)
         {
@@ -361,21 +362,21 @@ void MasterData::loadGridStepSettings()
             if (t == 0)
                 pattern.soloTrack = -1;
 
-            const auto node = trackSteps.getChildWithName ("dirsizetree" + juce::String (p + 1));
+            const auto node = trackSteps.getChildWithName (Node::gridTrackPattern (p));
 
             if (! node.isValid())
                 continue;
 
-            auto readInt = [&node, &letter] (const char* field, double fallback)
+            auto readInt = [&node, t] (char field, double fallback)
             {
-                return (int) TreeRead::number (node, key ("A_" + letter + "_" + field), fallback);
+                return (int) TreeRead::number (node, Grid::patternSetting (t, field), fallback);
             };
 
-            pattern.lastStep[t] = readInt ("a", 15);
-            pattern.stepSettingB[t] = readInt ("b", 0);
-            pattern.mute[t] = readInt ("c", 0) != 0;
+            pattern.lastStep[t] = readInt ('a', 15);
+            pattern.stepSettingB[t] = readInt ('b', 0);
+            pattern.mute[t] = readInt ('c', 0) != 0;
 
-            if (readInt ("d", 0) == 1)
+            if (readInt ('d', 0) == 1)
                 pattern.soloTrack = t;
         }
     }

@@ -1,5 +1,6 @@
 #include "model/StepSamplerData.h"
 
+#include "model/StateKeys.h"
 #include "model/StepModeData.h"
 #include "model/TreeRead.h"
 
@@ -13,15 +14,13 @@ namespace
         juce::Identifier sliceStart, sliceEnd, sampleSlot, valueA, valueB, stepSwitch;
 
         StepKeys (int unit, int step)
+            : sliceStart (StateKeys::Step::sliceStart (unit, step)),
+              sliceEnd (StateKeys::Step::sliceEnd (unit, step)),
+              sampleSlot (StateKeys::Step::sliceUnit (unit, step)),
+              valueA (StateKeys::Step::trimStart (unit, step)),
+              valueB (StateKeys::Step::trimEnd (unit, step)),
+              stepSwitch (StateKeys::Step::stepSwitch (unit, step))
         {
-            const auto prefix = TreeRead::unitPrefix (unit);
-            const auto number = juce::String (100 + step);
-            sliceStart = "B_A_" + prefix + number + "_slp1";
-            sliceEnd   = "B_A_" + prefix + number + "_slp2";
-            sampleSlot = "B_A_" + prefix + number + "_slu";
-            valueA     = "B_B_" + prefix + number + "_a";
-            valueB     = "B_B_" + prefix + number + "_b";
-            stepSwitch = "B_C_" + prefix + "S_a" + juce::String (10 + step);
         }
     };
 }
@@ -43,7 +42,7 @@ StepSamplerData::~StepSamplerData()
 
 juce::ValueTree StepSamplerData::stepModeTree() const
 {
-    return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName ("stepmodetree");
+    return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName (StateKeys::Node::stepMode);
 }
 
 int StepSamplerData::currentPattern() const noexcept
@@ -54,11 +53,12 @@ int StepSamplerData::currentPattern() const noexcept
 void StepSamplerData::readStep (const juce::ValueTree& node, int unit, int step, StepEntry& entry)
 {
     const StepKeys keys (unit, step);
-    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, 1.0);
-    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, 0.0);
-    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, -1.0);
-    entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, -1.0);
-    entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, -1);
+    using namespace StateKeys::Step;
+    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, trimEndDefault);
+    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, trimStartDefault);
+    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, sliceEndDefault);
+    entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, sliceStartDefault);
+    entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, sliceUnitDefault);
 }
 
 //==================================================================================================
@@ -107,7 +107,7 @@ void StepSamplerData::loadPatternFromTree (int unit, int pattern)
             StepEntry entry;
             readStep (node, unit, s, entry);
             r.steps[s] = entry;
-            r.stepSwitches[s] = TreeRead::integer (node, StepKeys (unit, s).stepSwitch, 1) >= 1;
+            r.stepSwitches[s] = TreeRead::integer (node, StepKeys (unit, s).stepSwitch, StateKeys::Step::stepSwitchDefault) >= 1;
         }
         else
         {

@@ -3,6 +3,7 @@
 #include "core/StatePaths.h"
 #include "gui/editor/PluginSettingState.h"
 #include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include <atomic>
 #include <cmath>
@@ -37,8 +38,6 @@ namespace browser_panel
         const auto name = withoutExtension ? folder.getFileNameWithoutExtension() : folder.getFileName();
         return name.isNotEmpty() ? name : folder.getFullPathName();
     }
-
-    const juce::Identifier fnameKey ("E_0_fname");
 }
 
 //==================================================================================================
@@ -564,11 +563,11 @@ void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
 
 void BrowserMainPanel::updateUnitSampleFlags()
 {
-    const auto slicer = stateTree.getChildWithName ("slicertree");
+    const auto slicer = stateTree.getChildWithName (StateKeys::Node::slicer);
     for (int unit = 0; unit < 8; ++unit)
     {
-        const auto unitTree = slicer.getChildWithName ("unit" + juce::String (unit + 1) + "tree");
-        const auto& name = unitTree.getProperty (browser_panel::fnameKey);
+        const auto unitTree = slicer.getChildWithName (StateKeys::Node::slicerUnit (unit));
+        const auto& name = unitTree.getProperty (StateKeys::Slicer::fileName);
         unitHasSample[(size_t) unit] = name.isString() && name.toString().isNotEmpty();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "gui/kit/EditorServices.h"
 #include "gui/lanes/LanePanels.h"
+#include "model/StateKeys.h"
 
 #include <cmath>
 
@@ -581,9 +582,9 @@ void PluginMainPanel::applyBandVisibility()
 void PluginMainPanel::setStateTree (juce::ValueTree tree)
 {
     stateTree = tree;
-    const auto slicer = tree.getChildWithName ("slicertree");
+    const auto slicer = tree.getChildWithName (StateKeys::Node::slicer);
     if (slicer.isValid())
-        modeButton.attachToTree (slicer, "Z_m");
+        modeButton.attachToTree (slicer, StateKeys::Root::mode);
     slicerPanel.setStateTree (tree);
     centrePanel.setStateTree (tree);
     selectSlicerTab();
@@ -606,9 +607,9 @@ void PluginMainPanel::selectSlicerTab()
 std::array<bool, 8> PluginMainPanel::getLoadedUnits() const
 {
     std::array<bool, 8> loaded {};
-    const auto slicer = stateTree.getChildWithName ("slicertree");
+    const auto slicer = stateTree.getChildWithName (StateKeys::Node::slicer);
     for (int n = 0; n < 8; ++n)
-        loaded[(size_t) n] = slicer.getChildWithName ("unit" + juce::String (n + 1) + "tree")
-                                 .getProperty ("E_0_fname").toString().isNotEmpty();
+        loaded[(size_t) n] = slicer.getChildWithName (StateKeys::Node::slicerUnit (n))
+                                 .getProperty (StateKeys::Slicer::fileName).toString().isNotEmpty();
     return loaded;
 }

@@ -3,6 +3,7 @@
 #include "core/StatePaths.h"
 #include "gui/editor/PluginSettingState.h"
 #include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,16 +19,17 @@ namespace preset_files
 {
 namespace
 {
-    juce::String unitEntryName (int unit) { return "unit" + juce::String (unit); }
+    /** The archive entry of slicer unit 1..3's sample. */
+    juce::String unitEntryName (int unit) { return StateKeys::HostState::sampleEntry (unit - 1); }
 
     juce::ValueTree unitTree (EditorServices& p, int unit)
     {
-        return p.getStateRoot().getChildWithName ("slicertree").getChildWithName (unitEntryName (unit) + "tree");
+        return p.getStateRoot().getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit - 1));
     }
 
     bool rootSaysSamples (EditorServices& p)
     {
-        return (int) p.getStateRoot().getProperty ("V_a", 0) > 0;
+        return (int) p.getStateRoot().getProperty (StateKeys::Root::presetSamples, 0) > 0;
     }
 
     bool isRegularFile (const juce::File& file)
@@ -212,7 +214,7 @@ int PresetFiles::addUnitSamplesToArchive (EditorServices& p, juce::ZipFile::Buil
 
     for (int unit = 1; unit <= 3; ++unit)
     {
-        const auto fname = preset_files::unitTree (p, unit).getProperty ("E_0_fname", "").toString();
+        const auto fname = preset_files::unitTree (p, unit).getProperty (StateKeys::Slicer::fileName, "").toString();
         if (fname.isEmpty())
             continue;
 
@@ -248,12 +250,13 @@ bool PresetFiles::writeArchive (EditorServices& p, const juce::File& archive, bo
     // A save that fails changes nothing: the name and the root's sample properties go back.
     auto root = p.getStateRoot();
     const auto previousName = p.getPresetName().toString();
-    const auto previousFlag = root.getProperty ("V_a"), previousPath = root.getProperty ("V_b");
+    const auto previousFlag = root.getProperty (StateKeys::Root::presetSamples), previousPath = root.getProperty (StateKeys::Root::samplePath);
     if (preset_files::writeArchiveFile (p, archive, withSamples))
         return true;
 
     p.getPresetName() = previousName;
-    for (auto [id, value] : { std::pair { "V_a", previousFlag }, std::pair { "V_b", previousPath } })
+    for (auto [id, value] : { std::pair { StateKeys::Root::presetSamples, previousFlag },
+                              std::pair { StateKeys::Root::samplePath, previousPath } })
     {
         if (value.isVoid())
             root.removeProperty (id, nullptr);
@@ -288,7 +291,7 @@ bool PresetFiles::saveCurrent (EditorServices& p)
 bool PresetFiles::load (EditorServices& p, const juce::File& archive)
 {
     auto read = readArchive (archive);
-    if (read.state == nullptr || ! read.state->hasTagName ("ZELMO2FREE"))
+    if (read.state == nullptr || ! read.state->hasTagName (StateKeys::HostState::tag))
         return false;
 
     p.setCurrentPresetFile (archive.getFullPathName());

@@ -4,6 +4,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/PluginSettingState.h"
 
+#include "model/StateKeys.h"
 Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       owner (p),
@@ -204,9 +205,9 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
 void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& path)
 {
     const int unit = (int) owner.getParameterValue (owner.parameterTable.indexOf ("Z_a"));
-    auto unitTree = stateTree.getChildWithName ("slicertree").getChildWithName ("unit" + juce::String (unit + 1) + "tree");
+    auto unitTree = stateTree.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
     if (unitTree.isValid())
-        unitTree.setProperty ("E_0_fname", path, nullptr);
+        unitTree.setProperty (StateKeys::Slicer::fileName, path, nullptr);
     owner.importSampleToUnit (juce::File (path), -1, true);
     startTimer (0, 100);
 }
@@ -298,7 +299,7 @@ void Zelmo2AudioProcessorEditor::savePreset (bool saveAs, bool withSamples)
             PresetFiles::saveCurrent (services);
             return;
         }
-        withSamples = (int) owner.stateRoot.getProperty ("V_a", 0) > 0;
+        withSamples = (int) owner.stateRoot.getProperty (StateKeys::Root::presetSamples, 0) > 0;
     }
 
     // The first save makes the preset folder, so that the dialog opens in it.

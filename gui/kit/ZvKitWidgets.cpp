@@ -2,6 +2,7 @@
 
 #include "gui/kit/EditorServices.h"
 
+#include "model/StateKeys.h"
 namespace zv_kit_widgets
 {
 namespace
@@ -735,7 +736,7 @@ void ZvModulatableKnob::attachToTree (juce::ValueTree tree, const juce::String& 
 {
     binder->bindSlider (tree, property, defaultValue, range, mainKnob);
     for (int i = 0; i < ringCount; ++i)
-        rings[i].attachToTree (tree, property + juce::String (2 * i + 1), property + juce::String (2 * i + 2));
+        rings[i].attachToTree (tree, StateKeys::modulationPart (property, 2 * i + 1), StateKeys::modulationPart (property, 2 * i + 2));
 }
 
 void ZvModulatableKnob::setRingStyle (int ring, juce::Colour c, int polarity)

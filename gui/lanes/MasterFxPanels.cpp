@@ -5,6 +5,7 @@
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
 #include <cmath>
 
 //==================================================================================================
@@ -98,9 +99,6 @@ namespace master_fx_panels
 
     /** The normalised frequency (0..1 on the 20 Hz..20 kHz log scale) of f. */
     double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
-
-    juce::String prefixOf (bool stepMode) { return stepMode ? "I" : "H"; }
-
 }
 
 namespace mfx = master_fx_panels;
@@ -389,8 +387,8 @@ void MasterEqDispPanel::handleAsyncUpdate()
 
 //==================================================================================================
 MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& state, bool stepMode, const juce::String& caption,
-                                        const juce::String& powerSuffix, const juce::String& powerTooltip)
-    : prefix (mfx::prefixOf (stepMode))
+                                        char section, const juce::String& powerTooltip)
+    : forStepMode (stepMode), sectionLetter (section)
 {
     using namespace MasterPagePieces;
     sectionShapes.setFill (sectionFill (*palette));
@@ -402,7 +400,12 @@ MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& stat
     }
     setUpCaption (titleLabel, caption, 0.8f, captionLook.get(), *this);
     setUpPowerButton (powerButton, powerTooltip, buttonLook.get(), *this);
-    powerAttachment = attach (state, prefix + powerSuffix, powerButton);
+    powerAttachment = attach (state, parameterId ('a'), powerButton);
+}
+
+juce::String MasterSectionPanel::parameterId (char field) const
+{
+    return StateKeys::Param::masterEffect (forStepMode, sectionLetter, field);
 }
 
 MasterSectionPanel::~MasterSectionPanel()
@@ -421,7 +424,7 @@ int MasterSectionPanel::layOutCaption (int IW, int IH)
 
 //==================================================================================================
 MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "EQ", "_A_a", "3Band EQ on/off")
+    : MasterSectionPanel (state, stepMode, "EQ", 'A', "3Band EQ on/off")
 {
     using namespace MasterPagePieces;
     addAndMakeVisible (display);
@@ -434,12 +437,12 @@ MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterD
         auto& gain = gainBoxes[(size_t) k];
         setUpValueBox (gain, *palette, boxLook.get(), *this);
         gain.getProperties().set ("biflag", 1);
-        sliderAttachments[(size_t) k] = attach (state, prefix + "_A_" + juce::String::charToString ((juce::juce_wchar) ('b' + k)), gain);
+        sliderAttachments[(size_t) k] = attach (state, parameterId ((char) ('b' + k)), gain);
         gain.setTooltip (juce::String ("Sets the gain level of the ") + bands[k]);
 
         auto& frequency = frequencyBoxes[(size_t) k];
         setUpValueBox (frequency, *palette, boxLook.get(), *this);
-        sliderAttachments[(size_t) k + 3] = attach (state, prefix + "_A_" + juce::String::charToString ((juce::juce_wchar) ('e' + k)), frequency);
+        sliderAttachments[(size_t) k + 3] = attach (state, parameterId ((char) ('e' + k)), frequency);
         frequency.setTooltip (juce::String ("Sets the cutoff frequency of the ") + bands[k]);
 
         for (auto* box : { &gain, &frequency })
@@ -739,7 +742,7 @@ void MasterCompDispPanel::enablementChanged()
 
 //==================================================================================================
 MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "COMP", "_B_a", "Master compressor on/off"), display (source)
+    : MasterSectionPanel (state, stepMode, "COMP", 'B', "Master compressor on/off"), display (source)
 {
     using namespace MasterPagePieces;
     display.setEnabled (false);
@@ -751,7 +754,7 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
     {
         auto& box = compBoxes[i];
         setUpValueBox (box, *palette, boxLook.get(), *this);
-        sliderAttachments[i] = attach (state, prefix + "_B_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), box);
+        sliderAttachments[i] = attach (state, parameterId ((char) ('b' + i)), box);
         box.setTooltip (tips[i]);
         if (i < 2)
             box.onValueChange = [this] { display.updateCurve ((float) compBoxes[0].getValue(), (float) compBoxes[1].getValue()); };
@@ -766,7 +769,7 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
     makeupButton.onFadeAmount = 0.2f;
     makeupButton.offFadeAmount = 0.09f;
     makeupButton.setTooltip ("With on, the level of the output signal will be adjusted automatically");
-    makeupAttachment = attach (state, prefix + "_B_h", makeupButton);
+    makeupAttachment = attach (state, parameterId ('h'), makeupButton);
 
     addAndMakeVisible (display);
 
@@ -917,7 +920,7 @@ void MasterClipTypeButton::timerCallback (int timerId)
 
 //==================================================================================================
 MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "CLIP", "_C_a", "Master clipper on/off")
+    : MasterSectionPanel (state, stepMode, "CLIP", 'C', "Master clipper on/off")
 {
     using namespace MasterPagePieces;
     powerButton.onClick = [this] { updateEnablement(); };
@@ -927,12 +930,12 @@ MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, Mas
     {
         setUpValueBox (clipBoxes[i], *palette, boxLook.get(), *this);
         clipBoxes[i].setEnabled (true);
-        sliderAttachments[i] = attach (state, prefix + "_C_" + juce::String::charToString ((juce::juce_wchar) ('c' + i)), clipBoxes[i]);
+        sliderAttachments[i] = attach (state, parameterId ((char) ('c' + i)), clipBoxes[i]);
         clipBoxes[i].setTooltip (tips[i]);
     }
 
     addAndMakeVisible (typeSelector);
-    typeAttachment = attach (state, prefix + "_C_b", typeSelector.valueSlider);
+    typeAttachment = attach (state, parameterId ('b'), typeSelector.valueSlider);
     typeSelector.valueSlider.getValueObject().addListener (&typeSelector);
     typeSelector.selectedType = juce::jlimit (0, 3, juce::roundToInt (typeSelector.valueSlider.getValue()));
     typeSelector.typeButtons[(size_t) typeSelector.selectedType].setToggleState (true, juce::dontSendNotification);

@@ -141,14 +141,18 @@ public:
     AniButton powerButton;
 
 protected:
-    /** Adds the backgrounds, the caption and the power switch, bound to prefix + `powerSuffix`
-        ("I" in step mode, else "H"). */
-    MasterSectionPanel (juce::AudioProcessorValueTreeState&, bool stepMode, const juce::String& caption,
-                        const juce::String& powerSuffix, const juce::String& powerTooltip);
+    /** Adds the backgrounds, the caption and the power switch ('a') of master effect `section`
+        ('A' EQ, 'B' compressor, 'C' clipper; StateKeys::Param::masterEffect). */
+    MasterSectionPanel (juce::AudioProcessorValueTreeState&, bool stepMode, const juce::String& caption, char section,
+                        const juce::String& powerTooltip);
     /** The caption column at the left of an inner area IW x IH; returns its width. */
     int layOutCaption (int IW, int IH);
 
-    const juce::String prefix;
+    /** The host parameter of the section's field `field`. */
+    juce::String parameterId (char field) const;
+
+    const bool forStepMode;
+    const char sectionLetter;
 
 private:
     std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;

@@ -2,6 +2,7 @@
 
 #include "gui/step/StepKit.h"
 
+#include "model/StateKeys.h"
 namespace send_fx_panels
 {
     using namespace MasterPagePieces;
@@ -95,13 +96,13 @@ SendFxCtrlPanel::~SendFxCtrlPanel()
 
 juce::Identifier SendFxCtrlPanel::sendKey (int unit) const
 {
-    return "B_C_" + juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 4, unit))) + (isDelay ? "_J_h" : "_K_h");
+    return StateKeys::Lane::base (unit, isDelay ? StateKeys::Lane::sendDelay : StateKeys::Lane::sendReverb);
 }
 
 void SendFxCtrlPanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (stepMode && tree.isValid())
         for (int k = 0; k < 5; ++k)
         {
@@ -115,12 +116,10 @@ void SendFxCtrlPanel::setStateTree (juce::ValueTree root)
 
 void SendFxCtrlPanel::refreshTrackNames()
 {
-    const auto tracks = stateTree.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree");
-    for (int k = 1; k <= 16; ++k)
-    {
-        const auto name = "TRK " + juce::String (k);
-        sendKnobs[(size_t) k - 1].setName (tracks.getChildWithName ("trktree" + juce::String (k)).getProperty ("trkname", name).toString());
-    }
+    using namespace StateKeys;
+    const auto tracks = stateTree.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings);
+    for (int t = 0; t < 16; ++t)
+        sendKnobs[(size_t) t].setName (tracks.getChildWithName (Node::gridTrack (t)).getProperty (Grid::trackName, Grid::trackNameDefault (t)).toString());
 }
 
 void SendFxCtrlPanel::resized()
@@ -140,34 +139,34 @@ void SendFxCtrlPanel::resized()
 DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode)
 {
     using namespace MasterPagePieces;
-    const juce::String prefix = stepMode ? "F_C" : "F_A";
+    auto id = [stepMode] (char field) { return StateKeys::Param::sendDelay (stepMode, field); };
     setUpCaption (captionLabel, "DELAY", 0.8f, captionLook.get(), *this);
 
     setUpPowerButton (powerButton, "Delay FX on/off", powerLook.get(), *this);
-    buttonAttachments[3] = attach (state, prefix + "_a", powerButton);
+    buttonAttachments[3] = attach (state, id ('a'), powerButton);
 
-    struct KnobRow { const char* name; const char* suffix; const char* tip; };
+    struct KnobRow { const char* name; char field; const char* tip; };
     static const KnobRow knobs[] = {
-        { "Time", "_f", "Sets the delay time" },
-        { "Time", "_g", "Sets the delay time" },
-        { "L-R Ofst", "_h", "Adjusts the delay time offset between left and right" },
-        { "FB", "_i", "Sets the feedback level" },
-        { "HP", "_j", "Sets the cutoff frequency of the highpass filter" },
-        { "LP", "_k", "Sets the cutoff frequency of the lowpass filter" },
-        { "Mod Rate", "_m", "Sets the modulation speed" },
-        { "Mod Dep", "_n", "Sets the modulation depth" },
-        { "Drive", "_l", "Sets the drive amount" },
-        { "Duck Sens", "_o", "The higher this value, the ducking will occur at a low threshold level" },
-        { "Duck Rel", "_p", "Sets the time it takes the ducking signal to return to initial value" },
+        { "Time", 'f', "Sets the delay time" },
+        { "Time", 'g', "Sets the delay time" },
+        { "L-R Ofst", 'h', "Adjusts the delay time offset between left and right" },
+        { "FB", 'i', "Sets the feedback level" },
+        { "HP", 'j', "Sets the cutoff frequency of the highpass filter" },
+        { "LP", 'k', "Sets the cutoff frequency of the lowpass filter" },
+        { "Mod Rate", 'm', "Sets the modulation speed" },
+        { "Mod Dep", 'n', "Sets the modulation depth" },
+        { "Drive", 'l', "Sets the drive amount" },
+        { "Duck Sens", 'o', "The higher this value, the ducking will occur at a low threshold level" },
+        { "Duck Rel", 'p', "Sets the time it takes the ducking signal to return to initial value" },
     };
     for (size_t i = 0; i < delayKnobs.size(); ++i)
         knobAttachments[i] = sfx::setUpEffectKnob (delayKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   prefix + knobs[i].suffix);
+                                                   id (knobs[i].field));
     delayKnobs[2].getProperties().set ("center", 1);
     delayKnobs[1].setVisible (false);
 
     const char* texts[] = { "Sync", "Ppng", "Rev" };
-    const char* suffixes[] = { "_b", "_d", "_e" };
+    const char fields[] = { 'b', 'd', 'e' };
     const char* tips[] = { "With on, delay time sync to the host bpm", "With on, the delayed signal jumps from the left to right", "" };
     for (size_t i = 0; i < toggleButtons.size(); ++i)
     {
@@ -180,14 +179,14 @@ DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode
         b.onFadeAmount = 0.2f;
         b.offFadeAmount = 0.09f;
         b.getProperties().set ("svg", 1);
-        buttonAttachments[i] = attach (state, prefix + suffixes[i], b);
+        buttonAttachments[i] = attach (state, id (fields[i]), b);
         b.setTooltip (tips[i]);
     }
     toggleButtons[0].onClick = [this] { applySyncMode(); };
 
     addAndMakeVisible (syncKind);
-    if (state.getParameter (prefix + "_c") != nullptr)
-        syncKind.attachToParameter (state, prefix + "_c");
+    if (state.getParameter (id ('c')) != nullptr)
+        syncKind.attachToParameter (state, id ('c'));
 
     addAndMakeVisible (groupBackground);
     groupBackground.setFill (palette->backgroundLift9.darker (0.3f));
@@ -281,7 +280,7 @@ SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, M
 ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMode)
 {
     using namespace MasterPagePieces;
-    const juce::String prefix = stepMode ? "F_D" : "F_B";
+    auto id = [stepMode] (char field) { return StateKeys::Param::sendReverb (stepMode, field); };
     setUpCaption (captionLabel, "REVERB", 0.8f, captionLook.get(), *this);
 
     addAndMakeVisible (groupBackground);
@@ -304,13 +303,13 @@ ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMo
     for (size_t i = 0; i < reverbKnobs.size(); ++i)
     {
         knobAttachments[i] = sfx::setUpEffectKnob (reverbKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   prefix + "_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)));
+                                                   id ((char) ('b' + i)));
         reverbKnobs[i].setColour (juce::Label::textColourId, juce::Colour (0x70ffffff));
     }
     reverbKnobs[7].getProperties().set ("center", 1);
 
     setUpPowerButton (powerButton, "Reverb FX  on/off", powerLook.get(), *this);
-    powerAttachment = attach (state, prefix + "_a", powerButton);
+    powerAttachment = attach (state, id ('a'), powerButton);
 }
 
 ReverbPanel::~ReverbPanel()

@@ -1,6 +1,7 @@
 #include "gui/lanes/SlicerDispPanel.h"
 
 #include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include <cmath>
 
@@ -238,8 +239,9 @@ void SlicerDispPanel::setStateTree (juce::ValueTree root)
     if (waveDisplay != nullptr)
         waveDisplay->setStateTree (root);
     const auto record = unitRecord();
-    const auto zoom = slicer_disp::storedNumber (record.getProperty ("zoomf"), 1.0);
-    const auto position = slicer_disp::storedNumber (record.getProperty ("dispxf"), 0.0);
+    const auto zoom = slicer_disp::storedNumber (record.getProperty (StateKeys::Slicer::zoom), StateKeys::Slicer::zoomDefault);
+    const auto position = slicer_disp::storedNumber (record.getProperty (StateKeys::Slicer::viewPosition),
+                                                     StateKeys::Slicer::viewPositionDefault);
     zoomFactor = std::isfinite (zoom) ? (float) juce::jlimit (1.0, 64.0, zoom) : 1.0f;
     viewPosition = std::isfinite (position) ? (float) juce::jlimit (0.0, 1.0, position) : 0.0f;
     refresh();
@@ -248,7 +250,7 @@ void SlicerDispPanel::setStateTree (juce::ValueTree root)
 
 void SlicerDispPanel::refresh()
 {
-    const auto path = unitRecord().getProperty ("E_0_fname").toString();
+    const auto path = unitRecord().getProperty (StateKeys::Slicer::fileName).toString();
     // The name after the last separator of either kind: a stored path may come from Windows.
     const int cut = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
     fileNameLabel.setText (path.substring (cut + 1), juce::dontSendNotification);
@@ -267,8 +269,8 @@ void SlicerDispPanel::setZoomAndScroll (float zoom, float x)
     auto record = unitRecord();
     if (record.isValid())
     {
-        record.setProperty ("zoomf", (double) zoomFactor, nullptr);
-        record.setProperty ("dispxf", (double) viewPosition, nullptr);
+        record.setProperty (StateKeys::Slicer::zoom, (double) zoomFactor, nullptr);
+        record.setProperty (StateKeys::Slicer::viewPosition, (double) viewPosition, nullptr);
     }
     applyZoom();
 }

@@ -3,6 +3,7 @@
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/StateKeys.h"
 
 namespace master_panel
 {
@@ -77,7 +78,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     styleStripButton (trackButton, {}, 0.8f, "ff505050");
     trackButton.onClick = [this] { trackButtonClicked(); };
 
-    const juce::String ids[] = { "B_C_" + letter() + "_Q_a", "B_C_" + letter() + "_Q_b" };
+    const juce::String ids[] = { StateKeys::Param::trackSetting (trackIndex, 'a'), StateKeys::Param::trackSetting (trackIndex, 'b') };
     AniButton* toggles[] = { &muteButton, &soloButton };
     for (int i = 0; i < 2; ++i)
     {
@@ -97,7 +98,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     for (auto* s : { &panSlider, &volumeSlider })
         setupValueSlider (*s, {}, p.valueFill, juce::Colour (0xff505050), 0.71f, *this);
 
-    if (auto* parameter = parameters.getParameter ("J_" + letter() + "_a"))
+    if (auto* parameter = parameters.getParameter (StateKeys::Param::trackVolume (trackIndex)))
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, volumeSlider);
     volumeSlider.setSliderStyle (juce::Slider::LinearVertical);
     volumeSlider.setLookAndFeel (&faderLook.get());
@@ -124,23 +125,20 @@ MixerUnitPanel::~MixerUnitPanel()
         c->setLookAndFeel (nullptr);
 }
 
-juce::String MixerUnitPanel::letter() const
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 4, trackIndex)));
-}
-
 void MixerUnitPanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    const auto n = juce::String (trackIndex + 1);
-    const auto trackRecord = root.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree").getChildWithName ("trktree" + n);
-    trackButton.setButtonText (trackRecord.isValid() ? trackRecord.getProperty ("trkname", "TRK " + n).toString() : "TRK 1");
+    using namespace StateKeys;
+    const auto trackRecord = root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings)
+                                 .getChildWithName (Node::gridTrack (trackIndex));
+    trackButton.setButtonText (trackRecord.isValid() ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
+                                                     : Grid::trackNameDefault (0));
 
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (Node::stepMode);
     if (tree.isValid())
     {
-        StepBinding::bindButton (tree, juce::Identifier ("B_H_" + letter() + "_w"), false, trackButton);
-        StepBinding::bindSlider (tree, juce::Identifier ("B_C_" + letter() + "_G_h"), 0.5, { 0.0, 1.0, 0.0, 1.0 }, panSlider);
+        StepBinding::bindButton (tree, Track::editSwitch (trackIndex), false, trackButton);
+        StepBinding::bindSlider (tree, Lane::base (trackIndex, Lane::pan), 0.5, { 0.0, 1.0, 0.0, 1.0 }, panSlider);
     }
     for (auto* s : { &panSlider, &volumeSlider })
         s->getProperties().set ("biflag", 1);
@@ -149,8 +147,8 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 
 void MixerUnitPanel::refreshPanLaneState()
 {
-    const auto tree = stateTree.getChildWithName ("stepmodetree");
-    const int perStep = (int) tree.getProperty (juce::Identifier ("B_C_" + letter() + "_G_y"), 0);
+    const auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
+    const int perStep = (int) tree.getProperty (StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
     panSlider.setVisible (perStep < 1);
 }
 

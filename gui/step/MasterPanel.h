@@ -58,7 +58,6 @@ public:
 
 private:
     void trackButtonClicked();
-    juce::String letter() const;
 
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 2> buttonAttachments;

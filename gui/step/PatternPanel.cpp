@@ -4,6 +4,7 @@
 #include "gui/step/StepCtrlPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 namespace pattern_panel
 {
@@ -264,9 +265,10 @@ ChainerStepPopup::~ChainerStepPopup()
 
 void ChainerStepPopup::attachToParameters (juce::AudioProcessorValueTreeState& state, int chainStep)
 {
-    const auto suffix = juce::String (chainStep + 10);
-    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "W_s" + suffix, patternCombo);
-    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "W_t" + suffix, repeatSlider);
+    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        state, StateKeys::Param::chainPattern (chainStep), patternCombo);
+    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        state, StateKeys::Param::chainRepeat (chainStep), repeatSlider);
     auto relabel = [safe = cell]
     {
         if (safe != nullptr)
@@ -336,9 +338,10 @@ void ChainerStepUnit::attachToParameters (juce::AudioProcessorValueTreeState& st
     patternAttachment.reset();
     repeatAttachment.reset();
     addPatternItems (patternCombo);
-    const auto suffix = juce::String (index + 10);
-    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "W_s" + suffix, patternCombo);
-    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "W_t" + suffix, repeatSlider);
+    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        state, StateKeys::Param::chainPattern (index), patternCombo);
+    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        state, StateKeys::Param::chainRepeat (index), repeatSlider);
     patternCombo.onChange = [this] { updateLabel(); };
     repeatSlider.onValueChange = [this] { updateLabel(); };
     updateLabel();

@@ -3,10 +3,10 @@
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 namespace slice_lane
 {
-    const char* const trackPrefixes[] = { "A_", "B_", "C_", "D_", "E_" };
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
     juce::Colour towardsWhite (juce::Colour c, float k)
@@ -163,27 +163,26 @@ SliceLane_StepSamplePanel::~SliceLane_StepSamplePanel()
     previewButton.setLookAndFeel (nullptr);
 }
 
-void SliceLane_StepSamplePanel::rebuildKeyPrefixes()
+void SliceLane_StepSamplePanel::rebuildKeys()
 {
-    const auto n = juce::String (stepIndex + 100) + "_";
-    const auto t = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
-    sliceKeyPrefix = "B_A_" + t + n;
-    trimKeyPrefix = "B_B_" + t + n;
+    namespace Step = StateKeys::Step;
+    keys = { Step::sliceStart (trackIndex, stepIndex), Step::sliceEnd (trackIndex, stepIndex), Step::sliceUnit (trackIndex, stepIndex),
+             Step::trimStart (trackIndex, stepIndex), Step::trimEnd (trackIndex, stepIndex) };
 }
 
 void SliceLane_StepSamplePanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    const auto t = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     auto tree = stepTree();
     if (tree.isValid())
-        StepBinding::bindButton (tree, juce::Identifier ("B_C_" + t + "S_a" + juce::String (stepIndex + 10)), true, stepButton);
+        StepBinding::bindButton (tree, StateKeys::Step::stepSwitch (trackIndex, stepIndex),
+                                 StateKeys::Step::stepSwitchDefault != 0, stepButton);
     refreshFromTree();
 }
 
 void SliceLane_StepSamplePanel::refreshFromTree()
 {
-    rebuildKeyPrefixes();
+    rebuildKeys();
     sliceStart = sliceEnd = -1.0f;
     trimStart = 0.0f;
     trimEnd = 1.0f;
@@ -191,13 +190,13 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     const auto tree = stepTree();
     if (tree.isValid())
     {
-        auto number = [&tree] (const juce::String& key, double fallback)
+        auto number = [&tree] (const juce::Identifier& key, double fallback)
         {
-            return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+            return (float) (double) tree.getProperty (key, fallback);
         };
-        const auto slp1 = number (sliceKeyPrefix + "slp1", -1.0), slp2 = number (sliceKeyPrefix + "slp2", -1.0);
-        const auto a = number (trimKeyPrefix + "a", 0.0), b = number (trimKeyPrefix + "b", 1.0);
-        const auto slu = tree.getProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1).toString().getIntValue();
+        const auto slp1 = number (keys.sliceStart, StateKeys::Step::sliceStartDefault), slp2 = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
+        const auto a = number (keys.trimStart, StateKeys::Step::trimStartDefault), b = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
+        const auto slu = tree.getProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault).toString().getIntValue();
         trimStart = a;
         trimEnd = juce::jmax (b, a);
         if (slu >= 0 && slp1 >= 0.0f)
@@ -222,14 +221,14 @@ void SliceLane_StepSamplePanel::assignSlice (const StepSliceRecord& record)
     auto tree = stepTree();
     if (tree.isValid())
     {
-        rebuildKeyPrefixes();
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slu"), record.sliceUnit, nullptr);
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp1"), (double) record.sliceStart, nullptr);
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), (double) record.sliceEnd, nullptr);
-        tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), (double) record.trimStart, nullptr);
-        tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), (double) record.trimEnd, nullptr);
-        const auto a = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "a"), 0.0);
-        const auto b = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "b"), 1.0);
+        rebuildKeys();
+        tree.setProperty (keys.sliceUnit, record.sliceUnit, nullptr);
+        tree.setProperty (keys.sliceStart, (double) record.sliceStart, nullptr);
+        tree.setProperty (keys.sliceEnd, (double) record.sliceEnd, nullptr);
+        tree.setProperty (keys.trimStart, (double) record.trimStart, nullptr);
+        tree.setProperty (keys.trimEnd, (double) record.trimEnd, nullptr);
+        const auto a = (float) (double) tree.getProperty (keys.trimStart, StateKeys::Step::trimStartDefault);
+        const auto b = (float) (double) tree.getProperty (keys.trimEnd, StateKeys::Step::trimEndDefault);
         trimStart = a;
         trimEnd = juce::jmax (b, a);
     }
@@ -241,12 +240,12 @@ void SliceLane_StepSamplePanel::clearStep()
     auto tree = stepTree();
     if (! tree.isValid())
         return;
-    rebuildKeyPrefixes();
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp1"), -1.0, nullptr);
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), -1.0, nullptr);
-    tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), 0.0, nullptr);
-    tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), 1.0, nullptr);
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1, nullptr);
+    rebuildKeys();
+    tree.setProperty (keys.sliceStart, StateKeys::Step::sliceStartDefault, nullptr);
+    tree.setProperty (keys.sliceEnd, StateKeys::Step::sliceEndDefault, nullptr);
+    tree.setProperty (keys.trimStart, StateKeys::Step::trimStartDefault, nullptr);
+    tree.setProperty (keys.trimEnd, StateKeys::Step::trimEndDefault, nullptr);
+    tree.setProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault, nullptr);
     refreshFromTree();
 }
 
@@ -380,18 +379,18 @@ void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent&)
 juce::var SliceLane_StepSamplePanel::makeDragDescription() const
 {
     const auto tree = stepTree();
-    auto text = [&tree] (const juce::String& key, const juce::var& fallback)
+    auto text = [&tree] (const juce::Identifier& key, const juce::var& fallback)
     {
-        return tree.getProperty (juce::Identifier (key), fallback).toString();
+        return tree.getProperty (key, fallback).toString();
     };
     juce::Array<juce::var> d;
     d.add ("slice2");
     d.add (stepId);
-    d.add (text (sliceKeyPrefix + "slu", -1));
-    d.add (text (sliceKeyPrefix + "slp1", -1.0));
-    d.add (text (sliceKeyPrefix + "slp2", -1.0));
-    d.add (text (trimKeyPrefix + "a", 0.0));
-    d.add (text (trimKeyPrefix + "b", 1.0));
+    d.add (text (keys.sliceUnit, StateKeys::Step::sliceUnitDefault));
+    d.add (text (keys.sliceStart, StateKeys::Step::sliceStartDefault));
+    d.add (text (keys.sliceEnd, StateKeys::Step::sliceEndDefault));
+    d.add (text (keys.trimStart, StateKeys::Step::trimStartDefault));
+    d.add (text (keys.trimEnd, StateKeys::Step::trimEndDefault));
     return d;
 }
 
@@ -403,7 +402,7 @@ void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent&)
     if (container == nullptr || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
         return;
 
-    rebuildKeyPrefixes();
+    rebuildKeys();
     const auto area = slotArea.toNearestInt().reduced (2).getIntersection (getLocalBounds());
     juce::Image image;
     if (! area.isEmpty())
@@ -600,16 +599,16 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     const auto tree = stepTree();
     if (lane == nullptr || ! tree.isValid())
         return;
-    rebuildKeyPrefixes();
-    auto number = [&tree] (const juce::String& key, double fallback)
+    rebuildKeys();
+    auto number = [&tree] (const juce::Identifier& key, double fallback)
     {
-        return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+        return (float) (double) tree.getProperty (key, fallback);
     };
-    lane->clipboard.sliceStart = number (sliceKeyPrefix + "slp1", -1.0);
-    lane->clipboard.sliceEnd = number (sliceKeyPrefix + "slp2", -1.0);
-    lane->clipboard.trimStart = number (trimKeyPrefix + "a", 0.0);
-    lane->clipboard.trimEnd = number (trimKeyPrefix + "b", 1.0);
-    lane->clipboard.sliceUnit = tree.getProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1).toString().getIntValue();
+    lane->clipboard.sliceStart = number (keys.sliceStart, StateKeys::Step::sliceStartDefault);
+    lane->clipboard.sliceEnd = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
+    lane->clipboard.trimStart = number (keys.trimStart, StateKeys::Step::trimStartDefault);
+    lane->clipboard.trimEnd = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
+    lane->clipboard.sliceUnit = tree.getProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault).toString().getIntValue();
 }
 
 void SliceLane_StepSamplePanel::openSampleEditor()
@@ -666,9 +665,8 @@ SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFac
     editButton.setTooltip ("Opens parameter edit panel of this track");
     editButton.onClick = [this] { editButtonClicked(); };
 
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + trackIndex));
     const char* tips[] = { "Mute", "Solo" };
-    const char* suffix[] = { "_a", "_b" };
+    const char fields[] = { 'a', 'b' };
     for (size_t i = 0; i < 2; ++i)
     {
         auto& b = muteSoloButtons[i];
@@ -681,7 +679,7 @@ SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFac
         b.getProperties().set (ZvStyle::fontsizeKey, 0.9);
         b.setTooltip (tips[i]);
         paramAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            parameters, "B_C_" + letter + "_Q" + suffix[i], b);
+            parameters, StateKeys::Param::trackSetting (trackIndex, fields[i]), b);
     }
 
     diceButton.getProperties().set ("svgname", "menu3");
@@ -793,11 +791,11 @@ void SliceLaneUnit::setStateTree (juce::ValueTree root)
     auto tree = stepTree();
     if (tree.isValid())
     {
-        const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
-        StepBinding::bindButton (tree, juce::Identifier ("B_H_" + p + "w"), false, editButton);
-        StepBinding::bindSlider (tree, juce::Identifier ("B_C_" + p + "Q_c"), 15.0, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
-        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_d"), 1, directionMenu);
-        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_e"), 1, divideMenu);
+        using namespace StateKeys::Track;
+        StepBinding::bindButton (tree, editSwitch (trackIndex), false, editButton);
+        StepBinding::bindSlider (tree, lastStep (trackIndex), lastStepDefault, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
+        StepBinding::bindComboBox (tree, direction (trackIndex), directionDefault, directionMenu);
+        StepBinding::bindComboBox (tree, divide (trackIndex), divideDefault, divideMenu);
     }
     for (auto& panel : stepPanels)
         panel->setStateTree (root);
@@ -835,7 +833,7 @@ void SliceLaneUnit::resetLane()
 
     std::array<juce::uint8, 16> locks {};
     for (int k = 0; k < 16; ++k)
-        locks[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
+        locks[(size_t) k] = (int) tree.getProperty (StateKeys::Step::lock (k), StateKeys::Step::lockDefault) > 0 ? 1 : 0;
 
     for (int k = 0; k < 16; ++k)
     {
@@ -876,17 +874,15 @@ void SliceLaneUnit::writeJoinFlags()
     auto tree = stepTree();
     if (! tree.isValid())
         return;
-    const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        tree.setProperty (juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), joins[(size_t) k], nullptr);
+        tree.setProperty (StateKeys::Step::join (trackIndex, k), joins[(size_t) k], nullptr);
 }
 
 void SliceLaneUnit::readJoinFlags()
 {
     const auto tree = stepTree();
-    const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        joins[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
+        joins[(size_t) k] = (int) tree.getProperty (StateKeys::Step::join (trackIndex, k), 0) > 0;
 }
 
 void SliceLaneUnit::commitOverlayJoins()

@@ -11,6 +11,7 @@
 
 #include "gui/step/LanePanelFactory.h"
 #include "gui/step/StepLanes.h"
+#include "model/StateKeys.h"
 
 #include <array>
 #include <memory>
@@ -144,16 +145,20 @@ public:
     float sliceStart = 0.0f, sliceEnd = 0.0f, trimStart = 0.0f, trimEnd = 0.0f;
     ThumbnailSet& thumbnails;
     juce::ValueTree stateTree;
-    juce::String sliceKeyPrefix, trimKeyPrefix;
+    /** The step's keys (StateKeys::Step) for its unit and step. */
+    struct Keys
+    {
+        juce::Identifier sliceStart, sliceEnd, sliceUnit, trimStart, trimEnd;
+    } keys;
 
 private:
     EditorServices& services;
     const LanePanelFactory& lanePanels;
 
-    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName (StateKeys::Node::stepMode); }
     void drawEmptyLabel (juce::Graphics&);
     void drawStepWaveform (juce::Graphics&);
-    void rebuildKeyPrefixes();
+    void rebuildKeys();
 };
 
 //==================================================================================================
@@ -207,7 +212,7 @@ private:
     void setUpHeaderButton (AniButton& b, const juce::String& text);
     void setUpMenu (AniCombo& menu, const juce::String& tooltip, ZvCLAF_Base& menuLook);
     void editButtonClicked();
-    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName (StateKeys::Node::stepMode); }
 };
 
 //==================================================================================================

@@ -2,6 +2,7 @@
 
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,22 +28,8 @@ namespace slicer_disp
 
     juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit)
     {
-        return root.getChildWithName ("slicertree").getChildWithName ("unit" + juce::String (unit + 1) + "tree");
+        return root.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
     }
-
-namespace
-{
-    /** The point number k of a key "E_slp<k>" (k >= 1), 0 for any other key. */
-    int pointNumberOf (const juce::String& key)
-    {
-        if (! key.startsWith ("E_slp"))
-            return 0;
-        const auto digits = key.substring (5);
-        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 6)
-            return 0;
-        return digits.getIntValue();
-    }
-}
 }
 
 //==================================================================================================
@@ -180,7 +167,7 @@ SlicerPointsPanel::~SlicerPointsPanel()
 
 juce::ValueTree SlicerPointsPanel::pointRecord() const
 {
-    return slicer_disp::unitRecordOf (stateTree, unitIndex).getChildWithName ("sliceptree");
+    return slicer_disp::unitRecordOf (stateTree, unitIndex).getChildWithName (StateKeys::Node::slicePoints);
 }
 
 void SlicerPointsPanel::setStateTree (juce::ValueTree root)
@@ -204,7 +191,7 @@ void SlicerPointsPanel::rebuildPointComps()
     for (int i = 0; i < record.getNumProperties(); ++i)
     {
         const auto name = record.getPropertyName (i);
-        const int k = slicer_disp::pointNumberOf (name.toString());
+        const int k = StateKeys::Slicer::slicePointNumber (name.toString());
         if (k <= 0)
             continue;
         const auto p = slicer_disp::storedNumber (record.getProperty (name), 0.0);
@@ -464,13 +451,12 @@ void SlicerPointsPanel::writePointsToTree()
     // never sees the record emptied in between.
     const int n = (int) pointComps.size();
     for (int k = 1; k <= n; ++k)
-        record.setProperty (juce::Identifier (keyPrefix + "slp" + juce::String (k)), (double) pointComps[(size_t) (k - 1)]->pointPosition,
-                            nullptr);
+        record.setProperty (StateKeys::Slicer::slicePoint (k), (double) pointComps[(size_t) (k - 1)]->pointPosition, nullptr);
     for (int i = record.getNumProperties(); --i >= 0;)
     {
         const auto name = record.getPropertyName (i);
-        const int k = slicer_disp::pointNumberOf (name.toString());
-        if (k <= 0 || k > n || name.toString() != keyPrefix + "slp" + juce::String (k))
+        const int k = StateKeys::Slicer::slicePointNumber (name.toString());
+        if (k <= 0 || k > n || name != StateKeys::Slicer::slicePoint (k))
             record.removeProperty (name, nullptr);
     }
 }

@@ -75,7 +75,7 @@ public:
 
 //==================================================================================================
 /** The transparent layer over one unit's waveform that edits the unit's slice points, stored in
-    "slicertree" > "unit<n>tree" > "sliceptree" as "E_slp1", "E_slp2" ... in ascending order. A
+    "slicertree" > "unit<n>tree" > "sliceptree" as "E_slp1", "E_slp2" ... (StateKeys::Slicer) in ascending order. A
     reload from the tree never writes back; only an edit (add, move, delete) does, 30 ms after the
     last step of it. */
 class SlicerPointsPanel : public ZvGuiBase, public juce::MultiTimer
@@ -125,7 +125,6 @@ public:
     juce::ComponentDragger dragger;
     SlicerPointComp* draggedPoint = nullptr;
     juce::ValueTree stateTree;
-    const juce::String keyPrefix { "E_" };
 
 private:
     juce::ValueTree pointRecord() const;

@@ -354,13 +354,13 @@ Mbutton::Mbutton()
     random.setSeedRandomly();
 }
 
-void Mbutton::attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, bool defaultState)
+void Mbutton::attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, bool defaultState)
 {
     laneKind = kind;
     for (int i = 0; i < 16; ++i)
     {
         auto& b = stepButtons[(size_t) i];
-        StepBinding::bindButton (tree, juce::Identifier (prefix + juce::String (10 + i)), defaultState, b);
+        StepBinding::bindButton (tree, row (i), defaultState, b);
         b.setLookAndFeel (&look.get());
         if (laneKind == 2)
             b.getProperties().set (step_lanes::svgnameKey, "rev");
@@ -576,9 +576,9 @@ OnOffLane::OnOffLane (MasterData* model) : LanePanelBase (model)
 
 void OnOffLane::setStateTree (juce::ValueTree root)
 {
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (tree.isValid())
-        stepRow.attachToTree (tree, "B_D_a", 0, true);
+        stepRow.attachToTree (tree, StateKeys::Step::onOffRow(), 0, true);
 }
 
 void OnOffLane::applyMenuAction (int action)
@@ -649,9 +649,9 @@ LockLane::LockLane (MasterData* model) : LanePanelBase (model)
 
 void LockLane::setStateTree (juce::ValueTree root)
 {
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (tree.isValid())
-        stepRow.attachToTree (tree, "B_G_a", 0, false);
+        stepRow.attachToTree (tree, StateKeys::Step::lockRow(), 0, StateKeys::Step::lockDefault != 0);
 }
 
 void LockLane::applyMenuAction (int action)

@@ -7,6 +7,7 @@
 
 #include "gui/kit/ZvWidgets.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 #include <array>
 
@@ -61,13 +62,13 @@ public:
 };
 
 //==================================================================================================
-/** Sixteen step toggles bound to "<prefix>10".."<prefix>25"; a press toggles, a drag paints. */
+/** Sixteen step toggles bound to a step row (StateKeys::StepRow); a press toggles, a drag paints. */
 class Mbutton : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     Mbutton();
 
-    void attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, bool defaultState);
+    void attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, bool defaultState);
     void randomizeOrClearSteps (bool clear, float density, const juce::uint8* locks);
     void resetSteps();
     void shiftSteps (int direction);

@@ -3,6 +3,7 @@
 #include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
 StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
     : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels),
       onOffEtcLane (&services.getMasterData()), ctrlPanel (services.getParameters(), &services.getMasterData()),
@@ -69,12 +70,11 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
 
     if (! store)
         return;
-    auto tree = stateTree.getChildWithName ("stepmodetree");
+    auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
     if (! tree.isValid())
         return;
-    static const char* const prefixes[] = { "A_", "B_", "C_", "D_", "E_" };
     for (int i = 0; i < 5; ++i)
-        tree.setProperty (juce::Identifier (juce::String ("B_H_") + prefixes[i] + "w"), i == track ? 1 : 0, nullptr);
+        tree.setProperty (StateKeys::Track::editSwitch (i), i == track ? 1 : 0, nullptr);
 }
 
 void StepMode_MainPanel::refreshAllSteps()
@@ -103,7 +103,7 @@ void StepMode_MainPanel::shiftLanes (int direction)
 void StepMode_MainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     // Any thread may restore the state: only note it here.
-    if (parent == stateTree && child.hasType ("stepmodetree"))
+    if (parent == stateTree && child.hasType (StateKeys::Node::stepMode))
         triggerAsyncUpdate();
 }
 

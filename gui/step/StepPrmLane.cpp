@@ -2,18 +2,19 @@
 
 #include "gui/step/StepModeMainPanel.h"
 
+#include "model/StateKeys.h"
 namespace step_prm_lane
 {
-    const juce::Identifier stepTreeType ("stepmodetree"), pageKey ("Z_f"), cornerKey ("corner"), scaleKey ("scale"),
+    const juce::Identifier& stepTreeType = StateKeys::Node::stepMode;
+    const juce::Identifier& pageKey = StateKeys::Track::page;
+    const juce::Identifier cornerKey ("corner"), scaleKey ("scale"),
         textposKey ("textpos"), prmindexKey ("prmindex"), istextdispKey ("istextdisp"), curvefactorKey ("curvefactor"),
         svgnameKey ("svgname"), outlinecolorKey ("outlinecolor");
 
-    const char* const unitPrefixes[] = { "A_", "B_", "C_", "D_", "E_" };
-
-    /** The key of the selected lane kind of one step unit, "B_C_A_Z_b" .. "B_C_E_Z_b". */
+    /** The key of the selected lane kind of one step unit. */
     juce::Identifier selectionKey (int unit)
     {
-        return juce::String ("B_C_") + unitPrefixes[juce::jlimit (0, 4, unit)] + "Z_b";
+        return StateKeys::Track::laneKind (unit);
     }
 
     void place (juce::Component& c, int x, int y, int w, int h)
@@ -192,8 +193,7 @@ void PrmItem::setStateTree (juce::ValueTree root)
 {
     if (kind >= 0 && kind <= 10)
     {
-        const auto key = juce::String ("B_C_") + step_prm_lane::unitPrefixes[juce::jlimit (0, 4, unit)]
-                         + juce::String::charToString ((juce::juce_wchar) ('A' + kind)) + "_y";
+        const auto key = StateKeys::Lane::stepControl (unit, (char) ('A' + kind));
         StepBinding::bindButton (root.getChildWithName (step_prm_lane::stepTreeType), key, false, stepControlButton);
         // From now on the name follows the switch, whoever moves it (a click, a restore, another panel).
         stepControlButton.onStateChange = [this] { showStepControlInName(); };
@@ -314,7 +314,7 @@ void StepPrmLane_LaneAddPanel::refresh()
     auto tree = stateTree.getChildWithName (step_prm_lane::stepTreeType);
     if (! tree.isValid())
         return;
-    int stored = (int) tree.getProperty (step_prm_lane::selectionKey (unit), 12);
+    int stored = (int) tree.getProperty (step_prm_lane::selectionKey (unit), StateKeys::Track::laneKindDefault);
     // A stored kind that names no lane would leave the lane area empty: it reads as "Main".
     if (itemForKind (stored) == nullptr)
         stored = 12;
@@ -369,7 +369,7 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
     // A missing key reads as 12 ("Main"): only a kind that differs from what a key reads is
     // written, so that showing a restored tree leaves the state a host reads back as it was.
     for (int u = 0; u < 5; ++u)
-        if ((int) tree.getProperty (step_prm_lane::selectionKey (u), 12) != kind)
+        if ((int) tree.getProperty (step_prm_lane::selectionKey (u), StateKeys::Track::laneKindDefault) != kind)
             tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
 }
 

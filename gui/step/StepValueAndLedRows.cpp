@@ -39,7 +39,7 @@ Mslider::~Mslider()
         s.setLookAndFeel (nullptr);
 }
 
-void Mslider::attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, double def,
+void Mslider::attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, double def,
                             juce::NormalisableRange<double> range)
 {
     laneKind = kind;
@@ -51,7 +51,7 @@ void Mslider::attachToTree (juce::ValueTree tree, const juce::String& prefix, in
         auto& s = stepSliders[(size_t) i];
         s.setColour (juce::Slider::thumbColourId, barColour);
         s.thumbColourBase = baseColour;
-        StepBinding::bindSlider (tree, juce::Identifier (prefix + juce::String (10 + i)), def, range, s);
+        StepBinding::bindSlider (tree, row (i), def, range, s);
     }
 }
 

@@ -263,7 +263,7 @@ namespace lane_area_tests
         void SetUp() override
         {
             row.setBounds (0, 0, 928, 100);
-            row.attachToTree (tree, "B_C_A_A_a", 0, levelDefault, { 0.0, 1.0 });
+            row.attachToTree (tree, StateKeys::Lane::valueRow (0, StateKeys::Lane::amp), 0, levelDefault, { 0.0, 1.0 });
         }
 
         double value (int step) { return (double) tree.getProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + step)), -1.0); }
@@ -363,7 +363,7 @@ TEST_F (ValueRow, ResetAndRandomizeLeaveLockedStepsAlone)
     Mslider tune (5);
     tune.setBounds (0, 0, 928, 100);
     juce::ValueTree t ("stepmodetree");
-    tune.attachToTree (t, "B_C_A_F_a", 5, 0.0, { -1.0, 1.0 });
+    tune.attachToTree (t, StateKeys::Lane::valueRow (0, StateKeys::Lane::tune), 5, 0.0, { -1.0, 1.0 });
     bool aboveTwoThirds = false;
     for (int round = 0; round < 20 && ! aboveTwoThirds; ++round)
     {
