@@ -11,12 +11,12 @@ float Zelmo2AudioProcessor::hostParameterValue (const char* id, float fallback) 
 
 void Zelmo2AudioProcessor::startPatternSwitchJob (int delayMs)
 {
-    startTimer (9, delayMs);
+    startTimer (patternSwitchJob, delayMs);
 }
 
 bool Zelmo2AudioProcessor::isPatternSwitchJobPending() const
 {
-    return isTimerRunning (9);
+    return isTimerRunning (patternSwitchJob);
 }
 
 void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
@@ -28,15 +28,15 @@ void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
 
 void Zelmo2AudioProcessor::modelReloadGridFromTree()
 {
-    masterData.gridData.startTimer (0, 100);
-    masterData.gridData.startTimer (1, 200);
+    masterData.gridData.startTimer (GridSeqData::noteBlocksJob, 100);
+    masterData.gridData.startTimer (GridSeqData::gridDataJob, 200);
     masterData.loadGridFromTree();
 }
 
 void Zelmo2AudioProcessor::modelStartStepPatternReread()
 {
     // Re-reads unit A's data of all 32 step patterns.
-    masterData.startTimer (2, 10);
+    masterData.startTimer (MasterData::stepPatternRereadJob, 10);
 }
 
 void Zelmo2AudioProcessor::modelLoadAllStepData()

@@ -1,6 +1,8 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+#include "core/EditorCommands.h"
 #include "core/PatternPropertySet.h"
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 #include "model/StateKeys.h"
 
@@ -173,7 +175,7 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
         workingStepPattern = newIndex;
     }
 
-    postCommandToEditor (3000);
+    postCommandToEditor (EditorCommands::stepPatternSwitched);
 }
 
 //==================================================================================================
@@ -202,7 +204,7 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
             }
         }
 
-        postCommandToEditor (3000);
+        postCommandToEditor (EditorCommands::stepPatternSwitched);
     }
 
     masterData.stepData.resetPattern (pattern);
@@ -290,7 +292,7 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
     }
 
     if (target == current)
-        postCommandToEditor (3000);
+        postCommandToEditor (EditorCommands::stepPatternSwitched);
 
     // Copies steps, step switches and mono too, so that the records agree with the copied tree.
     masterData.stepData.copyPattern (source, target);
@@ -322,7 +324,7 @@ void Zelmo2AudioProcessor::copyGridPattern (int source, int target)
 
     masterData.gridData.readGridData();
     masterData.loadGridStepSettings();
-    startTimer (6, 50);
+    startTimer (gridCopiedJob, 50);
 }
 
 //==================================================================================================
@@ -380,5 +382,5 @@ void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
     if (StepSamplerData::isValidPattern (pattern))
         masterData.stepData.stepSampler.loadPatternFromTree (unit, pattern);
 
-    postCommandToEditor (5000);
+    postCommandToEditor (EditorCommands::unitStepsRotated);
 }

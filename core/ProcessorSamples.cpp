@@ -1,5 +1,7 @@
 #include "core/Zelmo2AudioProcessor.h"
+#include "core/EditorCommands.h"
 #include "core/StatePaths.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 #if ! JUCE_WINDOWS
@@ -344,7 +346,7 @@ bool Zelmo2AudioProcessor::loadFileIntoUnit (const juce::File& file, int unit, b
         writeSlicePoints (unit, sample.getNumSamples());
 
         if (auto* editor = getActiveEditor())
-            editor->postCommandMessage (1001);
+            editor->postCommandMessage (EditorCommands::slicePointsWritten);
     }
 
     return true;
@@ -383,7 +385,7 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
         getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
     }
 
-    startTimer (8, 300);
+    startTimer (publishFallbackJob, 300);
 }
 
 //==================================================================================================
@@ -471,9 +473,9 @@ void Zelmo2AudioProcessor::reloadUnitSamples()
 
     // The slots are published soon after, and again after 300 ms whatever happened above, so
     // the output never waits for a publication that does not come.
-    if (! isTimerRunning (7))
-        startTimer (7, 10);
-    startTimer (8, 300);
+    if (! isTimerRunning (publishSlotsJob))
+        startTimer (publishSlotsJob, 10);
+    startTimer (publishFallbackJob, 300);
 }
 
 bool Zelmo2AudioProcessor::copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate)

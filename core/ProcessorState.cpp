@@ -416,7 +416,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     // Silence first: the records and the tree change below while the engine may be running.
     restoreMute = true;
 
-    stopTimer (7);
+    stopTimer (publishSlotsJob);
     slotPublishRequested = false;
     outputFadeCommand = fadeToSilence;
 
@@ -469,8 +469,8 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         modelStartStepPatternReread();
     }
 
-    startTimer (2, 200);
-    startTimer (10, 100);
+    startTimer (reloadAfterRestoreJob, 200);
+    startTimer (holdEndJob, 100);
     outputFadeCommand = fadeInFromSilence;
     if (mainEngine != nullptr)
         mainEngine->requestStopAll();

@@ -49,15 +49,15 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
 
     attachStateHandover();
 
-    startTimer (5, 2000);
-    startTimer (10, 2000);
-    startTimer (11, 1000);
-    startTimer (13, 100);
+    startTimer (modulationStartJob, 2000);
+    startTimer (holdEndJob, 2000);
+    startTimer (stateReadyJob, 1000);
+    startTimer (editorSeenJob, 100);
 }
 
 Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
-    for (int id = 0; id <= 13; ++id)
+    for (int id = 0; id <= lastTimerJob; ++id)
         stopTimer (id);
     stateHandover.reset();
 

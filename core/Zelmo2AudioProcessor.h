@@ -300,7 +300,24 @@ public:
         the audio thread included; the message thread starts the job. */
     void requestSlotPublish() noexcept;
 
-    static constexpr int requestPollTimerId = 12;
+    /** The timer jobs (ProcessorTimer.cpp) by timer id; the destructor stops ids 0 to lastTimerJob. */
+    enum TimerJob
+    {
+        reloadAfterRestoreJob = 2,  // after a restore: the units' samples, then every pattern's step data
+        modulationPollJob = 4,      // repeats: flips the modulation refresh value when the sources changed
+        modulationStartJob = 5,     // 2 s after construction: the first flip, then the poll
+        gridCopiedJob = 6,          // tells the editor a grid pattern was copied
+        publishSlotsJob = 7,        // publishes rebuilt slot views to the engines
+        publishFallbackJob = 8,     // the same after a reload, unless job 7 has run
+        patternSwitchJob = 9,       // the step pattern switch
+        holdEndJob = 10,            // the end of the start-up or restore hold
+        stateReadyJob = 11,         // hands the editor its tree and starts the request poll
+        requestPollJob = 12,        // repeats: requests from other threads (requestPollIntervalMs)
+        editorSeenJob = 13,         // repeats until an editor exists
+        lastTimerJob = editorSeenJob
+    };
+
+    static constexpr int requestPollTimerId = requestPollJob;
     static constexpr int requestPollIntervalMs = 5;
     std::atomic<bool> slotPublishRequested { false };
 

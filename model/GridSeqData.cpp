@@ -10,9 +10,9 @@ GridSeqData::GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* mas
 
 GridSeqData::~GridSeqData()
 {
-    stopTimer (0);
-    stopTimer (1);
-    stopTimer (2);
+    stopTimer (noteBlocksJob);
+    stopTimer (gridDataJob);
+    stopTimer (idleJob);
 }
 
 juce::ValueTree GridSeqData::gridTree() const
@@ -33,7 +33,7 @@ void GridSeqData::startJob0() noexcept
     if (timerRelay != nullptr)
         timerRelay->request (job0Handle);
     else if (juce::MessageManager::existsAndIsCurrentThread())
-        startTimer (0, 5);
+        startTimer (noteBlocksJob, 5);
 }
 
 void GridSeqData::updateCurrentPattern() noexcept
@@ -146,19 +146,19 @@ void GridSeqData::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-            stopTimer (0);
+        case noteBlocksJob:
+            stopTimer (noteBlocksJob);
             parseNoteBlocks (juce::jlimit (0, numPatterns - 1, bank * 8 + slots[juce::jlimit (0, 3, bank)]));
             newData = true;
             break;
 
-        case 1:
-            stopTimer (1);
+        case gridDataJob:
+            stopTimer (gridDataJob);
             readGridData();
             break;
 
-        case 2:
-            stopTimer (2);
+        case idleJob:
+            stopTimer (idleJob);
             break;
 
         default:

@@ -13,10 +13,10 @@ MasterData::MasterData (ModelOwner* modelOwner, juce::UndoManager* undo)
 {
     initSendFxRecords (gridSendFx, numPatterns);
 
-    fxOrderHandle  = relay.addTarget ([this] (int ms) { startTimer (1, ms); }, 10);
+    fxOrderHandle  = relay.addTarget ([this] (int ms) { startTimer (effectOrderJob, ms); }, 10);
     rereadHandle   = relay.addTarget ([this] (int ms) { stepData.stepSampler.startTimer (ms); }, 50);
     switchHandle   = relay.addTarget ([this] (int ms) { startPatternSwitchTimer (ms); }, 5);
-    gridJob0Handle = relay.addTarget ([this] (int ms) { gridData.startTimer (0, ms); }, 5);
+    gridJob0Handle = relay.addTarget ([this] (int ms) { gridData.startTimer (GridSeqData::noteBlocksJob, ms); }, 5);
     gridData.setTimerRelay (&relay, gridJob0Handle);
     relay.onPoll = [this] { afterRelayPoll(); };
 }
@@ -32,9 +32,9 @@ MasterData::~MasterData()
     if (masterValue.getValueTree().isValid())
         masterValue.resetToDefault();
 
-    stopTimer (0);
-    stopTimer (1);
-    stopTimer (2);
+    stopTimer (gridTrackSelectionJob);
+    stopTimer (effectOrderJob);
+    stopTimer (stepPatternRereadJob);
 }
 
 void MasterData::referToState (juce::ValueTree root)

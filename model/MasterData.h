@@ -44,6 +44,10 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void timerCallback (int timerId) override;
 
+    /** The model's timer jobs: the grid track selection, the unit effect orders, the re-read of
+        every step pattern. */
+    enum TimerJob { gridTrackSelectionJob = 0, effectOrderJob = 1, stepPatternRereadJob = 2 };
+
     /** Unit A of all 32 step patterns from "stepmodetree" and its "ptrn" children. */
     void readStepPatternData();
 

@@ -37,7 +37,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
     {
         case 'D':
             pendingGridTrackSelection = juce::jlimit (0, numGridTracks - 1, id[2] - 'A');
-            startTimer (0, 5);
+            startTimer (gridTrackSelectionJob, 5);
             return;
 
         case 'E':
@@ -94,14 +94,14 @@ void MasterData::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-            stopTimer (0);
+        case gridTrackSelectionJob:
+            stopTimer (gridTrackSelectionJob);
             selectedGridTrack = pendingGridTrackSelection;
             break;
 
-        case 1:
+        case effectOrderJob:
         {
-            stopTimer (1);
+            stopTimer (effectOrderJob);
             const auto units = pendingFxOrderUnits.exchange (0);
             const auto node = stepModeTree();
             const int p = stepData.getCurrentPattern();
@@ -119,8 +119,8 @@ void MasterData::timerCallback (int timerId)
             break;
         }
 
-        case 2:
-            stopTimer (2);
+        case stepPatternRereadJob:
+            stopTimer (stepPatternRereadJob);
             readStepPatternData();
             break;
 

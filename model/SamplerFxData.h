@@ -51,6 +51,9 @@ public:
 
     void timerCallback (int timerId) override;
 
+    /** The timer job that decodes a stored order text. */
+    static constexpr int orderDecodeJob = 0;
+
     /** Decodes an order text into four stage indices: the text after its first three
         characters, split at white space; entry i = max(0, token i - 1); entries without a
         token keep 0, 1, 2, 3. Extra tokens are ignored. */

@@ -82,7 +82,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     autoButton.onClick = [this]
     {
         playButton.setVisible (! autoButton.getToggleState());
-        startTimer (0, 10);
+        startTimer (storeSettingsTimer, 10);
     };
     playButton.onClick = [this] { previewSelectedFile(); };
     stopButton.onClick = [this]
@@ -108,7 +108,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
         const auto parent = shown.getParentDirectory();
         if (shown.isDirectory() && parent != shown && parent.isDirectory())
             showFolder (parent);
-        startTimer (3, 100);
+        startTimer (storeFolderTimer, 100);
     };
     folderButton.onClick = [this] { handleMenuResult (3); };
     refreshButton.onClick = [this]
@@ -140,7 +140,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     volumeKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff707070));
     volumeKnob.setColour (juce::Slider::trackColourId, juce::Colour (0xfff0f0f0));
     volumeKnob.setTooltip ("Sets the preview volume");
-    volumeKnob.onValueChange = [this] { startTimer (0, 10); };
+    volumeKnob.onValueChange = [this] { startTimer (storeSettingsTimer, 10); };
 
     // The file tree: folders are entered by a double click; a drag carries the description only.
     scanThread.startThread (juce::Thread::Priority::normal);
@@ -178,8 +178,8 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
                                       backdrop.getAlpha()));
     background.toBack();
 
-    startTimer (1, 1000);
-    startTimer (2, 1000);
+    startTimer (readSettingsTimer, 1000);
+    startTimer (showStoredFolderTimer, 1000);
 }
 
 BrowserMainPanel::~BrowserMainPanel()
@@ -357,7 +357,7 @@ void BrowserMainPanel::fileClicked (const juce::File& file, const juce::MouseEve
         {
             currentFile = path;
             updateFileInfo();
-            startTimer (3, 100);
+            startTimer (storeFolderTimer, 100);
         }
         if (! loadable)
             return;
@@ -381,7 +381,7 @@ void BrowserMainPanel::fileClicked (const juce::File& file, const juce::MouseEve
     // The preview starts when the button comes up without a drag: dragging a row onto a waveform
     // page loads it without previewing it.
     previewOnRelease = loadable && isFile && autoButton.getToggleState();
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::mouseUp (const juce::MouseEvent& e)
@@ -395,7 +395,7 @@ void BrowserMainPanel::fileDoubleClicked (const juce::File& file)
     if (file.isDirectory())
         showFolder (file);
     currentFile = file.getFullPathName();
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::showFolder (const juce::File& folder)
@@ -542,7 +542,7 @@ void BrowserMainPanel::handleMenuResult (int result)
             reloadBookmarks();
         }
     }
-    startTimer (0, 100);
+    startTimer (storeSettingsTimer, 100);
 }
 
 void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
@@ -558,7 +558,7 @@ void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
         settings.browserRootText = chosen.getFullPathName();
         settings.saveSettings();
     }
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::updateUnitSampleFlags()
@@ -578,7 +578,7 @@ void BrowserMainPanel::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case 0:
+        case storeSettingsTimer:
             if (services != nullptr)
             {
                 auto& settings = services->getSettings();
@@ -587,7 +587,7 @@ void BrowserMainPanel::timerCallback (int timerId)
                 settings.saveSettings();
             }
             break;
-        case 1:
+        case readSettingsTimer:
             if (services != nullptr)
             {
                 auto& settings = services->getSettings();
@@ -596,7 +596,7 @@ void BrowserMainPanel::timerCallback (int timerId)
                 playButton.setVisible (! autoButton.getToggleState());
             }
             break;
-        case 2:
+        case showStoredFolderTimer:
         {
             const auto path = browserPath.toString();
             const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -609,7 +609,7 @@ void BrowserMainPanel::timerCallback (int timerId)
             setRootText (browser_panel::folderTitle (folder, true));
             break;
         }
-        case 3:
+        case storeFolderTimer:
         {
             const auto folder = list.getDirectory();
             browserPath = folder.getFullPathName();

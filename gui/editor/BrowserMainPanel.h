@@ -35,6 +35,9 @@ public:
     void browserRootChanged (const juce::File&) override {}
     void timerCallback (int timerId) override;
 
+    /** Timers: store and read the preview settings, show the stored folder, store the shown one. */
+    enum TimerId { storeSettingsTimer = 0, readSettingsTimer = 1, showStoredFolderTimer = 2, storeFolderTimer = 3 };
+
     void setStateTree (juce::ValueTree newTree) { stateTree = newTree; }
 
     void updateFileInfo();

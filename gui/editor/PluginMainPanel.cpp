@@ -93,12 +93,12 @@ MenuPanel::MenuPanel (EditorServices* editorServices) : services (editorServices
 
 void MenuPanel::showSaveMenu()
 {
-    showSaveChoices (saveButton, 1000, "Overwrite", "Save as new");
+    showSaveChoices (saveButton, overwriteItem, "Overwrite", "Save as new");
 }
 
 void MenuPanel::showSaveAsMenu()
 {
-    showSaveChoices (saveAsButton, 1002, "Save as...", "Save as... + samples");
+    showSaveChoices (saveAsButton, saveAsItem, "Save as...", "Save as... + samples");
 }
 
 void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second)
@@ -118,10 +118,9 @@ void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const ch
                                                   .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
                         [safe, target = services] (int result)
                         {
-                            if (safe == nullptr || result < 1000)
+                            if (safe == nullptr || result < overwriteItem)
                                 return;
-                            // 1000 "Overwrite"; 1001 "Save as new", 1002 "Save as..."; 1003 with samples.
-                            target->savePreset (result != 1000, result == 1003);
+                            target->savePreset (result != overwriteItem, result == saveAsWithSamplesItem);
                         });
 }
 

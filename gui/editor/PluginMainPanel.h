@@ -28,6 +28,7 @@ public:
 
     /** The save pop-up ("Overwrite", "Save as new") and the save-as pop-up ("Save as...",
         "Save as... + samples") under their buttons; the choice goes to the editor's services. */
+    enum SaveItem { overwriteItem = 1000, saveAsNewItem = 1001, saveAsItem = 1002, saveAsWithSamplesItem = 1003 };
     void showSaveMenu();
     void showSaveAsMenu();
 

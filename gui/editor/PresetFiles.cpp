@@ -391,21 +391,21 @@ ZvMainMenuHandler::ZvMainMenuHandler()
 juce::PopupMenu ZvMainMenuHandler::createMainMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (100000006, "Set Preset Folder Location");
-    menu.addItem (100000007, "Open Preset Folder");
+    menu.addItem (presetFolderItem, "Set Preset Folder Location");
+    menu.addItem (openPresetFolderItem, "Open Preset Folder");
     menu.addSeparator();
     juce::PopupMenu resize;
-    for (int i = 0; i < 16; ++i)
-        resize.addItem (100000019 + i, juce::String (50 + 10 * i) + "%");
+    for (int i = 0; i <= lastSizeItem - firstSizeItem; ++i)
+        resize.addItem (firstSizeItem + i, juce::String (50 + 10 * i) + "%");
     menu.addSubMenu ("Resize", resize);
     menu.addSeparator();
-    menu.addItem (100000014, "Reset Window Size");
+    menu.addItem (resetSizeItem, "Reset Window Size");
     menu.addSeparator();
-    menu.addItem (100000008, "Visit Zv-Plugins");
-    menu.addItem (100000009, "Go to Manual Page");
-    menu.addItem (100000010, "Bug Report");
+    menu.addItem (homePageItem, "Visit Zv-Plugins");
+    menu.addItem (manualItem, "Go to Manual Page");
+    menu.addItem (contactItem, "Bug Report");
     menu.addSeparator();
-    menu.addItem (100000013, "About");
+    menu.addItem (aboutItem, "About");
     return menu;
 }
 

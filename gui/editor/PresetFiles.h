@@ -86,6 +86,18 @@ public:
     ZvMainMenuHandler();
     virtual ~ZvMainMenuHandler() = default;
 
+    /** The main menu's item ids; the preset menu's items are 1 .. the number of presets. */
+    enum MenuItem
+    {
+        saveItem = 100000001, saveAsItem = 100000002, presetFolderItem = 100000006, openPresetFolderItem = 100000007,
+        homePageItem = 100000008, manualItem = 100000009, contactItem = 100000010, aboutItem = 100000013,
+        resetSizeItem = 100000014,
+        /** "50%" .. "200%": the sixteen sizes of the resize menu. */
+        firstSizeItem = 100000019, lastSizeItem = 100000034,
+        /** Preset items lie below it. */
+        firstMainMenuItem = 100000000
+    };
+
     /** A main-menu or preset-menu item was chosen (ids above 0). */
     virtual void menuItemChosen (int itemId) { juce::ignoreUnused (itemId); }
 

@@ -1,8 +1,10 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
+#include "core/EditorCommands.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/PluginSettingState.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
@@ -37,12 +39,12 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     backdrop.toBack();
-    startTimer (1, 300);
+    startTimer (firstTreeTimer, 300);
 }
 
 Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
 {
-    for (int id = 0; id <= 5; ++id)
+    for (int id = 0; id <= lastTimer; ++id)
         stopTimer (id);
     storeWindowSize();
 
@@ -76,7 +78,7 @@ void Zelmo2AudioProcessorEditor::resized()
     }
     if (messageWindow != nullptr)
         messageWindow->setBounds (getLocalBounds());
-    startTimer (5, 500);
+    startTimer (windowSizeTimer, 500);
 }
 
 void Zelmo2AudioProcessorEditor::storeWindowSize()
@@ -92,14 +94,14 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case 0:
+        case refreshTimer:
             if (mainPanel != nullptr)
             {
                 mainPanel->centrePanel.layoutChildren();
                 mainPanel->refresh();
             }
             break;
-        case 1:
+        case firstTreeTimer:
             if (owner.stateReady.load())
             {
                 if (mainPanel != nullptr)
@@ -107,16 +109,16 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
                 browser.setStateTree (owner.stateRoot);
             }
             break;
-        case 2:
-            handleCommandMessage (4000);
-            handleCommandMessage (1000);
-            handleCommandMessage (1001);
+        case presetLoadedTimer:
+            handleCommandMessage (EditorCommands::stateReplaced);
+            handleCommandMessage (EditorCommands::refresh);
+            handleCommandMessage (EditorCommands::slicePointsWritten);
             break;
-        case 3:
+        case slicerPageTimer:
             if (mainPanel != nullptr)
                 mainPanel->selectSlicerTab();
             break;
-        case 5:
+        case windowSizeTimer:
             storeWindowSize();
             break;
         default:
@@ -128,11 +130,11 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
 {
     switch (commandId)
     {
-        case 1000:
+        case EditorCommands::refresh:
             if (mainPanel != nullptr)
                 mainPanel->refresh();
             break;
-        case 4000:
+        case EditorCommands::stateReplaced:
             if (mainPanel != nullptr)
             {
                 mainPanel->setStateTree (owner.stateRoot);
@@ -140,19 +142,18 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             }
             browser.setStateTree (owner.stateRoot);
             break;
-        case 3000:
+        case EditorCommands::stepPatternSwitched:
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshAllSteps();
             break;
-        case 5000:
+        case EditorCommands::unitStepsRotated:
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshUnitStepPanels (owner.lastRotatedUnit);
             break;
-        case 6000:
-            startTimer (4, 100);
+        case EditorCommands::editorSeen:
+            startTimer (editorSeenTimer, 100);
             break;
-        case 1001:
-            // A sample import has written new slice points.
+        case EditorCommands::slicePointsWritten:
             if (mainPanel != nullptr)
                 for (auto& page : mainPanel->slicerPanel.pages)
                     if (page != nullptr && page->waveDisplay != nullptr)
@@ -209,7 +210,7 @@ void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& 
     if (unitTree.isValid())
         unitTree.setProperty (StateKeys::Slicer::fileName, path, nullptr);
     owner.importSampleToUnit (juce::File (path), -1, true);
-    startTimer (0, 100);
+    startTimer (refreshTimer, 100);
 }
 
 void Zelmo2AudioProcessorEditor::loadBrowserSelection()
@@ -234,7 +235,7 @@ void Zelmo2AudioProcessorEditor::loadPresetFile (const juce::String& path)
 {
     if (juce::File::isAbsolutePath (path))
         PresetFiles::load (services, juce::File (path));
-    startTimer (2, 300);
+    startTimer (presetLoadedTimer, 300);
 }
 
 //==================================================================================================
@@ -242,22 +243,22 @@ void Zelmo2AudioProcessorEditor::menuItemChosen (int id)
 {
     switch (id)
     {
-        case 100000001: savePreset (false, false); break;
-        case 100000002: savePreset (true, false); break;
-        case 100000006: owner.getSettings().choosePresetFolder(); break;
-        case 100000007: openPresetFolder(); break;
-        case 100000008: PresetFiles::openWithDesktop (homeLink); break;
-        case 100000009: PresetFiles::openWithDesktop (manualLink); break;
-        case 100000010: PresetFiles::openWithDesktop (contactLink); break;
-        case 100000013: showAboutBox(); break;
-        case 100000014: setBounds (getX(), getY(), (int) (designWidth * 0.6f), (int) (designHeight * 0.6f)); break;
+        case saveItem: savePreset (false, false); break;
+        case saveAsItem: savePreset (true, false); break;
+        case presetFolderItem: owner.getSettings().choosePresetFolder(); break;
+        case openPresetFolderItem: openPresetFolder(); break;
+        case homePageItem: PresetFiles::openWithDesktop (homeLink); break;
+        case manualItem: PresetFiles::openWithDesktop (manualLink); break;
+        case contactItem: PresetFiles::openWithDesktop (contactLink); break;
+        case aboutItem: showAboutBox(); break;
+        case resetSizeItem: setBounds (getX(), getY(), (int) (designWidth * 0.6f), (int) (designHeight * 0.6f)); break;
         default:
-            if (id >= 100000019 && id <= 100000034)
+            if (id >= firstSizeItem && id <= lastSizeItem)
             {
-                const auto f = ((float) (id - 100000019) * 0.1f + 0.5f) * 0.6f;
+                const auto f = ((float) (id - firstSizeItem) * 0.1f + 0.5f) * 0.6f;
                 setBounds (getX(), getY(), (int) ((float) designWidth * f), (int) ((float) designHeight * f));
             }
-            else if (id > 0 && id < 100000000)
+            else if (id > 0 && id < firstMainMenuItem)
             {
                 loadPresetByIndex (id);
             }
@@ -421,7 +422,7 @@ void ProcessorEditorServices::loadBrowserSelection()
 void ProcessorEditorServices::showCurrentSlicerPageSoon()
 {
     if (editor != nullptr)
-        editor->startTimer (3, 100);
+        editor->startTimer (Zelmo2AudioProcessorEditor::slicerPageTimer, 100);
 }
 
 void ProcessorEditorServices::copyStepPattern (int source, int target) { processor.copyStepPattern (source, target); }

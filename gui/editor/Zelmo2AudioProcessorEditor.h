@@ -134,6 +134,12 @@ public:
     void openPresetFolder();
 
     static constexpr int designWidth = 1280, designHeight = 780;
+
+    /** The editor's timers: a refresh after a sample load, the first tree hand-over, the refresh
+        after a preset load, the slicer page of the current unit, the one the processor's first
+        sight of the editor starts (it does nothing but stop), the stored window size. */
+    enum TimerId { refreshTimer = 0, firstTreeTimer = 1, presetLoadedTimer = 2, slicerPageTimer = 3, editorSeenTimer = 4,
+                   windowSizeTimer = 5, lastTimer = windowSizeTimer };
     static constexpr double aspectRatio = (double) designWidth / designHeight;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }

@@ -1,6 +1,8 @@
 #include "gui/kit/ZvKitWidgets.h"
 
+#include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 namespace zv_kit_widgets
@@ -90,7 +92,7 @@ ZvThreeWaySelector::ZvThreeWaySelector (Settings s) : settings (std::move (s))
 
 ZvThreeWaySelector::~ZvThreeWaySelector()
 {
-    stopTimer (0);
+    stopTimer (syncTimer);
     valueSlider.getValueObject().removeListener (this);
     for (auto& b : buttons)
         b.setLookAndFeel (nullptr);
@@ -143,27 +145,27 @@ void ZvThreeWaySelector::buttonClicked (juce::Button* b)
     valueSlider.setValue (index, juce::sendNotificationAsync);
     if (settings.postsCommand)
         if (auto* parent = getParentComponent())
-            parent->postCommandMessage (1000);
+            parent->postCommandMessage (PanelCommands::refresh);
 }
 
 void ZvThreeWaySelector::valueChanged (juce::Value&)
 {
-    startTimer (0, 100);
+    startTimer (syncTimer, 100);
 }
 
 void ZvThreeWaySelector::sliderValueChanged (juce::Slider*)
 {
-    startTimer (0, 100);
+    startTimer (syncTimer, 100);
 }
 
 void ZvThreeWaySelector::timerCallback (int timerId)
 {
-    if (timerId != 0)
+    if (timerId != syncTimer)
         return;
     const int index = (int) valueSlider.getValue();
     if (index != currentIndex && index >= 0 && index <= 2)
         showIndex (index);
-    stopTimer (0);
+    stopTimer (syncTimer);
 }
 
 //==================================================================================================
@@ -213,7 +215,7 @@ ClockTypeButton::ClockTypeButton()
 
 ClockTypeButton::~ClockTypeButton()
 {
-    stopTimer (0);
+    stopTimer (syncTimer);
     attachment.reset();
     for (auto& b : buttons)
         b.setLookAndFeel (nullptr);
@@ -442,7 +444,7 @@ FxModKnob::FxModKnob (EditorServices* editorServices) : services (editorServices
 
 FxModKnob::~FxModKnob()
 {
-    for (int id = 0; id <= 5; ++id)
+    for (int id = 0; id <= lastTimer; ++id)
         stopTimer (id);
     sourceSlider.getValueObject().removeListener (this);
     refreshValue.removeListener (this);
@@ -464,7 +466,7 @@ void FxModKnob::attachToTree (juce::ValueTree tree, const juce::Identifier& sour
     binder->bindSlider (tree, amountProperty, 0.0, { -1.0, 1.0 }, amountKnob);
     sourceSlider.getValueObject().addListener (this);
     refreshSource();
-    for (int id : { 0, 2, 3 })
+    for (int id : { idleTimer, linkTimer, firstRefreshTimer })
         startTimer (id, 1000);
     publishAmount();
     bound = true;
@@ -561,7 +563,7 @@ void FxModKnob::applyMenuResult (int result)
     // builds: it does nothing here.
     if (result != 0 && result != 1000)
         setSourceIndex (result - 1);
-    startTimer (5, 100);
+    startTimer (menuRepaintTimer, 100);
 }
 
 void FxModKnob::setSourceIndex (double v)
@@ -614,11 +616,11 @@ void FxModKnob::itemDropped (const SourceDetails& d)
 
 void FxModKnob::resized()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (idleTimer);
+    stopTimer (blinkTimer);
     amountKnob.setBounds (getLocalBounds());
     if (isShowing())
-        startTimer (2, 2000);
+        startTimer (linkTimer, 2000);
 }
 
 void FxModKnob::valueChanged (juce::Value& v)
@@ -649,17 +651,17 @@ void FxModKnob::valueChanged (juce::Value& v)
         }
     };
     if (a < 1)
-        stopTimer (1);
+        stopTimer (blinkTimer);
     else if (h == -1)
     {
-        stopTimer (1);
+        stopTimer (blinkTimer);
         clearIndicator();
     }
     else if (a == h)
-        startTimer (1, 10);
+        startTimer (blinkTimer, 10);
     else
     {
-        stopTimer (1);
+        stopTimer (blinkTimer);
         clearIndicator();
     }
 }
@@ -668,39 +670,39 @@ void FxModKnob::timerCallback (int id)
 {
     switch (id)
     {
-        case 0: stopTimer (0); break;
-        case 1:
+        case idleTimer: stopTimer (idleTimer); break;
+        case blinkTimer:
         {
-            startTimer (1, 350);
+            startTimer (blinkTimer, 350);
             const bool lit = (int) amountKnob.getProperties()[zkw::indicatorKey] == 1;
             amountKnob.getProperties().set (zkw::indicatorKey, lit ? 0 : 1);
             amountKnob.repaint();
             break;
         }
-        case 2:
+        case linkTimer:
         {
             if (! bound || ! isShowing() || services == nullptr || linked)
                 break;
-            stopTimer (2);
+            stopTimer (linkTimer);
             refreshValue.referTo (services->getModRefreshValue());
             hoveredValue.referTo (services->getModSourceValue());
             refreshValue.addListener (this);
             hoveredValue.addListener (this);
             linked = true;
             refreshSource();
-            startTimer (4, 300);
+            startTimer (linkedRefreshTimer, 300);
             break;
         }
-        case 3:
+        case firstRefreshTimer:
             if (isShowing() && ! firstRefresh)
             {
                 firstRefresh = true;
                 refreshSource();
-                stopTimer (3);
+                stopTimer (firstRefreshTimer);
             }
             break;
-        case 4: stopTimer (4); refreshSource(); break;
-        case 5: stopTimer (5); repaint(); break;
+        case linkedRefreshTimer: stopTimer (linkedRefreshTimer); refreshSource(); break;
+        case menuRepaintTimer: stopTimer (menuRepaintTimer); repaint(); break;
         default: break;
     }
 }

@@ -41,6 +41,8 @@ public:
 
     void resized() override;
     void timerCallback (int timerId) override;
+    /** The timer that shows the slider's value one message later. */
+    static constexpr int syncTimer = 0;
     void buttonClicked (juce::Button*);
     void valueChanged (juce::Value&) override;
     void sliderValueChanged (juce::Slider*) override;
@@ -217,6 +219,11 @@ public:
     void resized() override;
     void timerCallback (int timerId) override;
     void valueChanged (juce::Value&) override;
+
+    /** Timers: one that only stops, the indicator's blink, the link to the editor's modulation
+        values, the first refresh once shown, the refresh after the link, the repaint after a menu. */
+    enum TimerId { idleTimer = 0, blinkTimer = 1, linkTimer = 2, firstRefreshTimer = 3, linkedRefreshTimer = 4, menuRepaintTimer = 5,
+                   lastTimer = menuRepaintTimer };
 
     /** The source group colour of a source index (0: none). */
     juce::Colour sourceColour (int source) const;

@@ -1,9 +1,11 @@
 #include "gui/lanes/MasterFxPanels.h"
 
+#include "core/EditorCommands.h"
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ZvClip.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 #include <cmath>
@@ -216,7 +218,7 @@ MasterEqDispPanel::MasterEqDispPanel()
 
 MasterEqDispPanel::~MasterEqDispPanel()
 {
-    stopTimer (0);
+    stopTimer (handleMovedTimer);
     cancelPendingUpdate();
 }
 
@@ -319,7 +321,7 @@ void MasterEqDispPanel::setHandlePosition (juce::Point<double> p, int band)
 void MasterEqDispPanel::handleMoved()
 {
     if (grabbedHandle != nullptr)
-        startTimer (0, 10);
+        startTimer (handleMovedTimer, 10);
 }
 
 void MasterEqDispPanel::mouseDown (const juce::MouseEvent& e)
@@ -368,7 +370,7 @@ void MasterEqDispPanel::resized()
 void MasterEqDispPanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 0)
+    if (timerId == handleMovedTimer)
         triggerAsyncUpdate();
 }
 
@@ -449,10 +451,10 @@ MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterD
             box->onValueChange = [this, k]
             {
                 changedBand = k;
-                startTimer (1, 5);
+                startTimer (bandChangedTimer, 5);
             };
     }
-    startTimer (2, 300);
+    startTimer (startUpTimer, 300);
 }
 
 MasterEqPanel::~MasterEqPanel()
@@ -474,12 +476,12 @@ void MasterEqPanel::startUp()
 void MasterEqPanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 2)
+    if (timerId == startUpTimer)
     {
         startUp();
         return;
     }
-    if (timerId == 1)
+    if (timerId == bandChangedTimer)
     {
         const auto k = (size_t) changedBand;
         display.setHandlePosition ({ frequencyBoxes[k].getValue(), gainBoxes[k].getValue() }, changedBand);
@@ -567,15 +569,15 @@ MasterCompDispPanel::MasterCompDispPanel (MasterData* source) : meterSource (sou
         shapes[i]->setInterceptsMouseClicks (false, false);
     }
     levels.reserve (1024);
-    startTimer (1, 50);
-    startTimer (2, 50);
-    startTimer (3, 1500);
-    startTimer (4, 1000);
+    startTimer (meterPollTimer, 50);
+    startTimer (meterPaintTimer, 50);
+    startTimer (startUpRedrawTimer, 1500);
+    startTimer (watchTimer, 1000);
 }
 
 MasterCompDispPanel::~MasterCompDispPanel()
 {
-    for (int i = 0; i <= 4; ++i)
+    for (int i = 0; i <= lastTimer; ++i)
         stopTimer (i);
 }
 
@@ -602,7 +604,7 @@ void MasterCompDispPanel::resized()
     meterBarArea = { cx + k, m + 0.12f * ph, juce::jmax (cw - 2.0f * k, 0.0f), juce::jmax (ph - 0.12f * ph, 0.0f) };
     buildGrid();
     updateCurve (lastThreshold, lastRatio);
-    startTimer (0, 100);
+    startTimer (redrawTimer, 100);
 }
 
 void MasterCompDispPanel::buildGrid()
@@ -678,32 +680,32 @@ void MasterCompDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-        case 3:
+        case redrawTimer:
+        case startUpRedrawTimer:
             stopTimer (timerId);
             needsRedraw = true;
             break;
-        case 1:
+        case meterPollTimer:
             pollMeter();
             break;
-        case 2:
+        case meterPaintTimer:
             if (needsRedraw)
             {
                 needsRedraw = false;
                 updateMeter();
             }
             break;
-        case 4:
+        case watchTimer:
             if (isShowing() && isEnabled())
             {
-                for (int id : { 1, 2 })
+                for (int id : { meterPollTimer, meterPaintTimer })
                     if (! isTimerRunning (id))
                         startTimer (id, 60);
                 levelDot.setVisible (true);
             }
             else
             {
-                for (int id : { 1, 2 })
+                for (int id : { meterPollTimer, meterPaintTimer })
                     stopTimer (id);
                 levelDot.setVisible (false);
                 // Reopened, the meter starts from no reduction rather than flashing a full bar.
@@ -735,7 +737,7 @@ void MasterCompDispPanel::updateMeter()
 
 void MasterCompDispPanel::enablementChanged()
 {
-    startTimer (0, 10);
+    startTimer (redrawTimer, 10);
     for (auto* shape : { &curveShape, &crosshairShape, &meterBar, &levelDot })
         shape->setVisible (isEnabled());
 }
@@ -875,7 +877,7 @@ MasterClipTypeButton::MasterClipTypeButton()
 
 MasterClipTypeButton::~MasterClipTypeButton()
 {
-    stopTimer (0);
+    stopTimer (followTimer);
     valueSlider.removeListener (this);
     valueSlider.getValueObject().removeListener (this);
     MasterPagePieces::releaseLooks (*this);
@@ -1048,7 +1050,7 @@ MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state, MasterD
 MasterFxPanel::~MasterFxPanel()
 {
     if (owner != nullptr)
-        owner->postCommandMessage (6000);
+        owner->postCommandMessage (PanelCommands::masterPageClosed (0));
 }
 
 void MasterFxPanel::resized()

@@ -1,6 +1,8 @@
 #include "gui/lanes/SendFxPanels.h"
 
+#include "core/EditorCommands.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 namespace send_fx_panels
@@ -271,7 +273,7 @@ void SendFxPage::resized()
 
 SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
                                     bool stepMode)
-    : SendFxPage (state, true, ownerComponent, stepMode, 6001), delayPanel (state, stepMode)
+    : SendFxPage (state, true, ownerComponent, stepMode, PanelCommands::masterPageClosed (1)), delayPanel (state, stepMode)
 {
     showEffect (delayPanel);
 }
@@ -339,7 +341,7 @@ void ReverbPanel::resized()
 //==================================================================================================
 SendFxReverbPanel::SendFxReverbPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
                                       bool stepMode)
-    : SendFxPage (state, false, ownerComponent, stepMode, 6002), reverbPanel (state, stepMode)
+    : SendFxPage (state, false, ownerComponent, stepMode, PanelCommands::masterPageClosed (2)), reverbPanel (state, stepMode)
 {
     showEffect (reverbPanel);
 }

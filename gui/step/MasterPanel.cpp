@@ -1,7 +1,9 @@
 #include "gui/step/MasterPanel.h"
 
+#include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/StateKeys.h"
 
@@ -287,8 +289,8 @@ void MasterPanel2::closePage()
 
 void MasterPanel2::handleCommandMessage (int commandId)
 {
-    if (commandId >= 6000 && commandId <= 6002)
-        startTimer (commandId - 6000, 200);
+    if (commandId >= PanelCommands::firstMasterPageClosed && commandId <= PanelCommands::lastMasterPageClosed)
+        startTimer (commandId - PanelCommands::firstMasterPageClosed, 200);
 }
 
 void MasterPanel2::timerCallback (int timerId)

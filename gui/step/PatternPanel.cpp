@@ -430,13 +430,13 @@ ChainerStepPanel::ChainerStepPanel (MasterData* model) : data (model)
     highlight.setInterceptsMouseClicks (false, false);
     for (int i = 0; i < 16; ++i)
         addAndMakeVisible (units.add (new ChainerStepUnit (i)));
-    startTimer (1, 500);
+    startTimer (watchTimer, 500);
 }
 
 ChainerStepPanel::~ChainerStepPanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
 }
 
 void ChainerStepPanel::attachToParameters (juce::AudioProcessorValueTreeState& state)
@@ -458,22 +458,22 @@ void ChainerStepPanel::resized()
 
 void ChainerStepPanel::timerCallback (int timerId)
 {
-    if (timerId == 1)
+    if (timerId == watchTimer)
     {
         if (isShowing())
         {
-            if (! isTimerRunning (0))
-                startTimer (0, 50);
+            if (! isTimerRunning (pollTimer))
+                startTimer (pollTimer, 50);
         }
-        else if (isTimerRunning (0))
+        else if (isTimerRunning (pollTimer))
         {
-            stopTimer (0);
+            stopTimer (pollTimer);
             shownStep = -1;
             highlight.setPath ({});
         }
         return;
     }
-    if (timerId == 0)
+    if (timerId == pollTimer)
         pollChainPosition();
 }
 

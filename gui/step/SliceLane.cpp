@@ -1,7 +1,9 @@
 #include "gui/step/SliceLane.h"
 
+#include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/StateKeys.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
 
@@ -157,8 +159,8 @@ SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, EditorServices& 
 
 SliceLane_StepSamplePanel::~SliceLane_StepSamplePanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (refreshTimer);
+    stopTimer (clearTimer);
     stepButton.setLookAndFeel (nullptr);
     previewButton.setLookAndFeel (nullptr);
 }
@@ -347,18 +349,18 @@ void SliceLane_StepSamplePanel::enablementChanged()
 
 void SliceLane_StepSamplePanel::handleCommandMessage (int commandId)
 {
-    if (commandId == 1001)
-        startTimer (0, 10);
-    else if (commandId == 2000)
-        startTimer (1, 100);
+    if (commandId == PanelCommands::sliceEdited)
+        startTimer (refreshTimer, 10);
+    else if (commandId == PanelCommands::sliceMovedAway)
+        startTimer (clearTimer, 100);
 }
 
 void SliceLane_StepSamplePanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 0)
+    if (timerId == refreshTimer)
         refreshFromTree();
-    else if (timerId == 1)
+    else if (timerId == clearTimer)
         clearStep();
 }
 
@@ -502,7 +504,7 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
     // The source of a move is emptied only once its slice is here: a drop that wrote nothing (a
     // damaged description, no step tree) leaves it as it was.
     if (written && ! mods.isCtrlDown())
-        source->postCommandMessage (2000);
+        source->postCommandMessage (PanelCommands::sliceMovedAway);
 }
 
 bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details, bool fromStep)
@@ -719,7 +721,7 @@ SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFac
     // A member timer rather than a pending callback: it dies with the panel.
     startTimer (settleTimer, 500);
     editHighlight.setVisible (false);
-    startTimer (1, 200);
+    startTimer (editHighlightTimer, 200);
 }
 
 void SliceLaneUnit::timerCallback (int timerId)
@@ -739,8 +741,8 @@ void SliceLaneUnit::timerCallback (int timerId)
 
 SliceLaneUnit::~SliceLaneUnit()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (menuButtonTimer);
+    stopTimer (editHighlightTimer);
     paramAttachments = {};
     for (juce::Component* c : std::initializer_list<juce::Component*> { &diceButton, &editButton, &muteButton, &soloButton,
                                                                         &stepSizeBox, &directionMenu, &divideMenu })
@@ -999,13 +1001,13 @@ StepMode_SliceLane::StepMode_SliceLane (EditorServices& services, const LanePane
     for (auto& t : thumbnails)
         if (t != nullptr)
             t->addChangeListener (this);
-    startTimer (1, 500);
+    startTimer (watchTimer, 500);
 }
 
 StepMode_SliceLane::~StepMode_SliceLane()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
     for (auto& t : thumbnails)
         if (t != nullptr)
             t->removeChangeListener (this);
@@ -1025,19 +1027,19 @@ void StepMode_SliceLane::resized()
 
 void StepMode_SliceLane::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == pollTimer)
     {
         const bool shown = masterData != nullptr && masterData->stepData.shownPattern.get();
         for (auto& unit : units)
             unit->updatePlayingStep (shown);
     }
-    else if (timerId == 1)
+    else if (timerId == watchTimer)
     {
         const bool showing = isShowing();
-        if (showing && ! isTimerRunning (0))
-            startTimer (0, 45);
-        else if (! showing && isTimerRunning (0))
-            stopTimer (0);
+        if (showing && ! isTimerRunning (pollTimer))
+            startTimer (pollTimer, 45);
+        else if (! showing && isTimerRunning (pollTimer))
+            stopTimer (pollTimer);
     }
 }
 

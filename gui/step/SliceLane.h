@@ -104,6 +104,8 @@ public:
     void enablementChanged() override;
     void handleCommandMessage (int commandId) override;
     void timerCallback (int timerId) override;
+    /** Timers: the refresh after a start/end edit, the clear after the slice moved away. */
+    enum TimerId { refreshTimer = 0, clearTimer = 1 };
 
     // Gestures: a left drag carries the slice to another slot ("slice2": a move, or a copy with
     // CTRL held at the release); a right press opens the step menu. Slices dragged out of the
@@ -226,6 +228,8 @@ public:
 
     void resized() override;
     void timerCallback (int timerId) override;
+    /** Timers: the LED poll (45 ms, while shown) and the watch that starts and stops it. */
+    enum TimerId { pollTimer = 0, watchTimer = 1 };
     void setStateTree (juce::ValueTree root);
     void refreshAll();
     void refreshStepPanels();

@@ -170,8 +170,8 @@ LanePanelBase::LanePanelBase (MasterData* model) : masterData (model)
 LanePanelBase::~LanePanelBase()
 {
     alive = false;
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (menuButtonTimer);
+    stopTimer (editHighlightTimer);
 }
 
 void LanePanelBase::setUpDiceButton()
@@ -222,17 +222,17 @@ void LanePanelBase::showPopupMenu()
 void LanePanelBase::popupClosed()
 {
     if (alive)
-        startTimer (0, 200);
+        startTimer (menuButtonTimer, 200);
 }
 
 void LanePanelBase::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == menuButtonTimer)
     {
-        stopTimer (0);
+        stopTimer (menuButtonTimer);
         diceButton.setToggleState (false, juce::dontSendNotification);
     }
-    else if (timerId == 1)
+    else if (timerId == editHighlightTimer)
     {
         editHighlight.setVisible (editButton.getToggleState());
     }

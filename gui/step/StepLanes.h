@@ -29,6 +29,8 @@ public:
     /** The popup was destroyed: the menu button goes off 200 ms later. */
     void popupClosed();
     void timerCallback (int timerId) override;
+    /** Timers: the menu button off after the popup, the edit highlight's poll. */
+    enum TimerId { menuButtonTimer = 0, editHighlightTimer = 1 };
 
     virtual void applyMenuAction (int action) { juce::ignoreUnused (action); }
     virtual void resetLane() {}

@@ -1,7 +1,9 @@
 #include "gui/step/StepModeMainPanel.h"
 
+#include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
@@ -60,12 +62,12 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
     if (track == -1)
     {
         sliceLane.switchEditOff();
-        prmLane.postCommandMessage (5000);
+        prmLane.postCommandMessage (PanelCommands::firstTab);
     }
     else
     {
-        prmLane.postCommandMessage (3000);
-        prmLane.postCommandMessage (3001);
+        prmLane.postCommandMessage (PanelCommands::laneListChanged);
+        prmLane.postCommandMessage (PanelCommands::trackTabChanged);
     }
 
     if (! store)
@@ -80,7 +82,7 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
 void StepMode_MainPanel::refreshAllSteps()
 {
     sliceLane.refreshAll();
-    prmLane.postCommandMessage (1000);
+    prmLane.postCommandMessage (PanelCommands::refresh);
 }
 
 void StepMode_MainPanel::refreshUnitStepPanels (int unit)
@@ -97,7 +99,8 @@ void StepMode_MainPanel::repaintStepPanels()
 
 void StepMode_MainPanel::shiftLanes (int direction)
 {
-    prmLane.postCommandMessage (1001 + direction);
+    // Direction 0 is left, 1 right.
+    prmLane.postCommandMessage (PanelCommands::shiftLeft + direction);
 }
 
 void StepMode_MainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

@@ -1,6 +1,8 @@
 #include "gui/step/StepPrmLane.h"
 
+#include "core/EditorCommands.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/StateKeys.h"
 
 #include "model/StateKeys.h"
 namespace step_prm_lane
@@ -224,7 +226,7 @@ void PrmItem::stepControlClicked()
     auto* lanes = findParentComponentOfClass<StepMode_StepPrmLane>();
     if (lanes == nullptr)
         return;
-    lanes->postCommandMessage (4000);
+    lanes->postCommandMessage (PanelCommands::stepControlChanged);
     if (stepControlButton.getToggleState())
     {
         lanes->laneAddPanel.selectItem (kind + 1);
@@ -270,7 +272,7 @@ StepPrmLane_LaneAddPanel::StepPrmLane_LaneAddPanel (MasterData* model) : masterD
         if (auto* stepPage = findParentComponentOfClass<StepMode_MainPanel>())
             stepPage->sliceLane.switchEditOff();
         if (auto* lanes = findParentComponentOfClass<StepMode_StepPrmLane>())
-            lanes->postCommandMessage (5000);
+            lanes->postCommandMessage (PanelCommands::firstTab);
     };
 }
 
@@ -446,7 +448,7 @@ void StepMode_StepPrmLane::showLane (int kind, bool selectTab)
     if (auto* content = lanePages.getTabContentComponent (juce::jlimit (0, numPages, page)))
     {
         content->setEnabled (true);
-        content->postCommandMessage (1000);
+        content->postCommandMessage (PanelCommands::refresh);
     }
 }
 
@@ -478,20 +480,20 @@ void StepMode_StepPrmLane::handleCommandMessage (int commandId)
 {
     switch (commandId)
     {
-        case 1000:
+        case PanelCommands::refresh:
             if (auto* shown = lanePages.getCurrentContentComponent())
-                shown->postCommandMessage (1000);
+                shown->postCommandMessage (PanelCommands::refresh);
             break;
-        case 1001:
-        case 1002:
+        case PanelCommands::shiftLeft:
+        case PanelCommands::shiftRight:
             // The lanes with per-step menus: reverse, play effects and pan.
             for (int page : { 3, 4, 7 })
                 postToPage (page, commandId);
             break;
-        case 3000: laneAddPanel.refresh(); break;
-        case 3001: laneAddPanel.tabRow.setCurrentTab (unit + 1); break;
-        case 4000: postToPage (0, 4000); break;
-        case 5000: pageTabRow.setCurrentTab (0); break;
+        case PanelCommands::laneListChanged: laneAddPanel.refresh(); break;
+        case PanelCommands::trackTabChanged: laneAddPanel.tabRow.setCurrentTab (unit + 1); break;
+        case PanelCommands::stepControlChanged: postToPage (0, PanelCommands::stepControlChanged); break;
+        case PanelCommands::firstTab: pageTabRow.setCurrentTab (0); break;
         default: break;
     }
 }

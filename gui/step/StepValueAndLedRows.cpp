@@ -339,8 +339,8 @@ StepMode_LedPanel::StepMode_LedPanel (MasterData* model) : masterData (model)
 
 StepMode_LedPanel::~StepMode_LedPanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
 }
 
 void StepMode_LedPanel::resized()
@@ -352,7 +352,7 @@ void StepMode_LedPanel::resized()
 
 void StepMode_LedPanel::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == pollTimer)
     {
         if (masterData == nullptr || ! masterData->stepData.shownPattern.get())
             return;
@@ -364,11 +364,11 @@ void StepMode_LedPanel::timerCallback (int timerId)
             leds[(size_t) juce::jmin (lastLit, 15)]->setOn (false);
         lastLit = s;
     }
-    else if (timerId == 1)
+    else if (timerId == watchTimer)
     {
-        if (isShowing() && ! isTimerRunning (0))
-            startTimer (0, 45);
-        else if (! isShowing() && isTimerRunning (0))
-            stopTimer (0);
+        if (isShowing() && ! isTimerRunning (pollTimer))
+            startTimer (pollTimer, 45);
+        else if (! isShowing() && isTimerRunning (pollTimer))
+            stopTimer (pollTimer);
     }
 }
