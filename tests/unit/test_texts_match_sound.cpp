@@ -23,6 +23,12 @@ namespace
     constexpr int blockSize = 512;
     constexpr double pi = juce::MathConstants<double>::pi;
 
+    /** A quantity measured on each output channel: left, right. */
+    using PerChannel = std::array<double, 2>;
+
+    template <typename Measure>
+    PerChannel eachChannel (Measure&& measure) { return { measure (0), measure (1) }; }
+
     //==============================================================================================
     // What a text says: its number in seconds, hertz, decibels or percent. A note value ("1/16")
     // is read at the 120 BPM every measurement here runs at (a whole note lasts 2 s).
@@ -192,44 +198,49 @@ namespace
         return loudestSample (b.getReadPointer (channel), 1, b.getNumSamples()) / rate;
     }
 
-    double delayEchoTime (Rig& r, const char*, float)
+    PerChannel delayEchoTime (Rig& r, const char*, float)
     {
-        return echoSeconds (delayImpulseResponse (r, 2.5), 0);
+        const auto b = delayImpulseResponse (r, 2.5);
+        return eachChannel ([&b] (int c) { return echoSeconds (b, c); });
     }
 
-    double delayRightOffset (Rig& r, const char*, float)
+    /** How much later (or earlier) the right echo comes than the left one, in percent: one
+        figure of both channels. */
+    PerChannel delayRightOffset (Rig& r, const char*, float)
     {
         const auto b = delayImpulseResponse (r, 1.0);
-        return (echoSeconds (b, 1) / echoSeconds (b, 0) - 1.0) * 100.0;
+        const auto offset = (echoSeconds (b, 1) / echoSeconds (b, 0) - 1.0) * 100.0;
+        return { offset, offset };
     }
 
-    /** The first echo's spectrum (the free time at 1 s) at a frequency. */
-    std::function<double (double)> firstEchoSpectrum (Rig& r)
+    /** The first echo's spectrum on a channel (the free time at 1 s) at a frequency. */
+    double firstEchoSpectrum (const juce::AudioBuffer<float>& b, int channel, double hz)
     {
-        const auto b = delayImpulseResponse (r, 2.0);
         const auto start = (int) rate - 200;
-        return [b, start] (double hz) { return std::abs (spectrumAt (b.getReadPointer (0), start, start + 40000, hz)); };
+        return std::abs (spectrumAt (b.getReadPointer (channel), start, start + 40000, hz));
     }
 
     /** The -3 dB corner of the first echo, against the echo's level at 1 kHz with both filters
         open (the delay's own gain, which its output stage sets). */
-    double delayCorner (Rig& r, const char* id, float value)
+    PerChannel delayCorner (Rig& r, const char* id, float value)
     {
         r.set ({ { "F_C_f", 1.0f }, { "F_C_j", 0.0f }, { "F_C_k", 1.0f } });
-        const auto open = firstEchoSpectrum (r) (1000.0);
-
+        const auto open = delayImpulseResponse (r, 2.0);
         r.set (id, value);
-        const auto echo = firstEchoSpectrum (r);
-        const auto half = std::sqrt (0.5) * open;
-        if (juce::String (id) == "F_C_j")
-            return crossing (5.0, 23000.0, [&] (double f) { return echo (f) < half; });
-        return crossing (5.0, 23000.0, [&] (double f) { return echo (f) > half; });
+        const auto filtered = delayImpulseResponse (r, 2.0);
+        const bool highPass = juce::String (id) == "F_C_j";
+
+        return eachChannel ([&] (int c)
+        {
+            const auto half = std::sqrt (0.5) * firstEchoSpectrum (open, c, 1000.0);
+            return crossing (5.0, 23000.0, [&] (double f) { return (firstEchoSpectrum (filtered, c, f) < half) == highPass; });
+        });
     }
 
     /** Clicks every 256 samples through the delay with its time modulated (depth 20 %): the
         echo of each click arrives earlier and later as the modulation swings, and the rate is
         the number of its cycles (upward crossings of its mean) over their span. */
-    double delayModulationRate (Rig& r, const char* id, float value)
+    PerChannel delayModulationRate (Rig& r, const char* id, float value)
     {
         r.set ({ { "F_C_n", 0.2f }, { id, value } });
         const auto seconds = 4.0 / readFigure (r.text (id)).value + 1.0; // four cycles of the rate the text names
@@ -241,29 +252,33 @@ namespace
         auto b = silence (seconds);
         constexpr int period = 256;
         for (int i = 0; i < b.getNumSamples(); i += period)
-            b.setSample (0, i, 0.001f);
+            for (int c = 0; c < 2; ++c)
+                b.setSample (c, i, 0.001f);
         run (delay, b);
 
-        const auto* y = b.getReadPointer (0);
-        const auto first = loudestSample (y, 1, period * 60); // the first click's echo, about 173 ms on
-        std::vector<double> times, delays;
-        for (int click = 0; click + first + 200 < b.getNumSamples(); click += period)
+        return eachChannel ([&b] (int channel)
         {
-            const auto k = loudestSample (y, click + first - 90, click + first + 90); // the swing is 72 samples
-            const auto a = std::abs (y[k - 1]), m = std::abs (y[k]), c = std::abs (y[k + 1]);
-            times.push_back (click / rate);
-            delays.push_back (k - click + (c - a) / (a + m + c));
-        }
+            const auto* y = b.getReadPointer (channel);
+            const auto first = loudestSample (y, 1, period * 60); // a click's echo, about 173 ms on
+            std::vector<double> times, delays;
+            for (int click = 0; click + first + 200 < b.getNumSamples(); click += period)
+            {
+                const auto k = loudestSample (y, click + first - 90, click + first + 90); // the swing is 72 samples
+                const auto before = std::abs (y[k - 1]), at = std::abs (y[k]), after = std::abs (y[k + 1]);
+                times.push_back (click / rate);
+                delays.push_back (k - click + (after - before) / (before + at + after));
+            }
 
-        double mean = 0.0;
-        for (auto d : delays)
-            mean += d / (double) delays.size();
-        std::vector<double> rises;
-        for (size_t j = 1; j < delays.size(); ++j)
-            if (delays[j - 1] < mean && delays[j] >= mean)
-                rises.push_back (times[j - 1] + (mean - delays[j - 1]) / (delays[j] - delays[j - 1]) * (times[j] - times[j - 1]));
+            double mean = 0.0;
+            for (auto d : delays)
+                mean += d / (double) delays.size();
+            std::vector<double> rises;
+            for (size_t j = 1; j < delays.size(); ++j)
+                if (delays[j - 1] < mean && delays[j] >= mean)
+                    rises.push_back (times[j - 1] + (mean - delays[j - 1]) / (delays[j] - delays[j - 1]) * (times[j] - times[j - 1]));
 
-        return rises.size() >= 3 ? (double) (rises.size() - 1) / (rises.back() - rises.front()) : 0.0;
+            return rises.size() >= 3 ? (double) (rises.size() - 1) / (rises.back() - rises.front()) : 0.0;
+        });
     }
 
     /** A ducked return's release, by the time-constant convention: the return carries a steady
@@ -271,7 +286,7 @@ namespace
         (1 minus the return's level against an unducked render) must cover 63 % of its way back
         in the time the text names. */
     template <typename SendEffect>
-    double duckingRelease (Rig& r, const char* sensitivityId)
+    PerChannel duckingRelease (Rig& r, const char* sensitivityId)
     {
         constexpr double stopAt = 1.5;
         const auto stop = (int) (stopAt * rate);
@@ -292,30 +307,34 @@ namespace
         r.set (sensitivityId, 0.0f);
         const auto plain = render (false);
 
-        const auto* d = ducked.getReadPointer (0);
-        const auto* p = plain.getReadPointer (0);
-        float loud = 0.0f;
-        for (int i = stop - 4800; i < stop; ++i)
-            loud = juce::jmax (loud, std::abs (p[i]));
+        return eachChannel ([&] (int c)
+        {
+            const auto* d = ducked.getReadPointer (c);
+            const auto* p = plain.getReadPointer (c);
+            float loud = 0.0f;
+            for (int i = stop - 4800; i < stop; ++i)
+                loud = juce::jmax (loud, std::abs (p[i]));
 
-        double before = 0.0;
-        int counted = 0;
-        for (int i = stop - 960; i < stop; ++i)
-            if (std::abs (p[i]) > 0.7f * loud)
-            {
-                before += 1.0 - d[i] / p[i];
-                ++counted;
-            }
-        before /= juce::jmax (1, counted);
-        EXPECT_GT (before, 0.05) << "the side chain ducks the return";
+            // The ducking where the tone is well away from its zero crossings.
+            double before = 0.0;
+            int counted = 0;
+            for (int i = stop - 960; i < stop; ++i)
+                if (std::abs (p[i]) > 0.7f * loud)
+                {
+                    before += 1.0 - d[i] / p[i];
+                    ++counted;
+                }
+            before /= juce::jmax (1, counted);
+            EXPECT_GT (before, 0.05) << "the side chain ducks the return";
 
-        for (int i = stop; i < plain.getNumSamples(); ++i)
-            if (std::abs (p[i]) > 0.7f * loud && 1.0 - d[i] / p[i] < before / std::exp (1.0))
-                return (i - stop) / rate;
-        return -1.0;
+            for (int i = stop; i < plain.getNumSamples(); ++i)
+                if (std::abs (p[i]) > 0.7f * loud && 1.0 - d[i] / p[i] < before / std::exp (1.0))
+                    return (i - stop) / rate;
+            return -1.0;
+        });
     }
 
-    double delayDuckRelease (Rig& r, const char*, float)   { r.set ("F_C_f", 0.0f); return duckingRelease<SendFX_Delay> (r, "F_C_o"); }
+    PerChannel delayDuckRelease (Rig& r, const char*, float)   { r.set ("F_C_f", 0.0f); return duckingRelease<SendFX_Delay> (r, "F_C_o"); }
 
     //==============================================================================================
     // The send reverb as the engine plays it: no pre-delay, shortest decay, filters open, no
@@ -339,65 +358,49 @@ namespace
         return b;
     }
 
-    int onsetOf (const juce::AudioBuffer<float>& b)
+    /** The first sample of a channel above a thousandth of its peak. */
+    int onsetOf (const juce::AudioBuffer<float>& b, int channel)
     {
-        const auto threshold = 1.0e-3f * b.getMagnitude (0, b.getNumSamples());
+        const auto threshold = 1.0e-3f * b.getMagnitude (channel, 0, b.getNumSamples());
         for (int i = 0; i < b.getNumSamples(); ++i)
-            if (std::abs (b.getSample (0, i)) > threshold || std::abs (b.getSample (1, i)) > threshold)
+            if (std::abs (b.getSample (channel, i)) > threshold)
                 return i;
         return -1;
     }
 
     /** The pre-delay is how much later the reverb starts than it does with none: the onset of its
         impulse response against that of the setting 0. */
-    double reverbPreDelay (Rig& r, const char* id, float value)
+    PerChannel reverbPreDelay (Rig& r, const char* id, float value)
     {
         r.set (id, 0.0f);
-        const auto none = onsetOf (reverbImpulseResponse (r, 1.0, 1.0f));
+        const auto none = reverbImpulseResponse (r, 1.0, 1.0f);
         r.set (id, value);
-        return (onsetOf (reverbImpulseResponse (r, 1.0, 1.0f)) - none) / rate;
+        const auto delayed = reverbImpulseResponse (r, 1.0, 1.0f);
+        return eachChannel ([&] (int c) { return (onsetOf (delayed, c) - onsetOf (none, c)) / rate; });
     }
 
-    double reverbGain (Rig& r, const char* id, float value)
+    /** The level of the whole impulse response against the one at the gain's 0 dB position. */
+    PerChannel reverbGain (Rig& r, const char* id, float value)
     {
-        auto energy = [&r] { const auto b = reverbImpulseResponse (r, 3.0, 0.01f); return std::pow (b.getRMSLevel (0, 0, b.getNumSamples()), 2.0) + std::pow (b.getRMSLevel (1, 0, b.getNumSamples()), 2.0); };
         r.set (id, 0.5f);
-        const auto unity = energy();
+        const auto unity = reverbImpulseResponse (r, 3.0, 0.01f);
         r.set (id, value);
-        return 10.0 * std::log10 (energy() / unity);
+        const auto scaled = reverbImpulseResponse (r, 3.0, 0.01f);
+        return eachChannel ([&] (int c)
+        {
+            const auto n = unity.getNumSamples();
+            return juce::Decibels::gainToDecibels ((double) scaled.getRMSLevel (c, 0, n) / unity.getRMSLevel (c, 0, n));
+        });
     }
 
-    /** The reverb's input filters sit before the plate, which colours every render alike: the
-        ratio of two renders' band energies (1/12 octave) is the ratio of their filters alone. Two
-        first-order sections of corners a and b give |H_a / H_b|^2 = (1 + a^2/w^2) / (1 + b^2/w^2)
-        (high-pass) or (1 + w^2/b^2) / (1 + w^2/a^2) (low-pass) in the bilinear frequency w, which
-        is linear in a^2 and b^2 (or in their reciprocals): a least-squares fit gives both corners,
-        each as its -3 dB point. The reference is the filter at the other end of its range. */
-    double reverbCorner (Rig& r, const char* id, float value)
+    /** The corner (-3 dB point, Hz) of a first-order filter from the power spectra (`size`-point
+        transforms) of two renders that differ only in that filter's corner. Two first-order
+        sections of corners a and b give |H_a / H_b|^2 = (1 + a^2/w^2) / (1 + b^2/w^2) (high-pass)
+        or (1 + w^2/b^2) / (1 + w^2/a^2) (low-pass) in the bilinear frequency w, which is linear in
+        a^2 and b^2 (or in their reciprocals): a least-squares fit over 1/12-octave band energies
+        gives both; the measured render's is returned. */
+    double fittedCorner (const std::vector<double>& measured, const std::vector<double>& reference, int size, bool highPass)
     {
-        const bool highPass = juce::String (id) == "F_D_e";
-        constexpr int order = 17, size = 1 << order;
-        auto spectrum = [&r, size] (float setting, const char* which)
-        {
-            r.set (which, setting);
-            const auto b = reverbImpulseResponse (r, size / rate + 0.01, 0.01f);
-            std::vector<double> power ((size_t) size / 2 + 1, 0.0);
-            juce::dsp::FFT fft (order);
-            std::vector<float> work ((size_t) 2 * size);
-            for (int c = 0; c < 2; ++c)
-            {
-                std::fill (work.begin(), work.end(), 0.0f);
-                std::copy (b.getReadPointer (c), b.getReadPointer (c) + size, work.begin());
-                fft.performFrequencyOnlyForwardTransform (work.data());
-                for (size_t k = 0; k < power.size(); ++k)
-                    power[k] += (double) work[k] * work[k];
-            }
-            return power;
-        };
-
-        const auto reference = spectrum (value <= 0.5f ? 1.0f : 0.0f, id);
-        const auto measured = spectrum (value, id);
-
         // Rows c1 x + c2 y = 1 - R, weighted so that each band counts alike.
         double s11 = 0, s12 = 0, s22 = 0, b1 = 0, b2 = 0;
         const auto step = std::pow (2.0, 1.0 / 12.0);
@@ -424,38 +427,37 @@ namespace
         return std::atan (warped * pi / rate) * rate / pi;
     }
 
-    /** The reverb's modulation, seen apart from everything else the plate does: a steady 50 Hz
-        tone through the reverb with full modulation depth, less the same render without it, leaves
-        what the modulated reads add. Its complex envelope at 50 Hz repeats once per cycle of the
-        modulation; the rate is 1 / the first lag at which it correlates with itself as well as at
-        any lag (the tank's second modulation, at 0.7 of the rate, and the shape's harmonics leave
-        lesser peaks). Run at 16 kHz, where the slowest rate's few cycles cost least. */
-    double reverbModulationRate (Rig& r, const char* id, float value)
+    /** The reverb's input filters sit before the plate, which colours every render alike, so the
+        ratio of two renders' spectra is the ratio of their filters alone; the reference render
+        has the filter at the other end of its range. */
+    PerChannel reverbCorner (Rig& r, const char* id, float value)
     {
-        constexpr double sampleRate = 16000.0, toneHz = 50.0;
-        r.set ({ { id, value }, { "F_D_c", 0.0f } });
-        const auto seconds = 3.0 / readFigure (r.text (id)).value + 2.0; // three cycles of the text's rate
+        constexpr int order = 17, size = 1 << order;
+        r.set (id, value <= 0.5f ? 1.0f : 0.0f);
+        const auto reference = reverbImpulseResponse (r, size / rate + 0.01, 0.01f);
+        r.set (id, value);
+        const auto filtered = reverbImpulseResponse (r, size / rate + 0.01, 0.01f);
 
-        std::array<juce::AudioBuffer<float>, 2> renders;
-        for (int k = 0; k < 2; ++k)
+        auto power = [] (const juce::AudioBuffer<float>& b, int channel)
         {
-            r.set ("F_D_h", k == 0 ? 1.0f : 0.0f);
-            SendFX_Reverb reverb (&r.data(), true);
-            reverb.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-            renders[(size_t) k] = sine (seconds, toneHz, 0.1f, sampleRate);
-            chaintest::renderSend (reverb, renders[(size_t) k], nullptr, blockSize);
-        }
+            juce::dsp::FFT fft (order);
+            std::vector<float> work ((size_t) 2 * size, 0.0f);
+            std::copy (b.getReadPointer (channel), b.getReadPointer (channel) + size, work.begin());
+            fft.performFrequencyOnlyForwardTransform (work.data());
+            std::vector<double> p ((size_t) size / 2 + 1);
+            for (size_t k = 0; k < p.size(); ++k)
+                p[k] = (double) work[k] * work[k];
+            return p;
+        };
 
-        // The envelope, one value per cycle of the tone, after the plate's first 2 s.
-        const auto cycle = (int) (sampleRate / toneHz);
-        std::vector<std::complex<double>> envelope;
-        for (auto start = (int) (2.0 * sampleRate); start + cycle <= renders[0].getNumSamples(); start += cycle)
-        {
-            std::complex<double> sum {};
-            for (int i = start; i < start + cycle; ++i)
-                sum += (double) (renders[0].getSample (0, i) - renders[1].getSample (0, i)) * std::polar (1.0, -2.0 * pi * toneHz * i / sampleRate);
-            envelope.push_back (sum);
-        }
+        const bool highPass = juce::String (id) == "F_D_e";
+        return eachChannel ([&] (int c) { return fittedCorner (power (filtered, c), power (reference, c), size, highPass); });
+    }
+
+    /** 1 / the first lag (in values at `valuesPerSecond`) at which a complex envelope correlates
+        with itself about as well as at any lag past its first fall below zero. */
+    double repetitionRate (std::vector<std::complex<double>> envelope, double valuesPerSecond)
+    {
         std::complex<double> mean {};
         for (auto e : envelope)
             mean += e / (double) envelope.size();
@@ -484,12 +486,51 @@ namespace
             if (c[lag] >= 0.8 * best && c[lag] >= c[lag - 1] && c[lag] >= c[lag + 1])
             {
                 const auto shift = 0.5 * (c[lag - 1] - c[lag + 1]) / (c[lag - 1] - 2.0 * c[lag] + c[lag + 1]);
-                return toneHz / ((double) lag + shift);
+                return valuesPerSecond / ((double) lag + shift);
             }
         return 0.0;
     }
 
-    double reverbDuckRelease (Rig& r, const char*, float)  { return duckingRelease<SendFX_Reverb> (r, "F_D_j"); }
+    /** The reverb's modulation, seen apart from everything else the plate does: a steady 50 Hz
+        tone through the reverb with full modulation depth, less the same render without it, leaves
+        what the modulated reads add. Its complex envelope at 50 Hz repeats once per cycle of the
+        modulation; the rate is 1 / the first lag at which it correlates with itself as well as at
+        any lag (the tank's second modulation, at 0.7 of the rate, and the shape's harmonics leave
+        lesser peaks). Run at 16 kHz, where the slowest rate's few cycles cost least. */
+    PerChannel reverbModulationRate (Rig& r, const char* id, float value)
+    {
+        constexpr double sampleRate = 16000.0, toneHz = 50.0;
+        r.set ({ { id, value }, { "F_D_c", 0.0f } });
+        const auto seconds = 3.0 / readFigure (r.text (id)).value + 2.0; // three cycles of the text's rate
+
+        std::array<juce::AudioBuffer<float>, 2> renders;
+        for (int k = 0; k < 2; ++k)
+        {
+            r.set ("F_D_h", k == 0 ? 1.0f : 0.0f);
+            SendFX_Reverb reverb (&r.data(), true);
+            reverb.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+            renders[(size_t) k] = sine (seconds, toneHz, 0.1f, sampleRate);
+            chaintest::renderSend (reverb, renders[(size_t) k], nullptr, blockSize);
+        }
+
+        return eachChannel ([&] (int channel)
+        {
+            // The envelope, one value per cycle of the tone, after the plate's first 2 s.
+            const auto cycle = (int) (sampleRate / toneHz);
+            std::vector<std::complex<double>> envelope;
+            for (auto start = (int) (2.0 * sampleRate); start + cycle <= renders[0].getNumSamples(); start += cycle)
+            {
+                std::complex<double> sum {};
+                for (int i = start; i < start + cycle; ++i)
+                    sum += (double) (renders[0].getSample (channel, i) - renders[1].getSample (channel, i))
+                         * std::polar (1.0, -2.0 * pi * toneHz * i / sampleRate);
+                envelope.push_back (sum);
+            }
+            return repetitionRate (envelope, toneHz);
+        });
+    }
+
+    PerChannel reverbDuckRelease (Rig& r, const char*, float)  { return duckingRelease<SendFX_Reverb> (r, "F_D_j"); }
 
     //==============================================================================================
     // The master chain as the engine plays it, on the processor's records.
@@ -514,50 +555,56 @@ namespace
         return b;
     }
 
-    double responseDb (const juce::AudioBuffer<float>& ir, double hz)
+    double responseDb (const juce::AudioBuffer<float>& ir, int channel, double hz)
     {
-        return juce::Decibels::gainToDecibels (std::abs (spectrumAt (ir.getReadPointer (0), 0, ir.getNumSamples(), hz)) / 0.001, -200.0);
+        return juce::Decibels::gainToDecibels (std::abs (spectrumAt (ir.getReadPointer (channel), 0, ir.getNumSamples(), hz)) / 0.001, -200.0);
     }
 
     /** A band's gain where the band acts fully: the shelves with their corner at 632.6 Hz, far
         below (20 Hz) or above (20 kHz) it; the peak at its centre. */
-    double eqBandGain (Rig& r, const char* id, float value)
+    PerChannel eqBandGain (Rig& r, const char* id, float value)
     {
         const auto band = juce::String (id);
         if (band == "I_A_b")  r.set ("I_A_e", 0.5f);
         if (band == "I_A_d")  r.set ("I_A_g", 0.5f);
         r.set (id, value);
-        return responseDb (chainImpulseResponse (r), band == "I_A_b" ? 20.0 : band == "I_A_c" ? 632.6 : 20000.0);
+        const auto ir = chainImpulseResponse (r);
+        const auto hz = band == "I_A_b" ? 20.0 : band == "I_A_c" ? 632.6 : 20000.0;
+        return eachChannel ([&] (int c) { return responseDb (ir, c, hz); });
     }
 
     /** A band's frequency at +12 dB: where a shelf has half its gain, where the peak is highest. */
-    double eqBandFrequency (Rig& r, const char* id, float value)
+    PerChannel eqBandFrequency (Rig& r, const char* id, float value)
     {
         const auto band = juce::String (id);
         r.set (band == "I_A_e" ? "I_A_b" : band == "I_A_f" ? "I_A_c" : "I_A_d", 1.0f);
         r.set (id, value);
         const auto ir = chainImpulseResponse (r);
 
-        if (band == "I_A_e")
-            return crossing (5.0, 23900.0, [&] (double f) { return responseDb (ir, f) > 6.0; });
-        if (band == "I_A_g")
-            return crossing (5.0, 23900.0, [&] (double f) { return responseDb (ir, f) < 6.0; });
-
-        // The peak: a coarse scan, then a golden-section search around its best point.
-        double at = std::log (10.0);
-        for (double x = std::log (10.0); x < std::log (23000.0); x += 0.05)
-            if (responseDb (ir, std::exp (x)) > responseDb (ir, std::exp (at)))
-                at = x;
-        double a = at - 0.05, b = at + 0.05;
-        for (int k = 0; k < 40; ++k)
+        return eachChannel ([&] (int c)
         {
-            const auto m1 = a + 0.382 * (b - a), m2 = a + 0.618 * (b - a);
-            if (responseDb (ir, std::exp (m1)) < responseDb (ir, std::exp (m2)))
-                a = m1;
-            else
-                b = m2;
-        }
-        return std::exp (0.5 * (a + b));
+            const auto gain = [&] (double f) { return responseDb (ir, c, f); };
+            if (band == "I_A_e")
+                return crossing (5.0, 23900.0, [&] (double f) { return gain (f) > 6.0; });
+            if (band == "I_A_g")
+                return crossing (5.0, 23900.0, [&] (double f) { return gain (f) < 6.0; });
+
+            // The peak: a coarse scan, then a golden-section search around its best point.
+            double at = std::log (10.0);
+            for (double x = std::log (10.0); x < std::log (23000.0); x += 0.05)
+                if (gain (std::exp (x)) > gain (std::exp (at)))
+                    at = x;
+            double a = at - 0.05, b = at + 0.05;
+            for (int k = 0; k < 40; ++k)
+            {
+                const auto m1 = a + 0.382 * (b - a), m2 = a + 0.618 * (b - a);
+                if (gain (std::exp (m1)) < gain (std::exp (m2)))
+                    a = m1;
+                else
+                    b = m2;
+            }
+            return std::exp (0.5 * (a + b));
+        });
     }
 
     void compressorBaseline (Rig& r)
@@ -589,62 +636,73 @@ namespace
 
     /** The threshold from the static curve at the highest ratio: two levels above it (6 and
         12 dB over what the text says) give the line out = T + (in - T) / R, solved for T. */
-    double compressorThreshold (Rig& r, const char* id, float value)
+    PerChannel compressorThreshold (Rig& r, const char* id, float value)
     {
         r.set (id, value);
         const auto claimed = readFigure (r.text (id)).value;
-        double in[2] = { claimed + 6.0, claimed + 12.0 }, out[2];
+        const double in[2] = { claimed + 6.0, claimed + 12.0 };
+        std::array<juce::AudioBuffer<float>, 2> out;
         for (int k = 0; k < 2; ++k)
+            out[(size_t) k] = chainOverLevels (r, { { 1.0, (float) juce::Decibels::decibelsToGain (in[k]) } });
+
+        return eachChannel ([&] (int c)
         {
-            const auto b = chainOverLevels (r, { { 1.0, (float) juce::Decibels::decibelsToGain (in[k]) } });
-            out[k] = juce::Decibels::gainToDecibels ((double) b.getSample (0, b.getNumSamples() - 1));
-        }
-        const auto slope = (out[1] - out[0]) / (in[1] - in[0]);
-        return (out[0] - slope * in[0]) / (1.0 - slope);
+            double outDb[2];
+            for (int k = 0; k < 2; ++k)
+                outDb[k] = juce::Decibels::gainToDecibels ((double) out[(size_t) k].getSample (c, out[(size_t) k].getNumSamples() - 1));
+            const auto slope = (outDb[1] - outDb[0]) / (in[1] - in[0]);
+            return (outDb[0] - slope * in[0]) / (1.0 - slope);
+        });
     }
 
     /** The attack by the time-constant convention: a step from well below the threshold to 0 dB
         (19 dB above it); the gain covers 63 % of its way to its final value. */
-    double compressorAttack (Rig& r, const char* id, float value)
+    PerChannel compressorAttack (Rig& r, const char* id, float value)
     {
         r.set (id, value);
         const auto b = chainOverLevels (r, { { 1.0, 0.01f }, { 3.0, 1.0f } });
-        // At level 1 the output is the gain; sample `step + n - 1` carries the gain after n steps.
-        const auto* y = b.getReadPointer (0);
-        const auto step = (int) rate;
-        const auto target = 1.0 + ((double) y[b.getNumSamples() - 1] - 1.0) * (1.0 - std::exp (-1.0));
-        for (int i = step; i < b.getNumSamples(); ++i)
-            if (y[i] <= target)
-                return (i - step + (y[i - 1] - target) / (y[i - 1] - y[i])) / rate;
-        return -1.0;
+        return eachChannel ([&b] (int c)
+        {
+            // At level 1 the output is the gain; sample `step + n - 1` carries the gain after n steps.
+            const auto* y = b.getReadPointer (c);
+            const auto step = (int) rate;
+            const auto target = 1.0 + ((double) y[b.getNumSamples() - 1] - 1.0) * (1.0 - std::exp (-1.0));
+            for (int i = step; i < b.getNumSamples(); ++i)
+                if (y[i] <= target)
+                    return (i - step + (y[i - 1] - target) / (y[i - 1] - y[i])) / rate;
+            return -1.0;
+        });
     }
 
     /** The release by the time-constant convention: after a step from 0 dB down to -40 dB (below
         the threshold), the gain's return to unity is exponential once the envelope is below the
         threshold; its time constant is fitted between 30 % and 3 % of the reduction. */
-    double compressorRelease (Rig& r, const char* id, float value)
+    PerChannel compressorRelease (Rig& r, const char* id, float value)
     {
         r.set ({ { "I_B_d", 0.0f }, { id, value } });
         constexpr float quiet = 0.01f;
         const auto b = chainOverLevels (r, { { 1.0, 1.0f }, { 8.0, quiet } });
-        const auto* y = b.getReadPointer (0) + (int) rate;
-        const auto n = b.getNumSamples() - (int) rate;
-        auto reduction = [y] (int i) { return 1.0 - y[i] / quiet; };
-        int from = 0;
-        while (from < n && reduction (from) > 0.3 * reduction (0))
-            ++from;
-        int to = from;
-        while (to < n && reduction (to) > 0.03 * reduction (0))
-            ++to;
-        return (to - from) / std::log (reduction (from) / reduction (to)) / rate;
+        return eachChannel ([&b] (int c)
+        {
+            const auto* y = b.getReadPointer (c) + (int) rate;
+            const auto n = b.getNumSamples() - (int) rate;
+            auto reduction = [y] (int i) { return 1.0 - y[i] / quiet; };
+            int from = 0;
+            while (from < n && reduction (from) > 0.3 * reduction (0))
+                ++from;
+            int to = from;
+            while (to < n && reduction (to) > 0.03 * reduction (0))
+                ++to;
+            return (to - from) / std::log (reduction (from) / reduction (to)) / rate;
+        });
     }
 
     /** The output gain, on a tone below the threshold. */
-    double compressorGain (Rig& r, const char* id, float value)
+    PerChannel compressorGain (Rig& r, const char* id, float value)
     {
         r.set ({ { "I_B_b", 1.0f }, { id, value } });
         const auto b = chainOverLevels (r, { { 1.0, 0.1f } });
-        return juce::Decibels::gainToDecibels ((double) b.getSample (0, b.getNumSamples() - 1) / 0.1);
+        return eachChannel ([&b] (int c) { return juce::Decibels::gainToDecibels ((double) b.getSample (c, b.getNumSamples() - 1) / 0.1); });
     }
 
     //==============================================================================================
@@ -671,33 +729,40 @@ namespace
 
     /** The output level against the level the fader's 0 dB position gives (the voices' own
         level is no part of the fader), over the second after the first half second. */
-    double faderLevel (Rig& r, const char* id, float value, float unityPosition)
+    PerChannel faderLevel (Rig& r, const char* id, float value, float unityPosition)
     {
-        auto level = [&r] { const auto b = renderProcessor (r, 2.0, 1.0f); return b.getRMSLevel (0, (int) (0.5 * rate), (int) rate); };
         r.set (id, unityPosition);
-        const auto unity = level();
+        const auto unity = renderProcessor (r, 2.0, 1.0f);
         r.set (id, value);
-        return juce::Decibels::gainToDecibels ((double) level() / unity);
+        const auto faded = renderProcessor (r, 2.0, 1.0f);
+        return eachChannel ([&] (int c)
+        {
+            const auto from = (int) (0.5 * rate), n = (int) rate;
+            return juce::Decibels::gainToDecibels ((double) faded.getRMSLevel (c, from, n) / unity.getRMSLevel (c, from, n));
+        });
     }
 
-    double masterVolume (Rig& r, const char* id, float value)  { return faderLevel (r, id, value, 1.0f); }
-    double trackVolume (Rig& r, const char* id, float value)   { return faderLevel (r, id, value, 0.7f); }
+    PerChannel masterVolume (Rig& r, const char* id, float value)  { return faderLevel (r, id, value, 1.0f); }
+    PerChannel trackVolume (Rig& r, const char* id, float value)   { return faderLevel (r, id, value, 0.7f); }
 
     /** The step length: the median spacing of the notes' onsets (short notes, silence between). */
-    double stepLength (Rig& r, const char* id, float value)
+    PerChannel stepLength (Rig& r, const char* id, float value)
     {
         r.set (id, value);
         const auto seconds = 3.0 * readFigure (r.text (id)).value + 1.0; // three steps of the text's length
         const auto b = renderProcessor (r, seconds, 0.004f);
-        const std::vector<float> left (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-        const auto onsets = playrig::onsets (left);
-        std::vector<double> gaps;
-        for (size_t k = 1; k < onsets.size(); ++k)
-            gaps.push_back ((onsets[k] - onsets[k - 1]) / rate);
-        if (gaps.empty())
-            return -1.0;
-        std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
-        return gaps[gaps.size() / 2];
+        return eachChannel ([&b] (int c)
+        {
+            const std::vector<float> x (b.getReadPointer (c), b.getReadPointer (c) + b.getNumSamples());
+            const auto onsets = playrig::onsets (x);
+            std::vector<double> gaps;
+            for (size_t k = 1; k < onsets.size(); ++k)
+                gaps.push_back ((onsets[k] - onsets[k - 1]) / rate);
+            if (gaps.empty())
+                return -1.0;
+            std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
+            return gaps[gaps.size() / 2];
+        });
     }
 
     //==============================================================================================
@@ -706,7 +771,7 @@ namespace
         const char* id;
         std::vector<float> values;
         void (*baseline) (Rig&);
-        double (*measure) (Rig&, const char* id, float value);
+        PerChannel (*measure) (Rig&, const char* id, float value);
     };
 
     void noBaseline (Rig&) {}
@@ -719,7 +784,7 @@ namespace
 TEST (ValueTextsMatchTheSound, EveryTimeFrequencyAndGainTextAgreesWithTheOutput)
 {
     const std::vector<Row> rows {
-        { "Z_d",   { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f }, noBaseline,     masterVolume },
+        { "Z_d",   { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f }, noBaseline,         masterVolume },
         { "I_A_b", across,                           eqBaseline,         eqBandGain },
         { "I_A_c", across,                           eqBaseline,         eqBandGain },
         { "I_A_d", across,                           eqBaseline,         eqBandGain },
@@ -758,8 +823,10 @@ TEST (ValueTextsMatchTheSound, EveryTimeFrequencyAndGainTextAgreesWithTheOutput)
             const auto text = rig.text (row.id);
             const auto claimed = readFigure (text);
             const auto measured = row.measure (rig, row.id, value);
-            EXPECT_TRUE (agrees (claimed, measured))
-                << row.id << " at " << value << " reads \"" << text << "\", measured " << measured;
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE (agrees (claimed, measured[(size_t) c]))
+                    << row.id << " at " << value << " reads \"" << text << "\", measured " << measured[(size_t) c]
+                    << (c == 0 ? " on the left" : " on the right");
         }
     }
 }
