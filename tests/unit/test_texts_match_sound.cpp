@@ -783,6 +783,10 @@ namespace
 
 TEST (ValueTextsMatchTheSound, EveryTimeFrequencyAndGainTextAgreesWithTheOutput)
 {
+    // A row for every parameter whose text names a time (note values included), a frequency or a
+    // level. The others name none: switches, choices, bare hundredths (drive, colour, damping,
+    // decay, sensitivities), the feedback's bare 0..120, the percentages of a mix, a depth or the
+    // shuffle, and the compressor's ratio.
     const std::vector<Row> rows {
         { "Z_d",   { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f }, noBaseline,         masterVolume },
         { "I_A_b", across,                           eqBaseline,         eqBandGain },
