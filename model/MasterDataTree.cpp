@@ -6,6 +6,40 @@
 // The tree side of MasterData: the listener on the whole state tree, the three deferred jobs
 // and the readers that fill the records from the tree after a restore. Message thread.
 
+namespace master_data_tree
+{
+    /** The per-step keys that readStepPattern reads for unit A, built once: a restore reads them
+        for all 32 patterns. */
+    struct PatternKeys
+    {
+        std::array<juce::Identifier, 16> stepSwitches;
+        std::array<std::array<juce::Identifier, 16>, StepModeData::numFxSlots> stepFxSteps;
+        std::array<std::array<juce::Identifier, 16>, 11> laneValues, laneSeconds;
+    };
+
+    const PatternKeys& patternKeys()
+    {
+        static const PatternKeys keys = []
+        {
+            using namespace StateKeys;
+            PatternKeys k;
+            for (int s = 0; s < 16; ++s)
+            {
+                k.stepSwitches[(size_t) s] = Step::stepSwitch (0, s);
+                for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
+                    k.stepFxSteps[(size_t) slot][(size_t) s] = StepFx::step (slot, s);
+                for (int lane = 0; lane < 11; ++lane)
+                {
+                    k.laneValues[(size_t) lane][(size_t) s] = Lane::value (0, (char) ('A' + lane), s);
+                    k.laneSeconds[(size_t) lane][(size_t) s] = Lane::second (0, (char) ('A' + lane), s);
+                }
+            }
+            return k;
+        }();
+        return keys;
+    }
+}
+
 juce::ValueTree MasterData::stepModeTree() const
 {
     return const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName (StateKeys::Node::stepMode);
@@ -166,8 +200,10 @@ void MasterData::readStepPattern (int n)
     const juce::Identifier volumeId (Param::trackVolume (0));
     r.trackVolume = hostOr (volumeId, 0.7);
 
+    const auto& keys = master_data_tree::patternKeys();
+
     for (int s = 0; s < 16; ++s)
-        r.stepSwitches[s] = itg (Step::stepSwitch (0, s), Step::stepSwitchDefault) > 0;
+        r.stepSwitches[s] = itg (keys.stepSwitches[(size_t) s], Step::stepSwitchDefault) > 0;
 
     clock.lastStep = itg (StepFx::clock ('a'), 15);
     clock.playDirection = itg (StepFx::clock ('b'), 1);
@@ -206,7 +242,7 @@ void MasterData::readStepPattern (int n)
         }
 
         for (int s = 0; s < 16; ++s)
-            row.stepSwitches[s] = flg (StepFx::step (fxSlot, s), 0.0);
+            row.stepSwitches[s] = flg (keys.stepFxSteps[(size_t) fxSlot][(size_t) s], 0.0);
     }
 
     // Lanes of unit A.
@@ -264,8 +300,8 @@ void MasterData::readStepPattern (int n)
 
         for (int s = 0; s < 16; ++s)
         {
-            const auto a = Lane::value (0, d.letter, s);
-            const auto b = Lane::second (0, d.letter, s);
+            const auto& a = keys.laneValues[(size_t) (d.letter - 'A')][(size_t) s];
+            const auto& b = keys.laneSeconds[(size_t) (d.letter - 'A')][(size_t) s];
 
             switch (d.kind)
             {
