@@ -12,19 +12,29 @@ using modeltest::describeRecord;
 
 TEST (TreeSync, AnEditReachesThePatternOfItsNode)
 {
-    // Pattern 3 plays and the working set holds it; pattern 7 is stored.
+    // Pattern 1 plays and the working set holds it; pattern 0 is stored.
     BoundBlock b;
-    b.data->hostParameterChanged ("W_l", 3.0f);
-    auto stored = b.addPatternNode (7);
+    b.data->hostParameterChanged ("W_l", 1.0f);
+    auto stored = b.addPatternNode (0);
 
+    stored.setProperty ("B_C_A_S_a12", 0, nullptr);
+    stored.setProperty ("B_B_C_102_a", 0.5, nullptr);
+    stored.setProperty ("B_A_A_102_slu", 3, nullptr);
     stored.setProperty ("B_C_A_A_a12", 0.25, nullptr);
     stored.setProperty ("B_C_A_Q_a", 1, nullptr);
     stored.setProperty ("J_A_a", 0.3, nullptr);
-    EXPECT_FLOAT_EQ (b.rec (0, 7).laneRows[1].getValue (2), 0.25f);
-    EXPECT_TRUE (b.rec (0, 7).mute);
-    EXPECT_FLOAT_EQ (b.rec (0, 7).trackVolume, 0.3f);
-    EXPECT_FLOAT_EQ (b.rec (0, 3).laneRows[1].getValue (2), 1.0f);
-    EXPECT_FALSE (b.rec (0, 3).mute);
+    b.data->stepData.stepSampler.timerCallback();   // the deferred slice read
+    EXPECT_FALSE (b.rec (0, 0).stepSwitches[2]);
+    EXPECT_FLOAT_EQ (b.rec (2, 0).steps[2].load().valueA, 0.5f);
+    EXPECT_EQ (b.rec (0, 0).steps[2].load().sampleSlot, 3);
+    EXPECT_TRUE (b.rec (0, 1).stepSwitches[2]);
+    EXPECT_FLOAT_EQ (b.rec (2, 1).steps[2].load().valueA, 0.0f);
+    EXPECT_EQ (b.rec (0, 1).steps[2].load().sampleSlot, -1);
+    EXPECT_FLOAT_EQ (b.rec (0, 0).laneRows[1].getValue (2), 0.25f);
+    EXPECT_TRUE (b.rec (0, 0).mute);
+    EXPECT_FLOAT_EQ (b.rec (0, 0).trackVolume, 0.3f);
+    EXPECT_FLOAT_EQ (b.rec (0, 1).laneRows[1].getValue (2), 1.0f);
+    EXPECT_FALSE (b.rec (0, 1).mute);
 
     // What a stored node does not hold reaches nothing: other units' settings, the shared lock
     // row and step-effect slots, the clock.
@@ -32,25 +42,25 @@ TEST (TreeSync, AnEditReachesThePatternOfItsNode)
     stored.setProperty ("B_G_a12", 1, nullptr);
     stored.setProperty ("B_C_M_k", 0.2, nullptr);
     stored.setProperty ("B_Z_c", 1, nullptr);
-    EXPECT_EQ (b.rec (1, 7).lastStep, 15);
+    EXPECT_EQ (b.rec (1, 0).lastStep, 15);
     EXPECT_FALSE (b.data->stepData.stepSampler.lockFlags[2]);
-    EXPECT_FLOAT_EQ (b.data->stepData.stepFxSettings[0][7].paramK, 1.0f);
+    EXPECT_FLOAT_EQ (b.data->stepData.stepFxSettings[0][0].paramK, 1.0f);
     EXPECT_EQ (b.data->stepData.clockSpeed, 4);
 
     b.stepTree.setProperty ("B_C_A_Q_d", "4", nullptr);
-    EXPECT_EQ (b.rec (0, 3).playDirection, 4);
-    EXPECT_EQ (b.rec (0, 7).playDirection, 1);
+    EXPECT_EQ (b.rec (0, 1).playDirection, 4);
+    EXPECT_EQ (b.rec (0, 0).playDirection, 1);
 
     // A removed property reads as 0.
     b.stepTree.removeProperty ("B_C_A_Q_d", nullptr);
-    EXPECT_EQ (b.rec (0, 3).playDirection, 0);
+    EXPECT_EQ (b.rec (0, 1).playDirection, 0);
 
     // A step key on a node that holds no pattern (a unit's tree, the root) reaches no record.
     auto unitTree = b.root.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr);
     unitTree.setProperty ("B_C_A_S_a10", 0, nullptr);
     b.root.setProperty ("B_C_A_Q_c", 3, nullptr);
-    EXPECT_TRUE (b.rec (0, 3).stepSwitches[0]);
-    EXPECT_EQ (b.rec (0, 3).lastStep, 15);
+    EXPECT_TRUE (b.rec (0, 1).stepSwitches[0]);
+    EXPECT_EQ (b.rec (0, 1).lastStep, 15);
 }
 
 TEST (TreeSync, DeferredStepAndOrderReadsTakeThePatternsNodeWhenTheyRun)
