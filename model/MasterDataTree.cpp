@@ -152,8 +152,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         }
 
         case 'Y':
-            if (! parameterSyncSuspended.load())
-                decode (id, numberOf(), destination);
+            decode (id, numberOf(), destination);
             return;
 
         default:
