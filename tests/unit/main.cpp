@@ -1,3 +1,5 @@
+#include "tests/unit/DesktopAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -11,6 +13,8 @@ int main (int argc, char** argv)
     const auto home = juce::File::createTempFile ("zelmo2-unit-home");
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    desktop_atoms::available() = desktop_atoms::prepare(); // before JUCE opens the display
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest (&argc, argv);
