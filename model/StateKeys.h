@@ -258,14 +258,20 @@ namespace StateKeys
     {
         constexpr char tilt = 'A', compressor = 'B', lofi = 'C', drive = 'D';
 
-        inline juce::Identifier field (int unit, char effect, char name)
-        {
-            return "B_C_" + StateKeys::detail::unitPrefix (unit) + "R_" + StateKeys::detail::character (effect) + "_"
-                 + StateKeys::detail::character (name);
-        }
+        inline juce::String prefix (int unit, char effect);
+        inline juce::Identifier field (int unit, char effect, char name) { return prefix (unit, effect) + StateKeys::detail::character (name); }
         inline juce::Identifier power (int unit, char effect) { return field (unit, effect, 'a'); }
         inline juce::Identifier order (int unit) { return field (unit, 'Z', 'a'); }
         inline const juce::String orderDefault { "TB:1 2 3 4" };
+        /** The order key as the effect-order strip of track 0..15 (letters A..P) names it; the
+            step units' tracks 0..4 give order (unit). */
+        inline juce::Identifier trackOrder (int track) { return "B_C_" + StateKeys::detail::trackLetter (track) + "_R_Z_a"; }
+        /** The start of the keys of one effect of a unit, to which a page appends the field's
+            letter: "B_C_" + unit + "R_" + effect + "_". */
+        inline juce::String prefix (int unit, char effect)
+        {
+            return "B_C_" + StateKeys::detail::unitPrefix (unit) + "R_" + StateKeys::detail::character (effect) + "_";
+        }
     }
 
     //==============================================================================================

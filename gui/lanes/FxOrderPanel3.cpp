@@ -1,0 +1,151 @@
+#include "gui/lanes/FxOrderPanel3.h"
+
+#include "model/StateKeys.h"
+
+//==================================================================================================
+void ZvDraggableToolbar::resized()
+{
+    updateAllItemPositions (false);
+}
+
+void ZvDraggableToolbar::itemDropped (const SourceDetails& details)
+{
+    juce::Toolbar::itemDropped (details);
+    scheduleOrderSync();
+}
+
+void ZvDraggableToolbar::itemDragExit (const SourceDetails&)
+{
+    // The base takes a tile dragged off the toolbar out of it; here it stays, so no effect is
+    // lost by dragging it away.
+    updateAllItemPositions (true);
+    scheduleOrderSync();
+}
+
+void ZvDraggableToolbar::scheduleOrderSync()
+{
+    if (auto* owner = findParentComponentOfClass<FxOrderPanel3>())
+        owner->startTimer (FxOrderPanel3::syncTimer, 50);
+}
+
+//==================================================================================================
+FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::CustomToolbarButton (int itemId, const juce::String& text)
+    : juce::ToolbarItemComponent (itemId, text, true)
+{
+    setLookAndFeel (&look.get());
+    getProperties().set ("id", itemId);
+    getProperties().set ("fontsize", 0.9);
+    getProperties().set ("outlinecolor", juce::Colour (0xffd0d0d0).toString());
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0x00e0e0e0));
+    setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00e0e0e0));
+    setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe0e0e0));
+    setColour (juce::TextButton::textColourOnId, juce::Colour (0xffd0d0d0));
+    setColour (juce::Toolbar::buttonMouseDownBackgroundColourId, juce::Colour (0));
+    setColour (juce::Toolbar::buttonMouseOverBackgroundColourId, juce::Colour (0));
+    setColour (juce::Toolbar::backgroundColourId, juce::Colour (0));
+    setTooltip ("You can change the FX order by dragging");
+}
+
+FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::~CustomToolbarButton()
+{
+    setLookAndFeel (nullptr);
+}
+
+bool FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::getToolbarItemSizes (int, bool, int& preferred, int& minimum,
+                                                                                      int& maximum)
+{
+    preferred = 100;
+    minimum = 20;
+    maximum = 500;
+    return true;
+}
+
+void FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::handleCommandMessage (int)
+{
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd7d7d7));
+    repaint();
+}
+
+void FxOrderPanel3::DemoToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
+{
+    for (int id : { 1, 2, 3, 4, (int) separatorBarId, (int) spacerId, (int) flexibleSpacerId })
+        ids.add (id);
+}
+
+void FxOrderPanel3::DemoToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
+{
+    for (int id : { 1, 2, 3, 4 })
+        ids.add (id);
+}
+
+juce::String FxOrderPanel3::DemoToolbarItemFactory::textOf (int itemId)
+{
+    static const char* const texts[] = { "TILT", "COMP", "LOFI", "DRIVE" };
+    return itemId >= 1 && itemId <= 4 ? juce::String (texts[itemId - 1]) : juce::String ("----");
+}
+
+juce::ToolbarItemComponent* FxOrderPanel3::DemoToolbarItemFactory::createItem (int itemId)
+{
+    auto* tile = new CustomToolbarButton (itemId, textOf (itemId));
+    tile->addListener (&ownerPanel);
+    return tile;
+}
+
+//==================================================================================================
+FxOrderPanel3::FxOrderPanel3 (int trackIndex) : track (juce::jlimit (0, 15, trackIndex))
+{
+    toolbar.setColour (juce::Toolbar::backgroundColourId, juce::Colour (0));
+    addAndMakeVisible (toolbar);
+    toolbar.setEditingActive (true);
+    toolbar.setVertical (true);
+    toolbar.setStyle (juce::Toolbar::textOnly);
+}
+
+FxOrderPanel3::~FxOrderPanel3()
+{
+    stopTimer (syncTimer);
+}
+
+void FxOrderPanel3::setStateTree (juce::ValueTree tree)
+{
+    stateTree = tree;
+    refresh();
+}
+
+void FxOrderPanel3::refresh()
+{
+    propertyKey = StateKeys::UnitFx::trackOrder (track);
+    const auto step = stateTree.getChildWithName (StateKeys::Node::stepMode);
+    auto text = step.isValid() ? step.getProperty (propertyKey, StateKeys::UnitFx::orderDefault).toString()
+                               : StateKeys::UnitFx::orderDefault;
+    if (text.startsWith ("TB:"))
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text.substring (3), false);
+        tokens.removeEmptyStrings();
+        if (tokens.size() > maximumTiles)
+        {
+            tokens.removeRange (maximumTiles, tokens.size());
+            text = "TB:" + tokens.joinIntoString (" ");
+        }
+    }
+    // A text that is no toolbar text leaves the tiles as they are; a strip that has none yet
+    // shows the default order rather than nothing.
+    if (! toolbar.restoreFromString (factory, text) && toolbar.getNumItems() == 0)
+        toolbar.restoreFromString (factory, StateKeys::UnitFx::orderDefault);
+}
+
+void FxOrderPanel3::resized()
+{
+    toolbar.setBounds (1, 2, juce::jmax (getWidth() - 2, 0), juce::jmax (getHeight() - 4, 0));
+}
+
+void FxOrderPanel3::timerCallback (int timerId)
+{
+    if (timerId != syncTimer)
+        return;
+    stopTimer (syncTimer);
+    auto step = stateTree.getChildWithName (StateKeys::Node::stepMode);
+    if (step.isValid())
+        step.setProperty (propertyKey, toolbar.toString(), nullptr);
+}

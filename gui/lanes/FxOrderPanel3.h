@@ -1,0 +1,82 @@
+#pragma once
+
+// The effect-order strip of a step track: four labelled tiles (TILT, COMP, LOFI, DRIVE) in a
+// vertical toolbar, reordered by dragging. The order is kept in "stepmodetree" as the toolbar's
+// text form ("TB:" and the tile ids top to bottom); the data model turns it into the order the
+// track's inserts run in. Message thread only.
+
+#include "gui/kit/ZvControlLooks.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A toolbar that is its own drag container and target, whose tiles stay on it when dragged off. */
+class ZvDraggableToolbar : public juce::Toolbar
+{
+public:
+    ZvDraggableToolbar() = default;
+    /** A drag still in progress ends with the toolbar (its container). */
+    ~ZvDraggableToolbar() override = default;
+
+    void resized() override;
+    void itemDropped (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+
+private:
+    /** Starts the owning strip's write of the order, 50 ms on. */
+    void scheduleOrderSync();
+};
+
+class FxOrderPanel3 : public juce::Component, public juce::Button::Listener, public juce::MultiTimer
+{
+public:
+    class DemoToolbarItemFactory : public juce::ToolbarItemFactory
+    {
+    public:
+        explicit DemoToolbarItemFactory (FxOrderPanel3& owner) : ownerPanel (owner) {}
+
+        class CustomToolbarButton : public juce::ToolbarItemComponent
+        {
+        public:
+            CustomToolbarButton (int itemId, const juce::String& text);
+            ~CustomToolbarButton() override;
+
+            bool getToolbarItemSizes (int, bool, int& preferred, int& minimum, int& maximum) override;
+            void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}
+            void contentAreaChanged (const juce::Rectangle<int>&) override {}
+            void handleCommandMessage (int) override;
+
+            juce::SharedResourcePointer<ZvCLAF_ToolbarButton2> look;
+        };
+
+        void getAllToolbarItemIds (juce::Array<int>& ids) override;
+        void getDefaultItemSet (juce::Array<int>& ids) override;
+        juce::ToolbarItemComponent* createItem (int itemId) override;
+
+        /** The tile text of an item id: "TILT", "COMP", "LOFI", "DRIVE" or "----". */
+        static juce::String textOf (int itemId);
+
+        juce::SharedResourcePointer<ZvCLAF_ToolbarButton> look;
+        FxOrderPanel3& ownerPanel;
+    };
+
+    explicit FxOrderPanel3 (int track);
+    ~FxOrderPanel3() override;
+
+    void setStateTree (juce::ValueTree tree);
+    void refresh();
+
+    void resized() override;
+    void buttonClicked (juce::Button*) override {}
+    void timerCallback (int timerId) override;
+
+    static constexpr int syncTimer = 0;
+    /** Tokens of an order text beyond these are not shown (a damaged text cannot fill the strip
+        with tiles). */
+    static constexpr int maximumTiles = 16;
+
+    const int track;
+    ZvDraggableToolbar toolbar;
+    DemoToolbarItemFactory factory { *this };
+    juce::ValueTree stateTree;
+    juce::Identifier propertyKey;
+};
