@@ -3,6 +3,7 @@
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ShaperTables.h"
 #include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/TrackFxPages.h"
 #include "model/MasterData.h"
 
 #include <cmath>
@@ -439,7 +440,12 @@ TiltEqDispPanel2::TiltEqDispPanel2()
     : TiltEqDisplay ({ juce::Colour (0xff454545), juce::Colour (0xff656565), 0.0132f, 0.0f, 1.0f, 0.5f, true,
                        [] (juce::Component& display, float centre, float tilt)
                        {
-                           juce::ignoreUnused (display, centre, tilt);
+                           // The track-effect page first; the quick panel's lookup comes with it.
+                           if (auto* page = display.findParentComponentOfClass<StepTrkFxTiltPanel>())
+                           {
+                               page->setCentreAndTilt (centre, tilt);
+                               return true;
+                           }
                            return false;
                        } })
 {
