@@ -1,0 +1,52 @@
+#include "gui/dormant/TrackFxTwins.h"
+
+#include "model/MasterData.h"
+
+namespace track_fx_twins
+{
+    /** Takes a grid track's meter: its level history (emptied) and its gain reduction. A record
+        without a meter reads as a silent one. */
+    template <typename Record>
+    auto takeMeter (Record& record, std::vector<float>& into, int) -> decltype (record.compressorMeter.takeLevels (into), 0.0f)
+    {
+        record.compressorMeter.takeLevels (into);
+        return record.compressorMeter.getGainReduction();
+    }
+
+    template <typename Record>
+    float takeMeter (Record&, std::vector<float>&, long)
+    {
+        return 0.0f;
+    }
+}
+
+TiltEqDispPanel::TiltEqDispPanel()
+    : TiltEqDisplay ({ juce::Colour (0xff3a3a3a), juce::Colour (0xff555555), 0.013f, 0.1f, 1.2f, 0.0f, false,
+                       // The sampler's tilt section reaches it with its own issue; until then a
+                       // drag changes nothing.
+                       [] (juce::Component&, float, float) { return false; } })
+{
+}
+
+CompDispPanel::CompDispPanel (int trackIndex, MasterData* data)
+    : CompressorDisplay ({ [] (juce::Rectangle<float> g) { return juce::jmax (0.1f * g.getWidth(), 0.0f); },
+                           [t = juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex), data] (std::vector<float>& into)
+                           {
+                               return data != nullptr ? track_fx_twins::takeMeter (data->gridTracks[t], into, 0) : 0.0f;
+                           } }),
+      track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)), masterData (data)
+{
+}
+
+LofiDispPanel::LofiDispPanel() : LofiDisplay (juce::Colour (0xff383838)) {}
+
+LofiTypeButton::LofiTypeButton() : ZvThreeWaySelector (lofiTypeSettings (true))
+{
+    useLook (*look);
+}
+
+LofiTypeButton::~LofiTypeButton()
+{
+    for (auto& b : buttons)
+        b.setLookAndFeel (nullptr);
+}
