@@ -1,14 +1,15 @@
 #pragma once
 
-// A window of a test on the X server that scripts/test.sh starts: that server runs no window
-// manager, so the window-manager atoms JUCE looks up (only if they exist) are missing, and a
-// window put on the desktop then fails with an X error. The test program creates them before JUCE
-// first opens the display, on a connection kept open for the whole run (the server drops its atoms
-// when its last client leaves). libX11 is loaded at run time, as JUCE loads it.
+// A window of a test on the X server that scripts/test.sh starts: the unit-test program creates
+// the window-manager atoms (tests/WindowManagerAtoms.h) before JUCE first opens the display, on a
+// connection kept open for the whole run (the server drops its atoms when its last client leaves).
+// libX11 is loaded at run time, as JUCE loads it.
 
 #if JUCE_LINUX || defined (__linux__)
  #include <dlfcn.h>
 #endif
+
+#include "tests/WindowManagerAtoms.h"
 
 #include <cstdlib>
 
@@ -34,15 +35,7 @@ namespace desktop_atoms
         static void* const display = openDisplay (nullptr);
         if (display == nullptr)
             return false;
-        static const char* const names[] = {
-            "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
-            "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
-            "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN",
-            "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-            "_XEMBED", "_XEMBED_INFO"
-        };
-        for (auto* name : names)
+        for (auto* name : window_manager_atoms::names)
             internAtom (display, name, 0);
         sync (display, 0);
         return true;

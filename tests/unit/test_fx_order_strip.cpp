@@ -2,21 +2,15 @@
 // a drag writes and when, and what it leaves alone.
 
 #include "tests/unit/DisplayRenderTools.h"
+#include "tests/unit/MessagePump.h"
 #include "gui/lanes/FxOrderPanel3.h"
 
 #include <gtest/gtest.h>
 
 namespace fx_order_strip_tests
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int ms = 3000)
-    {
-        for (int waited = 0; ! done() && waited < ms; waited += 10)
-            pump (10);
-        return done();
-    }
+    using message_pump::pump;
+    using message_pump::pumpUntil;
 
     /** The strip of track A on a root with a "stepmodetree", at its quick-panel size. */
     struct Strip

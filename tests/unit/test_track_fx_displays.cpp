@@ -4,6 +4,7 @@
 
 #include "tests/unit/DesktopAtoms.h"
 #include "tests/unit/DisplayRenderTools.h"
+#include "tests/unit/MessagePump.h"
 #include "tests/unit/ModelTestHelpers.h"
 #include "dsp/ShaperTables.h"
 #include "gui/lanes/TrackFxDisplays.h"
@@ -14,15 +15,8 @@
 
 namespace track_fx_display_tests
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int ms = 3000)
-    {
-        for (int waited = 0; ! done() && waited < ms; waited += 10)
-            pump (10);
-        return done();
-    }
+    using message_pump::pump;
+    using message_pump::pumpUntil;
 
     /** A top-level window on the desktop of the test's X server, holding one display. */
     struct DesktopWindow
@@ -54,6 +48,59 @@ namespace track_fx_display_tests
                 ++n;
             }
         return n > 0 ? sum / (float) n : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    /** The filter display on the desktop: a published set is drawn once, an unchanged one not
+        again, and hiding stops the poll. Returns 0 when all of it holds, else says what failed. */
+    int filterDisplayWhileShown()
+    {
+        int failures = 0;
+        auto check = [&] (bool ok, const char* what)
+        {
+            if (! ok)
+            {
+                std::cerr << "failed: " << what << "\n";
+                ++failures;
+            }
+        };
+
+        modeltest::BoundBlock block;
+        auto& sampler = block.data->stepData.stepSampler;
+        FilterDispPanel2 display (1, block.data.get());
+        display.setBounds (0, 0, 150, 50);
+        display.setFilter ({ 0.0f, 1.0f, 0 });
+        DesktopWindow window (display);
+        check (pumpUntil ([&] { return display.isShowing(); }), "waited for the window to show");
+        display.timerCallback (FilterDispPanel2::watchTimer);
+        check (display.isTimerRunning (FilterDispPanel2::copyTimer), "the poll runs while shown");
+        check (display.getTimerInterval (FilterDispPanel2::copyTimer) == 55, "the poll runs every 55 ms");
+
+        // A low-pass at mid range as a voice publishes it: divided by a0, then 0.
+        juce::SharedResourcePointer<ShaperTables> shaper;
+        const auto c = FilterDispPanel2::designFor ({ 0.0f, 0.5f, 0 }, *shaper).coefficients;
+        sampler.filterCoefficients[1] = StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2],
+                                                                              (float) c[4], (float) c[5], 0.0f };
+        sampler.coefficientsChanged[1] = true;
+        const auto before = display.curve.getPath().getBounds();
+        const int builds = display.curveBuilds;
+        check (pumpUntil ([&] { return display.curveBuilds > builds; }), "waited for the published set to be drawn");
+        check (display.curve.getPath().getBounds() != before, "the curve follows the published set");
+        check (std::abs (display.coefficientSet[3] - 1.0) < 1.0e-9 && std::abs (display.coefficientSet[4] - c[4]) < 1.0e-6,
+               "the set is read as b0, b1, b2, a1, a2 over a0");
+
+        // The same set again, tick after tick: no rebuild.
+        const int settled = display.curveBuilds;
+        for (int i = 0; i < 3; ++i)
+        {
+            display.timerCallback (FilterDispPanel2::copyTimer);
+            display.timerCallback (FilterDispPanel2::drawTimer);
+        }
+        check (display.curveBuilds == settled, "an unchanged set does not rebuild the curve");
+
+        window.window.setVisible (false);
+        display.timerCallback (FilterDispPanel2::watchTimer);
+        check (! display.isTimerRunning (FilterDispPanel2::copyTimer), "hidden, the poll stops");
+        return failures == 0 ? 0 : 1;
     }
 }
 
@@ -92,7 +139,6 @@ TEST (FilterDisplay, DesignAndFlatResponse)
 TEST (FilterDisplay, PublishedCoefficientsWhileShownOnlyAndOnlyWhenNew)
 {
     modeltest::BoundBlock block;
-    auto& sampler = block.data->stepData.stepSampler;
     FilterDispPanel2 display (1, block.data.get());
     display.setBounds (0, 0, 150, 50);
     display.setFilter ({ 0.0f, 1.0f, 0 });
@@ -105,38 +151,10 @@ TEST (FilterDisplay, PublishedCoefficientsWhileShownOnlyAndOnlyWhenNew)
     if (! tfdt::haveDisplay())
         GTEST_SKIP() << "the shown half needs an X server (scripts/test.sh starts one)";
 
-    tfdt::DesktopWindow window (display);
-    ASSERT_TRUE (tfdt::pumpUntil ([&] { return display.isShowing(); })) << "waited for the window to show";
-    display.timerCallback (FilterDispPanel2::watchTimer);
-    ASSERT_TRUE (display.isTimerRunning (FilterDispPanel2::copyTimer));
-    EXPECT_EQ (display.getTimerInterval (FilterDispPanel2::copyTimer), 55);
-
-    // A low-pass at 1 kHz as a voice publishes it: divided by a0, then 0.
-    juce::SharedResourcePointer<ShaperTables> shaper;
-    const auto c = FilterDispPanel2::designFor ({ 0.0f, 0.5f, 0 }, *shaper).coefficients;
-    sampler.filterCoefficients[1] = StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2],
-                                                                          (float) c[4], (float) c[5], 0.0f };
-    sampler.coefficientsChanged[1] = true;
-    const auto before = display.curve.getPath().getBounds();
-    const int builds = display.curveBuilds;
-    ASSERT_TRUE (tfdt::pumpUntil ([&] { return display.curveBuilds > builds; })) << "waited for the published set to be drawn";
-    EXPECT_NE (display.curve.getPath().getBounds(), before);
-    EXPECT_NEAR (display.coefficientSet[3], 1.0, 1.0e-9);
-    EXPECT_NEAR (display.coefficientSet[4], c[4], 1.0e-6);
-
-    // The same set again, tick after tick: no rebuild.
-    const int settled = display.curveBuilds;
-    for (int i = 0; i < 3; ++i)
-    {
-        display.timerCallback (FilterDispPanel2::copyTimer);
-        display.timerCallback (FilterDispPanel2::drawTimer);
-    }
-    EXPECT_EQ (display.curveBuilds, settled);
-
-    // Hidden again: the watch stops the poll.
-    window.window.setVisible (false);
-    display.timerCallback (FilterDispPanel2::watchTimer);
-    EXPECT_FALSE (display.isTimerRunning (FilterDispPanel2::copyTimer));
+    // Shown on the desktop, in a process of its own: a window leaves the toolkit's desktop and
+    // pointer state changed for whatever runs after it.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::exit (tfdt::filterDisplayWhileShown()), ::testing::ExitedWithCode (0), "");
 }
 
 //==================================================================================================

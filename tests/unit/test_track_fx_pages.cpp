@@ -3,6 +3,7 @@
 // drag reaching its page's controls and the tree, and the layout's worked numbers.
 
 #include "tests/unit/DisplayRenderTools.h"
+#include "tests/unit/MessagePump.h"
 #include "tests/unit/ModelTestHelpers.h"
 #include "gui/lanes/TrackFxPages.h"
 
@@ -10,15 +11,8 @@
 
 namespace track_fx_page_tests
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int ms = 3000)
-    {
-        for (int waited = 0; ! done() && waited < ms; waited += 10)
-            pump (10);
-        return done();
-    }
+    using message_pump::pump;
+    using message_pump::pumpUntil;
 
     juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
     {
