@@ -25,18 +25,14 @@ TiltEqDispPanel::TiltEqDispPanel()
                        // The sampler's tilt section reaches it with its own issue; until then a
                        // drag changes nothing.
                        [] (juce::Component&, float, float) { return false; } })
-{
-}
+{}
 
 CompDispPanel::CompDispPanel (int trackIndex, MasterData* data)
     : CompressorDisplay ({ [] (juce::Rectangle<float> g) { return juce::jmax (0.1f * g.getWidth(), 0.0f); },
                            [t = juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex), data] (std::vector<float>& into)
-                           {
-                               return data != nullptr ? track_fx_twins::takeMeter (data->gridTracks[t], into, 0) : 0.0f;
-                           } }),
+                           { return data != nullptr ? track_fx_twins::takeMeter (data->gridTracks[t], into, 0) : 0.0f; } }),
       track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)), masterData (data)
-{
-}
+{}
 
 LofiDispPanel::LofiDispPanel() : LofiDisplay (juce::Colour (0xff383838)) {}
 

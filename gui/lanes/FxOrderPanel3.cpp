@@ -29,11 +29,11 @@ void ZvDraggableToolbar::scheduleOrderSync()
 }
 
 //==================================================================================================
-FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::CustomToolbarButton (int itemId, const juce::String& text)
-    : juce::ToolbarItemComponent (itemId, text, true)
+FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::CustomToolbarButton (int id, const juce::String& label)
+    : juce::ToolbarItemComponent (id, label, true)
 {
     setLookAndFeel (&look.get());
-    getProperties().set ("id", itemId);
+    getProperties().set ("id", id);
     getProperties().set ("fontsize", 0.9);
     getProperties().set ("outlinecolor", juce::Colour (0xffd0d0d0).toString());
     setColour (juce::TextButton::buttonColourId, juce::Colour (0x00e0e0e0));
@@ -51,8 +51,7 @@ FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::~CustomToolbarButton
     setLookAndFeel (nullptr);
 }
 
-bool FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::getToolbarItemSizes (int, bool, int& preferred, int& minimum,
-                                                                                      int& maximum)
+bool FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::getToolbarItemSizes (int, bool, int& preferred, int& minimum, int& maximum)
 {
     preferred = 100;
     minimum = 20;
@@ -116,8 +115,8 @@ void FxOrderPanel3::refresh()
 {
     propertyKey = StateKeys::UnitFx::trackOrder (track);
     const auto step = stateTree.getChildWithName (StateKeys::Node::stepMode);
-    auto text = step.isValid() ? step.getProperty (propertyKey, StateKeys::UnitFx::orderDefault).toString()
-                               : StateKeys::UnitFx::orderDefault;
+    auto text =
+        step.isValid() ? step.getProperty (propertyKey, StateKeys::UnitFx::orderDefault).toString() : StateKeys::UnitFx::orderDefault;
     if (text.startsWith ("TB:"))
     {
         juce::StringArray tokens;

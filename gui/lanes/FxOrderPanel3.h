@@ -37,7 +37,7 @@ public:
         class CustomToolbarButton : public juce::ToolbarItemComponent
         {
         public:
-            CustomToolbarButton (int itemId, const juce::String& text);
+            CustomToolbarButton (int id, const juce::String& label);
             ~CustomToolbarButton() override;
 
             bool getToolbarItemSizes (int, bool, int& preferred, int& minimum, int& maximum) override;

@@ -27,7 +27,10 @@ namespace track_fx_displays
             d.setFill (c);
     }
 
-    int clampedUnit (int unit) { return juce::jlimit (0, StepModeData::numUnits - 1, unit); }
+    int clampedUnit (int unit)
+    {
+        return juce::jlimit (0, StepModeData::numUnits - 1, unit);
+    }
 }
 
 namespace tfd = track_fx_displays;
@@ -36,8 +39,8 @@ namespace tfd = track_fx_displays;
 FilterDispPanel2::FilterDispPanel2 (int unitIndex, MasterData* data)
     : unit (tfd::clampedUnit (unitIndex)), masterData (data), frequencies ((size_t) pointCount), magnitudes ((size_t) pointCount)
 {
-    frequencyTable.initialise ([] (float x) { return std::exp (std::log (20.0f) + (std::log (22000.0f) - std::log (20.0f)) * x); },
-                               0.0f, 1.0f, 256);
+    frequencyTable.initialise ([] (float x) { return std::exp (std::log (20.0f) + (std::log (22000.0f) - std::log (20.0f)) * x); }, 0.0f,
+                               1.0f, 256);
     axes.setFill (juce::Colour (0xff555555));
     curve.setFill (juce::Colour (0xffb0b0b0));
     addAndMakeVisible (axes);
@@ -193,8 +196,7 @@ void FilterDispPanel2::timerCallback (int timerId)
             }
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -343,8 +345,7 @@ void TiltEqDisplay::rebuildHandle()
     }
     handleX = W * centreValue - handleSize * 0.5f;
     handleY = (1.0f - tiltValue) * H - handleSize * 0.5f;
-    const auto r = juce::Rectangle<float> (handleX, handleY, handleSize, handleSize)
-                       .constrainedWithin (area.reduced (style.handleInset));
+    const auto r = juce::Rectangle<float> (handleX, handleY, handleSize, handleSize).constrainedWithin (area.reduced (style.handleInset));
     juce::Path disc;
     disc.addEllipse (r);
     handle.setPath (hover || pressed ? disc : tfd::outlined (disc, 1.0f));
@@ -358,8 +359,8 @@ void TiltEqDisplay::rebuildGrid()
     minor = tfd::outlined (frame, 0.5f);
     for (int k : { 1, 2, 3, 5, 6, 7 })
         minor.addLineSegment ({ 1.0f, (float) k * h / 8.0f, w + 1.0f, (float) k * h / 8.0f }, 0.4f);
-    for (double f : { 40.0, 50.0, 60.0, 70.0, 80.0, 90.0, 200.0, 300.0, 400.0, 500.0, 600.0, 700.0, 800.0, 900.0,
-                      2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 7000.0, 8000.0, 9000.0 })
+    for (double f : { 40.0,  50.0,  60.0,  70.0,   80.0,   90.0,   200.0,  300.0,  400.0,  500.0,  600.0,
+                      700.0, 800.0, 900.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 7000.0, 8000.0, 9000.0 })
     {
         // Kept on a 0..256 axis to four decimals, then scaled to the width.
         const double onAxis = std::round (256.0 * std::log10 (f / 25.0) / std::log10 (796.0) * 10000.0) / 10000.0;
@@ -448,8 +449,7 @@ TiltEqDispPanel2::TiltEqDispPanel2()
                            }
                            return false;
                        } })
-{
-}
+{}
 
 //==================================================================================================
 CompressorDisplay::CompressorDisplay (Style s) : style (std::move (s))
@@ -559,7 +559,8 @@ void CompressorDisplay::rebuildMeter()
     const float o = e > threshold ? (e - threshold) * slope + threshold : e;
     juce::Path d;
     if (e > 0.0f)
-        d.addEllipse (e * g.getWidth() + g.getX() - dotSide * 0.5f, (1.0f - o) * g.getHeight() + g.getY() - dotSide * 0.5f, dotSide, dotSide);
+        d.addEllipse (e * g.getWidth() + g.getX() - dotSide * 0.5f, (1.0f - o) * g.getHeight() + g.getY() - dotSide * 0.5f, dotSide,
+                      dotSide);
     dot.setPath (d);
     juce::Path b;
     if (value > 0.00001f)
@@ -583,9 +584,7 @@ void CompressorDisplay::timerCallback (int timerId)
             stopTimer (timerId);
             dirty = true;
             break;
-        case pollTimer:
-            pollMeter();
-            break;
+        case pollTimer: pollMeter(); break;
         case drawTimer:
             if (dirty)
             {
@@ -614,8 +613,7 @@ void CompressorDisplay::timerCallback (int timerId)
                 bar.setPath ({});
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -637,8 +635,7 @@ CompDispPanel2::CompDispPanel2 (int unitIndex, MasterData* data)
                                return (float) step.unitCompValues[u].getValue();
                            } }),
       unit (tfd::clampedUnit (unitIndex)), masterData (data)
-{
-}
+{}
 
 //==================================================================================================
 juce::Path lofiWavePathTask (LofiWaveInputs in, int points, int sampleRate, int levels)
@@ -675,8 +672,8 @@ LofiDisplay::LofiDisplay (juce::Colour fill) : gridFill (fill)
     addAndMakeVisible (wave);
     grid.setFill (gridFill);
     wave.setFill (juce::Colour (0xffcccccc));
-    waveTable.initialise ([] (float x) { return 1.0f - (std::sin (juce::MathConstants<float>::twoPi * x) * 0.5f + 0.5f); },
-                          0.0f, 1.0f, 128);
+    waveTable.initialise ([] (float x) { return 1.0f - (std::sin (juce::MathConstants<float>::twoPi * x) * 0.5f + 0.5f); }, 0.0f, 1.0f,
+                          128);
 }
 
 LofiDisplay::~LofiDisplay()
@@ -735,8 +732,9 @@ LofiDispPanel2::LofiDispPanel2() : LofiDisplay (juce::Colour (0xff454545)) {}
 //==================================================================================================
 ZvThreeWaySelector::Settings lofiTypeSettings (bool vertical)
 {
-    return { { "1", "2", "3" }, { "Bit depth mode 1", "Bit depth mode 2", "Bit depth mode 3" }, 0.9f, 2.0f, 0.33f, 0.33f,
-             vertical, false, false };
+    return {
+        { "1", "2", "3" }, { "Bit depth mode 1", "Bit depth mode 2", "Bit depth mode 3" }, 0.9f, 2.0f, 0.33f, 0.33f, vertical, false, false
+    };
 }
 
 LofiTypeButton2::LofiTypeButton2() : ZvThreeWaySelector (lofiTypeSettings (false))

@@ -124,10 +124,10 @@ public:
     struct Style
     {
         juce::Colour minorFill, majorFill;
-        float pointSpacing;   // x of point i = w' x spacing x i
-        float tail;           // a last horizontal run, as a share of w' (0: none)
-        float stroke;         // the curve's thickness
-        float handleInset;    // how far inside the bounds the handle is kept
+        float pointSpacing; // x of point i = w' x spacing x i
+        float tail;         // a last horizontal run, as a share of w' (0: none)
+        float stroke;       // the curve's thickness
+        float handleInset;  // how far inside the bounds the handle is kept
         bool rebuildOnEnablement;
         /** Sets the owner's centre and tilt (0..1) for a drag on `display`; false without one. */
         std::function<bool (juce::Component& display, float centre, float tilt)> setOwnerValues;

@@ -7,9 +7,18 @@
 namespace track_fx_pages
 {
     /** x truncated toward zero, and a size that would be negative as 0. */
-    int trunc (double x) { return (int) x; }
-    int size (double x) { return juce::jmax (0, juce::roundToInt (x)); }
-    int atLeast3 (int v) { return v < 3 ? 0 : v; }
+    int trunc (double x)
+    {
+        return (int) x;
+    }
+    int size (double x)
+    {
+        return juce::jmax (0, juce::roundToInt (x));
+    }
+    int atLeast3 (int v)
+    {
+        return v < 3 ? 0 : v;
+    }
 
     void setBoundsRounded (juce::Component& c, double x, double y, double w, double h)
     {
@@ -24,7 +33,7 @@ namespace track_fx_pages
             case 'A': return "TILT";
             case 'B': return "COMP";
             case 'C': return "LOFI";
-            default:  return "DRIVE";
+            default: return "DRIVE";
         }
     }
 
@@ -41,13 +50,13 @@ namespace track_fx_pages
 namespace tfp = track_fx_pages;
 
 //==================================================================================================
-StepMode_FxPanelBase::StepMode_FxPanelBase (int unit, char effect, const juce::String& captionText)
-    : keyPrefix (StateKeys::UnitFx::prefix (unit, effect))
+StepMode_FxPanelBase::StepMode_FxPanelBase (int unit, char effectLetter, const juce::String& captionText)
+    : keyPrefix (StateKeys::UnitFx::prefix (unit, effectLetter))
 {
     frame.setFill (juce::Colour (0xff505050));
     addAndMakeVisible (frame);
 
-    caption.setText (captionText.isEmpty() ? tfp::captionOf (effect) : captionText, juce::dontSendNotification);
+    caption.setText (captionText.isEmpty() ? tfp::captionOf (effectLetter) : captionText, juce::dontSendNotification);
     caption.setLookAndFeel (&verticalLabelLook.get());
     caption.setJustificationType (juce::Justification::centred);
     caption.setColour (juce::Label::textColourId, juce::Colour (0xffc0c0c0));
@@ -479,9 +488,8 @@ void StepTrkFxDrivePanel::resized()
 
 //==================================================================================================
 StepMode_TrackFX::StepMode_TrackFX (int unit, MasterData* data)
-    : orderPanel (unit),
-      plainPages { { unit, 'A' }, { unit, 'B' }, { unit, 'C' }, { unit, 'D' } },
-      tiltPage (unit), compPage (unit, data), lofiPage (unit), drivePage (unit)
+    : orderPanel (unit), plainPages { { unit, 'A' }, { unit, 'B' }, { unit, 'C' }, { unit, 'D' } }, tiltPage (unit), compPage (unit, data),
+      lofiPage (unit), drivePage (unit)
 {
     frame.setFill (juce::Colour (0xff2d2e2f));
     addAndMakeVisible (frame);
@@ -494,8 +502,8 @@ StepMode_TrackFX::StepMode_TrackFX (int unit, MasterData* data)
         addChildComponent (plainPages[i]);
     }
     addAndMakeVisible (orderPanel);
-    for (juce::Component* page : { (juce::Component*) &tiltPage, (juce::Component*) &compPage, (juce::Component*) &lofiPage,
-                                   (juce::Component*) &drivePage })
+    for (juce::Component* page :
+         { (juce::Component*) &tiltPage, (juce::Component*) &compPage, (juce::Component*) &lofiPage, (juce::Component*) &drivePage })
         addAndMakeVisible (page);
 }
 

@@ -20,8 +20,8 @@ class SyncDivisionTable;
 class StepMode_FxPanelBase : public ZvGuiBase
 {
 public:
-    /** The page of effect `effect` ('A' tilt .. 'D' drive) of step unit `unit`. */
-    StepMode_FxPanelBase (int unit = 0, char effect = 'A', const juce::String& captionText = {});
+    /** The page of effect `effectLetter` ('A' tilt .. 'D' drive) of step unit `unit`. */
+    StepMode_FxPanelBase (int unit = 0, char effectLetter = 'A', const juce::String& captionText = {});
     ~StepMode_FxPanelBase() override;
 
     /** Enables or disables the page's controls by its on/off switch. */

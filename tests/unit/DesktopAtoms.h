@@ -5,8 +5,8 @@
 // connection kept open for the whole run (the server drops its atoms when its last client leaves).
 // libX11 is loaded at run time, as JUCE loads it.
 
-#if JUCE_LINUX || defined (__linux__)
- #include <dlfcn.h>
+#if JUCE_LINUX || defined(__linux__)
+#include <dlfcn.h>
 #endif
 
 #include "tests/WindowManagerAtoms.h"
@@ -18,7 +18,7 @@ namespace desktop_atoms
     /** Creates the atoms when DISPLAY names a server; whether a window may go on the desktop. */
     inline bool prepare()
     {
-       #if JUCE_LINUX || defined (__linux__)
+#if JUCE_LINUX || defined(__linux__)
         if (std::getenv ("DISPLAY") == nullptr)
             return false;
         auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
@@ -39,9 +39,9 @@ namespace desktop_atoms
             internAtom (display, name, 0);
         sync (display, 0);
         return true;
-       #else
+#else
         return false;
-       #endif
+#endif
     }
 
     /** Set by the test program's main: whether tests may put windows on the desktop. */

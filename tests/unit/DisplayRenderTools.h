@@ -35,12 +35,12 @@ namespace display_render
     inline ::testing::AssertionResult shows (const juce::Image& image, int x, int y, juce::Colour layer)
     {
         const auto c = image.getPixelAt (x, y);
-        const int d = std::abs (c.getRed() - layer.getRed()) + std::abs (c.getGreen() - layer.getGreen())
-                    + std::abs (c.getBlue() - layer.getBlue());
+        const int d =
+            std::abs (c.getRed() - layer.getRed()) + std::abs (c.getGreen() - layer.getGreen()) + std::abs (c.getBlue() - layer.getBlue());
         if (c.getAlpha() >= 100 && d <= 12)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.toDisplayString (true)
-                                             << ", not " << layer.toDisplayString (true);
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.toDisplayString (true) << ", not "
+                                             << layer.toDisplayString (true);
     }
 
     /** Whether a pixel within one of (x, y) shows `layer` (for thin lines whose pixels are shared
@@ -55,5 +55,8 @@ namespace display_render
     }
 
     /** Whether nothing is drawn at (x, y). */
-    inline bool clearAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha() == 0; }
+    inline bool clearAt (const juce::Image& image, int x, int y)
+    {
+        return image.getPixelAt (x, y).getAlpha() == 0;
+    }
 }

@@ -7,7 +7,10 @@
 
 namespace message_pump
 {
-    inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    inline void pump (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
 
     /** Runs the loop until `done` holds or `ms` have passed; returns whether it held. */
     template <typename Predicate>

@@ -64,7 +64,11 @@ TEST (EffectOrderStrip, StoredOrdersAndWhatTheyShow)
             EXPECT_GT (fresh.panel.toolbar.getItemComponent (i)->getY(), fresh.panel.toolbar.getItemComponent (i - 1)->getY());
     }
 
-    struct Case { const char* stored; juce::StringArray shown; };
+    struct Case
+    {
+        const char* stored;
+        juce::StringArray shown;
+    };
     const Case cases[] = {
         { "TB:3 1 2 4", { "LOFI", "TILT", "COMP", "DRIVE" } },
         { "TB:7 1 2 3", { "----", "TILT", "COMP", "LOFI" } },

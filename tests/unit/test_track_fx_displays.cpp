@@ -34,7 +34,10 @@ namespace track_fx_display_tests
         juce::Component window;
     };
 
-    bool haveDisplay() { return desktop_atoms::available(); }
+    bool haveDisplay()
+    {
+        return desktop_atoms::available();
+    }
 
     /** The y at the middle of what `path` covers in the column at x (NaN when nothing). */
     float centreOfColumn (const juce::Path& path, float x, float height)
@@ -78,8 +81,8 @@ namespace track_fx_display_tests
         // A low-pass at mid range as a voice publishes it: divided by a0, then 0.
         juce::SharedResourcePointer<ShaperTables> shaper;
         const auto c = FilterDispPanel2::designFor ({ 0.0f, 0.5f, 0 }, *shaper).coefficients;
-        sampler.filterCoefficients[1] = StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2],
-                                                                              (float) c[4], (float) c[5], 0.0f };
+        sampler.filterCoefficients[1] =
+            StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2], (float) c[4], (float) c[5], 0.0f };
         sampler.coefficientsChanged[1] = true;
         const auto before = display.curve.getPath().getBounds();
         const int builds = display.curveBuilds;
@@ -124,7 +127,7 @@ TEST (FilterDisplay, DesignAndFlatResponse)
     EXPECT_NEAR (display.curve.getPath().getBounds().getY(), 0.500016f * h, 1.0e-3f);
 
     const auto image = tfdr::render (display, "filter-flat");
-    EXPECT_TRUE (tfdr::shows (image, 75, 36, juce::Colour (0xffb0b0b0))); // under the response
+    EXPECT_TRUE (tfdr::shows (image, 75, 36, juce::Colour (0xffb0b0b0)));  // under the response
     EXPECT_TRUE (tfdr::clearAt (image, 75, 12));                           // above it
     EXPECT_TRUE (tfdr::shows (image, 140, 46, juce::Colour (0xffb0b0b0))); // down to the right end
 
@@ -165,7 +168,10 @@ TEST (EnvelopeGraph, StagesEndWhereTheirValuesPutThem)
     const juce::Rectangle<float> g (graph.graphLeft, graph.graphTop, graph.graphWidth, graph.graphBottom - graph.graphTop);
     ASSERT_GT (g.getWidth(), 100.0f);
 
-    struct Case { float a, h, d, endShare; };
+    struct Case
+    {
+        float a, h, d, endShare;
+    };
     for (auto c : { Case { 0.0f, 1.0f, 0.5f, 0.5f }, Case { 1.0f, 1.0f, 1.0f, 1.0f }, Case { 0.0f, 0.0f, 0.0f, 0.0f } })
     {
         const auto p = envelopePathTask (g, c.a, c.h, c.d);
@@ -249,8 +255,10 @@ TEST (CompressorDisplay, TransferCurveFromThresholdAndRatio)
     for (int i = 1; i < 20; ++i)
     {
         const float share = 0.6f * (float) i / 20.0f;
-        onCurve += tfdr::showsNear (image, juce::roundToInt (g.getX() + share * g.getWidth()), juce::roundToInt (g.getBottom() - share * g.getHeight()),
-                              juce::Colour (0xffe0e0e0)) ? 1 : 0;
+        onCurve += tfdr::showsNear (image, juce::roundToInt (g.getX() + share * g.getWidth()),
+                                    juce::roundToInt (g.getBottom() - share * g.getHeight()), juce::Colour (0xffe0e0e0))
+                       ? 1
+                       : 0;
     }
     EXPECT_GE (onCurve, 17) << "pixels of the first segment in the curve's colour";
 }
@@ -333,7 +341,11 @@ TEST (LofiDisplay, FullRateAndDepthDrawOneSmoothPeriod)
 
 TEST (LofiTypeSelector, StoredIndexIsClampedToTheThreeButtons)
 {
-    struct Case { juce::var stored; int button; };
+    struct Case
+    {
+        juce::var stored;
+        int button;
+    };
     for (auto c : { Case { 5, 2 }, Case { -1, 0 }, Case { 1, 1 } })
     {
         juce::ValueTree tree ("stepmodetree");

@@ -18,16 +18,13 @@ namespace track_fx_page_tests
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now,
-                                 1, false);
+        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                                 false);
     }
 
     struct Pages
     {
-        explicit Pages (int unit = 0) : fx (unit, block.data.get())
-        {
-            fx.setBounds (0, 0, 1000, 300);
-        }
+        explicit Pages (int unit = 0) : fx (unit, block.data.get()) { fx.setBounds (0, 0, 1000, 300); }
 
         modeltest::BoundBlock block;
         StepMode_TrackFX fx;
@@ -43,14 +40,17 @@ TEST (TrackFxPages, BindingATreeWithoutTheKeysWritesTheDefaults)
     step.setProperty ("B_C_A_R_B_b", 0.3, nullptr); // an existing value is kept
     p.fx.setStateTree (p.block.root);
 
-    struct Key { const char* key; double value; };
+    struct Key
+    {
+        const char* key;
+        double value;
+    };
     const Key expected[] = {
-        { "B_C_A_R_A_a", 0 }, { "B_C_A_R_A_b", 0.5 }, { "B_C_A_R_A_c", 0.5 }, { "B_C_A_R_A_d", 0.5 },
-        { "B_C_A_R_B_a", 0 }, { "B_C_A_R_B_b", 0.3 }, { "B_C_A_R_B_c", 0.552 }, { "B_C_A_R_B_d", 0.15 },
-        { "B_C_A_R_B_e", 0.43 }, { "B_C_A_R_B_f", 0.5 }, { "B_C_A_R_B_g", 1.0 }, { "B_C_A_R_B_h", 0 },
-        { "B_C_A_R_C_a", 0 }, { "B_C_A_R_C_b", 1 }, { "B_C_A_R_C_c", 1 }, { "B_C_A_R_C_d", 1 }, { "B_C_A_R_C_e", 1 },
-        { "B_C_A_R_C_f", 0 }, { "B_C_A_R_C_g", 1 }, { "B_C_A_R_C_h", 0 },
-        { "B_C_A_R_D_a", 0 }, { "B_C_A_R_D_b", 0 }, { "B_C_A_R_D_c", 0.5 }, { "B_C_A_R_D_d", 1 }, { "B_C_A_R_D_e", 0 },
+        { "B_C_A_R_A_a", 0 },   { "B_C_A_R_A_b", 0.5 },   { "B_C_A_R_A_c", 0.5 },  { "B_C_A_R_A_d", 0.5 },  { "B_C_A_R_B_a", 0 },
+        { "B_C_A_R_B_b", 0.3 }, { "B_C_A_R_B_c", 0.552 }, { "B_C_A_R_B_d", 0.15 }, { "B_C_A_R_B_e", 0.43 }, { "B_C_A_R_B_f", 0.5 },
+        { "B_C_A_R_B_g", 1.0 }, { "B_C_A_R_B_h", 0 },     { "B_C_A_R_C_a", 0 },    { "B_C_A_R_C_b", 1 },    { "B_C_A_R_C_c", 1 },
+        { "B_C_A_R_C_d", 1 },   { "B_C_A_R_C_e", 1 },     { "B_C_A_R_C_f", 0 },    { "B_C_A_R_C_g", 1 },    { "B_C_A_R_C_h", 0 },
+        { "B_C_A_R_D_a", 0 },   { "B_C_A_R_D_b", 0 },     { "B_C_A_R_D_c", 0.5 },  { "B_C_A_R_D_d", 1 },    { "B_C_A_R_D_e", 0 },
     };
     for (const auto& k : expected)
     {
@@ -80,11 +80,11 @@ TEST (TrackFxPages, APageIsEnabledExactlyWhileItsSwitchIsOn)
     auto& fx = p.fx;
     auto controlsEnabled = [&] (bool on)
     {
-        return fx.tiltPage.sliders[0].isEnabled() == on && fx.tiltPage.display.isEnabled() == on
-            && fx.compPage.sliders[5].isEnabled() == on && fx.compPage.makeupButton.isEnabled() == on
-            && fx.compPage.display.isEnabled() == on && fx.lofiPage.knobs[1].isEnabled() == on
-            && fx.lofiPage.typeButton.isEnabled() == on && fx.lofiPage.display.isEnabled() == on
-            && fx.drivePage.modeButton.isEnabled() == on && fx.drivePage.knobs[2].isEnabled() == on;
+        return fx.tiltPage.sliders[0].isEnabled() == on && fx.tiltPage.display.isEnabled() == on && fx.compPage.sliders[5].isEnabled() == on
+               && fx.compPage.makeupButton.isEnabled() == on && fx.compPage.display.isEnabled() == on
+               && fx.lofiPage.knobs[1].isEnabled() == on && fx.lofiPage.typeButton.isEnabled() == on
+               && fx.lofiPage.display.isEnabled() == on && fx.drivePage.modeButton.isEnabled() == on
+               && fx.drivePage.knobs[2].isEnabled() == on;
     };
     EXPECT_TRUE (controlsEnabled (false));
     EXPECT_TRUE (fx.tiltPage.powerButton.isEnabled()) << "the switch itself stays usable";

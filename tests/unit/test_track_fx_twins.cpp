@@ -10,9 +10,11 @@
 namespace track_fx_twin_tests
 {
     template <typename Record, typename = void>
-    struct HasMeter : std::false_type {};
+    struct HasMeter : std::false_type
+    {};
     template <typename Record>
-    struct HasMeter<Record, std::void_t<decltype (std::declval<Record&>().compressorMeter)>> : std::true_type {};
+    struct HasMeter<Record, std::void_t<decltype (std::declval<Record&>().compressorMeter)>> : std::true_type
+    {};
 }
 
 TEST (GridTrackDisplays, TiltTwinSpacingTailStrokeAndHandle)
