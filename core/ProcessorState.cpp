@@ -418,7 +418,9 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     slotPublishRequested = false;
     outputFadeCommand = fadeToSilence;
 
-    if (xml != nullptr && isRestorableState (*xml, stateRootTag))
+    const bool restoredTree = xml != nullptr && isRestorableState (*xml, stateRootTag);
+
+    if (restoredTree)
     {
         patternSwitchSuspended = true;
 
@@ -474,4 +476,9 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         mainEngine->requestStopAll();
     restoreMute = true;
     ensureRequestPolling();
+
+    // The tree's children are new objects now: whatever an open editor bound or read before is
+    // the replaced tree. It follows here, before any user event can reach it.
+    if (restoredTree)
+        restoreListeners.call ([] (StateRestoreListener& l) { l.stateWasRestored(); });
 }

@@ -17,6 +17,7 @@
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
+#include "core/StateRestoreListener.h"
 #include "core/ZvParamBase.h"
 #include "engine/Zelmo2_MainEngine.h"
 #include "gui/editor/MyAudioThumbnail.h"
@@ -131,6 +132,10 @@ public:
         silent meanwhile. */
     std::atomic<bool> restoreQueued { false };
 
+    /** Listeners told of every restore that replaced the tree (message thread). */
+    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.add (l); }
+    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.remove (l); }
+
 private:
     // The host state entries never touch the tree: they read a snapshot of it that the message
     // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
@@ -141,6 +146,7 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    juce::ListenerList<StateRestoreListener> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;

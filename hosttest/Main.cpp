@@ -201,10 +201,7 @@ int renderToFile (int argc, char** argv)
             return 1;
         }
 
-        if (! zhost::isHostState (kind, data))
-            data = zhost::wrapPluginBlob (kind, data, zhost::getState (*plugin));
-
-        zhost::setState (*plugin, data);
+        zhost::setState (*plugin, zhost::hostStateForFile (kind, data, zhost::getState (*plugin)));
     }
 
     plugin->setRateAndBufferSizeDetails (rate, blockSize);

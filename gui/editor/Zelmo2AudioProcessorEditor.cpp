@@ -35,12 +35,15 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     backdrop.toBack();
+    addChildComponent (gestureGuard);
+    owner.addRestoreListener (this);
     startTimer (1, 300);
 }
 
 Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
 {
-    for (int id = 0; id <= 5; ++id)
+    owner.removeRestoreListener (this);
+    for (int id = 0; id <= dragEndRepaintTimer; ++id)
         stopTimer (id);
     storeWindowSize();
 
@@ -116,6 +119,9 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
         case 5:
             storeWindowSize();
             break;
+        case dragEndRepaintTimer:
+            repaint();
+            break;
         default:
             break;
     }
@@ -130,12 +136,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
                 mainPanel->refresh();
             break;
         case 4000:
-            if (mainPanel != nullptr)
-            {
-                mainPanel->setStateTree (owner.stateRoot);
-                stateTree = owner.stateRoot;
-            }
-            browser.setStateTree (owner.stateRoot);
+            rebindPanels();
             break;
         case 3000:
             if (mainPanel != nullptr)
@@ -158,6 +159,25 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
         default:
             break;
     }
+}
+
+void Zelmo2AudioProcessorEditor::rebindPanels()
+{
+    if (mainPanel != nullptr)
+    {
+        mainPanel->setStateTree (owner.stateRoot);
+        stateTree = owner.stateRoot;
+    }
+    browser.setStateTree (owner.stateRoot);
+}
+
+void Zelmo2AudioProcessorEditor::stateWasRestored()
+{
+    // First the gestures: a drag held through the restore must not carry on into the new tree.
+    gestureGuard.restoreArrived (*this, isDragAndDropActive());
+    rebindPanels();
+    if (mainPanel != nullptr)
+        mainPanel->refresh();
 }
 
 void Zelmo2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

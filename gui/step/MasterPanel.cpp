@@ -252,6 +252,9 @@ void MasterPanel2::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
     mixer.setStateTree (root);
+    // A send page open through a restore: its knobs bound the replaced tree.
+    if (auto* sendPage = dynamic_cast<SendFxPage*> (openContent.get()))
+        sendPage->sendPanel.setStateTree (stateTree);
 }
 
 bool MasterPanel2::openPage (int page)

@@ -377,9 +377,10 @@ void SliceLane_StepSamplePanel::mouseEnter (const juce::MouseEvent&)
         setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
-void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    // The press as the event carries it: a quick click may be released before it is handled.
+    if (e.mods.isRightButtonDown())
         showStepMenu();
     else if (! (sliceStart < 0.0f && sliceEnd < 0.0f))
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -403,12 +404,12 @@ juce::var SliceLane_StepSamplePanel::makeDragDescription() const
     return d;
 }
 
-void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (sliceStart < 0.0f && sliceEnd < 0.0f)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
+    if (container == nullptr || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
     rebuildKeyPrefixes();
@@ -495,6 +496,15 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
     auto* source = details.sourceComponent.get();
     if (source == nullptr || source == this || slice_lane::isOwnDrag (details.description, stepId))
         return;
+
+    // A drag that a state restore overtook writes nothing, here or at its source.
+    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
+        if (editor->refusesDrop())
+        {
+            frameOutline.setFill (juce::Colour (0xff2d2e2f));
+            repaint();
+            return;
+        }
 
     const auto first = slice_lane::firstElementOf (details.description);
     bool written = false;

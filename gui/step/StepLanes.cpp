@@ -478,7 +478,7 @@ void Mbutton::mouseExit (const juce::MouseEvent& e)
 void Mbutton::mouseDown (const juce::MouseEvent& e)
 {
     hoveredButton = findStepButtonAt (e.getPosition());
-    if (hoveredButton != nullptr && ! StepModifierSource::current().isRightButtonDown())
+    if (hoveredButton != nullptr && ! e.mods.isRightButtonDown())
     {
         hoveredButton->setToggleState (! hoveredButton->getToggleState(), juce::sendNotification);
         dragState = hoveredButton->getToggleState();
@@ -488,7 +488,7 @@ void Mbutton::mouseDown (const juce::MouseEvent& e)
 void Mbutton::mouseDrag (const juce::MouseEvent& e)
 {
     // A right-button drag paints nothing: only a left press sets the state a drag carries on.
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
 
     auto* b = findStepButtonAt ({ e.getPosition().x, midY });
