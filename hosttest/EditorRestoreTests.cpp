@@ -78,6 +78,12 @@ namespace editor_restore
         return "";
     }
 
+    /** Lets GoogleTest name the route in its messages. */
+    void PrintTo (Route r, std::ostream* os)
+    {
+        *os << routeName (r);
+    }
+
     /** The sorted slice points of a saved state's unit 1. */
     std::vector<double> savedPoints (const juce::ValueTree& master)
     {
@@ -109,9 +115,7 @@ namespace editor_restore
         EditorSession& openEditor (PluginKind format)
         {
             format_ = format;
-            auto& s = EditorWindow::open (format, false);
-            EditorSession::pump (600); // the strips' first timers
-            return s;
+            return EditorWindow::open (format, false);
         }
 
         PluginKind format() const { return format_; }
@@ -315,6 +319,7 @@ TEST_P (RestoreRoutesEditorWindow, TheRestoredStateIsShownWithinASecondAndTheNex
     const auto ms = msUntilShown (stateB, stateA, missing, start);
     keepScreenshot (juce::String ("restore-b-") + kindName (kind) + "-" + routeName (route));
     ASSERT_GE (ms, 0.0) << "the page never showed the restored state: " << missing;
+    RecordProperty ("shownAfterMs", juce::String (ms, 0).toStdString());
     EXPECT_LE (ms, 1000.0) << "the restored state showed only after " << ms << " ms";
     const auto name = session->readText (fileNameArea);
     EXPECT_TRUE (readsAs (name, stateB.sampleName)) << name;
@@ -373,7 +378,6 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
         {
             session->movePointer (from.x, from.y);
             session->pointerButton (1, true);
-            EditorSession::pump (60);
             const auto half = from + (to - from) * 0.5f;
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (from.x + (half.x - from.x) * (float) i / 8.0f, from.y + (half.y - from.y) * (float) i / 8.0f);
@@ -381,7 +385,6 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (half.x + (to.x - half.x) * (float) i / 8.0f, half.y + (to.y - half.y) * (float) i / 8.0f);
             session->pointerButton (1, false);
-            EditorSession::pump (100);
             // Off onto the empty lane page, as a hand does after a drag: a drag image's window
             // leaves the screen only when the pointer moves on.
             session->movePointer (700.0f, 400.0f);
@@ -406,11 +409,7 @@ TEST_P (RestoreFormatsEditorWindow, ARestoreDuringADragWinsAndTheDragWritesNothi
     {
         SCOPED_TRACE (g.what);
         showState (stateA, stateB);
-        dragWith (g.from, g.to, [&]
-        {
-            session->restoreState (stateBHost);
-            EditorSession::pump (100);
-        });
+        dragWith (g.from, g.to, [&] { session->restoreState (stateBHost); });
         juce::String missing;
         EXPECT_GE (msUntilShown (stateB, stateA, missing, juce::Time::getMillisecondCounterHiRes()), 0.0) << missing;
         keepScreenshot (juce::String ("restore-during-drag-") + kindName (GetParam()) + "-" + juce::String (&g - gestures));
@@ -433,20 +432,17 @@ TEST_P (RestoreFormatsEditorWindow, QuickRightClicksAreReadFromTheirOwnEvents)
     ASSERT_LT (session->outputRms(), 1.0e-6) << "silent with the transport stopped";
 
     // Below the strip a right click previews nothing; on a marker's line it deletes the marker.
-    // The output is watched for a preview while the deletion is awaited.
+    // The output is watched while the deletion is awaited and for 40 blocks after the clicks
+    // (0.46 s of audio, in which a preview of the region's burst would be heard).
     double loudest = 0.0;
     quickRightClick (markerX (0.375), regionY);
     quickRightClick (markerX (0.5) + 5.0f, regionY);
+    const int clickedAt = session->blocksRendered();
     EXPECT_TRUE (waitUntil ([&]
     {
         loudest = juce::jmax (loudest, session->outputRms());
-        return (bool) samePoints (savedPoints (savedMaster()), { 0.25, 0.75 });
-    }, 5000)) << samePoints (savedPoints (savedMaster()), { 0.25, 0.75 }).message();
-    for (int i = 0; i < 10; ++i) // the preview would have had half a second to be heard
-    {
-        EditorSession::pump (50);
-        loudest = juce::jmax (loudest, session->outputRms());
-    }
+        return session->blocksRendered() > clickedAt + 40 && samePoints (savedPoints (savedMaster()), { 0.25, 0.75 });
+    }, 10000)) << samePoints (savedPoints (savedMaster()), { 0.25, 0.75 }).message();
     EXPECT_LT (loudest, 1.0e-6) << "a right click below the strip previewed";
 
     // On a step slot it opens the slot menu, under the slot.

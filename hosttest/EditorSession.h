@@ -57,6 +57,8 @@ public:
     PluginKind kind() const noexcept { return pluginKind; }
     /** RMS of both channels over the last 40 blocks rendered (about 0.46 s). */
     double outputRms() const;
+    /** How many blocks the audio thread has rendered so far. */
+    int blocksRendered() const noexcept { return blockCount.load(); }
 
     // A person's actions, at design coordinates
     juce::Point<int> toScreen (float designX, float designY) const;
