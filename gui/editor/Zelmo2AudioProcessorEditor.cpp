@@ -150,11 +150,12 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             startTimer (4, 100);
             break;
         case 1001:
-            // A sample import has written new slice points.
+            // A sample import has written new slice points: the pages whose record changed show
+            // them (the others keep their markers, and a drag on them).
             if (mainPanel != nullptr)
                 for (auto& page : mainPanel->slicerPanel.pages)
                     if (page != nullptr && page->waveDisplay != nullptr)
-                        page->waveDisplay->slicePoints.rebuildPointComps();
+                        page->waveDisplay->slicePoints.reloadIfStale();
             break;
         default:
             break;
