@@ -319,7 +319,7 @@ TEST_P (RestoreRoutesEditorWindow, TheRestoredStateIsShownWithinASecondAndTheNex
     const auto ms = msUntilShown (stateB, stateA, missing, start);
     keepScreenshot (juce::String ("restore-b-") + kindName (kind) + "-" + routeName (route));
     ASSERT_GE (ms, 0.0) << "the page never showed the restored state: " << missing;
-    RecordProperty ("shownAfterMs", juce::String (ms, 0).toStdString());
+    RecordProperty ("shownAfterMs", juce::roundToInt (ms));
     EXPECT_LE (ms, 1000.0) << "the restored state showed only after " << ms << " ms";
     const auto name = session->readText (fileNameArea);
     EXPECT_TRUE (readsAs (name, stateB.sampleName)) << name;
