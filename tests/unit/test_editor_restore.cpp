@@ -86,8 +86,10 @@ TEST_F (EditorRestore, TheSlicePointsShowTheRestoredRecordAndTheNextPressAddsToI
     const juce::Point<float> at (900.0f, 5.0f);
     points.mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                         &points, &points, now, at, now, 1, false));
-    pump (80);
+    // The edit is written a few milliseconds after the press.
     const auto record = processor.stateRoot.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
+    for (int waited = 0; record.getNumProperties() < 6 && waited < 3000; waited += 10)
+        pump (10);
     juce::StringArray stored;
     for (int i = 0; i < record.getNumProperties(); ++i)
         stored.add (record.getPropertyName (i).toString() + "=" + juce::String ((double) record.getProperty (record.getPropertyName (i)), 2));

@@ -143,12 +143,13 @@ TEST (TimerJobs, ARestoreTellsTheEditorBeforeItReturnsAndAgainAfterTheReload)
     EXPECT_EQ (listener.seen, "3");
     EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 2; }, 1000)) << "the reload job posts 4000";
 
-    // A state that restores nothing tells nobody.
+    // A state that restores nothing tells nobody, neither at once nor once its reload job has
+    // run (it still posts its 4000).
     juce::XmlElement treeless ("ZELMO2FREE");
-    loadState (p, toBlob (treeless));
     const juce::String junk ("no state");
     p.setStateInformation (junk.toRawUTF8(), (int) junk.getNumBytesAsUTF8());
-    pump (300);
+    loadState (p, toBlob (treeless));
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 3; }, 1000)) << "the treeless restore's reload job";
     EXPECT_EQ (listener.calls, 1);
 
     // From a host thread: told on the message thread once it has taken the restore in.
