@@ -3,6 +3,7 @@
 // Records of the grid sequencer: one per grid pattern and one per grid track. This edition
 // keeps them live from the state tree, but no engine that makes sound reads them.
 
+#include "model/CompressorMeterSink.h"
 #include "model/SamplerFxData.h"
 
 #include <juce_core/juce_core.h>
@@ -106,6 +107,7 @@ struct GridTrackRecord
                    soundK, soundL { 0.7f }, soundM { 0.3f }, soundN;
     RelaxedAtomic<bool> flagV = false, flagT = false, flagU = false;
     SamplerFxData trackFx;
+    CompressorMeterBuffer compressorMeter;   // the track compressor's meter; nothing writes it in this edition
     GridLfoSource lfo[2];
     Grid2dLfoSource lfo2d[2];
     GridSahSource sampleAndHold[2];
