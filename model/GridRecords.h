@@ -102,6 +102,9 @@ struct GridTrackRecord
     RelaxedAtomic<int> intJ = 0;
     RelaxedAtomic<int> chokeGroup = 0;     // A_{T}_s
     RelaxedAtomic<bool> reserved = false;
+    // The display filter: a ready byte, set once six new coefficients are stored (a display
+    // copies them and clears it), and the coefficients. Nothing stores any in this edition.
+    RelaxedAtomic<bool> filterCoefficientsReady = false;
     RelaxedAtomic<float> filterCoefficients[6] { 0.4012064f, 0.8024128f, 0.4012064f, 0.78505343f, -0.18022783f, 0.0f };
     ModulatedValue soundH { 1.0f }, soundI, soundQ, soundR, soundO { 0.5f }, soundP { 0.5f },
                    soundK, soundL { 0.7f }, soundM { 0.3f }, soundN;

@@ -137,6 +137,7 @@ TEST_F (ModelDefaults, UnitEffectsAndGridRecords)
     EXPECT_EQ (track.soundL.baseValue, 0.7f);
     EXPECT_EQ (track.lfo[1].j, 8);
     EXPECT_EQ (track.envelope[0].d, 0.5f);
+    EXPECT_FALSE (track.filterCoefficientsReady);
     EXPECT_TRUE (data->gridTracks[0].compressorMeter.copyLevels().empty());
     EXPECT_EQ (data->gridTracks[0].compressorMeter.getGainReduction(), 0.0f);
 
