@@ -92,6 +92,25 @@ struct GridEnvSource
     void setField (char field, float v) noexcept;
 };
 
+/** What the grid's LED row shows: a flag raised when a grid track has moved to a new step, and
+    each track's current step (negative while it shows none). The reader clears the flag. Nothing
+    writes it in this edition, which runs no grid engine. */
+struct GridStepDisplayRecord
+{
+    static constexpr int numTracks = 16;
+
+    GridStepDisplayRecord() noexcept
+    {
+        for (auto& s : currentSteps)
+            s = -1;
+    }
+
+    RelaxedAtomic<bool> newStep = false;
+    RelaxedAtomic<int> currentSteps[numTracks];
+
+    JUCE_DECLARE_NON_COPYABLE (GridStepDisplayRecord)
+};
+
 struct GridTrackRecord
 {
     GridTrackRecord() = default;

@@ -141,6 +141,10 @@ TEST_F (ModelDefaults, UnitEffectsAndGridRecords)
     EXPECT_TRUE (data->gridTracks[0].compressorMeter.copyLevels().empty());
     EXPECT_EQ (data->gridTracks[0].compressorMeter.getGainReduction(), 0.0f);
 
+    EXPECT_FALSE (data->gridStepDisplay.newStep);
+    for (const auto& step : data->gridStepDisplay.currentSteps)
+        EXPECT_EQ (step, -1);
+
     const auto& g = data->gridData.patterns[31];
     EXPECT_EQ (g.velocity[15][31], 0.79f);
     EXPECT_EQ (g.startPos[0][0], 0.5f);
