@@ -40,8 +40,9 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     unitTree (3).setProperty ("E_0_fname", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
 
     processor.restoreMute = true;
-    processor.reloadUnitSamples();
-    EXPECT_TRUE (processor.sampleSlotsChanged.load());
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    EXPECT_TRUE (processor.restoreMute.load()) << "silent until the samples are in";
+    ASSERT_TRUE (waitForReload (processor));
     EXPECT_FALSE (processor.restoreMute.load());
     settle();
 
@@ -58,7 +59,9 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
 {
     // Blocks keep arriving every few milliseconds while the slots are published: the output
     // must come back once the reload's jobs have run.
-    processor.reloadUnitSamples();
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    ASSERT_TRUE (waitForReload (processor));
+    EXPECT_FALSE (processor.restoreMute.load());
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
     for (int i = 0; i < 100 && processor.sampleSlotsChanged.load(); ++i)
@@ -80,6 +83,7 @@ TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
     unitTree (0).setProperty ("E_0_fname", "rel.wav", nullptr);
     unitTree (1).setProperty ("E_0_fname", "/dev/zero", nullptr);
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
     previous.setAsCurrentWorkingDirectory();
 
@@ -107,7 +111,7 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
 
     p.setRateAndBufferSizeDetails (44100.0, 256);
     p.prepareToPlay (44100.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitForReload (p));
     p.processBlock (b, midi);
     EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 4410);
 }
@@ -143,6 +147,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle();
 
     EXPECT_EQ (installedLength (0), 1100);
@@ -181,6 +186,7 @@ TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
 
     EXPECT_EQ (installedLength (0), 1000);
@@ -197,6 +203,7 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     processor.samplesFromArchive = true;
     processor.presetArchive = notZip;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
 
     EXPECT_EQ (installedLength (7), 1700);
