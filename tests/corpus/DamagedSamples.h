@@ -167,10 +167,16 @@ namespace detail
         return riff ({ chunk ("fmt ", fmtBody ({})), { id, size, body }, dataChunk() });
     }
 
-    /** The WAV of `f`'s format chunk with the tone's audio (whatever the format claims). */
-    inline Bytes wavClaiming (WavFormat f)
+    /** The WAV of `f`'s format chunk with the tone's audio (whatever the format claims), or
+        with `frames` whole frames of the claimed format. */
+    inline Bytes wavClaiming (WavFormat f, int claimedFrames = 0)
     {
-        return riff ({ chunk ("fmt ", fmtBody (f)), dataChunk() });
+        if (claimedFrames <= 0)
+            return riff ({ chunk ("fmt ", fmtBody (f)), dataChunk() });
+        Bytes audio ((size_t) claimedFrames * f.channels * ((f.bits + 7) / 8));
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = (std::uint8_t) (i * 37);
+        return riff ({ chunk ("fmt ", fmtBody (f)), chunk ("data", audio) });
     }
 
     //==============================================================================================
@@ -425,8 +431,10 @@ inline std::vector<Case> makeCorpus()
 
     // WAV: the control, then the format's own numbers.
     add ("wav-good.wav", wavWith ({}), V::plays);
-    add ("wav-channels-32767.wav", wavClaiming ({ 1, 32767, 44100, 16 }), V::refused);
-    add ("wav-channels-65535.wav", wavClaiming ({ 1, 65535, 44100, 16 }), V::refused);
+    // (Frames of more than 5760 bytes, as these are, once stopped JUCE's WAV reader for good.)
+    add ("wav-channels-32767.wav", wavClaiming ({ 1, 32767, 44100, 16 }, 8), V::refused);
+    add ("wav-channels-65535.wav", wavClaiming ({ 1, 65535, 44100, 16 }, 4), V::refused);
+    add ("wav-channels-9.wav", wavClaiming ({ 1, 9, 44100, 16 }, 4410), V::refused);
     add ("wav-channels-0.wav", wavClaiming ({ 1, 0, 44100, 16 }), V::refused);
     add ("wav-rate-0.wav", wavClaiming ({ 1, 2, 0, 16 }), V::refused);
     add ("wav-rate-ffffffff.wav", wavClaiming ({ 1, 2, 0xffffffffu, 16 }), V::refused);
@@ -533,8 +541,19 @@ inline std::vector<Case> makeCorpus()
         change (c);
         return aiffWith ({}, c);
     };
-    add ("aiff-channels-32767.aiff", aiffCommon ([] (AiffCommon& c) { c.channels = 32767; }), V::refused);
-    add ("aiff-channels-65535.aiff", aiffCommon ([] (AiffCommon& c) { c.channels = 65535; }), V::refused);
+    const auto aiffChannels = [] (std::uint32_t channels)
+    {
+        // Two whole frames of the claimed width.
+        AiffCommon c;
+        c.channels = channels;
+        c.frames = 2;
+        Bytes sound (8 + 2 * (size_t) channels * 2, 0x11);
+        putBe32 (sound, 0, 0);
+        putBe32 (sound, 4, 0);
+        return form ({ commChunk (c), chunk ("SSND", sound) }, false);
+    };
+    add ("aiff-channels-32767.aiff", aiffChannels (32767), V::refused);
+    add ("aiff-channels-65535.aiff", aiffChannels (65535), V::refused);
     add ("aiff-frames-ffffffff.aiff", aiffCommon ([] (AiffCommon& c) { c.frames = 0xffffffffu; }), V::refused);
     add ("aiff-frames-past-end.aiff", aiffCommon ([] (AiffCommon& c) { c.frames = detail::frames + 1; }), V::refused);
     add ("aiff-bits-0.aiff", aiffCommon ([] (AiffCommon& c) { c.bits = 0; }), V::refused);
@@ -679,8 +698,14 @@ inline std::vector<Case> makeCorpus()
 inline bool writeCorpus (const juce::File& folder, const std::vector<Case>& cases)
 {
     for (const auto& c : cases)
-        if (! folder.getChildFile (c.name).replaceWithData (c.bytes.data(), c.bytes.size()))
+    {
+        // JUCE deletes a file it is asked to replace with nothing: an empty one is made instead.
+        const auto f = folder.getChildFile (c.name);
+        const auto written = c.bytes.empty() ? (f.deleteFile() && f.create().wasOk())
+                                             : f.replaceWithData (c.bytes.data(), c.bytes.size());
+        if (! written)
             return false;
+    }
     return true;
 }
 }

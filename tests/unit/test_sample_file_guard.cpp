@@ -9,6 +9,7 @@
 #include "core/SampleFileGuard.h"
 
 #include <chrono>
+#include <set>
 
 namespace test_sample_file_guard
 {
@@ -37,10 +38,12 @@ TEST_F (DamagedSampleFiles, EachIsRefusedOrPlaysOnEveryPathWithinTwoSeconds)
     const auto* kept = processor.getInstalledSlot (0);
     ASSERT_EQ (kept->getLength(), 3000);
 
+    std::set<juce::String> names;
     for (const auto& c : corpus)
     {
         SCOPED_TRACE (c.name + " (" + damaged_samples::verdictName (c.verdict) + ")");
         ASSERT_TRUE (! c.bytes.empty() || c.name == "empty.wav") << "the case was built";
+        ASSERT_TRUE (names.insert (c.name).second) << "each case has a file of its own";
         const auto file = folder.getChildFile (c.name);
         const auto start = std::chrono::steady_clock::now();
 

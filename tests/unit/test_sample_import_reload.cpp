@@ -1,5 +1,8 @@
 #include "SampleImportFixture.h"
 
+#include <chrono>
+#include <future>
+
 namespace test_sample_import_reload
 {
 
@@ -207,6 +210,50 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     settle (20);
 
     EXPECT_EQ (installedLength (7), 1700);
+}
+
+TEST_F (ReloadSamples, AHostThreadsPrepareReadsNoFileAndTheMessageThreadBringsTheSample)
+{
+    const auto f = makeFile ("prepared.wav", "wav", 48000.0, 2, 4800, 16, clickTrain (1200));
+    unitTree (0).setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    processor.initialStatePending = false; // as a restore leaves it
+
+    // This thread, the message thread, serves nothing while the host's thread prepares.
+    auto prepared = std::async (std::launch::async, [this]
+    {
+        processor.setRateAndBufferSizeDetails (96000.0, 256);
+        processor.prepareToPlay (96000.0, 256);
+    });
+    ASSERT_EQ (prepared.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "prepare waited for the message thread";
+
+    EXPECT_TRUE (processor.restoreMute.load()) << "silent until the sample at the new rate is in";
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (b, midi);
+    EXPECT_EQ (installedLength (0), 512) << "nothing was read on the host's thread";
+
+    ASSERT_TRUE (waitForReload (processor));
+    settle (20);
+    EXPECT_EQ (installedLength (0), 9600);
+    EXPECT_FALSE (processor.restoreMute.load());
+}
+
+TEST_F (ReloadSamples, AnImportAfterTheReloadWasPlannedKeepsItsSample)
+{
+    const auto stored = makeFile ("stored.wav", "wav", rate, 2, 2000, 16, clickTrain (500));
+    const auto chosen = makeFile ("chosen.wav", "wav", rate, 2, 3000, 16, clickTrain (500));
+    const auto other = makeFile ("other.wav", "wav", rate, 2, 4000, 16, clickTrain (500));
+    unitTree (0).setProperty ("E_0_fname", stored.getFullPathName(), nullptr);
+    unitTree (1).setProperty ("E_0_fname", other.getFullPathName(), nullptr);
+
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    importFromEditor (chosen, 0);   // before the reload is installed
+    ASSERT_TRUE (waitForReload (processor));
+    settle (20);
+
+    EXPECT_EQ (installedLength (0), 3000);
+    EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), chosen.getFullPathName());
+    EXPECT_EQ (installedLength (1), 4000) << "the other units are reloaded";
 }
 
 } // namespace test_sample_import_reload
