@@ -155,6 +155,14 @@ namespace
                 const auto wanted = (int) newLength - made;
                 const auto count = at < length ? resampler.outputsFrom (held, wanted) : wanted;
                 const auto used = resampler.process (piece, held, result, made, count);
+                // Finite inputs far out of range can still interpolate to infinity.
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto* d = result.getWritePointer (c, made);
+                    for (int i = 0; i < count; ++i)
+                        if (! std::isfinite (d[i]))
+                            d[i] = 0.0f;
+                }
                 made += count;
 
                 held -= juce::jmin (held, used);

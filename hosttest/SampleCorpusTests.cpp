@@ -41,23 +41,6 @@ constexpr double limitSeconds = 2.0;
 constexpr double limitMegabytes = 100.0;
 constexpr const char* addressSpaceKb = "2621440";   // 2.5 GB
 
-/** A number from /proc/self/status ("VmRSS", "VmHWM"), in kB. */
-double statusKb (const char* key)
-{
-    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
-    for (const auto& line : lines)
-        if (line.startsWith (juce::String (key) + ":"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
-    return 0.0;
-}
-
-/** Starts a new peak: the kernel's high-water mark of the resident set is set to its size now. */
-double resetPeakKb()
-{
-    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
-    return statusKb ("VmRSS");
-}
-
 double millisecondsSince (std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -222,7 +205,7 @@ int runSampleCorpus (int argc, char** argv)
         juce::AudioProcessor::copyXmlToBinary (*xml, blob);
         const auto hostState = wrapPluginBlob (kind, blob, hostTemplate);
 
-        const auto residentKb = resetPeakKb();
+        const auto residentKb = resetPeakResidentKb();
         const auto start = std::chrono::steady_clock::now();
         setState (*plugin, hostState);
         const auto restoreMs = millisecondsSince (start);
@@ -256,7 +239,7 @@ int runSampleCorpus (int argc, char** argv)
             pumpMessages (1);
         }
         const auto soundMs = sound ? millisecondsSince (start) : 1.0e9;
-        const auto peakMb = (statusKb ("VmHWM") - residentKb) / 1024.0;
+        const auto peakMb = peakGrowthMb (residentKb);
 
         std::printf ("case %s %.1f %.1f %.1f %.1f\n", f.getFileName().toRawUTF8(), restoreMs, prepareMs.load(), soundMs, peakMb);
         std::fflush (stdout);
