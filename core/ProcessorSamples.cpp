@@ -338,7 +338,7 @@ private:
 
             switch (result.outcomes[(size_t) u])
             {
-                case Outcome::load:           owner.setUnitSample (u, result.samples[(size_t) u]); break;
+                case Outcome::load:           owner.setUnitSample (u, result.samples[(size_t) u], result.plan.rate); break;
                 case Outcome::clear:          owner.clearUnitSample (u); break;
                 case Outcome::clearThumbnail: owner.thumbnails[(size_t) u]->reset (0, 0.0, 0); break;
                 case Outcome::keep:           break;
@@ -400,9 +400,14 @@ double Zelmo2AudioProcessor::getImportSampleRate() const
 
 juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes() const
 {
+    return getMaxArchiveEntryBytes (getImportSampleRate());
+}
+
+juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes (double importRate) const
+{
     // The longest accepted sample as 2 channels of 32-bit samples at 192 kHz (or the host rate
     // when higher), plus room for headers.
-    const auto rate = juce::jmax (192000.0, getImportSampleRate());
+    const auto rate = juce::jmax (192000.0, importRate);
     return (juce::int64) ((double) maxSampleSeconds * rate * 2.0 * 4.0) + (1 << 20);
 }
 
@@ -468,11 +473,11 @@ void Zelmo2AudioProcessor::loadPreviewFile (const juce::String& path)
 }
 
 //==================================================================================================
-void Zelmo2AudioProcessor::setUnitSample (int unit, const juce::AudioBuffer<float>& sample)
+void Zelmo2AudioProcessor::setUnitSample (int unit, const juce::AudioBuffer<float>& sample, double rate)
 {
     const auto n = sample.getNumSamples();
     auto& thumbnail = *thumbnails[(size_t) unit];
-    thumbnail.reset (2, processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate(), 0);
+    thumbnail.reset (2, rate, 0);
     thumbnail.addBlock (0, sample, 0, n);
 
     auto slot = std::make_unique<SampleSlot> (n);
@@ -520,11 +525,11 @@ bool Zelmo2AudioProcessor::loadFileIntoUnit (const juce::File& file, int unit, b
     if (! readAudioFile (file, sample))
         return false;
 
-    setUnitSample (unit, sample);
+    const auto rate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate();
+    setUnitSample (unit, sample, rate);
 
     if (rebuildSlicePoints)
     {
-        const auto rate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate();
         onsetDetector.detectOnsets (juce::dsp::AudioBlock<float> (sample), rate);
         writeSlicePoints (unit, sample.getNumSamples());
 
@@ -618,7 +623,7 @@ bool Zelmo2AudioProcessor::startSampleReload (double rate)
     SampleReloader::Plan plan;
     plan.rate = rate;
     plan.maxSeconds = (double) maxSampleSeconds;
-    plan.maxEntryBytes = getMaxArchiveEntryBytes();
+    plan.maxEntryBytes = getMaxArchiveEntryBytes (rate);
     if (samplesFromArchive.load() && isRegularFile (presetArchive))
         plan.archive = presetArchive;
 

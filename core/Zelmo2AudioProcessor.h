@@ -194,6 +194,7 @@ public:
 
     /** The largest archive entry read into memory. */
     juce::int64 getMaxArchiveEntryBytes() const;
+    juce::int64 getMaxArchiveEntryBytes (double importRate) const;
 
     OnsetDetector onsetDetector;
 
@@ -212,7 +213,8 @@ private:
     std::array<int, numSampleSlots> unitImports {};
 
     bool loadFileIntoUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
-    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample);
+    /** Stages `sample` for the unit and draws its thumbnail at `rate`. */
+    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample, double rate);
     void clearUnitSample (int unit);
     void writeSlicePoints (int unit, int numSamples);
     const SampleSlot* getNewestSlot (int slot) const;
