@@ -90,6 +90,17 @@ namespace
         std::array<juce::LagrangeInterpolator, 2> interpolators;
     };
 
+    void silenceNonFinite (juce::AudioBuffer<float>& buffer, int start, int count)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* d = buffer.getWritePointer (c, start);
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+    }
+
     /** Decodes a whole sample as 2 channels at `targetRate`: a mono file (or one of more than 2
         channels) gives its first channel on both sides. The file is read in pieces and each piece
         resampled at once, so memory holds the result and one piece, never the whole file at its
@@ -130,13 +141,7 @@ namespace
                 if (! reader.read (&piece, held, n, at, true, reader.numChannels == 2))
                     return false;
 
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto* d = piece.getWritePointer (c, held);
-                    for (int i = 0; i < n; ++i)
-                        if (! std::isfinite (d[i]))
-                            d[i] = 0.0f;
-                }
+                silenceNonFinite (piece, held, n);
 
                 at += n;
                 held += n;
@@ -156,13 +161,7 @@ namespace
                 const auto count = at < length ? resampler.outputsFrom (held, wanted) : wanted;
                 const auto used = resampler.process (piece, held, result, made, count);
                 // Finite inputs far out of range can still interpolate to infinity.
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto* d = result.getWritePointer (c, made);
-                    for (int i = 0; i < count; ++i)
-                        if (! std::isfinite (d[i]))
-                            d[i] = 0.0f;
-                }
+                silenceNonFinite (result, made, count);
                 made += count;
 
                 held -= juce::jmin (held, used);

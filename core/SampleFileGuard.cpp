@@ -53,6 +53,48 @@ namespace
         return channels >= 1 && channels <= maxChannels;
     }
 
+    /** The checks of uncompressed audio (WAV, AIFF): what JUCE's readers decode, at most
+        `maxChannels` channels at a plausible rate. */
+    juce::Result checkPcm (int channels, uint32 rate, int bits, bool isFloat)
+    {
+        if (! channelsArePlausible (channels))
+            return refuse ("more channels than a sample has");
+        if (! rateIsPlausible ((double) rate))
+            return refuse ("a sample rate no sample has");
+        if (isFloat ? bits != 32 : ! (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            return refuse ("a bit depth the reader does not decode");
+        return juce::Result::ok();
+    }
+
+    /** Walks the chunks of a RIFF or AIFF file from `pos` to `end`: `sizeOf` gives a chunk's size
+        from its header (RF64 takes some from elsewhere), `visit` sees each chunk whose body lies
+        within the file. A chunk past the end, or more of them than a sample has, refuses. */
+    template <typename SizeOf, typename Visit>
+    juce::Result walkChunks (Bytes& b, int64 pos, int64 end, SizeOf&& sizeOf, Visit&& visit)
+    {
+        for (int count = 0; pos + 8 <= end; ++count)
+        {
+            if (count >= maxChunks)
+                return refuse ("more chunks than a sample file has");
+
+            uint8 chunk[8];
+            if (! b.readAt (pos, chunk, 8))
+                return refuse ("a chunk header runs past the end of the file");
+
+            const auto body = pos + 8;
+            const auto length = (uint64) sizeOf (chunk);
+            if (length > (uint64) (b.size - body))
+                return refuse ("a chunk runs past the end of the file");
+
+            const auto visited = visit (chunk, body, (int64) length);
+            if (visited.failed())
+                return visited;
+
+            pos = body + (int64) length + (int64) (length & 1);
+        }
+        return juce::Result::ok();
+    }
+
     /** Appends integers to a header being written. */
     struct HeaderWriter
     {
@@ -108,24 +150,13 @@ namespace
         int64 dataStart = 0;
         uint64 dataLength = 0;
 
-        for (int count = 0; pos + 8 <= end; ++count)
+        const auto walked = walkChunks (b, pos, end, [&] (const uint8* chunk)
         {
-            if (count >= maxChunks)
-                return refuse ("more chunks than a sample file has");
-
-            uint8 chunk[8];
-            if (! b.readAt (pos, chunk, 8))
-                return refuse ("a chunk header runs past the end of the file");
-
-            const auto body = pos + 8;
-            uint64 length = le32 (chunk + 4);
-            const bool isData = is (chunk, "data");
-            if (rf64 && isData && length == 0xffffffffu)
-                length = ds64DataLength;
-
-            if (length > (uint64) (b.size - body))
-                return refuse ("a chunk runs past the end of the file");
-
+            const uint64 length = le32 (chunk + 4);
+            return rf64 && is (chunk, "data") && length == 0xffffffffu ? ds64DataLength : length;
+        },
+        [&] (const uint8* chunk, int64 body, int64 length)
+        {
             if (is (chunk, "fmt "))
             {
                 if (haveFormat)
@@ -134,7 +165,7 @@ namespace
                     return refuse ("a format chunk too short to hold the format");
 
                 uint8 f[40] = {};
-                if (! b.readAt (body, f, (int) juce::jmin ((uint64) 40, length)))
+                if (! b.readAt (body, f, (int) juce::jmin ((int64) 40, length)))
                     return refuse ("a chunk runs past the end of the file");
 
                 haveFormat = true;
@@ -143,11 +174,7 @@ namespace
                 rate = le32 (f + 4);
                 bits = le16 (f + 14);
 
-                if (tag == 1)
-                {
-                    isFloat = false;
-                }
-                else if (tag == 3)
+                if (tag == 3)
                 {
                     isFloat = true;
                 }
@@ -157,36 +184,32 @@ namespace
                         return refuse ("an extensible format chunk too short to hold its sub-format");
                     if (std::memcmp (f + 24, floatGuid, 16) == 0)
                         isFloat = true;
-                    else if (std::memcmp (f + 24, pcmGuid, 16) == 0 || std::memcmp (f + 24, ambisonicGuid, 16) == 0)
-                        isFloat = false;
-                    else
+                    else if (std::memcmp (f + 24, pcmGuid, 16) != 0 && std::memcmp (f + 24, ambisonicGuid, 16) != 0)
                         return refuse ("an encoding the plug-in does not decode");
                 }
-                else
+                else if (tag != 1)
                 {
                     return refuse ("an encoding the plug-in does not decode");
                 }
             }
-            else if (isData)
+            else if (is (chunk, "data"))
             {
                 if (haveData)
                     return refuse ("two data chunks");
                 haveData = true;
                 dataStart = body;
-                dataLength = length;
+                dataLength = (uint64) length;
             }
-
-            pos = body + (int64) length + (int64) (length & 1);
-        }
+            return juce::Result::ok();
+        });
+        if (walked.failed())
+            return walked;
 
         if (! haveFormat || ! haveData)
             return refuse ("no format or no audio data");
-        if (! channelsArePlausible (channels))
-            return refuse ("more channels than a sample has");
-        if (! rateIsPlausible ((double) rate))
-            return refuse ("a sample rate no sample has");
-        if (isFloat ? bits != 32 : ! (bits == 8 || bits == 16 || bits == 24 || bits == 32))
-            return refuse ("a bit depth the reader does not decode");
+        const auto format = checkPcm (channels, rate, bits, isFloat);
+        if (format.failed())
+            return format;
 
         const auto bytesPerFrame = (uint64) channels * (uint64) (bits / 8);
         const auto frames = dataLength / bytesPerFrame;
@@ -258,20 +281,9 @@ namespace
         int64 soundStart = 0, soundLength = 0;
         int64 pos = 12;
 
-        for (int count = 0; pos + 8 <= end; ++count)
+        const auto walked = walkChunks (b, pos, end, [] (const uint8* chunk) { return (uint64) be32 (chunk + 4); },
+                                        [&] (const uint8* chunk, int64 body, int64 length)
         {
-            if (count >= maxChunks)
-                return refuse ("more chunks than a sample file has");
-
-            uint8 chunk[8];
-            if (! b.readAt (pos, chunk, 8))
-                return refuse ("a chunk header runs past the end of the file");
-
-            const auto body = pos + 8;
-            const auto length = (int64) be32 (chunk + 4);
-            if (length > b.size - body)
-                return refuse ("a chunk runs past the end of the file");
-
             if (is (chunk, "COMM"))
             {
                 if (haveCommon)
@@ -295,13 +307,11 @@ namespace
 
                 if (withType)
                 {
-                    if (is (c + 18, "NONE") || is (c + 18, "twos"))
-                        littleEndian = false;
-                    else if (is (c + 18, "sowt"))
+                    if (is (c + 18, "sowt"))
                         littleEndian = true;
                     else if (is (c + 18, "fl32") || is (c + 18, "FL32"))
                         isFloat = true;
-                    else
+                    else if (! is (c + 18, "NONE") && ! is (c + 18, "twos"))
                         return refuse ("an encoding the plug-in does not decode");
                 }
             }
@@ -309,11 +319,11 @@ namespace
             {
                 if (haveSound)
                     return refuse ("two sound chunks");
-                uint8 s[8];
-                if (length < 8 || ! b.readAt (body, s, 8))
+                uint8 sound[8];
+                if (length < 8 || ! b.readAt (body, sound, 8))
                     return refuse ("a sound chunk too short to hold its offset");
 
-                const auto offset = (int64) be32 (s);
+                const auto offset = (int64) be32 (sound);
                 if (offset > length - 8)
                     return refuse ("a sound chunk whose audio starts past its end");
 
@@ -321,18 +331,16 @@ namespace
                 soundStart = body + 8 + offset;
                 soundLength = length - 8 - offset;
             }
-
-            pos = body + length + (length & 1);
-        }
+            return juce::Result::ok();
+        });
+        if (walked.failed())
+            return walked;
 
         if (! haveCommon || ! haveSound)
             return refuse ("no format or no audio data");
-        if (! channelsArePlausible (channels))
-            return refuse ("more channels than a sample has");
-        if (! rateIsPlausible ((double) rate))
-            return refuse ("a sample rate no sample has");
-        if (isFloat ? bits != 32 : ! (bits == 8 || bits == 16 || bits == 24 || bits == 32))
-            return refuse ("a bit depth the reader does not decode");
+        const auto format = checkPcm (channels, rate, bits, isFloat);
+        if (format.failed())
+            return format;
 
         const auto bytesPerFrame = (int64) channels * (bits / 8);
         if ((int64) frames > soundLength / bytesPerFrame)
