@@ -60,7 +60,9 @@ TEST_F (DamagedSampleFiles, EachIsRefusedOrPlaysOnEveryPathWithinTwoSeconds)
         EXPECT_EQ (entry != nullptr, whole != nullptr) << "an archive entry is read as the file is";
 
         if (c.verdict == Verdict::refused)
+        {
             EXPECT_FALSE (plays);
+        }
         if (c.verdict == Verdict::plays)
         {
             ASSERT_TRUE (plays);
