@@ -2,6 +2,8 @@
 #include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <new>
 
 // Sample reading for the slicer units. Files are opened only through SampleFileGuard. Imports
@@ -15,6 +17,10 @@ namespace
     // A resample step larger than this would need more input than a sensible read; no host runs
     // at a rate that low.
     constexpr double maxResampleRatio = 4096.0;
+
+    // How long the message thread waits for the restore's reload before it lets the reading
+    // finish on its own.
+    constexpr int restoreReloadWaitMs = 1000;
 
     juce::String slicePointId (int k)
     {
@@ -220,11 +226,31 @@ public:
         cancelPendingUpdate();
     }
 
-    /** Message thread: reads the plan on the reader thread. */
-    void start (Plan plan)
+    /** Message thread: reads the plan on the reader thread. With `waitMs`, waits that long at
+        most for the reading and installs the samples at once when it is done by then (as the
+        restore's reload always did); otherwise they are installed when the reading is done. */
+    void start (Plan plan, int waitMs)
     {
-        plan.generation = ++requested;
+        const auto generation = plan.generation = ++requested;
         reader.addJob ([this, plan] { run (plan); });
+
+        if (waitMs <= 0)
+            return;
+
+        std::unique_ptr<Result> done;
+        {
+            std::unique_lock<std::mutex> sl (finishedLock);
+            finishedReading.wait_for (sl, std::chrono::milliseconds (waitMs),
+                                      [&] { return finished != nullptr && finished->plan.generation == generation; });
+            if (finished != nullptr && finished->plan.generation == generation)
+                std::swap (done, finished);
+        }
+
+        if (done != nullptr)
+        {
+            install (*done);
+            installed = generation;
+        }
     }
 
     /** Any thread: asks the message thread for a plan (at the rate given). */
@@ -282,6 +308,7 @@ private:
             const std::lock_guard<std::mutex> sl (finishedLock);
             finished = std::move (result);
         }
+        finishedReading.notify_all();
         triggerAsyncUpdate();
     }
 
@@ -357,7 +384,7 @@ private:
     void handleAsyncUpdate() override
     {
         if (planWanted.exchange (false))
-            owner.startSampleReload (requestedRate.load());
+            owner.startSampleReload (requestedRate.load(), 0);
 
         std::unique_ptr<Result> done;
         {
@@ -377,6 +404,7 @@ private:
     std::atomic<bool> planWanted { false };
     std::atomic<double> requestedRate { 0.0 };
     std::mutex finishedLock;
+    std::condition_variable finishedReading;
     std::unique_ptr<Result> finished;
     juce::ThreadPool reader { 1 };
 };
@@ -597,7 +625,9 @@ bool Zelmo2AudioProcessor::isSampleReloadPending() const
 
 bool Zelmo2AudioProcessor::reloadUnitSamples()
 {
-    return startSampleReload (getImportSampleRate());
+    // The restore's reload: the message thread waits a bounded time for the reading, so that a
+    // restored project's samples are in as soon as they are read; a slow file is installed later.
+    return startSampleReload (getImportSampleRate(), restoreReloadWaitMs);
 }
 
 void Zelmo2AudioProcessor::requestSampleReload (double rate)
@@ -608,12 +638,12 @@ void Zelmo2AudioProcessor::requestSampleReload (double rate)
     // Silent until the samples at the new rate are in: the installation lifts it.
     restoreMute = true;
     if (mayTouchTree())
-        startSampleReload (rate);
+        startSampleReload (rate, 0);
     else
         sampleReloader->request (rate);
 }
 
-bool Zelmo2AudioProcessor::startSampleReload (double rate)
+bool Zelmo2AudioProcessor::startSampleReload (double rate, int waitMs)
 {
     // Without a rate the samples cannot be read at the right length; the first prepareToPlay
     // with a rate reloads them (a restored state clears initialStatePending).
@@ -633,7 +663,7 @@ bool Zelmo2AudioProcessor::startSampleReload (double rate)
         plan.imports[(size_t) u] = unitImports[(size_t) u];
     }
 
-    sampleReloader->start (std::move (plan));
+    sampleReloader->start (std::move (plan), waitMs);
     return true;
 }
 

@@ -160,9 +160,10 @@ public:
     void importSampleToUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
 
     /** Message thread: starts reading every unit's sample again at the current rate, on the
-        sample reader thread; the message thread installs them when they are read (setting
-        `sampleSlotsChanged` and lowering `restoreMute`). False, and nothing started, while the
-        rate is unknown. */
+        sample reader thread, and waits up to a second for it; the message thread installs them
+        when they are read (setting `sampleSlotsChanged` and lowering `restoreMute`): at once when
+        that was within the wait, else when the reading ends. False, and nothing started, while
+        the rate is unknown. */
     bool reloadUnitSamples();
 
     /** Any thread (prepareToPlay): the same at `rate`, asked of the message thread when called
@@ -207,7 +208,7 @@ private:
     std::shared_ptr<SampleReloader> sampleReloader;   // shared: its type is complete in one file only
     void createSampleReloader();
     void destroySampleReloader();
-    bool startSampleReload (double rate);
+    bool startSampleReload (double rate, int waitMs);
 
     /** Imports per unit, so that a reload planned before an import leaves that unit alone. */
     std::array<int, numSampleSlots> unitImports {};

@@ -44,7 +44,6 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
 
     processor.restoreMute = true;
     ASSERT_TRUE (processor.reloadUnitSamples());
-    EXPECT_TRUE (processor.restoreMute.load()) << "silent until the samples are in";
     ASSERT_TRUE (waitForReload (processor));
     EXPECT_FALSE (processor.restoreMute.load());
     settle();
