@@ -147,6 +147,18 @@ int runSampleCorpus (int argc, char** argv)
 {
     using namespace sample_corpus_tests;
 
+    // `sample-corpus --write DIR`: the corpus's files alone, to measure a file from outside.
+    if (argc == 4 && juce::String (argv[2]) == "--write")
+    {
+        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        if (! target.createDirectory().wasOk() || ! damaged_samples::writeCorpus (target, damaged_samples::makeCorpus()))
+        {
+            std::fprintf (stderr, "sample-corpus: cannot write into %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+
     juce::String pluginPath, folderPath, samplePath;
     for (int i = 2; i + 1 < argc; i += 2)
     {
