@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -118,8 +119,14 @@ namespace
 
     std::string countsText (const watchdog::Counts& c)
     {
-        return std::to_string (c.allocations) + " allocation(s), " + std::to_string (c.frees) + " free(s), "
-               + std::to_string (c.lockWaits) + " lock wait(s), " + std::to_string (c.systemCalls) + " system call(s)";
+        auto text = std::to_string (c.allocations) + " allocation(s), " + std::to_string (c.frees) + " free(s), "
+                    + std::to_string (c.lockWaits) + " lock wait(s), " + std::to_string (c.systemCalls) + " system call(s)";
+
+        if (c.notificationLockWaits + c.notificationSystemCalls > 0)
+            text += " (not counted: " + std::to_string (c.notificationLockWaits) + " lock wait(s) and "
+                    + std::to_string (c.notificationSystemCalls) + " system call(s) inside JUCE's parameter notification)";
+
+        return text;
     }
 }
 
@@ -419,6 +426,17 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     auto plugin = loadEverythingOn();
     ASSERT_NE (plugin, nullptr);
 
+    // A VST3 host's parameter changes on its message thread meet the audio thread's inside
+    // JUCE's own parameter notification: the watchdog counts those apart (see Watchdog.h).
+    struct Recognition
+    {
+        ~Recognition()   { watchdog::forgetParameterNotification(); }
+    } recognition;
+
+    std::string unrecognised;
+    ASSERT_TRUE (watchdog::recogniseParameterNotification (file().getFullPathName().toStdString(), unrecognised))
+        << unrecognised;
+
     Automation automation;
 
     if (! isVst3())
@@ -473,6 +491,10 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
         const auto n = watchdog::counts();
 
         EXPECT_EQ (n.total(), 0u) << countsText (n) << " in " << result.blocks << " blocks\n" << watchdog::report();
+
+        if (n.total() == 0 && n.notificationLockWaits + n.notificationSystemCalls > 0)
+            std::printf ("%s: %s in %d blocks\n%s", w.what, countsText (n).c_str(), result.blocks, watchdog::report().c_str());
+
         EXPECT_TRUE (result.finite);
         EXPECT_GT (result.peak, 0.01f) << "the pattern does not sound";
     }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
+#include <link.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -44,6 +45,11 @@ extern "C"
     // The one instruction from which the trapped thread's system calls pass the filter:
     // long watchdogSyscall (long number, long a1, ..., long a6).
     long zhostWatchdogSyscall (long, long, long, long, long, long, long);
+
+    // glibc's unlock under its second exported name: bound by the linker, so it needs no look-up
+    // and works before start-up has resolved anything.
+    int zhostRealMutexUnlock (pthread_mutex_t*);
+    __asm__ (".symver zhostRealMutexUnlock, __pthread_mutex_unlock@GLIBC_2.2.5");
     extern const char zhostWatchdogSyscallStart[];
     extern const char zhostWatchdogSyscallEnd[];
 }
@@ -73,7 +79,9 @@ namespace zhost::watchdog
 {
 namespace
 {
-    enum Kind { allocation, release, lockWait, systemCall, numKinds };
+    enum Kind { allocation, release, lockWait, systemCall,
+                notificationLockWait, notificationSystemCall,   // inside JUCE's parameter notification
+                numKinds };
 
     constexpr int keptPerKind = 8;
     constexpr int maxFrames = 40;
@@ -94,6 +102,14 @@ namespace
     thread_local bool watched __attribute__ ((tls_model ("initial-exec"))) = false;
     thread_local bool inHook __attribute__ ((tls_model ("initial-exec"))) = false;
 
+    // While the thread waits for, or releases, a lock taken inside JUCE's parameter notification.
+    thread_local bool inNotification __attribute__ ((tls_model ("initial-exec"))) = false;
+
+    // The locks this thread took inside JUCE's parameter notification and holds still.
+    constexpr int maxHeldNotificationLocks = 8;
+    thread_local void* heldNotificationLocks[maxHeldNotificationLocks] __attribute__ ((tls_model ("initial-exec")));
+    thread_local int numHeldNotificationLocks __attribute__ ((tls_model ("initial-exec"))) = 0;
+
     std::atomic<bool> initialised { false };
 
     enum WaitKind : long { mutexWait, rwlockWait, semaphoreWait, conditionWait };
@@ -102,6 +118,9 @@ namespace
     {
         if (! watched || inHook)
             return;
+
+        if (inNotification && kind == lockWait)    kind = notificationLockWait;
+        if (inNotification && kind == systemCall)  kind = notificationSystemCall;
 
         inHook = true;
         counters[kind].fetch_add (1, std::memory_order_relaxed);
@@ -179,6 +198,131 @@ namespace
     {
         if (real.condWait == nullptr)
             resolveRealFunctions();
+    }
+
+    //==============================================================================================
+    // Where JUCE's parameter notification lies in the plug-in, found by
+    // recogniseParameterNotification(). Written while no thread is watched, read by the
+    // watched threads.
+    enum Role
+    {
+        lockFunction = 1,   // takes the lock for its caller
+        notifies = 2,       // notifies the parameter's listeners under the parameter's lock
+        passes = 4,         // on the way from the entry point to the notification
+        entryPoint = 8      // a host calls it
+    };
+
+    struct NotificationFunction
+    {
+        const char* name;   // as nm -C names it, without the parameter list
+        int roles;
+    };
+
+    // The audio thread's way from VST3's process() to the lock: its processing of the host's
+    // parameter changes. Functions the compiler inlined are simply not in the symbol table.
+    constexpr NotificationFunction notificationFunctions[] = {
+        { "juce::CriticalSection::enter", lockFunction },
+        { "juce::AudioProcessorParameter::sendValueChangedMessageToListeners", notifies },
+        { "juce::AudioProcessorParameter::setValueNotifyingHost", passes },
+        { "juce::setValueAndNotifyIfChanged", passes },
+        { "juce::JuceVST3Component::processParameterChanges", passes },
+        { "juce::JuceVST3Component::process", entryPoint },
+    };
+
+    struct AddressRange
+    {
+        std::uintptr_t start = 0, end = 0;
+        int roles = 0;
+
+        bool contains (const void* a) const noexcept
+        {
+            const auto p = reinterpret_cast<std::uintptr_t> (a);
+            return p >= start && p < end;
+        }
+    };
+
+    constexpr int maxFunctionRanges = 64, maxObjects = 4;
+    AddressRange functionRanges[maxFunctionRanges];
+    AddressRange objectRanges[maxObjects];
+    std::atomic<int> numFunctionRanges { 0 }, numObjectRanges { 0 };
+
+    int rolesAt (const void* address) noexcept
+    {
+        int roles = 0;
+        const int n = numFunctionRanges.load (std::memory_order_acquire);
+
+        for (int i = 0; i < n; ++i)
+            if (functionRanges[i].contains (address))
+                roles |= functionRanges[i].roles;
+
+        return roles;
+    }
+
+    bool inRecognisedObject (const void* address) noexcept
+    {
+        const int n = numObjectRanges.load (std::memory_order_acquire);
+
+        for (int i = 0; i < n; ++i)
+            if (objectRanges[i].contains (address))
+                return true;
+
+        return false;
+    }
+
+    /** Whether the lock that `caller` (the return address of pthread_mutex_lock) is about to take
+        is taken inside JUCE's parameter notification: from the caller outwards every frame up to
+        the first one outside the plug-in is the lock function (innermost only), the notifying
+        function, the functions on the way, and at last the entry point that the host called. */
+    bool takenInsideNotification (const void* caller) noexcept
+    {
+        // Cheap first: nearly every lock is taken from anywhere else.
+        if ((rolesAt (caller) & (lockFunction | notifies)) == 0)
+            return false;
+
+        void* frames[maxFrames];
+        inHook = true;
+        const int depth = ::backtrace (frames, maxFrames);
+        inHook = false;
+
+        int i = 0;
+
+        while (i < depth && frames[i] != caller)
+            ++i;
+
+        if (i < depth && (rolesAt (frames[i]) & lockFunction) != 0)
+            ++i;
+
+        if (i >= depth || (rolesAt (frames[i]) & notifies) == 0)
+            return false;
+
+        for (++i; i < depth && (rolesAt (frames[i]) & passes) != 0; ++i)
+        {}
+
+        return i + 1 < depth
+            && (rolesAt (frames[i]) & entryPoint) != 0
+            && ! inRecognisedObject (frames[i + 1]);
+    }
+
+    /** Called by a watched thread when it holds a lock taken inside the notification. */
+    void noteHeldNotificationLock (void* lock) noexcept
+    {
+        if (numHeldNotificationLocks < maxHeldNotificationLocks)
+            heldNotificationLocks[numHeldNotificationLocks++] = lock;
+    }
+
+    /** Whether the calling thread took `lock` inside the notification; forgets it if so. */
+    bool releasesNotificationLock (void* lock) noexcept
+    {
+        for (int i = numHeldNotificationLocks; --i >= 0;)
+        {
+            if (heldNotificationLocks[i] == lock)
+            {
+                heldNotificationLocks[i] = heldNotificationLocks[--numHeldNotificationLocks];
+                return true;
+            }
+        }
+
+        return false;
     }
 
     //==============================================================================================
@@ -285,6 +429,12 @@ namespace
 
     std::string describe (int kind, long detail)
     {
+        if (kind == notificationLockWait)
+            return describe (lockWait, detail);
+
+        if (kind == notificationSystemCall)
+            return describe (systemCall, detail);
+
         char text[96];
 
         switch (kind)
@@ -459,6 +609,114 @@ bool trapSystemCalls (std::string& error)
     return true;
 }
 
+void forgetParameterNotification() noexcept
+{
+    numFunctionRanges.store (0, std::memory_order_release);
+    numObjectRanges.store (0, std::memory_order_release);
+}
+
+bool recogniseParameterNotification (const std::string& pluginPath, std::string& error)
+{
+    forgetParameterNotification();
+
+    struct Loaded
+    {
+        std::string file;
+        std::uintptr_t base = 0;
+        AddressRange extent;
+    };
+
+    struct Search
+    {
+        const std::string& prefix;
+        std::vector<Loaded> found;
+    } search { pluginPath, {} };
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* context)
+    {
+        auto& search = *static_cast<Search*> (context);
+        const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
+
+        if (search.prefix.empty() || name.compare (0, search.prefix.size(), search.prefix) != 0)
+            return 0;
+
+        Loaded loaded { name, (std::uintptr_t) info->dlpi_addr, {} };
+        loaded.extent.start = UINTPTR_MAX;
+
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
+
+            if (segment.p_type == PT_LOAD)
+            {
+                loaded.extent.start = std::min (loaded.extent.start, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr));
+                loaded.extent.end = std::max (loaded.extent.end, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr + segment.p_memsz));
+            }
+        }
+
+        search.found.push_back (loaded);
+        return 0;
+    }, &search);
+
+    if (search.found.empty())
+    {
+        error = "no loaded object under " + pluginPath;
+        return false;
+    }
+
+    int ranges = 0, objects = 0;
+    bool notifierFound = false;
+
+    for (const auto& loaded : search.found)
+    {
+        if (objects == maxObjects)
+            break;
+
+        objectRanges[objects++] = loaded.extent;
+
+        // Defined symbols with their sizes, demangled: "address size type name".
+        juce::ChildProcess nm;
+
+        if (! nm.start (juce::StringArray { "nm", "--defined-only", "-C", "-S", juce::String (loaded.file) },
+                        juce::ChildProcess::wantStdOut))
+        {
+            error = "cannot run nm";
+            return false;
+        }
+
+        for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
+        {
+            const auto fields = juce::StringArray::fromTokens (line.upToFirstOccurrenceOf ("(", false, false), " ", "");
+
+            if (fields.size() != 4 || ! fields[2].containsAnyOf ("tTwW"))
+                continue;
+
+            for (const auto& f : notificationFunctions)
+            {
+                if (fields[3] != f.name || ranges == maxFunctionRanges)
+                    continue;
+
+                auto& range = functionRanges[ranges++];
+                range.start = loaded.base + (std::uintptr_t) fields[0].getHexValue64();
+                range.end = range.start + (std::uintptr_t) fields[1].getHexValue64();
+                range.roles = f.roles;
+                notifierFound = notifierFound || (f.roles & notifies) != 0;
+            }
+        }
+    }
+
+    numObjectRanges.store (objects, std::memory_order_release);
+    numFunctionRanges.store (ranges, std::memory_order_release);
+
+    if (! notifierFound)
+    {
+        error = "the symbol table of " + search.found.front().file + " does not name JUCE's parameter notification";
+        return false;
+    }
+
+    return true;
+}
+
 void startWatching() noexcept         { watched = true; }
 void stopWatching() noexcept          { watched = false; }
 
@@ -481,6 +739,8 @@ Counts counts()
     c.frees = counters[release].load();
     c.lockWaits = counters[lockWait].load();
     c.systemCalls = counters[systemCall].load();
+    c.notificationLockWaits = counters[notificationLockWait].load();
+    c.notificationSystemCalls = counters[notificationSystemCall].load();
     return c;
 }
 
@@ -490,6 +750,7 @@ std::string report()
     {
         std::string what;
         std::vector<Frame> frames;
+        bool insideNotification = false;
     };
 
     std::vector<Described> events;
@@ -501,7 +762,7 @@ std::string report()
             if (! e.ready.load (std::memory_order_acquire))
                 continue;
 
-            Described d { describe (k, e.detail), {} };
+            Described d { describe (k, e.detail), {}, k == notificationLockWait || k == notificationSystemCall };
 
             for (int f = 0; f < e.depth; ++f)
                 d.frames.push_back (locate (e.frames[f]));
@@ -518,9 +779,16 @@ std::string report()
 
     nameFromSymbolTables (all);
     std::string text;
+    bool headed = false;
 
     for (auto& d : events)
     {
+        if (d.insideNotification && ! headed)
+        {
+            text += "Inside JUCE's parameter notification (not counted as the plug-in's):\n";
+            headed = true;
+        }
+
         text += d.what + ":\n";
 
         for (size_t i = 0; i < d.frames.size(); ++i)
@@ -627,12 +895,20 @@ void* pvalloc (size_t size) noexcept
 // A lock that is free is taken with a try-lock and is no wait; a lock that would block is.
 int pthread_mutex_lock (pthread_mutex_t* m) noexcept
 {
-    if (zhost::watchdog::watchedHere() || real.mutexLock == nullptr)
+    using namespace zhost::watchdog;
+
+    if (watchedHere() || real.mutexLock == nullptr)
     {
+        const bool notification = watchedHere() && takenInsideNotification (__builtin_return_address (0));
         const int r = pthread_mutex_trylock (m);
 
         if (r != EBUSY)
+        {
+            if (r == 0 && notification)
+                noteHeldNotificationLock (m);
+
             return r;
+        }
 
         if (real.mutexLock == nullptr)   // before start-up resolved it: one thread only
         {
@@ -642,10 +918,34 @@ int pthread_mutex_lock (pthread_mutex_t* m) noexcept
             return again;
         }
 
-        note (zhost::watchdog::lockWait, zhost::watchdog::mutexWait);
+        // The wait, and the system calls it makes, are the notification's if the lock is.
+        inNotification = notification;
+        note (lockWait, mutexWait);
+        const int locked = real.mutexLock (m);
+        inNotification = false;
+
+        if (locked == 0 && notification)
+            noteHeldNotificationLock (m);
+
+        return locked;
     }
 
     return real.mutexLock (m);
+}
+
+// Releasing a lock that another thread waits for calls the kernel to hand it over: for a lock
+// taken inside JUCE's parameter notification, that call is the notification's too.
+int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
+{
+    using namespace zhost::watchdog;
+
+    if (numHeldNotificationLocks == 0 || ! releasesNotificationLock (m))
+        return zhostRealMutexUnlock (m);
+
+    inNotification = true;
+    const int r = zhostRealMutexUnlock (m);
+    inNotification = false;
+    return r;
 }
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
