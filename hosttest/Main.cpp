@@ -7,6 +7,7 @@
 //                                  [--slices N] [--steps MASK] [--steps-only] --out STATEFILE
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
+//   zelmo2_host unload-cycles --plugin FILE [--cycles N]
 //   zelmo2_host gui --plugin FILE        (the editor in a window; commands on stdin)
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
@@ -14,6 +15,7 @@
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
+#include "UnloadCycles.h"
 #include "smoke/SmokeChecks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,6 +42,7 @@ void printHostUsage()
                   "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
+                  "  zelmo2_host unload-cycles --plugin FILE [--cycles N]   (load, use and unload N times)\n"
                   "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
                   "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
@@ -422,6 +425,18 @@ int main (int argc, char** argv)
 
     if (command == "smoke")
         return zhost::runSmokeCommand (argc, argv, 2);
+
+    if (command == "unload-cycles")
+    {
+        Options options (argc, argv, 2, { "--plugin", "--cycles" });
+        if (! options.has ("--plugin"))
+        {
+            printHostUsage();
+            return 2;
+        }
+        const auto cycles = options.has ("--cycles") ? juce::jmax (1, options.get ("--cycles").getIntValue()) : 20;
+        return zhost::runUnloadCycles (fileArgument (options.get ("--plugin")), cycles);
+    }
 
     if (command == "gui")
     {
