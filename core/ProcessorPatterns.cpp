@@ -144,7 +144,8 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
 
             if (e.isParameter())
             {
-                setParameterValue (e.parameterIndex, (float) (double) value);
+                // A stored number that is NaN or infinite takes the parameter's default.
+                setParameterValue (e.parameterIndex, (float) TreeRead::varNumber (newNode, e.id, e.parameterDefault));
                 continue;
             }
 

@@ -42,13 +42,11 @@ namespace
         return xml.getDoubleAttribute (name, fallback);
     }
 
-    /** A stored index kept within 0..maxIndex; NaN reads as 0. */
+    /** A stored index kept within 0..maxIndex; NaN and infinities read as 0, as a missing one. */
     int readIndex (const juce::XmlElement& xml, const juce::String& name, int maxIndex)
     {
         const auto v = readNumber (xml, name, 0.0);
-        if (std::isnan (v))
-            return 0;
-        return (int) juce::jlimit (0.0, (double) maxIndex, v);
+        return std::isfinite (v) ? (int) juce::jlimit (0.0, (double) maxIndex, v) : 0;
     }
 
     bool hasChildElement (const juce::XmlElement& xml)
@@ -395,10 +393,10 @@ void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml,
     {
         const auto& range = parameterTable.ranges[(size_t) i];
         const auto fallback = (double) parameterTable.defaultValues[(size_t) i];
+        // NaN and infinities take the default, as a missing attribute; other numbers outside the
+        // range are limited to it.
         auto value = readNumber (xml, parameterIdList[i], fallback);
-
-        // Out-of-range numbers are limited to the range; NaN takes the default.
-        if (std::isnan (value))
+        if (! std::isfinite (value))
             value = fallback;
         setParameterValue (i, (float) juce::jlimit ((double) range.start, (double) range.end, value));
     }

@@ -228,7 +228,12 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
 
     // 2. The step's slice.
     const StepEntry entry = rec.steps[stepPosition];
-    const auto b = entry.valueB, a = entry.valueA, e = entry.sliceEnd, s = entry.sliceStart;
+    // Fractions of the sample (slice start and end, -1 for none) and of the slice ("a", "b"):
+    // every value the editor writes lies in -1..1, and limited to it the positions below stay
+    // inside the int range whatever a damaged state holds.
+    const auto fraction = [] (float v) { return juce::jlimit (-1.0f, 1.0f, v); };
+    const auto b = fraction (entry.valueB), a = fraction (entry.valueA);
+    const auto e = fraction (entry.sliceEnd), s = fraction (entry.sliceStart);
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
     sampleLength = (float) (frames - 1);

@@ -58,6 +58,9 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
                 return;
 
             const auto v = numberOf();
+            if (! TreeRead::isUsable (v))
+                return;
+
             auto& track = gridTracks[t];
 
             if (id[4] == 'a')
@@ -269,7 +272,7 @@ void MasterData::readStepPattern (int n)
             {
                 case 0: lane.values[s].asFloat = num (a, d.stepValue); break;
                 case 1: lane.values[s].asFloat = num (a, d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
-                case 2: lane.values[s].asFloat = (float) (int) num (a, d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
+                case 2: lane.values[s].asFloat = (float) TreeRead::toInt (num (a, d.stepValue)); lane.secondValues[s].asInt = itg (b, d.second); break;
                 case 3: lane.values[s].asInt = itg (a, (int) d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
                 case 4: lane.values[s].asInt = itg (a, (int) d.stepValue); break;
                 default: break;
@@ -368,7 +371,7 @@ void MasterData::loadGridStepSettings()
 
             auto readInt = [&node, &letter] (const char* field, double fallback)
             {
-                return (int) TreeRead::number (node, key ("A_" + letter + "_" + field), fallback);
+                return TreeRead::toInt (TreeRead::number (node, key ("A_" + letter + "_" + field), fallback));
             };
 
             pattern.lastStep[t] = readInt ("a", 15);
