@@ -324,7 +324,6 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
     // automation sets them, and a host reads them back right after), the tree and the models by
     // the message thread. Until then the state reads as the one given.
     restoreMute = true;
-    outputFadeCommand = fadeToSilence;
 
     auto restore = std::make_shared<QueuedRestore>();
     restore->wasInitial = initialStatePending.exchange (false);
@@ -409,12 +408,12 @@ void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml,
 void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                                                 bool wasInitial, bool applyParameters)
 {
-    // Silence first: the records and the tree change below while the engine may be running.
+    // Silence first: the records and the tree change below while the engine may be running
+    // (the audio thread fades the output out over a few milliseconds, then keeps it silent).
     restoreMute = true;
 
     stopTimer (7);
     slotPublishRequested = false;
-    outputFadeCommand = fadeToSilence;
 
     if (xml != nullptr && isRestorableState (*xml, stateRootTag))
     {
@@ -467,9 +466,9 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
 
     startTimer (2, 200);
     startTimer (10, 100);
-    outputFadeCommand = fadeInFromSilence;
-    if (mainEngine != nullptr)
-        mainEngine->requestStopAll();
+    // The audio thread stops the step engine's voices and starts the fade-in once the output
+    // has faded to silence.
+    outputFadeInRequested = true;
     restoreMute = true;
     ensureRequestPolling();
 }
