@@ -7,8 +7,6 @@
 #include "HostTestFixture.h"
 #include "PatternState.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <array>
 #include <cmath>
 #include <vector>
@@ -18,44 +16,27 @@ namespace zhost
 namespace state_robustness_tests
 {
 
-using HostedRestore = HostedPluginTest;
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
-    juce::Result writeSine (const juce::File& file, double seconds, double hz, double amplitude)
-    {
-        juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            for (int c = 0; c < 2; ++c)
-                audio.setSample (c, i, (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
-
-        file.deleteFile();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk())
-            return juce::Result::fail ("cannot write " + file.getFullPathName());
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return juce::Result::fail ("no float WAV writer");
-        stream.release();
-        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) ? juce::Result::ok()
-                                                                                     : juce::Result::fail ("writing failed");
-    }
-
-    /** A 4 s sine of 220 Hz at half scale, written once per run. */
+    /** A 4 s sine of 220 Hz at half scale (32-bit float), written once per run. */
     juce::File sineSample()
     {
         static juce::TemporaryFile folder ("zelmo2_restore");
         static juce::File file;
         if (file == juce::File())
         {
+            juce::AudioBuffer<float> audio (2, (int) (4.0 * rate));
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                for (int c = 0; c < 2; ++c)
+                    audio.setSample (c, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate)));
+
             folder.getFile().createDirectory();
             file = folder.getFile().getChildFile ("sine220.wav");
-            const auto result = writeSine (file, 4.0, 220.0, 0.5);
+            const auto result = writeFloatWav (file, audio, rate);
             EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
         }
         return file;
@@ -148,14 +129,35 @@ namespace
     }
 }
 
+class HostedRestore : public HostedPluginTest
+{
+protected:
+    /** A fresh instance, its own host state and the plug-in blob of the sine pattern made from it. */
+    struct SineSetup
+    {
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+        juce::MemoryBlock hostState, blob;
+    };
+
+    SineSetup makeSineSetup()
+    {
+        SineSetup s;
+        s.plugin = makeInstance (rate, blockSize);
+        if (s.plugin == nullptr)
+            return s;
+        s.hostState = getState (*s.plugin);
+        juce::String error;
+        s.blob = makePatternBlob (extractPluginBlob (kind(), s.hostState), sinePattern(), error);
+        EXPECT_FALSE (s.blob.isEmpty()) << error;
+        return s;
+    }
+};
+
 TEST_P (HostedRestore, ARestoreWhileASinePlaysFadesWithoutAStepAboveTheSinesOwn)
 {
-    auto plugin = makeInstance (rate, blockSize);
+    auto [plugin, hostState, blob] = makeSineSetup();
     ASSERT_NE (plugin, nullptr);
-    const auto hostState = getState (*plugin);
-    juce::String error;
-    const auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), sinePattern(), error);
-    ASSERT_FALSE (blob.isEmpty()) << error;
+    ASSERT_FALSE (blob.isEmpty());
     const auto patternState = wrapPluginBlob (kind(), blob, hostState);
 
     prepare (*plugin, rate, blockSize);
@@ -197,12 +199,9 @@ TEST_P (HostedRestore, NonFiniteNumbersInEveryKeyFamilyRestoreToTheirDefaults)
     for (auto text : { "nan", "inf", "-1e39" })
     {
         SCOPED_TRACE (text);
-        auto plugin = makeInstance (rate, blockSize);
+        auto [plugin, hostState, blob] = makeSineSetup();
         ASSERT_NE (plugin, nullptr);
-        const auto hostState = getState (*plugin);
-        juce::String error;
-        const auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), sinePattern(), error);
-        ASSERT_FALSE (blob.isEmpty()) << error;
+        ASSERT_FALSE (blob.isEmpty());
 
         prepare (*plugin, rate, blockSize);
         setState (*plugin, poisonedState (kind(), hostState, blob, text));
