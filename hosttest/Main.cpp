@@ -15,8 +15,8 @@
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
-#include "UnloadCycles.h"
 #include "smoke/SmokeChecks.h"
+#include "smoke/UnloadCycles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -427,16 +427,7 @@ int main (int argc, char** argv)
         return zhost::runSmokeCommand (argc, argv, 2);
 
     if (command == "unload-cycles")
-    {
-        Options options (argc, argv, 2, { "--plugin", "--cycles" });
-        if (! options.has ("--plugin"))
-        {
-            printHostUsage();
-            return 2;
-        }
-        const auto cycles = options.has ("--cycles") ? juce::jmax (1, options.get ("--cycles").getIntValue()) : 20;
-        return zhost::runUnloadCycles (fileArgument (options.get ("--plugin")), cycles);
-    }
+        return zhost::runUnloadCommand (argc, argv, 2);
 
     if (command == "gui")
     {
