@@ -362,8 +362,8 @@ private:
     // the engine plays on under `silenceRamp` until that has reached 0, and only then do the
     // blocks go silent and the step engine's voices stop. At its end the restore asks for the
     // fade-in (`outputFadeInRequested`), which the audio thread starts once the output is
-    // silent; every silent stretch ends with `silenceRamp` rising again. The smoothers and the
-    // two flags below are only touched by the audio thread (and by prepare).
+    // silent; every silent stretch ends with `silenceRamp` rising again. The ramp and the two
+    // plain flags are only touched by the audio thread (and by prepare).
     std::atomic<bool> outputFadeInRequested { false };
     SilenceRamp silenceRamp;
     bool fadeInPending = false;        // a requested fade-in waits for the silence

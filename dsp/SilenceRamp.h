@@ -30,8 +30,6 @@ public:
     bool isSilent() const noexcept               { return position == 0; }
     bool isFull() const noexcept                 { return position >= length; }
 
-    float getGain() const noexcept               { return gainAt (position); }
-
     /** Multiplies the first numSamples of every channel by the ramp, moving it on by as many
         samples. */
     void apply (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
