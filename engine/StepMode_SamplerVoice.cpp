@@ -228,20 +228,21 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
 
     // 2. The step's slice.
     const StepEntry entry = rec.steps[stepPosition];
-    // Fractions of the sample (slice start and end, -1 for none) and of the slice ("a", "b"):
-    // every value the editor writes lies in -1..1, and limited to it the positions below stay
-    // inside the int range whatever a damaged state holds.
-    const auto fraction = [] (float v) { return juce::jlimit (-1.0f, 1.0f, v); };
-    const auto b = fraction (entry.valueB), a = fraction (entry.valueA);
-    const auto e = fraction (entry.sliceEnd), s = fraction (entry.sliceStart);
+    // The start and end markers a and b are fractions of the slice, read within 0..1 as the
+    // start/end editor shows them; the slice's own start and end are fractions of the sample (-1
+    // for none), every one the editor writes within -1..1, and limited to it the positions below
+    // stay inside the int range whatever a damaged state holds.
+    const auto b = juce::jlimit (0.0f, 1.0f, entry.valueB), a = juce::jlimit (0.0f, 1.0f, entry.valueA);
+    const auto e = juce::jlimit (-1.0f, 1.0f, entry.sliceEnd), s = juce::jlimit (-1.0f, 1.0f, entry.sliceStart);
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
     sampleLength = (float) (frames - 1);
 
-    // 3. Portion: it starts a x L samples into the slice.
-    portionLength = std::abs (juce::jmax (e, s) - s) * sampleLength * std::abs (juce::jmax (b, a) - a);
+    // 3. Portion: from a to b of the slice's own length.
+    const auto sliceLength = std::abs (juce::jmax (e, s) - s) * sampleLength;
+    portionLength = sliceLength * std::abs (juce::jmax (b, a) - a);
     portionLength = juce::jmax (0.0f, portionLength);
-    start = (int) (s * sampleLength + portionLength * a);
+    start = (int) (s * sampleLength + sliceLength * a);
     end = (int) ((float) start + portionLength);
     if (end < start)
         start = end;

@@ -8,6 +8,8 @@
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
 //   zelmo2_host unload-cycles --plugin FILE [--cycles N]
+//   zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV   (SampleCorpusTests.cpp)
+//   zelmo2_host sample-corpus --write DIR
 //   zelmo2_host gui --plugin FILE        (the editor in a window; commands on stdin)
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
@@ -15,6 +17,7 @@
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
+#include "SampleCorpus.h"
 #include "smoke/SmokeChecks.h"
 #include "smoke/UnloadCycles.h"
 
@@ -43,6 +46,8 @@ void printHostUsage()
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
                   "  zelmo2_host unload-cycles --plugin FILE [--cycles N]   (load, use and unload N times)\n"
+                  "  zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV\n"
+                  "  zelmo2_host sample-corpus --write DIR\n"
                   "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
                   "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
@@ -428,6 +433,9 @@ int main (int argc, char** argv)
 
     if (command == "unload-cycles")
         return zhost::runUnloadCommand (argc, argv, 2);
+
+    if (command == "sample-corpus")
+        return zhost::runSampleCorpus (argc, argv);
 
     if (command == "gui")
     {
