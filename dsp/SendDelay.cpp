@@ -4,6 +4,7 @@
 #include "dsp/VectorMath.h"
 
 #include <cmath>
+#include <mutex>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -13,17 +14,104 @@
 void SendDelayLine::allocate (int numChannels, int capacityInSamples)
 {
     jassert (numChannels <= 2);
-    capacity = juce::jmax (4, capacityInSamples);
+    channels = juce::jlimit (1, 2, numChannels);
+    maximumCapacity = juce::jmax (4, capacityInSamples);
+    stride = (size_t) maximumCapacity;
+    reserved.reserve (0);
     // Not cleared: reads only reach samples written since the last clear, so the pages of a
     // long line are touched only as far as the delay actually runs.
-    data.malloc ((size_t) juce::jlimit (1, 2, numChannels) * (size_t) capacity);
+    fixed.malloc ((size_t) channels * stride);
+    next = resident = answeredOffer = answeredExtent = maximumCapacity;
+    offered = takenUp = extent = maximumCapacity;
+    length[0] = length[1] = maximumCapacity;
+    clear();
+}
+
+void SendDelayLine::reserve (int numChannels, int maximumCapacityIn, int capacity)
+{
+    jassert (numChannels <= 2);
+    channels = juce::jlimit (1, 2, numChannels);
+    maximumCapacity = juce::jmax (4, maximumCapacityIn);
+    // Each channel's ring starts on a page of its own, so that its pages are its own to hand back.
+    const auto page = ReservedFloats::pageFloats();
+    stride = ((size_t) maximumCapacity + page - 1) / page * page;
+    fixed.free();
+    if (reserved.size() != (size_t) channels * stride)
+        reserved.reserve ((size_t) channels * stride);
+    else
+        reserved.release (0, reserved.size());
+    resident = 0;
+    next = juce::jlimit (4, maximumCapacity, capacity);
+    provide (next);
+    takenUp = extent = answeredOffer = answeredExtent = next;
+    length[0] = length[1] = next;
     clear();
 }
 
 void SendDelayLine::clear() noexcept
 {
-    writePos[0] = writePos[1] = 0;
-    written[0] = written[1] = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        writePos[c] = written[c] = 0;
+        length[c] = boundary[c] = next;
+    }
+}
+
+void SendDelayLine::settle (int c) noexcept
+{
+    if (written[c] == writePos[c] && (next > length[c] || writePos[c] < next))
+        length[c] = next; // not wrapped since the clear: the samples sit at the ring's start
+    boundary[c] = next < length[c] && writePos[c] < next ? next : length[c];
+}
+
+void SendDelayLine::takeOffer() noexcept
+{
+    const auto o = offered.load (std::memory_order_acquire);
+    if (o != next)
+    {
+        next = o;
+        for (int c = 0; c < 2; ++c)
+            settle (c);
+    }
+
+    // The answer changes when the offer does and when a ring has changed its length.
+    const auto reach = juce::jmax (juce::jmax (length[0], length[1]), next);
+    if (reach != answeredExtent || o != answeredOffer)
+    {
+        answeredExtent = reach;
+        answeredOffer = o;
+        extent.store (reach, std::memory_order_relaxed);
+        takenUp.store (o, std::memory_order_release);
+    }
+}
+
+int SendDelayLine::provide (int capacity) noexcept
+{
+    if (reserved.get() == nullptr)
+        return resident;
+
+    const auto want = juce::jlimit (4, maximumCapacity, capacity);
+    if (want > resident)
+    {
+        for (int c = 0; c < channels; ++c)
+            reserved.touch ((size_t) c * stride + (size_t) resident, (size_t) c * stride + (size_t) want);
+        resident = want;
+    }
+    offered.store (want, std::memory_order_release);
+
+    // Once the audio thread has taken this offer up, it touches nothing beyond its extent or
+    // the offer again until a longer one comes.
+    if (takenUp.load (std::memory_order_acquire) == want)
+    {
+        const auto keep = juce::jmax (want, extent.load (std::memory_order_relaxed));
+        if (keep < resident)
+        {
+            for (int c = 0; c < channels; ++c)
+                reserved.release ((size_t) c * stride + (size_t) keep, (size_t) c * stride + (size_t) resident);
+            resident = keep;
+        }
+    }
+    return resident;
 }
 
 void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
@@ -73,13 +161,15 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     timeBlock.clear();
     modulationBuffer.setSize (2, (int) maxBlock, false, false, true);
 
-    // The line holds the longest time any tempo down to 5 BPM can ask for, so nothing is ever
-    // resized at a transport start; the tempo-dependent limit only clamps the read.
-    const auto longest = juce::jmax ((double) spec.sampleRate * (double) longestTime, 2048.0);
-    const auto capacity = (int) std::nearbyint (longest) + 129;
-    if (capacity != delayLine.getCapacity())
-        delayLine.allocate (2, capacity);
-    delayLine.clear();
+    // The line reserves room for the longest time any tempo down to 5 BPM can ask for and
+    // holds in memory what the present tempo can reach; the message thread gives it more or
+    // less as the tempo changes (serviceMemory), so nothing is allocated on the audio thread.
+    const auto longest = lineLengthFor (1.0f / 5.0f);
+    const auto capacity = quantisedLength (lineLengthFor (settings.tempoReciprocal), longest);
+    const std::lock_guard<std::mutex> guard (memoryGuard);
+    delayLine.reserve (2, longest, capacity);
+    offeredLength = capacity;
+    wantedLength = capacity;
     updateMaxDelay();
 
     stereoBuffer.prepare (spec);
@@ -121,18 +211,55 @@ void SendDelayCore::reset()
     refresh = true;
 }
 
+float SendDelayCore::maximumTimeFor (float tempoReciprocal) noexcept
+{
+    return juce::jmax (juce::jmin (tempoReciprocal, 1.0f / 5.0f) * 360.0f * 1.5f, 1.5f);
+}
+
+int SendDelayCore::lineLengthFor (float tempoReciprocal) const noexcept
+{
+    // The longest delay's samples and the margin the reads and pieces need.
+    const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTimeFor (tempoReciprocal), 2048.0));
+    return (int) n + 129;
+}
+
+int SendDelayCore::quantisedLength (int samples, int longest) noexcept
+{
+    // Steps of at least an eighth, so that a tempo that glides asks for a new length rarely.
+    const auto step = juce::jmax ((int) ReservedFloats::pageFloats(), juce::nextPowerOfTwo (samples) / 8);
+    return juce::jmin (longest, (samples + step - 1) / step * step);
+}
+
+int SendDelayCore::serviceMemory() noexcept
+{
+    // A prepare on another thread is making the line anew: the next turn sees it.
+    std::unique_lock<std::mutex> guard (memoryGuard, std::try_to_lock);
+    if (! guard.owns_lock())
+        return -1;
+
+    const auto longest = delayLine.getMaximumCapacity();
+    const auto wanted = quantisedLength (wantedLength.load (std::memory_order_relaxed), longest);
+    // A longer line at once; a shorter one once the tempo asks for at most half.
+    if (wanted > offeredLength || wanted * 2 <= offeredLength)
+        offeredLength = wanted;
+    return delayLine.provide (offeredLength);
+}
+
 void SendDelayCore::updateMaxDelay()
 {
-    const auto reciprocal = juce::jmin (settings.tempoReciprocal, 1.0f / 5.0f);
-    maximumTime = juce::jmax (reciprocal * 360.0f * 1.5f, 1.5f);
+    maximumTime = maximumTimeFor (settings.tempoReciprocal);
     const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
     maximumDelay = juce::jmin ((float) (n - 16.0), (float) (delayLine.getCapacity() - 1));
+
+    const auto wanted = lineLengthFor (settings.tempoReciprocal);
+    if (wanted != wantedLength.load (std::memory_order_relaxed))
+        wantedLength.store (wanted, std::memory_order_relaxed);
 }
 
 void SendDelayCore::updateTiming (int numSamples)
 {
-    // The limit follows the present tempo: the line is long enough for every tempo, so a tempo
-    // change needs no prepare or reset to take full effect.
+    // The limit follows the present tempo; a longer line for a slower one comes from the
+    // message thread, and the reads stay within the line until it has arrived.
     updateMaxDelay();
 
     const float t = settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal)
@@ -183,6 +310,8 @@ void SendDelayCore::updateParameters (int numSamples)
 
 void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
+    delayLine.takeOffer();
+
     // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
     const auto maxBlock = timeBlock.getNumSamples();
     const auto n = block.getNumSamples();
