@@ -265,32 +265,6 @@ namespace
         return file;
     }
 
-    /** Step-tree settings of unit 1 with everything in its path on: the four insert effects
-        (each with its first setting away from its neutral default, so that each audibly acts),
-        both sends, and the pan and filter lanes. */
-    void switchEverythingOn (juce::XmlElement& steps)
-    {
-        const std::pair<const char*, double> inserts[] = { { "A", 0.8 }, { "B", 0.4 }, { "C", 0.5 }, { "D", 0.6 } };
-
-        for (const auto& [fx, setting] : inserts)
-        {
-            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
-            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
-        }
-
-        steps.setAttribute ("B_C_A_J_h", 0.7);   // delay send
-        steps.setAttribute ("B_C_A_K_h", 0.7);   // reverb send
-
-        for (const char lane : { 'G', 'H' })
-        {
-            const auto stem = juce::String ("B_C_A_") + lane + "_";
-            steps.setAttribute (stem + "y", 1);
-
-            for (int n = 10; n <= 25; ++n)
-                steps.setAttribute (stem + "a" + juce::String (n), lane == 'G' ? 0.25 : 0.6);
-        }
-    }
-
     /** What one watched window renders: block sizes in turn, and the transport's phases. */
     struct Window
     {
@@ -346,34 +320,21 @@ protected:
         PatternSpec spec;
         spec.sample = rtBurstSample();
         juce::String error;
-        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
-        EXPECT_FALSE (blob.isEmpty()) << error;
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
-        auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
-
-        if (steps == nullptr)
+        const auto blob = withEverythingOn (makePatternBlob (extractPluginBlob (kind(), hostState), spec, error), error);
+        if (blob.isEmpty())
         {
-            ADD_FAILURE() << "the pattern state holds no step tree";
+            ADD_FAILURE() << error;
             return {};
         }
-
-        switchEverythingOn (*steps);
-        blob.reset();
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
 
         prepare (*plugin, rate, rtMaxBlock);
         setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
         pumpMessages (600);
 
-        for (const char* name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
+        if (const auto missing = switchMasterChainOn (*plugin); missing.isNotEmpty())
         {
-            auto* p = parameter (*plugin, name);
-            if (p == nullptr)
-                return {};
-
-            p->setValueNotifyingHost (1.0f);
+            ADD_FAILURE() << "no parameter " << quoted (missing);
+            return {};
         }
 
         pumpMessages (50);
