@@ -1,11 +1,12 @@
 #pragma once
 
-// Leaves a stage out while it has nothing to give: where the owner allows it (the inserts and
-// the master chain with the transport stopped, the sends also while it plays unless they duck),
-// once the stage's input has been silent (all zeros) and its output quieter than -120 dBFS for
-// at least the stage's memory (the longest its input can take to come out again), the stage is
-// skipped and its silent input stands for its output. The first block with input runs the stage
-// again, from its first sample. Real-time safe: no allocation, no lock.
+// Leaves a stage out while it has nothing to give: where the owner allows it (with the transport
+// stopped), once the stage's input has been silent (all zeros) and its output quieter than
+// -120 dBFS for at least the stage's memory (the longest its input can take to come out again),
+// the stage is skipped and its silent input stands for its output. The time counts whether or
+// not the owner allows leaving the stage out, so that a stage whose tails rang out while the
+// transport played is left out from the first stopped block. The first block with input runs
+// the stage again, from its first sample. Real-time safe: no allocation, no lock.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -24,8 +25,7 @@ public:
     bool isIdle() const noexcept               { return idle; }
 
     /** Before the stage: true when it may be left out for this block. `mayIdle`: the owner
-        allows it now (a block where it does not starts the count again); `input`: what the
-        stage is about to take in. */
+        allows it now; `input`: what the stage is about to take in. */
     bool skip (bool mayIdle, const juce::dsp::AudioBlock<const float>& input) noexcept
     {
         return skip (mayIdle, false, input);
@@ -35,10 +35,10 @@ public:
         looked at. */
     bool skip (bool mayIdle, bool knownSilent, const juce::dsp::AudioBlock<const float>& input) noexcept
     {
-        silentInput = mayIdle && (knownSilent || isSilent (input));
+        silentInput = knownSilent || isSilent (input);
         if (! silentInput)
             reset();
-        return idle;
+        return mayIdle && idle;
     }
 
     /** After the stage ran (when skip() said false): `output` is what it gave. */
@@ -53,23 +53,26 @@ public:
         idle = quietSamples >= memory;
     }
 
+    /** ran() for a stage that gave +0 throughout (its silent step), without looking. */
+    void ranSilent (int numSamples) noexcept
+    {
+        if (! silentInput)
+            return;
+        quietSamples += numSamples;
+        idle = quietSamples >= memory;
+    }
+
     /** True when every sample is +0 or -0. */
     static bool isSilent (const juce::dsp::AudioBlock<const float>& block) noexcept
     {
-        for (size_t c = 0; c < block.getNumChannels(); ++c)
-        {
-            const auto* x = block.getChannelPointer (c);
-            std::uint32_t bits = 0;
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-            {
-                std::uint32_t b;
-                std::memcpy (&b, x + i, sizeof b);
-                bits |= b << 1; // the sign bit shifted out
-            }
-            if (bits != 0)
-                return false;
-        }
-        return true;
+        return allBitsClear (block, 0x7fffffffu);
+    }
+
+    /** True when every sample is +0 (all bits zero): what a stage that holds nothing but +0
+        turns into +0 again (a -0 can come out of it as -0). */
+    static bool isPositiveZero (const juce::dsp::AudioBlock<const float>& block) noexcept
+    {
+        return allBitsClear (block, 0xffffffffu);
     }
 
     static float peakOf (const juce::dsp::AudioBlock<const float>& block) noexcept
@@ -84,6 +87,30 @@ public:
     }
 
 private:
+    /** True when no sample has a bit of `mask` set; stops at the first run of 32 that has
+        (sound mostly shows within a block's first samples). */
+    static bool allBitsClear (const juce::dsp::AudioBlock<const float>& block, std::uint32_t mask) noexcept
+    {
+        const auto n = block.getNumSamples();
+        for (size_t c = 0; c < block.getNumChannels(); ++c)
+        {
+            const auto* x = block.getChannelPointer (c);
+            for (size_t start = 0; start < n; start += 32)
+            {
+                std::uint32_t bits = 0;
+                for (size_t i = start; i < juce::jmin (n, start + 32); ++i)
+                {
+                    std::uint32_t b;
+                    std::memcpy (&b, x + i, sizeof b);
+                    bits |= b & mask;
+                }
+                if (bits != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     int memory = 48000;
     int quietSamples = 0;
     bool idle = false;

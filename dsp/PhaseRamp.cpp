@@ -203,3 +203,114 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
 
     return true;
 }
+
+void PhaseRamp::advance (int n) noexcept
+{
+    // fillBlock() step by step, less the stores (an offset only changes what is stored, except
+    // where a one-shot's phase is concerned).
+    if (n <= 0)
+        return;
+
+    const auto o = offset;
+    if (countdown <= 0)
+    {
+        steadyIncrement = targetIncrement;
+        const auto inc = steadyIncrement;
+        if (! oneShot)
+        {
+            auto p = phase;
+            for (int i = 0; i < n; ++i)
+            {
+                auto v = p + inc;
+                if (v > 1.0f)
+                    v -= 1.0f;
+                p = v;
+            }
+            phase = p - std::floor (p);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (o == 0.0f)
+            {
+                phase = juce::jmin (phase + inc, oneShotLimit);
+            }
+            else
+            {
+                auto v = phase + inc;
+                if (v > 1.0f)
+                    v -= 1.0f;
+                phase = v;
+            }
+        }
+        if (phase >= oneShotLimit)
+            finished = true;
+        phase = juce::jmin (phase, oneShotLimit);
+        return;
+    }
+
+    auto nextIncrement = [this]
+    {
+        if (countdown > 0)
+        {
+            --countdown;
+            increment = countdown > 0 ? increment + stepSize : targetIncrement;
+            return increment;
+        }
+        return targetIncrement;
+    };
+
+    if (! oneShot)
+    {
+        if (o == 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                phase = std::fmod (phase + nextIncrement(), 1.0f);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                phase += nextIncrement();
+            phase -= std::floor (phase);
+        }
+    }
+    else if (o == 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            phase = juce::jmin (phase + nextIncrement(), oneShotLimit);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            phase += nextIncrement();
+        phase = juce::jmin (phase, oneShotLimit);
+    }
+}
+
+void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
+{
+   #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+    const auto steady = [] (const PhaseRamp& r) { return r.countdown <= 0 && ! r.oneShot; };
+    if (n > 0 && steady (a) && steady (b))
+    {
+        a.steadyIncrement = a.targetIncrement;
+        b.steadyIncrement = b.targetIncrement;
+        // v = p + inc; v > 1 ? v - 1 : v, as v - (1 or +0), which is v itself for +0.
+        const auto inc = _mm_setr_ps (a.steadyIncrement, b.steadyIncrement, 0.0f, 0.0f);
+        const auto one = _mm_set1_ps (1.0f);
+        auto p = _mm_setr_ps (a.phase, b.phase, 0.0f, 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = _mm_add_ps (p, inc);
+            p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, p);
+        a.phase = lanes[0] - std::floor (lanes[0]);
+        b.phase = lanes[1] - std::floor (lanes[1]);
+        return;
+    }
+   #endif
+    a.advance (n);
+    b.advance (n);
+}

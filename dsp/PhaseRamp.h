@@ -20,6 +20,9 @@ public:
     void restart() noexcept;
 
     bool fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept;
+    /** What fillBlock() of n samples leaves behind (phase, glide, end of a one-shot), without
+        the phases written. */
+    void advance (int n) noexcept;
 
     bool oneShot = false;
     bool finished = false;
@@ -38,3 +41,7 @@ public:
     float steadyIncrement = 0.0f;
     float oneShotLimit = 0.9999f;
 };
+
+/** a.advance (n) and b.advance (n); two steady cycling ramps step together in the lanes of one
+    vector, each lane with the scalar steps' operations. */
+void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept;

@@ -1,5 +1,7 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/CurveFilterHelpers.h"
+#include "dsp/Glide.h"
+#include "dsp/ReservedMemory.h"
 #include "dsp/RingDelay.h"
 #include "dsp/SendDelayBlocks.h"
 
@@ -268,6 +270,23 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
     }
 }
 
+void ModulatedAPF_For_Reverb::advanceSilent (int n) noexcept
+{
+    // processBlock() less the samples.
+    for (int done = 0; done < n;)
+    {
+        advancePhase();
+        if (--updateCounter <= 0)
+            updateReadPosition();
+
+        const auto span = juce::jmin (updateCounter, n - done);
+        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
+        updateCounter -= span - 1;
+        writePosition = (writePosition + span) & mask;
+        done += span;
+    }
+}
+
 void ModulatedAPF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();
@@ -285,6 +304,9 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int 
     mask = juce::nextPowerOfTwo (ringSize + juce::jmax (0, ahead)) - 1;
     mirrored = juce::jmin (mask + 1, juce::jmax (0, ahead) + juce::jmax (0, reach));
     data.calloc ((size_t) (mask + 1 + mirrored));
+    // The pre-delay keeps its contents across resets, so no clear touches its pages before
+    // the audio thread's writes sweep through them.
+    makeResident (data.get(), sizeof (float) * (size_t) (mask + 1 + mirrored));
     writePosition = 0;
     pending = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
@@ -503,6 +525,16 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
         juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
 }
 
+void DattoroDiffuser::advanceSilent (int n) noexcept
+{
+    // process() less the samples: the mono sum, the pre-delay's reads, the band limit and the
+    // all-passes turn +0 into +0 and write +0 where +0 stands (where the rings stand makes no
+    // difference to what they read). The pre-delay's glide, stepped per sample piece by piece,
+    // comes to the same as n steps.
+    if (prepared)
+        advanceGlide (preDelay, n);
+}
+
 //==============================================================================
 DattoroTank::DattoroTank()
 {
@@ -684,6 +716,35 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
     {
         m1[i] = shiftFor (m1[i], g, depthC);
         m2[i] = shiftFor (m2[i], g, depthD);
+    }
+}
+
+void DattoroTank::advanceSilent (int n, bool running) noexcept
+{
+    // process() less the samples: every line, all-pass and filter of the loop turns +0 into
+    // +0 (the decay and the gains are positive), so the cross feeds and dampings stay +0, and
+    // where the rings stand makes no difference to what they read. Standing, the all-passes'
+    // sweeps are left too: a reset restarts them.
+    if (modulationBlock.getNumChannels() != 2)
+        return;
+    n = juce::jmin (n, (int) modulationBlock.getNumSamples());
+    if (n <= 0)
+        return;
+
+    if (dampingAmount.isSmoothing())
+        updateDampingCutoff (dampingAmount.getNextValue());
+
+    const auto q = modulationRate.getNextValue();
+    ramp1.setRate (q);
+    ramp2.setRate (0.7f * q);
+    advancePhaseRamps (ramp1, ramp2, n);
+    advanceGlide (modulationDepth, n);
+    decay.getNextValue();
+
+    if (running)
+    {
+        modAllPassLeft.advanceSilent (n);
+        modAllPassRight.advanceSilent (n);
     }
 }
 

@@ -134,6 +134,10 @@ public:
         samples, and between two moves the reads lie far enough back for the loop to vectorise. */
     void processBlock (float* samples, int n) noexcept;
 
+    /** processBlock() of n samples of +0 into a ring of +0 (whose writes and outputs are +0):
+        the sweep and the write position move as there. */
+    void advanceSilent (int n) noexcept;
+
 private:
     void advancePhase() noexcept
     {
@@ -282,6 +286,10 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
+    /** process() of n samples of +0 while it holds nothing but +0 (which it then gives): the
+        pre-delay's glide moves as there. */
+    void advanceSilent (int n) noexcept;
+
     /** x in 0..1 (clamped by the caller): 0..0.5 s along the exponential curve. */
     void setPreDelay (float x);
 
@@ -324,6 +332,11 @@ public:
 
     /** Transport start: both modulation ramps restart at phase 0 with their target rates. */
     void restartModulation() noexcept;
+
+    /** process() of n samples of +0 on two channels while it holds nothing but +0 (which it
+        then gives): its glides and modulation move as there; with `running` false, only those
+        that a reset keeps. */
+    void advanceSilent (int n, bool running) noexcept;
 
     float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
     float getDampingCutoff() const noexcept         { return dampingCutoff; }

@@ -124,3 +124,13 @@ void ReservedFloats::release (size_t from, size_t to) noexcept
     madvise (data + first, (last - first) * sizeof (float), MADV_DONTNEED);
    #endif
 }
+
+void makeResident (void* data, size_t bytes) noexcept
+{
+    auto* p = static_cast<volatile unsigned char*> (data);
+    const auto page = pageBytes();
+    for (size_t i = 0; p != nullptr && i < bytes; i += page)
+        p[i] = p[i];
+    if (p != nullptr && bytes > 0)
+        p[bytes - 1] = p[bytes - 1];
+}

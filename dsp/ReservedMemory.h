@@ -47,3 +47,9 @@ private:
     size_t count = 0;
     size_t bytes = 0;
 };
+
+/** Writes one byte of every page of an allocation with the value it holds, so that its pages
+    are resident before the audio thread writes there: a long ring whose write position sweeps
+    through fresh pages would otherwise fault on the audio thread once per page. Off the audio
+    thread, while no other thread uses the memory. */
+void makeResident (void* data, size_t bytes) noexcept;

@@ -209,6 +209,7 @@ void SendDelayCore::reset()
     timeBlock.clear();
     updateMaxDelay();
     refresh = true;
+    clear = true;
 }
 
 float SendDelayCore::maximumTimeFor (float tempoReciprocal) noexcept
@@ -308,7 +309,8 @@ void SendDelayCore::updateParameters (int numSamples)
     refresh = false;
 }
 
-void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+template <typename Piece>
+void SendDelayCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
 {
     delayLine.takeOffer();
 
@@ -319,8 +321,70 @@ void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const j
     {
         const auto len = juce::jmin (maxBlock, n - start);
         const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        processPiece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
+        piece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
     }
+}
+
+void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        processPiece (b, side);
+    });
+}
+
+void SendDelayCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                   bool running)
+{
+    jassert (clear);
+    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        silentPiece ((int) b.getNumSamples(), (int) juce::jmin (b.getNumChannels(), (size_t) 2), side, running);
+    });
+}
+
+void SendDelayCore::silentPiece (int n, int c, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
+{
+    // processPiece step by step for an input of +0 into a clear delay. What it skips leaves +0
+    // as +0: the line's reads of +0 interpolate to +0 (where the line stands makes no difference
+    // to what it reads, so its writes of +0 are left out), the filters' states stay +0, the
+    // feedback saturates +0 to +0, the drive shapes +0 to +0 and the ducking scales it by a
+    // gain of at least 0. What keeps time is stepped the same way; while the transport stands,
+    // only what a reset at its start keeps (the glides of the settings and the drive's curve).
+    if (n <= 0 || c <= 0)
+        return;
+
+    updateParameters (running ? n : 0);
+    advanceGlide (inputGain, n);
+    feedbackGain.getNextValue();
+    advanceGlide (modulationDepth, n);
+    drive.advance ((size_t) n);
+
+    const bool ducking = settings.duckSensitivity > 0.0f;
+    if (ducking)
+    {
+        ducker.setSensitivity (settings.duckSensitivity);
+        ducker.setRelease (settings.duckRelease);
+    }
+    if (! running)
+        return;
+
+    if (ducking && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+        ducker.computeGain (sideChain);
+    else if (! ducking)
+        ducker.reset();
+
+    lfo.advance (n, (int) modulationBuffer.getNumChannels());
+
+    auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
+    if (snapTime)
+        timeSmoother.reset ((double) timeSub.getSample (0, 0));
+    else
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* t = timeSub.getChannelPointer ((size_t) ch);
+            timeSmoother.processConstant (ch, (double) t[0], t, n);
+        }
 }
 
 void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
@@ -330,6 +394,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     if (n <= 0 || c <= 0)
         return;
 
+    clear = false;
     updateParameters (n);
 
     // The input fades in once after a prepare; its target is always 1, which leaves every

@@ -248,6 +248,20 @@ public:
         the ducking. */
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
 
+    /** True while everything the delay holds of its input is +0, as after a reset: nothing but
+        +0 has come in since. A block of +0 then comes out as +0, and processSilent() may stand
+        for processStepMode(). */
+    bool isClear() const noexcept                       { return clear; }
+
+    /** processStepMode() of a block whose samples are all +0, while the delay is clear: the
+        block stays as it is (+0, which is what comes out), and the glides, the modulation and
+        the ducking's level advance as processStepMode() would leave them, without the
+        per-sample signal work. With `running` false (the transport stands) only what the
+        reset at the transport's start keeps is advanced, so that the delay plays the same
+        after that reset. */
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                        bool running = true);
+
     void updateParameters (int numSamples);
     void updateTiming (int numSamples);
     void updateMaxDelay();
@@ -277,6 +291,10 @@ public:
 
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    void silentPiece (int numSamples, int numChannels, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
+    /** processStepMode's pieces of the prepared block size. */
+    template <typename Piece>
+    void forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece);
     static float syncTime (int index, int type, float tempoReciprocal) noexcept;
     /** Samples per channel the line needs for the longest delay at a tempo. */
     int lineLengthFor (float tempoReciprocal) const noexcept;
@@ -295,6 +313,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     bool refresh = true;
     bool snapTime = false;
+    bool clear = true;
     float maximumTime = 2.0f;
     float maximumDelay = 44100.0f;
     float samplesPerMs = 44.1f;

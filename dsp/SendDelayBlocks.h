@@ -73,6 +73,9 @@ public:
     /** New drive 0..1 (callers clamp it); the stage works with 0.8 x the value. */
     void setDrive (float x);
     void processBlockInChunks (juce::dsp::AudioBlock<float> block);
+    /** What processBlockInChunks() of numSamples leaves behind (the drive's glide), for a block
+        whose shaped samples are all +0 (as +0 comes out). */
+    void advance (size_t numSamples) noexcept;
     void updateDriveCurve();
 
     static float shape (float v) noexcept

@@ -40,6 +40,7 @@ void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     diffuser.prepare (stereo);
     tank.prepare (stereo);
+    clear = true; // every line made anew
     outputGain.prepare (stereo);
     outputGain.setRampDurationSeconds (0.01);
     chorus.prepare (stereo);
@@ -94,7 +95,8 @@ void SendReverbCore::updateParameters()
     tank.setModulation (rateHz, p);
 }
 
-void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+template <typename Piece>
+void SendReverbCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
 {
     // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
     const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
@@ -103,8 +105,26 @@ void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const 
     {
         const auto len = juce::jmin (maxBlock, n - start);
         const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        processPiece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
+        piece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
     }
+}
+
+void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        processPiece (b, side);
+    });
+}
+
+void SendReverbCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                    bool running)
+{
+    jassert (clear);
+    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        silentPiece (b, side, running);
+    });
 }
 
 void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
@@ -120,30 +140,20 @@ void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
     }
 }
 
-void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendReverbCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
-        return;
-
-    auto stereo = block.getSubsetChannelBlock (0, 2);
-    updateParameters();
-
-    const bool ducking = settings.duckSensitivity > 0.0f;
-    if (ducking && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+    if (settings.duckSensitivity > 0.0f && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
         ducker.computeGain (sideChain); // with the sensitivity and release of the previous block
+}
 
-    juce::dsp::ProcessContextReplacing<float> ctx (stereo);
-    filterInput (stereo);
-    diffuser.process (ctx);
-    chorus.process (ctx);
-    tank.process (ctx);
-    outputGain.process (ctx);
-
-    if (ducking)
+void SendReverbCore::duckGain (juce::dsp::AudioBlock<float>* wet)
+{
+    if (settings.duckSensitivity > 0.0f)
     {
         ducker.setSensitivity (settings.duckSensitivity);
         ducker.setRelease (settings.duckRelease);
-        ducker.applyGain (stereo);
+        if (wet != nullptr)
+            ducker.applyGain (*wet);
         duckingActive = true;
     }
     else if (duckingActive)
@@ -151,4 +161,52 @@ void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juc
         ducker.reset();
         duckingActive = false;
     }
+}
+
+void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
+        return;
+
+    clear = false;
+    auto stereo = block.getSubsetChannelBlock (0, 2);
+    updateParameters();
+    duckLevel (sideChain);
+
+    juce::dsp::ProcessContextReplacing<float> ctx (stereo);
+    filterInput (stereo);
+    diffuser.process (ctx);
+    chorus.process (ctx);
+    tank.process (ctx);
+    outputGain.process (ctx);
+    duckGain (&stereo);
+}
+
+void SendReverbCore::silentPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                  bool running)
+{
+    // processPiece step by step for an input of +0 into a clear reverb: the filters, the
+    // diffuser, the chorus and the tank give +0 and write +0 where +0 stands (where a ring
+    // stands makes no difference to what it reads), and the output gain and the ducking scale
+    // it by gains of at least 0. What keeps time is stepped the same way, a gliding output gain
+    // on the block of +0 itself; while the transport stands, only what a reset at its start
+    // keeps (the glides of the settings and the tank's modulation).
+    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
+        return;
+
+    auto stereo = block.getSubsetChannelBlock (0, 2);
+    const auto n = (int) stereo.getNumSamples();
+    updateParameters();
+    if (running)
+        duckLevel (sideChain);
+
+    tank.advanceSilent (n, running);
+    if (running)
+    {
+        diffuser.advanceSilent (n);
+        chorus.advanceSilent (n, 2);
+        if (outputGain.isSmoothing())
+            outputGain.process (juce::dsp::ProcessContextReplacing<float> (stereo));
+    }
+    duckGain (nullptr);
 }

@@ -159,17 +159,28 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     const bool stopped = ! data.isPlaying;
 
     // A stage a gate leaves out gives its silent input (+0 or -0) as its output, and adding
-    // that to a buffer leaves the buffer as it is.
-    bool unitsSilent = false;
+    // that to a buffer leaves the buffer as it is. A stage that holds nothing takes a block of
+    // +0 by its silent step and gives +0; with the transport stopped its output is then left
+    // out as a gate's would be (adding +0 would only turn a -0 into +0), while it plays the
+    // output takes it as it took the stage's own.
+    bool unitsSilent = false, unitsStepped = false;
     {
         float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
         unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
         if (! unitsSilent)
         {
-            synthBufferZeros = 0;
-            unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
-            unitGate.ran (unitBlock);
+            unitsStepped = unitFx.process (unitBlock, voicesSilent, ! stopped);
+            if (unitsStepped)
+            {
+                unitGate.ranSilent (n);
+                unitsSilent = stopped;
+            }
+            else
+            {
+                synthBufferZeros = 0;
+                unitGate.ran (unitBlock);
+            }
         }
     }
 
@@ -184,7 +195,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
             r[i] *= g;
         }
     }
-    else if (! unitsSilent) // silence scaled by a level of 0 or more stays silence
+    else if (! unitsSilent && ! unitsStepped) // silence scaled by a level of 0 or more stays silence
     {
         synthBufferZeros = 0;
         synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
@@ -208,13 +219,24 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
         // Only while the transport is stopped: while it plays, the sends' modulation and glides
-        // advance with every sample, so that a render does not depend on where blocks begin.
+        // advance with every sample, so that a render does not depend on where blocks begin. A
+        // send that holds nothing takes a block of +0 by its silent step, which keeps that time
+        // without the signal work; the voices leave an unused send bus at +0.
         delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
         if (! delaySilent)
         {
-            sendBufferZeros = 0;
-            sendDelay.processStepMode (delayBlock, side);
-            delayGate.ran (delayBlock);
+            if (sendDelay.isClear() && (voicesSilent || IdleGate::isPositiveZero (delayBlock)))
+            {
+                sendDelay.processSilent (delayBlock, side, ! stopped);
+                delayGate.ranSilent (n);
+                delaySilent = stopped;
+            }
+            else
+            {
+                sendBufferZeros = 0;
+                sendDelay.processStepMode (delayBlock, side);
+                delayGate.ran (delayBlock);
+            }
         }
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
@@ -222,9 +244,18 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
         if (! reverbSilent)
         {
-            sendBufferZeros = 0;
-            sendReverb.processStepMode (reverbBlock, side);
-            reverbGate.ran (reverbBlock);
+            if (sendReverb.isClear() && (voicesSilent || IdleGate::isPositiveZero (reverbBlock)))
+            {
+                sendReverb.processSilent (reverbBlock, side, ! stopped);
+                reverbGate.ranSilent (n);
+                reverbSilent = stopped;
+            }
+            else
+            {
+                sendBufferZeros = 0;
+                sendReverb.processStepMode (reverbBlock, side);
+                reverbGate.ran (reverbBlock);
+            }
         }
     }
 
@@ -240,11 +271,19 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     masterChain.updateParameters();
     float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
     juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
-    outputSilent = masterGate.skip (stopped, masterBlock);
+    const auto outputZero = IdleGate::isPositiveZero (masterBlock);
+    outputSilent = masterGate.skip (stopped, outputZero, masterBlock);
     if (! outputSilent)
     {
-        masterChain.process (masterBlock);
-        masterGate.ran (masterBlock);
+        if (masterChain.process (masterBlock, outputZero, ! stopped))
+        {
+            masterGate.ranSilent (n);
+            outputSilent = true;
+        }
+        else
+        {
+            masterGate.ran (masterBlock);
+        }
     }
 }
 
