@@ -235,6 +235,9 @@ public:
     std::atomic<bool> initialStatePending { true };
     std::atomic<bool> sampleSlotsChanged { false };
     std::atomic<bool> filePreviewPlaying { false };
+    /** Set to stop the file preview: the audio thread fades it out over the preview gain's own
+        5 ms ramp, then clears it and filePreviewPlaying. */
+    std::atomic<bool> filePreviewStopRequested { false };
     std::atomic<bool> filePreviewRequested { false };
     std::atomic<bool> stateReady { false };
     std::atomic<bool> samplesFromArchive { false };
