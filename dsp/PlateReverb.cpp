@@ -638,7 +638,7 @@ void DattoroTank::setDamping (float x)
 
 void DattoroTank::setDecay (float x)
 {
-    decay.setTargetValue (std::pow (x, 0.4f) * 0.8895f + 0.11f);
+    decay.setTargetValue (decayCurve (x, [] (float v) { return std::pow (v, 0.4f) * 0.8895f + 0.11f; }));
 }
 
 void DattoroTank::setModulation (float rateHz, float depth)

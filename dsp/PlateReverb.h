@@ -5,6 +5,7 @@
 // at every sample rate.
 
 #include "dsp/PhaseRamp.h"
+#include "dsp/Remembered.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -366,6 +367,7 @@ private:
     juce::HeapBlock<char> modulationStorage;
     juce::dsp::AudioBlock<float> modulationBlock;
     juce::SmoothedValue<float> decay, dampingAmount, modulationRate, modulationDepth;
+    Remembered decayCurve;
 
     // The loop is run in pieces no longer than its shortest feedback path (the modulated
     // all-passes' 666 samples), stage by stage over each piece.

@@ -300,7 +300,7 @@ void SendDelayCore::updateParameters (int numSamples)
     drive.setDrive (juce::jlimit (0.000001f, 1.0f, settings.drive));
 
     const auto m = settings.modRate;
-    const auto rateHz = std::abs ((std::pow (300.0f, m) - 1.0f) / 299.0f * 19.95f + 0.05f);
+    const auto rateHz = rateCurve (m, [] (float v) { return std::abs ((std::pow (300.0f, v) - 1.0f) / 299.0f * 19.95f + 0.05f); });
     lfo.setRate (rateHz * lfo.inverseSampleRate);
 
     modulationDepth.setTargetValue (settings.modDepth * 0.5f);

@@ -4,6 +4,7 @@
 // normal or ping-pong routing, tanh-limited feedback through a high-pass and a low-pass, a slow
 // time glide, LFO time modulation, output drive and ducking against the dry signal.
 
+#include "dsp/Remembered.h"
 #include "dsp/ReservedMemory.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TempoLfo.h"
@@ -340,6 +341,7 @@ private:
     bool pingPong = false;
     juce::AudioBuffer<float> modulationBuffer;
     SendDelayLine delayLine;
+    Remembered rateCurve;
     std::atomic<int> wantedLength { 0 }; // audio thread to message thread: what the tempo needs
     int offeredLength = 0;               // message thread
     std::mutex memoryGuard;              // between prepare and serviceMemory, never the audio thread

@@ -86,7 +86,7 @@ void SendReverbCore::updateParameters()
 
     outputGain.setGainDecibels (juce::jlimit (0.0f, 1.0f, s.gain) * 24.0f - 12.0f);
 
-    const auto rateHz = modulationRateHz (s.modRate);
+    const auto rateHz = rateCurve (s.modRate, [] (float v) { return modulationRateHz (v); });
     chorus.setRate (rateHz);
 
     const auto p = juce::jlimit (0.0f, 1.0f, s.modDepth);

@@ -5,6 +5,7 @@
 // gain of -12..+12 dB and ducking against the dry signal.
 
 #include "dsp/PlateReverb.h"
+#include "dsp/Remembered.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TptOnePole.h"
 #include "dsp/ZvChorus.h"
@@ -103,6 +104,7 @@ private:
     juce::dsp::Gain<float> outputGain;
     DattoroTank tank;
     ZvChorus chorus;
+    Remembered rateCurve;
     bool duckingActive = false;
     bool clear = true;
     ZvDucker_Engine ducker;
