@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <cstdio>
 
@@ -90,6 +92,25 @@ namespace
         state.counters["worst_block"] = worstCpu / period;
         state.counters["worst_block_wall"] = worstWall / period;
         state.SetLabel ("per second of audio");
+
+        // The render repeats exactly (seeded, no message loop), so the least time of a block
+        // over fresh repetitions leaves out what the machine's other work added to it; the
+        // slowest block by that measure is the callback's own ("worst_block_least").
+        if (timedBlocks > 0)
+        {
+            std::vector<double> least ((size_t) timedBlocks, 1.0e9);
+            for (int round = 0; round < 5; ++round)
+            {
+                benchrig::Rig again (scenario);
+                for (int b = 0; b < timedBlocks; ++b)
+                {
+                    const auto cpuStart = threadSeconds();
+                    again.processBlock();
+                    least[(size_t) b] = std::min (least[(size_t) b], threadSeconds() - cpuStart);
+                }
+            }
+            state.counters["worst_block_least"] = *std::max_element (least.begin(), least.end()) / period;
+        }
     }
 
     benchrig::Scenario everythingOn()
@@ -163,7 +184,8 @@ static void BM_EverythingOnSendsOffSecond (benchmark::State& state)
 
 static void BM_WorstClockSecond (benchmark::State& state)
 {
-    // The slowest of 10,000 blocks (6.7 s of audio).
+    // The slowest of 10,000 blocks (6.7 s of audio), as timed and as the least of five
+    // repetitions of each block.
     auto s = everythingOn();
     s.bpm = 300.0;
     s.clockSpeed = 6; // 1/64

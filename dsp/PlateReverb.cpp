@@ -201,8 +201,7 @@ void ModulatedAPF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 void ModulatedAPF_For_Reverb::reset()
 {
     std::fill (data.get(), data.get() + mask + 1, 0.0f);
-    lfoPhase = 0.0f;
-    updateCounter = 0;
+    restartSweep();
 }
 
 void ModulatedAPF_For_Reverb::updateReadPosition() noexcept
@@ -446,11 +445,16 @@ float DattoroDiffuser::preDelayInSamples (float setting) const noexcept
 
 void DattoroDiffuser::reset()
 {
-    bandLimitState = 0.0f;
     stage1.reset();
     stage2.reset();
     stage3.reset();
     stage4.reset();
+    resetSilent();
+}
+
+void DattoroDiffuser::resetSilent()
+{
+    bandLimitState = 0.0f;
 
     // After a reset the pre-delay sits at the stored setting at once, so that an unchanged
     // setting keeps its time across transport restarts and re-prepares.
@@ -619,7 +623,6 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void DattoroTank::reset()
 {
-    crossFeedLeft = crossFeedRight = 0.0f;
     allPassLeft.reset();
     allPassRight.reset();
     modAllPassLeft.reset();
@@ -628,6 +631,14 @@ void DattoroTank::reset()
     lineB.reset();
     lineC.reset();
     lineD.reset();
+    resetSilent();
+}
+
+void DattoroTank::resetSilent()
+{
+    crossFeedLeft = crossFeedRight = 0.0f;
+    modAllPassLeft.restartSweep();
+    modAllPassRight.restartSweep();
     dampingLeft = dampingRight = 0.0f;
 }
 

@@ -139,6 +139,9 @@ public:
         the sweep and the write position move as there. */
     void advanceSilent (int n) noexcept;
 
+    /** The sweep from its start, as reset() leaves it (without clearing the ring). */
+    void restartSweep() noexcept    { lfoPhase = 0.0f; updateCounter = 0; }
+
 private:
     void advancePhase() noexcept
     {
@@ -291,6 +294,10 @@ public:
         pre-delay's glide moves as there. */
     void advanceSilent (int n) noexcept;
 
+    /** reset() of a diffuser whose rings hold nothing but +0: all but the clearing of the
+        all-passes, which where they stand makes no difference to what they read. */
+    void resetSilent();
+
     /** x in 0..1 (clamped by the caller): 0..0.5 s along the exponential curve. */
     void setPreDelay (float x);
 
@@ -341,6 +348,10 @@ public:
         then gives): its glides and modulation move as there; with `running` false, only those
         that a reset keeps. */
     void advanceSilent (int n, bool running) noexcept;
+
+    /** reset() of a tank whose lines and all-passes hold nothing but +0: all but clearing
+        them, which where they stand makes no difference to what they read. */
+    void resetSilent();
 
     float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
     float getDampingCutoff() const noexcept         { return dampingCutoff; }

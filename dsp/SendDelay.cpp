@@ -204,8 +204,7 @@ void SendDelayCore::reset()
     feedbackSample[0] = feedbackSample[1] = 0.0f;
     drive.reset();
     ducker.reset();
-    stereoBuffer.reset();
-    lfo.reset();
+    lfo.reset(); // (the stereo buffer, which nothing writes, stays as its prepare cleared it)
     timeBlock.clear();
     updateMaxDelay();
     refresh = true;

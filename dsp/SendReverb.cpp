@@ -60,11 +60,24 @@ void SendReverbCore::reset()
     const auto steps = (int) std::floor (spec.sampleRate * 0.0004);
     highPassControl.reset (steps);
     lowPassControl.reset (steps);
-    chorus.reset();
+    // A clear reverb's rings hold +0 already: clearing them again (at every transport start)
+    // would only cost the memory traffic.
+    if (clear)
+        chorus.resetSilent();
+    else
+        chorus.reset();
     std::fill (std::begin (highPassState), std::end (highPassState), 0.0f);
     std::fill (std::begin (lowPassState), std::end (lowPassState), 0.0f);
-    diffuser.reset();
-    tank.reset();
+    if (clear)
+    {
+        diffuser.resetSilent();
+        tank.resetSilent();
+    }
+    else
+    {
+        diffuser.reset();
+        tank.reset();
+    }
     outputGain.reset();
     ducker.reset();
 }

@@ -84,8 +84,13 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ZvChorus::reset()
 {
-    std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
     delayLine.reset();
+    resetSilent();
+}
+
+void ZvChorus::resetSilent()
+{
+    std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
     mixer.reset(); // its gains stand at their targets
     mixerGlideLeft = 0;
     lfo.reset();

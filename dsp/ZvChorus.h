@@ -31,6 +31,10 @@ public:
     void setHighpass (float value);
     void applyParameters();
 
+    /** reset() of a chorus whose line holds nothing but +0 (see advanceSilent): all but the
+        clearing of the line, which where it stands makes no difference to what it reads. */
+    void resetSilent();
+
     /** process() of n samples of +0 on `numChannels` channels while it holds nothing but +0
         (which it then gives): the glides, the modulation, the mixer's glide and the line's
         write positions move as there. */
