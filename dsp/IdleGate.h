@@ -91,22 +91,28 @@ private:
         (sound mostly shows within a block's first samples). */
     static bool allBitsClear (const juce::dsp::AudioBlock<const float>& block, std::uint32_t mask) noexcept
     {
+        constexpr size_t run = 32;
         const auto n = block.getNumSamples();
+        const auto orOf = [mask] (const float* x, size_t count) noexcept
+        {
+            std::uint32_t bits = 0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                std::uint32_t b;
+                std::memcpy (&b, x + i, sizeof b);
+                bits |= b;
+            }
+            return bits & mask;
+        };
         for (size_t c = 0; c < block.getNumChannels(); ++c)
         {
             const auto* x = block.getChannelPointer (c);
-            for (size_t start = 0; start < n; start += 32)
-            {
-                std::uint32_t bits = 0;
-                for (size_t i = start; i < juce::jmin (n, start + 32); ++i)
-                {
-                    std::uint32_t b;
-                    std::memcpy (&b, x + i, sizeof b);
-                    bits |= b & mask;
-                }
-                if (bits != 0)
+            size_t start = 0;
+            for (; start + run <= n; start += run)
+                if (orOf (x + start, run) != 0)
                     return false;
-            }
+            if (orOf (x + start, n - start) != 0)
+                return false;
         }
         return true;
     }

@@ -299,11 +299,17 @@ void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
         const auto inc = _mm_setr_ps (a.steadyIncrement, b.steadyIncrement, 0.0f, 0.0f);
         const auto one = _mm_set1_ps (1.0f);
         auto p = _mm_setr_ps (a.phase, b.phase, 0.0f, 0.0f);
-        for (int i = 0; i < n; ++i)
+        const auto step = [&] { const auto v = _mm_add_ps (p, inc); p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one)); };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            const auto v = _mm_add_ps (p, inc);
-            p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one));
+            step();
+            step();
+            step();
+            step();
         }
+        for (; i < n; ++i)
+            step();
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, p);
         a.phase = lanes[0] - std::floor (lanes[0]);
