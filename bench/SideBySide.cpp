@@ -155,6 +155,20 @@ namespace side_by_side
         }
     }
 
+    /** The drum sampler peer loads its kit in the background: waits until a note sounds (at
+        most 10 s). */
+    void waitForKit (juce::AudioPluginInstance& drums, double rate)
+    {
+        juce::AudioBuffer<float> probe (2, block * 16);
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            renderThrough (drums, rate, probe.getNumSamples(), nullptr, 36, &probe);
+            if (zhost::measure (probe).peak > 0.0f)
+                return;
+            zhost::pumpMessages (100);
+        }
+    }
+
     /** A VST3 instance at `rate` playing a 16-slice sample, one slice per step, every step on;
         with `everything`, everything in the unit's path and the master chain on. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (zhost::PluginLoader& loader, const juce::File& vst3, const juce::File& sample,
@@ -250,15 +264,7 @@ namespace side_by_side
             std::fprintf (stderr, "%s\n", error.toRawUTF8());
             return 2;
         }
-        // The kit loads in the background: wait until a note sounds (at most 10 s).
-        juce::AudioBuffer<float> probe (2, block * 16);
-        for (int tries = 0; tries < 100; ++tries)
-        {
-            renderThrough (*drums, rate, probe.getNumSamples(), nullptr, 36, &probe);
-            if (zhost::measure (probe).peak > 0.0f)
-                break;
-            zhost::pumpMessages (100);
-        }
+        waitForKit (*drums, rate);
         const auto afterDrums = residentMegabytes();
 
         auto plate = loadLv2 (lv2, "urn:dragonfly:plate", rate, error);
@@ -364,16 +370,7 @@ namespace side_by_side
             return 2;
         }
         if (vst3 == nullptr)
-        {
-            juce::AudioBuffer<float> probe (2, block * 16);
-            for (int tries = 0; tries < 100; ++tries)
-            {
-                renderThrough (*instance, rate, probe.getNumSamples(), nullptr, 36, &probe);
-                if (zhost::measure (probe).peak > 0.0f)
-                    break;
-                zhost::pumpMessages (100);
-            }
-        }
+            waitForKit (*instance, rate);
         const auto loaded = residentMegabytes();
 
         // The host's message loop gets a turn every second of audio, as the plug-in's timers would.

@@ -40,6 +40,10 @@ public:
     float offset = 0.0f;
     float steadyIncrement = 0.0f;
     float oneShotLimit = 0.9999f;
+
+private:
+    template <typename Sink>
+    void run (int n, Sink&& out) noexcept;
 };
 
 /** a.advance (n) and b.advance (n); two steady cycling ramps step together in the lanes of one

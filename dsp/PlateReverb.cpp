@@ -229,10 +229,9 @@ float ModulatedAPF_For_Reverb::processSample (float x) noexcept
     return v - gain * w;
 }
 
-void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+template <typename Span>
+void ModulatedAPF_For_Reverb::sweep (int n, Span&& span) noexcept
 {
-    const auto size = mask + 1;
-    const auto g = gain;
     for (int done = 0; done < n;)
     {
         advancePhase();
@@ -240,12 +239,22 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
             updateReadPosition();
 
         // This sample and the ones before the next move of the read position share it.
-        const auto span = juce::jmin (updateCounter, n - done);
-        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
-        updateCounter -= span - 1;
+        const auto count = juce::jmin (updateCounter, n - done);
+        advanceModulatedApfPhase (lfoPhase, lfoIncrement, count - 1);
+        updateCounter -= count - 1;
+        span (done, count);
+        done += count;
+    }
+}
 
+void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+{
+    const auto size = mask + 1;
+    const auto g = gain;
+    sweep (n, [&] (int done, int count)
+    {
         const auto f = fraction;
-        for (int end = done + span; done < end;)
+        for (int end = done + count; done < end;)
         {
             // A run wraps none of the three positions; it is shorter than the delay (at most
             // 64 samples), so its writes never reach its reads.
@@ -266,24 +275,13 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
             writePosition = (writePosition + run) & mask;
             done += run;
         }
-    }
+    });
 }
 
 void ModulatedAPF_For_Reverb::advanceSilent (int n) noexcept
 {
     // processBlock() less the samples.
-    for (int done = 0; done < n;)
-    {
-        advancePhase();
-        if (--updateCounter <= 0)
-            updateReadPosition();
-
-        const auto span = juce::jmin (updateCounter, n - done);
-        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
-        updateCounter -= span - 1;
-        writePosition = (writePosition + span) & mask;
-        done += span;
-    }
+    sweep (n, [this] (int, int count) { writePosition = (writePosition + count) & mask; });
 }
 
 void ModulatedAPF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)

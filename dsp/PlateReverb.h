@@ -151,6 +151,10 @@ private:
     }
 
     void updateReadPosition() noexcept;
+    /** The sweep over n samples: span (first, count) for each stretch that shares a read
+        position. */
+    template <typename Span>
+    void sweep (int n, Span&& span) noexcept;
 
     float sampleRate = 1000.0f;
     float delayTime = 0.0f;

@@ -4,6 +4,7 @@
 #include "dsp/VectorMath.h"
 
 #include <cmath>
+#include <utility>
 #include <mutex>
 
 #if defined (__SSE2__) || defined (_M_X64)
@@ -310,16 +311,7 @@ template <typename Piece>
 void SendDelayCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
 {
     delayLine.takeOffer();
-
-    // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
-    const auto maxBlock = timeBlock.getNumSamples();
-    const auto n = block.getNumSamples();
-    for (size_t start = 0; start < n; start += maxBlock)
-    {
-        const auto len = juce::jmin (maxBlock, n - start);
-        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        piece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
-    }
+    forEachPreparedPiece (block, sideChain, timeBlock.getNumSamples(), std::forward<Piece> (piece));
 }
 
 void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
@@ -366,22 +358,36 @@ void SendDelayCore::silentPiece (int n, int c, const juce::dsp::AudioBlock<const
     if (! running)
         return;
 
-    if (ducking && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
-        ducker.computeGain (sideChain);
-    else if (! ducking)
+    if (ducking)
+        duckLevel (sideChain);
+    else
         ducker.reset();
 
     lfo.advance (n, (int) modulationBuffer.getNumChannels());
+    glideTimes (n);
+}
 
+void SendDelayCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideChain) noexcept
+{
+    if (sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+        ducker.computeGain (sideChain);
+}
+
+void SendDelayCore::glideTimes (int n) noexcept
+{
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
     if (snapTime)
+    {
         timeSmoother.reset ((double) timeSub.getSample (0, 0));
-    else
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* t = timeSub.getChannelPointer ((size_t) ch);
-            timeSmoother.processConstant (ch, (double) t[0], t, n);
-        }
+        return;
+    }
+
+    // The piece's time is one value across it (updateTiming fills it).
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* t = timeSub.getChannelPointer ((size_t) ch);
+        timeSmoother.processConstant (ch, (double) t[0], t, n);
+    }
 }
 
 void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
@@ -413,8 +419,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     {
         ducker.setSensitivity (settings.duckSensitivity);
         ducker.setRelease (settings.duckRelease);
-        if (sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
-            ducker.computeGain (sideChain);
+        duckLevel (sideChain);
     }
 
     juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
@@ -428,20 +433,8 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         scaleByGlidingAmount (modulationDepth, m0, m1, n);
     }
 
+    glideTimes (n);
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
-    if (snapTime)
-    {
-        timeSmoother.reset ((double) timeSub.getSample (0, 0));
-    }
-    else
-    {
-        // The piece's time is one value across it (updateTiming fills it).
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* t = timeSub.getChannelPointer ((size_t) ch);
-            timeSmoother.processConstant (ch, (double) t[0], t, n);
-        }
-    }
 
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();

@@ -309,6 +309,11 @@ public:
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     void silentPiece (int numSamples, int numChannels, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
+    /** The ducking's level from the side chain (the sensitivity and release set before). */
+    void duckLevel (const juce::dsp::AudioBlock<const float>& sideChain) noexcept;
+    /** The time glide over n samples: it snaps to the set time after a refresh, else glides
+        the time block that updateTiming filled. */
+    void glideTimes (int n) noexcept;
     /** processStepMode's pieces of the prepared block size. */
     template <typename Piece>
     void forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece);

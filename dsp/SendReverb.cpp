@@ -1,6 +1,7 @@
 #include "dsp/SendReverb.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -110,15 +111,7 @@ void SendReverbCore::updateParameters()
 template <typename Piece>
 void SendReverbCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
 {
-    // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
-    const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
-    const auto n = block.getNumSamples();
-    for (size_t start = 0; start < n; start += maxBlock)
-    {
-        const auto len = juce::jmin (maxBlock, n - start);
-        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        piece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
-    }
+    forEachPreparedPiece (block, sideChain, (size_t) juce::jmax (1u, spec.maximumBlockSize), std::forward<Piece> (piece));
 }
 
 void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)

@@ -225,45 +225,30 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        // Only while the transport is stopped: while it plays, the sends' modulation and glides
-        // advance with every sample, so that a render does not depend on where blocks begin. A
-        // send that holds nothing takes a block of +0 by its silent step, which keeps that time
-        // without the signal work; the voices leave an unused send bus at +0.
-        delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
-        if (! delaySilent)
+        // A send is left out by its gate only while the transport is stopped: while it plays,
+        // the sends' modulation and glides advance with every sample, so that a render does not
+        // depend on where blocks begin. A send that holds nothing takes a block of +0 by its
+        // silent step, which keeps that time without the signal work; the voices leave an
+        // unused send bus at +0. Returns whether the send's output may be left out.
+        const auto runSend = [&] (auto& send, IdleGate& gate, juce::dsp::AudioBlock<float> block)
         {
-            if (sendDelay.isClear() && (voicesSilent || IdleGate::isPositiveZero (delayBlock)))
+            if (gate.skip (stopped, voicesSilent, block))
+                return true;
+            if (send.isClear() && (voicesSilent || IdleGate::isPositiveZero (block)))
             {
-                sendDelay.processSilent (delayBlock, side, ! stopped);
-                delayGate.ranSilent (n);
-                delaySilent = stopped;
+                send.processSilent (block, side, ! stopped);
+                gate.ranSilent (n);
+                return stopped;
             }
-            else
-            {
-                sendBufferZeros = 0;
-                sendDelay.processStepMode (delayBlock, side);
-                delayGate.ran (delayBlock);
-            }
-        }
+            sendBufferZeros = 0;
+            send.processStepMode (block, side);
+            gate.ran (block);
+            return false;
+        };
+        delaySilent = runSend (sendDelay, delayGate, delayBlock);
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
-        juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
-        if (! reverbSilent)
-        {
-            if (sendReverb.isClear() && (voicesSilent || IdleGate::isPositiveZero (reverbBlock)))
-            {
-                sendReverb.processSilent (reverbBlock, side, ! stopped);
-                reverbGate.ranSilent (n);
-                reverbSilent = stopped;
-            }
-            else
-            {
-                sendBufferZeros = 0;
-                sendReverb.processStepMode (reverbBlock, side);
-                reverbGate.ran (reverbBlock);
-            }
-        }
+        reverbSilent = runSend (sendReverb, reverbGate, juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n));
     }
 
     if (! reverbSilent)

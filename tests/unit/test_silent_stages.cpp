@@ -121,16 +121,58 @@ namespace
             EXPECT_GT (dsptest::peak (outA, 0, silentLength, total - silentLength), 1.0e-3f) << "the stage is silent";
         }
     };
+
+    template <typename Settings>
+    struct Case
+    {
+        const char* what;
+        std::function<void (Settings&, int)> settings; // of a block, from the defaults
+    };
+
+    /** Every case at two rates, in fixed and irregular blocks, playing and standing, for a
+        send core (processStepMode, processSilent, isClear, setSettings). */
+    template <typename Core, typename Settings>
+    void expectSilentStepsAsProcessing (const std::vector<Case<Settings>>& cases)
+    {
+        Pair<Core> pair;
+        pair.process = [] (Core& core, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+        {
+            core.processStepMode (b, side);
+        };
+        pair.silent = [] (Core& core, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side, bool running)
+        {
+            core.processSilent (b, side, running);
+        };
+        pair.clear = [] (const Core& core) { return core.isClear(); };
+
+        for (const auto& c : cases)
+            for (const auto rate : { 48000.0, 96000.0 })
+                for (const auto irregular : { false, true })
+                    for (const auto running : { true, false })
+                    {
+                        SCOPED_TRACE (juce::String (c.what) + ", " + juce::String (rate) + " Hz" + (irregular ? ", irregular blocks" : "")
+                                      + (running ? ", playing" : ", standing"));
+                        Core a, b;
+                        pair.settle = [&c] (Core& core, int block)
+                        {
+                            Settings s;
+                            c.settings (s, block);
+                            core.setSettings (s);
+                        };
+                        for (auto* core : { &a, &b })
+                        {
+                            pair.settle (*core, 0);
+                            core->prepare (dsptest::spec (rate, 512));
+                            core->reset();
+                        }
+                        pair.expectSameOutput (a, b, rate, blockSizes (512, irregular), 1.5, 1.5, running);
+                    }
+    }
 }
 
 TEST (SilentStages, SendDelayStepsThroughSilenceAsItProcessesIt)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void (SendDelaySettings&, int)> settings;
-    };
-    const Case cases[] = {
+    expectSilentStepsAsProcessing<SendDelayCore, SendDelaySettings> ({
         { "defaults", [] (SendDelaySettings&, int) {} },
         { "ping-pong, modulation, drive and ducking",
           [] (SendDelaySettings& s, int)
@@ -158,48 +200,12 @@ TEST (SilentStages, SendDelayStepsThroughSilenceAsItProcessesIt)
               s.duckSensitivity = block % 50 < 25 ? 0.6f : 0.0f;
               s.tempoReciprocal = 1.0f / (90.0f + 60.0f * t);
           } },
-    };
-
-    Pair<SendDelayCore> pair;
-    pair.process = [] (SendDelayCore& d, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side) { d.processStepMode (b, side); };
-    pair.silent = [] (SendDelayCore& d, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side, bool running)
-    {
-        d.processSilent (b, side, running);
-    };
-    pair.clear = [] (const SendDelayCore& d) { return d.isClear(); };
-
-    for (const auto& c : cases)
-        for (const auto rate : { 48000.0, 96000.0 })
-            for (const auto irregular : { false, true })
-                for (const auto running : { true, false })
-                {
-                    SCOPED_TRACE (juce::String (c.what) + ", " + juce::String (rate) + " Hz" + (irregular ? ", irregular blocks" : "")
-                                  + (running ? ", playing" : ", standing"));
-                    SendDelayCore a, b;
-                    pair.settle = [&c] (SendDelayCore& d, int block)
-                    {
-                        SendDelaySettings s;
-                        c.settings (s, block);
-                        d.setSettings (s);
-                    };
-                    for (auto* d : { &a, &b })
-                    {
-                        pair.settle (*d, 0);
-                        d->prepare (dsptest::spec (rate, 512));
-                        d->reset();
-                    }
-                    pair.expectSameOutput (a, b, rate, blockSizes (512, irregular), 1.5, 1.5, running);
-                }
+    });
 }
 
 TEST (SilentStages, SendReverbStepsThroughSilenceAsItProcessesIt)
 {
-    struct Case
-    {
-        const char* what;
-        std::function<void (SendReverbSettings&, int)> settings;
-    };
-    const Case cases[] = {
+    expectSilentStepsAsProcessing<SendReverbCore, SendReverbSettings> ({
         { "defaults", [] (SendReverbSettings&, int) {} },
         { "the everything-on settings: decay, modulation and ducking",
           [] (SendReverbSettings& s, int)
@@ -223,37 +229,7 @@ TEST (SilentStages, SendReverbStepsThroughSilenceAsItProcessesIt)
               s.duckSensitivity = block % 50 < 25 ? 0.6f : 0.0f;
               s.duckRelease = t;
           } },
-    };
-
-    Pair<SendReverbCore> pair;
-    pair.process = [] (SendReverbCore& r, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side) { r.processStepMode (b, side); };
-    pair.silent = [] (SendReverbCore& r, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side, bool running)
-    {
-        r.processSilent (b, side, running);
-    };
-    pair.clear = [] (const SendReverbCore& r) { return r.isClear(); };
-
-    for (const auto& c : cases)
-        for (const auto rate : { 48000.0, 96000.0 })
-            for (const auto irregular : { false, true })
-                for (const auto running : { true, false })
-                {
-                    SCOPED_TRACE (juce::String (c.what) + ", " + juce::String (rate) + " Hz" + (irregular ? ", irregular blocks" : "")
-                                  + (running ? ", playing" : ", standing"));
-                    SendReverbCore a, b;
-                    pair.settle = [&c] (SendReverbCore& r, int block)
-                    {
-                        SendReverbSettings s;
-                        c.settings (s, block);
-                        r.setSettings (s);
-                    };
-                    for (auto* r : { &a, &b })
-                    {
-                        pair.settle (*r, 0);
-                        r->prepare (dsptest::spec (rate, 512));
-                    }
-                    pair.expectSameOutput (a, b, rate, blockSizes (512, irregular), 1.5, 1.5, running);
-                }
+    });
 }
 
 } // namespace test_silent_stages
