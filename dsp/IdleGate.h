@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 class IdleGate
 {
@@ -49,8 +50,7 @@ public:
             quietSamples = 0;
             return;
         }
-        quietSamples += (int) output.getNumSamples();
-        idle = quietSamples >= memory;
+        countQuiet ((int) output.getNumSamples());
     }
 
     /** ran() for a stage that gave +0 throughout (its silent step), without looking. */
@@ -58,8 +58,7 @@ public:
     {
         if (! silentInput)
             return;
-        quietSamples += numSamples;
-        idle = quietSamples >= memory;
+        countQuiet (numSamples);
     }
 
     /** True when every sample is +0 or -0. */
@@ -87,6 +86,16 @@ public:
     }
 
 private:
+    /** The quiet time grows by `numSamples`, and stops at the largest count: a stage that runs
+        on silence for hours (while the transport plays, or with a stage that is never left
+        out) stays quiet rather than counting round to a negative time. */
+    void countQuiet (int numSamples) noexcept
+    {
+        quietSamples = numSamples < std::numeric_limits<int>::max() - quietSamples ? quietSamples + numSamples
+                                                                                  : std::numeric_limits<int>::max();
+        idle = quietSamples >= memory;
+    }
+
     /** True when no sample has a bit of `mask` set; stops at the first run of 32 that has
         (sound mostly shows within a block's first samples). */
     static bool allBitsClear (const juce::dsp::AudioBlock<const float>& block, std::uint32_t mask) noexcept
