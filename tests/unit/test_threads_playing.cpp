@@ -221,6 +221,34 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
         }
 }
 
+TEST_F (PlayingThreads, SendDelayLineFollowsTheTempoWhilePlaying)
+{
+    // The audio thread plays at the tempo the test sets; the message thread's turns make the
+    // send delay's line as long as the slow tempo reaches (18 s at 30 BPM) and later shorter
+    // for a fast one, while the audio thread keeps writing and reading it.
+    std::atomic<double> bpm { 30.0 };
+    audio.beforeBlock = [&] (int) { audio.head.bpm = bpm.load(); };
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    auto& delay = p.mainEngine->getStepEngine().getSendDelay().getCore();
+    int resident = 0;
+    const auto residentReaches = [&] (auto enough)
+    {
+        return AudioThread::pumpUntil ([&]
+        {
+            if (const auto r = delay.serviceMemory(); r >= 0)
+                resident = r;
+            return enough (resident);
+        }, 20000);
+    };
+
+    EXPECT_TRUE (residentReaches ([] (int r) { return r >= (int) (18.0 * rate); })) << "holds " << resident;
+    bpm = 300.0;
+    EXPECT_TRUE (residentReaches ([] (int r) { return r <= (int) (3.0 * rate); })) << "holds " << resident;
+    EXPECT_TRUE (audio.soundsAgain (5000));
+}
+
 TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
 {
     const int lengths[] = { 6000, 9000, 12000 };
