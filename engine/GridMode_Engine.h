@@ -5,8 +5,9 @@
 // and not processed.
 //
 // Threads: setSampleSlots, updateTrackSounds and attachState run on the message thread (the
-// processor's publication of new samples). The grid sampler guards its slot table and sounds with a lock that the audio thread
-// never takes (nothing on the audio thread reads them in this edition).
+// processor's publication of new samples). The grid sampler guards its slot table and sounds
+// with a lock that the audio thread never takes (nothing on the audio thread reads them in this
+// edition).
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/ShaperTables.h"
