@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 // Threads
 // - Audio thread: processBlock and what it calls. It never allocates, frees, logs, touches files
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
@@ -23,6 +21,7 @@
 #include "core/SampleSlot.h"
 #include "core/StateRestoreListener.h"
 #include "core/ZvParamBase.h"
+#include "dsp/SilenceRamp.h"
 #include "engine/Zelmo2_MainEngine.h"
 #include "gui/editor/MyAudioThumbnail.h"
 #include "gui/editor/PluginSettingState.h"
@@ -90,7 +89,9 @@ public:
         installed is replaced. */
     void stageSampleHandover (int slot, std::unique_ptr<SampleSlot> sample);
 
-    /** Copies the current slot views to the engines and frees samples the audio thread retired. */
+    /** Gives the grid engine the installed samples' views (rebuilding its track sounds) and frees
+        the samples the audio thread retired. The step sampler already has the views: the audio
+        thread set them as it installed the samples. */
     void publishSampleSlots();
 
     /** The sample currently installed in `slot` (message thread; stays valid until the next
@@ -285,11 +286,8 @@ public:
     std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
     std::array<std::unique_ptr<MyAudioThumbnail>, numSampleSlots> thumbnails;
 
-    /** The views of the installed samples as last published to the engines (message thread). */
+    /** The views of the installed samples as last published to the grid engine (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;
-    // Serialises the two writers of the engine's slot views: the message thread's publication and
-    // a host thread's prepare. The audio thread never takes it.
-    std::mutex slotWriters;
 
     /** Views of the samples installed right now. */
     Zelmo2_MainEngine::SlotViews currentSlotViews() const;
@@ -352,6 +350,9 @@ public:
     static float slicePreviewGain (float masterVolume) noexcept;
 
     juce::LinearSmoothedValue<float>& getOutputFade() noexcept { return outputFade; }
+    /** The short ramp into the silence of a restore and out of any silent stretch. */
+    const SilenceRamp& getSilenceRamp() const noexcept { return silenceRamp; }
+    static constexpr double silenceRampSeconds = 0.01;
     juce::LinearSmoothedValue<float>& getFilePreviewGain() noexcept { return filePreviewGain; }
 
 private:
@@ -363,8 +364,9 @@ private:
     void startPreviewDecode (const juce::String& path);
 
     // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio
-    // thread owns installedSlots; replaced samples go into retiredSamples and are freed on the
-    // message thread after the engines no longer hold views on them.
+    // thread owns installedSlots and is the one writer of the step sampler's views; replaced
+    // samples go into retiredSamples and are freed on the message thread by the publication it
+    // asks for, after the engines no longer hold views on them.
     std::array<std::atomic<SampleSlot*>, numSampleSlots> pendingSlots {};
     std::array<std::atomic<SampleSlot*>, numSampleSlots> installedSlots {};
     moodycamel::ReaderWriterQueue<SampleSlot*> retiredSamples { 64 };
@@ -387,10 +389,20 @@ private:
 
     juce::LinearSmoothedValue<float> outputFade { 0.0f }; // audio thread after prepare
 
-    // The state restore asks the audio thread to silence the output and later to fade it in
-    // again; the smoother itself is only touched by the audio thread (and by prepare).
-    enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
-    std::atomic<int> outputFadeCommand { noFadeCommand };
+    // A restore never cuts the output: while it asks for silence (restoreMute, restoreQueued)
+    // the engine plays on under `silenceRamp` until that has reached 0, and only then do the
+    // blocks go silent and the step engine's voices stop. At its end the restore asks for the
+    // fade-in (`outputFadeInRequested`), which the audio thread starts once the output is
+    // silent; every silent stretch ends with `silenceRamp` rising again. The ramp and the two
+    // plain flags are only touched by the audio thread (and by prepare).
+    std::atomic<bool> outputFadeInRequested { false };
+    SilenceRamp silenceRamp;
+    bool fadeInPending = false;        // a requested fade-in waits for the silence
+    bool voicesStoppedForSilence = false;
+
+    /** Steps the silence ramp for a block; true when the block is to be silent (the ramp has
+        reached 0 while silence is asked for). */
+    bool rampTowardsSilence() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
 };

@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -715,6 +716,20 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
     }
 
     return true;
+}
+
+Faults threadFaults() noexcept
+{
+    struct rusage usage {};
+    Faults f;
+
+    if (zhostWatchdogSyscall (SYS_getrusage, RUSAGE_THREAD, (long) &usage, 0, 0, 0, 0) == 0)
+    {
+        f.minor = (std::uint64_t) usage.ru_minflt;
+        f.major = (std::uint64_t) usage.ru_majflt;
+    }
+
+    return f;
 }
 
 void startWatching() noexcept         { watched = true; }

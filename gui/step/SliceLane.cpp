@@ -4,6 +4,7 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
+#include "model/TreeRead.h"
 
 namespace slice_lane
 {
@@ -200,7 +201,7 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     {
         auto number = [&tree] (const juce::String& key, double fallback)
         {
-            return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+            return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
         };
         const auto slp1 = number (sliceKeyPrefix + "slp1", -1.0), slp2 = number (sliceKeyPrefix + "slp2", -1.0);
         const auto a = number (trimKeyPrefix + "a", 0.0), b = number (trimKeyPrefix + "b", 1.0);
@@ -235,8 +236,8 @@ void SliceLane_StepSamplePanel::assignSlice (const StepSliceRecord& record)
         tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), (double) record.sliceEnd, nullptr);
         tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), (double) record.trimStart, nullptr);
         tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), (double) record.trimEnd, nullptr);
-        const auto a = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "a"), 0.0);
-        const auto b = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "b"), 1.0);
+        const auto a = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "a"), 0.0);
+        const auto b = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "b"), 1.0);
         trimStart = a;
         trimEnd = juce::jmax (b, a);
     }
@@ -621,7 +622,7 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     rebuildKeyPrefixes();
     auto number = [&tree] (const juce::String& key, double fallback)
     {
-        return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+        return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
     };
     lane->clipboard.sliceStart = number (sliceKeyPrefix + "slp1", -1.0);
     lane->clipboard.sliceEnd = number (sliceKeyPrefix + "slp2", -1.0);
@@ -853,7 +854,7 @@ void SliceLaneUnit::resetLane()
 
     std::array<juce::uint8, 16> locks {};
     for (int k = 0; k < 16; ++k)
-        locks[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
+        locks[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
 
     for (int k = 0; k < 16; ++k)
     {
@@ -905,7 +906,7 @@ void SliceLaneUnit::readJoinFlags()
     const auto tree = stepTree();
     const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        joins[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
+        joins[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
 }
 
 void SliceLaneUnit::commitOverlayJoins()

@@ -2,6 +2,7 @@
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "model/MasterData.h"
+#include "model/TreeRead.h"
 
 namespace step_lanes
 {
@@ -84,7 +85,8 @@ namespace step_lanes
 
         ~DefaultingPropertySource() override { tree.removeListener (this); }
 
-        juce::var getValue() const override { return tree.getProperty (property, fallback); }
+        // A stored number that is NaN or infinite (a damaged state) shows as the default.
+        juce::var getValue() const override { return TreeRead::usableVar (tree.getProperty (property, fallback), fallback); }
 
         void setValue (const juce::var& newValue) override
         {
@@ -122,7 +124,7 @@ void StepBinding::bindButton (juce::ValueTree tree, const juce::Identifier& prop
 void StepBinding::bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox& box)
 {
     box.getSelectedIdAsValue().referTo (step_lanes::keepingValue (tree, property, defaultId));
-    box.setSelectedId ((int) tree.getProperty (property, defaultId), juce::dontSendNotification);
+    box.setSelectedId (TreeRead::varInt (tree, property, defaultId), juce::dontSendNotification);
 }
 
 void StepBinding::bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
