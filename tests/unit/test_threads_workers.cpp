@@ -10,7 +10,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace test_worker_threads
+namespace test_threads_workers
 {
 
 namespace
@@ -127,4 +127,4 @@ TEST (WorkerThreads, TheProcessorWaitsForALateThumbnailThread)
     EXPECT_FALSE (log.sawKill());
 }
 
-} // namespace test_worker_threads
+} // namespace test_threads_workers
