@@ -223,7 +223,7 @@ public:
     ~SampleReloader() override
     {
         ++requested;   // a running read stops at its next unit
-        reader.removeAllJobs (true, 30000);
+        reader.stop();
         cancelPendingUpdate();
     }
 
@@ -407,7 +407,7 @@ private:
     std::mutex finishedLock;
     std::condition_variable finishedReading;
     std::unique_ptr<Result> finished;
-    juce::ThreadPool reader { 1 };
+    JobThread reader;   // the sample reading thread
 };
 
 //==================================================================================================

@@ -57,8 +57,15 @@ Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
     destroySampleReloader();
     stateHandover.reset();
 
-    previewDecoder.removeAllJobs (true, 2000);
+    previewDecoder.stop();
     mainEngine.reset();
+
+    // The thumbnail caches' threads are asked to end and waited for: their own destructors kill
+    // a thread that has not ended within 2 s, which a loaded machine can take to schedule it.
+    for (auto& cache : thumbnailCaches)
+        cache->getTimeSliceThread().signalThreadShouldExit();
+    for (auto& cache : thumbnailCaches)
+        cache->getTimeSliceThread().stopThread (-1);
 
     for (auto& slot : pendingSlots)
         delete slot.exchange (nullptr);
@@ -258,7 +265,7 @@ void Zelmo2AudioProcessor::startPreviewDecode (const juce::String& path)
 {
     // Decoding a file can take long: it runs on the preview thread, and the finished buffer is
     // handed to the audio thread, which starts playing it at its next block.
-    previewDecoder.removeAllJobs (true, 0);
+    previewDecoder.removeQueuedJobs();
     previewDecoder.addJob ([this, path] { loadPreviewFile (path); });
 }
 

@@ -16,6 +16,7 @@
 //   file: a reload it needs is asked of the message thread, and the output stays silent until
 //   the reloaded samples are installed.
 
+#include "core/JobThread.h"
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
@@ -376,7 +377,7 @@ private:
     juce::AudioBuffer<float>* filePreviewBuffer = nullptr; // audio thread
     moodycamel::ReaderWriterQueue<juce::AudioBuffer<float>*> retiredPreviews { 16 };
     int filePreviewPosition = 0;
-    juce::ThreadPool previewDecoder { 1 };
+    JobThread previewDecoder;
     juce::LinearSmoothedValue<float> filePreviewGain { 0.0f };
 
     // Region preview: the request travels as one packed atomic, so slot, position and count are
