@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <link.h>
 #include <linux/audit.h>
@@ -11,11 +12,13 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 #include <cstdlib>
 #include <cstdio>
@@ -103,13 +107,15 @@ namespace
     thread_local bool watched __attribute__ ((tls_model ("initial-exec"))) = false;
     thread_local bool inHook __attribute__ ((tls_model ("initial-exec"))) = false;
 
-    // While the thread waits for, or releases, a lock taken inside JUCE's parameter notification.
+    // While the thread waits for a lock taken inside JUCE's parameter notification.
     thread_local bool inNotification __attribute__ ((tls_model ("initial-exec"))) = false;
 
-    // The locks this thread took inside JUCE's parameter notification and holds still.
-    constexpr int maxHeldNotificationLocks = 8;
-    thread_local void* heldNotificationLocks[maxHeldNotificationLocks] __attribute__ ((tls_model ("initial-exec")));
-    thread_local int numHeldNotificationLocks __attribute__ ((tls_model ("initial-exec"))) = 0;
+    // While the thread releases a lock from a function that may be JUCE's parameter notification:
+    // the return address of that pthread_mutex_unlock. Only a release that calls the kernel is
+    // told apart (by its backtrace, see note()); the free release costs no unwinding.
+    thread_local const void* releasingFrom __attribute__ ((tls_model ("initial-exec"))) = nullptr;
+
+    bool takenInsideNotification (const void* caller) noexcept;
 
     std::atomic<bool> initialised { false };
 
@@ -120,10 +126,14 @@ namespace
         if (! watched || inHook)
             return;
 
-        if (inNotification && kind == lockWait)    kind = notificationLockWait;
-        if (inNotification && kind == systemCall)  kind = notificationSystemCall;
-
         inHook = true;
+
+        if (inNotification && kind == lockWait)
+            kind = notificationLockWait;
+
+        if (kind == systemCall && (inNotification || (releasingFrom != nullptr && takenInsideNotification (releasingFrom))))
+            kind = notificationSystemCall;
+
         counters[kind].fetch_add (1, std::memory_order_relaxed);
         const int slot = keptCount[kind].fetch_add (1, std::memory_order_relaxed);
 
@@ -281,9 +291,10 @@ namespace
             return false;
 
         void* frames[maxFrames];
+        const bool wasInHook = inHook;
         inHook = true;
         const int depth = ::backtrace (frames, maxFrames);
-        inHook = false;
+        inHook = wasInHook;
 
         int i = 0;
 
@@ -302,28 +313,6 @@ namespace
         return i + 1 < depth
             && (rolesAt (frames[i]) & entryPoint) != 0
             && ! inRecognisedObject (frames[i + 1]);
-    }
-
-    /** Called by a watched thread when it holds a lock taken inside the notification. */
-    void noteHeldNotificationLock (void* lock) noexcept
-    {
-        if (numHeldNotificationLocks < maxHeldNotificationLocks)
-            heldNotificationLocks[numHeldNotificationLocks++] = lock;
-    }
-
-    /** Whether the calling thread took `lock` inside the notification; forgets it if so. */
-    bool releasesNotificationLock (void* lock) noexcept
-    {
-        for (int i = numHeldNotificationLocks; --i >= 0;)
-        {
-            if (heldNotificationLocks[i] == lock)
-            {
-                heldNotificationLocks[i] = heldNotificationLocks[--numHeldNotificationLocks];
-                return true;
-            }
-        }
-
-        return false;
     }
 
     //==============================================================================================
@@ -496,6 +485,48 @@ namespace
 
     /** Names the frames that no exported symbol names, from the files' own symbol tables and
         line tables, with addr2line (run directly, no shell); leaves them as they are without it. */
+    /** Runs a tool and returns what it wrote to its standard output, empty if it cannot run.
+        Spawned without fork(): a fork would mark every private page of this process copy-on-write,
+        and the audio thread's next write to each page it did not write since would fault. */
+    std::optional<std::string> outputOf (const std::vector<std::string>& command)
+    {
+        std::vector<char*> argv;
+
+        for (const auto& a : command)
+            argv.push_back (const_cast<char*> (a.c_str()));
+
+        argv.push_back (nullptr);
+        int fds[2];
+
+        if (pipe2 (fds, O_CLOEXEC) != 0)
+            return std::nullopt;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        std::string output;
+        char buffer[4096];
+        ssize_t n;
+
+        while (spawned == 0 && ((n = ::read (fds[0], buffer, sizeof (buffer))) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                output.append (buffer, (size_t) n);
+
+        ::close (fds[0]);
+        int status = 0;
+
+        if (spawned != 0 || waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+            return std::nullopt;
+
+        return output;
+    }
+
     void nameFromSymbolTables (std::vector<Frame*>& frames)
     {
         std::map<std::string, std::vector<Frame*>> byFile;
@@ -506,17 +537,17 @@ namespace
 
         for (auto& [file, list] : byFile)
         {
-            juce::StringArray command { "addr2line", "-f", "-C", "-e", juce::String (file) };
+            std::vector<std::string> command { "addr2line", "-f", "-C", "-e", file };
 
             for (auto* f : list)
-                command.add ("0x" + juce::String::toHexString ((juce::int64) f->offset));
+                command.push_back ("0x" + juce::String::toHexString ((juce::int64) f->offset).toStdString());
 
-            juce::ChildProcess process;
+            const auto output = outputOf (command);
 
-            if (! process.start (command, juce::ChildProcess::wantStdOut))
+            if (! output)
                 return;
 
-            const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
+            const auto lines = juce::StringArray::fromLines (juce::String (*output));
 
             for (size_t i = 0; i < list.size() && (int) (2 * i + 1) < lines.size(); ++i)
             {
@@ -676,16 +707,15 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
         objectRanges[objects++] = loaded.extent;
 
         // Defined symbols with their sizes, demangled: "address size type name".
-        juce::ChildProcess nm;
+        const auto symbols = outputOf ({ "nm", "--defined-only", "-C", "-S", loaded.file });
 
-        if (! nm.start (juce::StringArray { "nm", "--defined-only", "-C", "-S", juce::String (loaded.file) },
-                        juce::ChildProcess::wantStdOut))
+        if (! symbols)
         {
-            error = "cannot run nm";
+            error = "cannot run nm on " + loaded.file;
             return false;
         }
 
-        for (const auto& line : juce::StringArray::fromLines (nm.readAllProcessOutput()))
+        for (const auto& line : juce::StringArray::fromLines (juce::String (*symbols)))
         {
             const auto fields = juce::StringArray::fromTokens (line.upToFirstOccurrenceOf ("(", false, false), " ", "");
 
@@ -914,16 +944,10 @@ int pthread_mutex_lock (pthread_mutex_t* m) noexcept
 
     if (watchedHere() || real.mutexLock == nullptr)
     {
-        const bool notification = watchedHere() && takenInsideNotification (__builtin_return_address (0));
         const int r = pthread_mutex_trylock (m);
 
         if (r != EBUSY)
-        {
-            if (r == 0 && notification)
-                noteHeldNotificationLock (m);
-
             return r;
-        }
 
         if (real.mutexLock == nullptr)   // before start-up resolved it: one thread only
         {
@@ -933,15 +957,12 @@ int pthread_mutex_lock (pthread_mutex_t* m) noexcept
             return again;
         }
 
-        // The wait, and the system calls it makes, are the notification's if the lock is.
-        inNotification = notification;
+        // The wait, and the system calls it makes, are the notification's if the lock is. Told
+        // only now that the lock is taken: the backtrace is for waits, never for the free lock.
+        inNotification = takenInsideNotification (__builtin_return_address (0));
         note (lockWait, mutexWait);
         const int locked = real.mutexLock (m);
         inNotification = false;
-
-        if (locked == 0 && notification)
-            noteHeldNotificationLock (m);
-
         return locked;
     }
 
@@ -954,12 +975,14 @@ int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
 {
     using namespace zhost::watchdog;
 
-    if (numHeldNotificationLocks == 0 || ! releasesNotificationLock (m))
+    const void* caller = __builtin_return_address (0);
+
+    if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
         return zhostRealMutexUnlock (m);
 
-    inNotification = true;
+    releasingFrom = caller;
     const int r = zhostRealMutexUnlock (m);
-    inNotification = false;
+    releasingFrom = nullptr;
     return r;
 }
 
