@@ -5,6 +5,7 @@
 
 #include "HostTestFixture.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 #include "Watchdog.h"
 
 #include <pluginterfaces/vst2.x/aeffect.h>
@@ -137,7 +138,7 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
     {
         const char* what;
         std::function<void()> action;
-        bool contendedLock;    // another thread holds `held` for 50 ms meanwhile
+        bool contendedLock;    // another thread holds `held` meanwhile
         bool allocates, frees, waits, callsKernel;
         const char* inBacktrace;   // a function the kept backtraces pass through
     };
@@ -166,9 +167,12 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
         {
             holder = std::thread ([&]
             {
+                // Held until the watched thread has found it held, however late that thread
+                // gets there.
                 const std::lock_guard<std::mutex> l (held);
                 holding = true;
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                EXPECT_TRUE (testwait::pollUntil ([] { return watchdog::counts().lockWaits > 0; },
+                                                  "the watched thread to meet the held mutex"));
             });
 
             while (! holding)
@@ -289,7 +293,7 @@ class RealtimePlayback : public HostedPluginTest
 {
 protected:
     /** An instance playing a four-slice pattern with everything on, its state restored and
-        its timers run; the master chain switched on through host parameters. */
+        heard to play; the master chain switched on through host parameters. */
     std::unique_ptr<juce::AudioPluginInstance> loadEverythingOn()
     {
         auto plugin = makeInstance (rtRate, rtMaxBlock);
@@ -319,7 +323,7 @@ protected:
 
         prepare (*plugin, rtRate, rtMaxBlock);
         setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-        pumpMessages (600);
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rtRate, rtMaxBlock, rtBpm));
 
         for (const char* name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
         {
@@ -327,10 +331,9 @@ protected:
             if (p == nullptr)
                 return {};
 
-            p->setValueNotifyingHost (1.0f);
+            p->setValueNotifyingHost (1.0f);   // delivered with the next block
         }
 
-        pumpMessages (50);
         return plugin;
     }
 
@@ -444,7 +447,6 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     auto firstOnly = automation;
     firstOnly.parameters.resize (1);
     thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, firstOnly, ppq, false); });
-    pumpMessages (50);
 
     const Window windows[] = {
         { "blocks of 512", { 512 }, { { 2.0, true } } },

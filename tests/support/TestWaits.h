@@ -1,0 +1,83 @@
+#pragma once
+
+// The one way the tests wait: for a condition, never for a fixed time. The unit tests, the
+// host-level program and the editor cases all wait through these helpers. A wait ends as soon as
+// its condition holds; its deadline is an upper bound that only a fault reaches, long enough for a
+// machine kept fully busy beside a sanitized build, and a wait that reaches it says what it waited
+// for. Timing checks do not measure the machine's wall clock: they ask the code's own clock (the
+// order of events, its timer's state, the audio it has rendered).
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace testwait
+{
+    /** How long any wait may take before it counts as a fault. */
+    constexpr int deadlineMs = 30000;
+
+    namespace detail
+    {
+        using Clock = std::chrono::steady_clock;
+
+        inline ::testing::AssertionResult timedOut (const std::string& what, Clock::time_point start)
+        {
+            const auto waited = std::chrono::duration<double> (Clock::now() - start).count();
+            return ::testing::AssertionFailure() << "waited " << waited << " s for " << what << ", in vain";
+        }
+    }
+
+    /** Runs the message loop in short slices until `done()` holds (checked before each slice, so a
+        condition that holds at once costs nothing). Call on the message thread. */
+    template <typename Condition>
+    [[nodiscard]] ::testing::AssertionResult pumpUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
+    {
+        const auto start = detail::Clock::now();
+        const auto end = start + std::chrono::milliseconds (limitMs);
+
+        while (! done())
+        {
+            if (detail::Clock::now() >= end)
+                return detail::timedOut (what, start);
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Polls `done()` every millisecond until it holds, for a thread that is not the message
+        thread (or a test whose message loop must not run). */
+    template <typename Condition>
+    [[nodiscard]] ::testing::AssertionResult pollUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
+    {
+        const auto start = detail::Clock::now();
+        const auto end = start + std::chrono::milliseconds (limitMs);
+
+        while (! done())
+        {
+            if (detail::Clock::now() >= end)
+                return detail::timedOut (what, start);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Runs the message loop until every message posted to it before this call has been handled:
+        a message posted now is handled after them (the queue is first in, first out). Timers that
+        fall due meanwhile may run too; timers due later do not, whatever the machine's load. */
+    [[nodiscard]] inline ::testing::AssertionResult drainMessages (const std::string& what = "the messages posted so far")
+    {
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([handled] { handled->store (true); });
+        return pumpUntil ([&handled] { return handled->load(); }, what);
+    }
+}
