@@ -153,7 +153,7 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
         window->setVisible (true);
         window->addAndMakeVisible (*editor);
     }
-    EXPECT_TRUE (testwait::drainMessages ("the editor's first messages"));
+    EXPECT_TRUE (testwait::drainMessages ({}, "the editor's first messages"));
 
     AudioThread audio (*plugin, 512);
 

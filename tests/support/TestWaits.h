@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,13 +72,20 @@ namespace testwait
         return ::testing::AssertionSuccess();
     }
 
-    /** Runs the message loop until every message posted to it before this call has been handled:
-        a message posted now is handled after them (the queue is first in, first out). Timers that
-        fall due meanwhile may run too; timers due later do not, whatever the machine's load. */
-    [[nodiscard]] inline ::testing::AssertionResult drainMessages (const std::string& what = "the messages posted so far")
+    /** Runs the message loop until every message posted to it before this call has been handled
+        (the queue is first in, first out), and then `then` as the very next message: what it
+        reads is the state right after them, before any timer that falls due later, whatever the
+        machine's load. */
+    [[nodiscard]] inline ::testing::AssertionResult drainMessages (std::function<void()> then = {},
+                                                                   const std::string& what = "the messages posted so far")
     {
         auto handled = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([handled] { handled->store (true); });
+        juce::MessageManager::callAsync ([handled, then = std::move (then)]
+        {
+            if (then)
+                then();
+            handled->store (true);
+        });
         return pumpUntil ([&handled] { return handled->load(); }, what);
     }
 }

@@ -7,6 +7,8 @@
 #include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvLooks.h"
 
+#include "tests/support/TestWaits.h"
+
 #include <gtest/gtest.h>
 
 // Unity batches put several test files in one translation unit: each keeps its helpers here.
@@ -379,10 +381,8 @@ TEST (SampleBrowser, HugeFoldersAndLinkLoopsStayBounded)
     const auto scan = [&panel] (const juce::File& f)
     {
         panel.fileDoubleClicked (f);
-        const auto start = juce::Time::getMillisecondCounter();
-        while ((panel.isScanning() || panel.getNumListed() == 0) && juce::Time::getMillisecondCounter() - start < 30000)
-            juce::Thread::sleep (20);
-        EXPECT_FALSE (panel.isScanning()) << f.getFileName() << ": still scanning after 30 s";
+        EXPECT_TRUE (testwait::pollUntil ([&panel] { return ! panel.isScanning() && panel.getNumListed() > 0; },
+                                          "the scan of " + f.getFileName().toStdString()));
         return panel.getNumListed();
     };
 

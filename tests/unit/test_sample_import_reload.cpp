@@ -31,7 +31,7 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     const auto g = makeFile ("g.flac", "flac", rate, 1, 5000, 16, clickTrain (1000));
     const auto d = makeFile ("d.wav", "wav", rate, 2, 4000, 16, clickTrain (1000));
     importFromEditor (d, 3);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (3), 4000);
     const auto keptPoints = slicePointValues (3);
 
@@ -61,14 +61,13 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
     processor.reloadUnitSamples();
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
-    for (int i = 0; i < 100 && processor.sampleSlotsChanged.load(); ++i)
+    EXPECT_TRUE (testwait::pumpUntil ([this]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         juce::AudioBuffer<float> b (2, 128);
         juce::MidiBuffer midi;
         processor.processBlock (b, midi);
-    }
-    EXPECT_FALSE (processor.sampleSlotsChanged.load());
+        return ! processor.sampleSlotsChanged.load();
+    }, "the reloaded slots to be published"));
 }
 
 TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
@@ -80,7 +79,7 @@ TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
     unitTree (0).setProperty ("E_0_fname", "rel.wav", nullptr);
     unitTree (1).setProperty ("E_0_fname", "/dev/zero", nullptr);
     processor.reloadUnitSamples();
-    settle (20);
+    settle();
     previous.setAsCurrentWorkingDirectory();
 
     EXPECT_EQ (installedLength (0), 512);
@@ -106,8 +105,7 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
     ASSERT_EQ (p.getInstalledSlot (0)->getLength(), 512);
 
     p.setRateAndBufferSizeDetails (44100.0, 256);
-    p.prepareToPlay (44100.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    p.prepareToPlay (44100.0, 256); // reloads at once: the rate is new
     p.processBlock (b, midi);
     EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 4410);
 }
@@ -123,7 +121,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     // Unit 3 holds a sample before the reload; its entry cannot be decoded.
     const auto before = makeFile ("before.wav", "wav", rate, 2, 900, 16, clickTrain (300));
     processor.importSampleToUnit (before, 2, false);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (2), 900);
 
     const auto archive = folder.getChildFile ("preset.zip");
@@ -181,7 +179,7 @@ TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
-    settle (20);
+    settle();
 
     EXPECT_EQ (installedLength (0), 1000);
     EXPECT_EQ (installedLength (1), 512);
@@ -197,7 +195,7 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     processor.samplesFromArchive = true;
     processor.presetArchive = notZip;
     processor.reloadUnitSamples();
-    settle (20);
+    settle();
 
     EXPECT_EQ (installedLength (7), 1700);
 }
