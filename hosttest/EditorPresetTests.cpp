@@ -116,7 +116,26 @@ protected:
                 press (shift, false);
         }
         XCloseDisplay (d);
+        // The file box shows what was typed (its letters stand out from its ground).
+        EXPECT_TRUE (until ([this]
+        {
+            const auto shot = session->screenshot();
+            const juce::Rectangle<int> box (384, 569, 532, 16);
+            const auto ground = shot.getPixelAt (box.getRight() - 2, box.getCentreY()).getPerceivedBrightness();
+            int letters = 0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    letters += std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - ground) > 0.3f ? 1 : 0;
+            return letters >= 10;
+        }, "the file box to show the typed name"));
         session->pressKey ("Return");
+    }
+
+    /** Waits until JUCE's save dialog shows, its title at the top. */
+    void waitForSaveDialog()
+    {
+        EXPECT_TRUE (showsText ({ 340.0f, 144.0f, 600.0f, 24.0f }, "Save preset as..."));
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     juce::String previousPath;
@@ -232,7 +251,7 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     keepScreenshot ("preset-saveas-menu");
     EXPECT_TRUE (readsInOrder (popup, { "Save as...", "Save as... + samples" }));
     s.click (1028, 63.5f);
-    EXPECT_TRUE (showsAStillPicture()); // the save dialog, its folder listed
+    waitForSaveDialog();
     keepScreenshot ("preset-save-dialog");
     typeFileName ("Kit");
 
@@ -280,7 +299,7 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
         EXPECT_TRUE (showsText ({ 986.0f, 24.0f, 200.0f, 28.0f }, "Save as..."));
         EXPECT_TRUE (showsAStillPicture());
         s.click (1028, 38.5f);
-        EXPECT_TRUE (showsAStillPicture()); // the save dialog, its folder listed
+        waitForSaveDialog();
         typeFileName ("Kit");
     };
     saveAsKit();

@@ -364,9 +364,13 @@ void EditorSession::click (float designX, float designY)
 
 void EditorSession::doubleClick (float designX, float designY)
 {
+    // The four button events go out together: the server stamps them within a millisecond of
+    // each other, whatever the machine's load, as a person's quick double click.
     movePointer (designX, designY);
-    press (1);
-    press (1);
+    if (auto* d = harnessDisplay())
+        for (int down : { 1, 0, 1, 0 })
+            XTestFakeButtonEvent (d, 1, (Bool) down, 0);
+    deliverInput();
     lastClickAt = toScreen (designX, designY);
     lastClickMs = juce::Time::getMillisecondCounterHiRes();
 }

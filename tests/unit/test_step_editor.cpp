@@ -206,37 +206,38 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
     EXPECT_EQ (s.waveformColour().getAlpha(), 64);
     s.setEnabled (true);
 
-    // Two moves (2000), the second within 100 ms of the first, clear the step once, 100 ms
-    // after the second: the clear waits 100 ms after the last move handled before it. A timer
-    // never runs early, so that is measured from each move's posting, which comes before its
-    // handling. Which move the clear follows is told by the order of events: a marker posted
-    // right after the second move is handled right after it. (A machine that stalls past the
-    // first move's 100 ms gets that move's clear first, which the same bound covers.) The pause
-    // between the moves is a person's, at least 50 ms.
-    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    // A move away (2000) empties the step later, by the slot's own 100 ms timer (timer 1), not
+    // at once; a second move while that timer runs leaves one clear pending, which empties the
+    // step once. The time itself is not measured: a JUCE timer keeps its interval only roughly
+    // (one started while the timer thread sleeps may run early, one on a loaded machine late),
+    // so the checks read the code's own state at the moment each move has been handled (a marker
+    // posted after a move runs right after it).
     struct ClearLog : juce::ValueTree::Listener
     {
         void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
         {
             if (id.toString() == "B_A_A_103_slu" && (int) t[id] == -1)
-                times.push_back (juce::Time::getMillisecondCounterHiRes());
+                ++clears;
         }
-        std::vector<double> times;
-    } clears;
+        int clears = 0;
+    } log;
     auto watched = stepTree();
-    watched.addListener (&clears);
-    const auto first = now();
+    watched.addListener (&log);
+    bool clearedAtOnce = true, timerAfterFirst = false, timerAfterSecond = false;
     s.postCommandMessage (2000);
-    EXPECT_TRUE (until ([&] { return now() >= first + 50.0 || ! clears.times.empty(); }, "a person's pause"));
-    const auto second = now();
+    EXPECT_TRUE (testwait::drainMessages ([&]
+    {
+        clearedAtOnce = (int) key ("B_A_A_103_slu") == -1;
+        timerAfterFirst = s.isTimerRunning (1) && s.getTimerInterval (1) == 100;
+    }));
+    EXPECT_FALSE (clearedAtOnce) << "emptied at once, not by the slot's timer";
+    EXPECT_TRUE (timerAfterFirst) << "the move started no 100 ms timer";
     s.postCommandMessage (2000);
-    bool clearedBeforeTheSecond = false;
-    EXPECT_TRUE (testwait::drainMessages ([&] { clearedBeforeTheSecond = ! clears.times.empty(); }));
-    EXPECT_TRUE (until ([&] { return ! clears.times.empty() && ! s.isTimerRunning (1); }, "the delayed clear"));
-    watched.removeListener (&clears);
-    ASSERT_EQ (clears.times.size(), 1u) << "the step is cleared once";
-    EXPECT_GE (clears.times[0] - (clearedBeforeTheSecond ? first : second), 99.0)
-        << "cleared before the last move's 100 ms ran out";
+    EXPECT_TRUE (testwait::drainMessages ([&] { timerAfterSecond = log.clears > 0 || s.isTimerRunning (1); }));
+    EXPECT_TRUE (timerAfterSecond);
+    EXPECT_TRUE (until ([&] { return log.clears > 0 && ! s.isTimerRunning (1); }, "the slot's timer to empty the step"));
+    watched.removeListener (&log);
+    EXPECT_EQ (log.clears, 1) << "the step is emptied once";
     EXPECT_EQ ((int) key ("B_A_A_103_slu"), -1);
     EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
     EXPECT_FALSE (s.showsSlice());
