@@ -27,10 +27,26 @@ namespace testwait
     {
         using Clock = std::chrono::steady_clock;
 
-        inline ::testing::AssertionResult timedOut (const std::string& what, Clock::time_point start)
+        /** Checks `done()`, and runs `step()` between the checks, until it holds or the deadline
+            passes. */
+        template <typename Condition, typename Step>
+        ::testing::AssertionResult waitUntil (Condition& done, const std::string& what, int limitMs, Step&& step)
         {
-            const auto waited = std::chrono::duration<double> (Clock::now() - start).count();
-            return ::testing::AssertionFailure() << "waited " << waited << " s for " << what << ", in vain";
+            const auto start = Clock::now();
+            const auto end = start + std::chrono::milliseconds (limitMs);
+
+            while (! done())
+            {
+                if (Clock::now() >= end)
+                {
+                    const auto waited = std::chrono::duration<double> (Clock::now() - start).count();
+                    return ::testing::AssertionFailure() << "waited " << waited << " s for " << what << ", in vain";
+                }
+
+                step();
+            }
+
+            return ::testing::AssertionSuccess();
         }
     }
 
@@ -39,18 +55,7 @@ namespace testwait
     template <typename Condition>
     [[nodiscard]] ::testing::AssertionResult pumpUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
     {
-        const auto start = detail::Clock::now();
-        const auto end = start + std::chrono::milliseconds (limitMs);
-
-        while (! done())
-        {
-            if (detail::Clock::now() >= end)
-                return detail::timedOut (what, start);
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-
-        return ::testing::AssertionSuccess();
+        return detail::waitUntil (done, what, limitMs, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); });
     }
 
     /** Polls `done()` every millisecond until it holds, for a thread that is not the message
@@ -58,18 +63,7 @@ namespace testwait
     template <typename Condition>
     [[nodiscard]] ::testing::AssertionResult pollUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
     {
-        const auto start = detail::Clock::now();
-        const auto end = start + std::chrono::milliseconds (limitMs);
-
-        while (! done())
-        {
-            if (detail::Clock::now() >= end)
-                return detail::timedOut (what, start);
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-
-        return ::testing::AssertionSuccess();
+        return detail::waitUntil (done, what, limitMs, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
     }
 
     /** Runs the message loop until every message posted to it before this call has been handled
