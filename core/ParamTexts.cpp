@@ -1,8 +1,11 @@
 #include "core/ParamTexts.h"
 
 #include "core/ParameterTable.h"
+#include "dsp/CompressorFx.h"
 #include "dsp/CurveFunctions.h"
 #include "dsp/NumberText.h"
+#include "dsp/SendDelay.h"
+#include "dsp/SendReverb.h"
 
 #include <cmath>
 
@@ -27,7 +30,7 @@ namespace
     }
 
     /** base^v in single precision as exp (ln (base) v): the last step at the range ends
-        depends on it (124^1 comes out just below 124, so the top duck release reads 1.49s). */
+        depends on it. */
     float powViaExp (float base, float v)
     {
         return std::exp (std::log (base) * v);
@@ -46,16 +49,29 @@ namespace
         return std::exp ((hi - lo) * (double) v + lo);
     }
 
-    juce::String cutFilterText (float v, float lowHz, float highHz)
+    /** The cut-off of a control on its filter's logarithmic range (the map the filter itself
+        uses), to the nearest tenth of a hertz below 1 kHz and ten hertz from it. */
+    juce::String cutoffText (float v, const float (&range)[2])
     {
-        const float lo = std::log (lowHz);
-        const float hi = std::log (highHz);
-        const float c = std::exp ((hi - lo) * v + lo);
+        const float lo = std::log (range[0]);
+        const float hi = std::log (range[1]);
+        const double c = std::exp (lo + v * (hi - lo));
+        const double tenths = std::nearbyint (c * 10.0) * 0.1;
 
-        if (c < 1000.0f)
-            return general (std::floor (c * 10.0f) * 0.1f) + " Hz";
+        if (tenths < 1000.0)
+            return general (tenths) + " Hz";
 
-        return general (std::floor (c * 0.1f) * 0.01f) + " kHz";
+        return general (std::nearbyint (c * 0.1) * 0.01) + " kHz";
+    }
+
+    /** Milliseconds below one second (to the nearest tenth), seconds from it (to the nearest
+        hundredth), with no blank before the unit. */
+    juce::String shortTimeText (double seconds)
+    {
+        if (std::nearbyint (seconds * 10000.0) < 10000.0)
+            return general (std::nearbyint (seconds * 10000.0) * 0.1) + "ms";
+
+        return general (std::nearbyint (seconds * 100.0) * 0.01) + "s";
     }
 }
 
@@ -118,8 +134,10 @@ juce::String eqFreqText (float v, int)
     return general (std::floor (c * 0.1) * 0.01) + " kHz";
 }
 
-juce::String lowCutText (float v, int)   { return cutFilterText (v, 20.05f, 1200.0f); }
-juce::String highCutText (float v, int)  { return cutFilterText (v, 500.05f, 20001.0f); }
+juce::String delayHighPassText (float v, int)   { return cutoffText (v, SendDelayCore::highPassRange); }
+juce::String delayLowPassText (float v, int)    { return cutoffText (v, SendDelayCore::lowPassRange); }
+juce::String reverbHighPassText (float v, int)  { return cutoffText (v, SendReverbCore::highPassRange); }
+juce::String reverbLowPassText (float v, int)   { return cutoffText (v, SendReverbCore::lowPassRange); }
 
 juce::String compThresholdText (float v, int)
 {
@@ -128,17 +146,18 @@ juce::String compThresholdText (float v, int)
 
 juce::String delayTimeText (float v, int)
 {
-    return general (std::floor (exponentialCurve20f (v) * 1000.5f + 1.0f)) + " ms";
+    return general (std::nearbyint ((double) SendDelayCore::freeTimeSeconds (v) * 1000.0)) + " ms";
 }
 
 juce::String preDelayText (float v, int)
 {
-    return general (std::floor (exponentialCurve20f (v) * 500.5f + 1.0f)) + " ms";
+    return general (std::nearbyint ((double) DattoroDiffuser::preDelaySeconds (v) * 1000.0)) + " ms";
 }
 
 juce::String timeOffsetText (float v, int)
 {
-    return plusAboveHalf (v) + fixed (v * 60.0f - 30.0f, 1) + "%";
+    // How much longer (or shorter) the right side's time is than the left's.
+    return plusAboveHalf (v) + fixed (((double) SendDelayCore::rightTimeFactor (v) - 1.0) * 100.0, 1) + "%";
 }
 
 juce::String modRateText (float v, int)
@@ -147,14 +166,14 @@ juce::String modRateText (float v, int)
     return NumberText::padRight (general (r), 5) + "Hz";
 }
 
+juce::String reverbModRateText (float v, int)
+{
+    return fixed ((double) SendReverbCore::modulationRateHz (v), 2) + " Hz";
+}
+
 juce::String duckReleaseText (float v, int)
 {
-    const float t = (powViaExp (124.0f, v) - 1.0f) / 123.0f * 1.4799f + 0.0201f;
-
-    if (t < 1.0f)
-        return general (std::floor (t * 10000.0f) * 0.1f) + "ms";
-
-    return general (std::floor (t * 100.0f) * 0.01f) + "s";
+    return shortTimeText (ZvDucker_Engine::releaseTimeConstant (v));
 }
 
 juce::String patternBankText (float v, int)  { return "Step Pattern " + integer (truncToInt (v) + 1); }
@@ -202,7 +221,7 @@ juce::String compAttackText (const ParameterTable& table, float v)
 
 juce::String compReleaseText (const ParameterTable& table, float v)
 {
-    const double d = table.compCurve (v) * 1191.5 + 10.0;
+    const double d = table.compCurve (v) * ZvCompressor::releaseSpanMs + ZvCompressor::shortestReleaseMs;
 
     if (d < 1000.0)
         return general (fineSteps (d)) + " ms";

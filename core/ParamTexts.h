@@ -28,14 +28,19 @@ namespace ParamTexts
     juce::String gainCentiDbText (float v, int);      // 0.3 -> "-4.8 dB"
     juce::String eqLowFreqText (float v, int);        // 0.25 -> "112.5 Hz", 1 -> "20000 Hz"
     juce::String eqFreqText (float v, int);           // 0.5 -> "632.6 Hz", 0.9 -> "10.02 kHz"
-    juce::String lowCutText (float v, int);           // 0.5 -> "155.1 Hz", 1 -> "1.2 kHz"
-    juce::String highCutText (float v, int);          // 0.5 -> "3.16 kHz", 1 -> "20 kHz"
     juce::String compThresholdText (float v, int);    // 0.8728 -> "0 dB"
-    juce::String delayTimeText (float v, int);        // 0.5 -> "183 ms"
-    juce::String preDelayText (float v, int);         // 0.5 -> "92 ms"
-    juce::String timeOffsetText (float v, int);       // 0.25 -> "-15.0%"
     juce::String modRateText (float v, int);          // 0.3 -> "0.35 Hz"
-    juce::String duckReleaseText (float v, int);      // 0.5 -> "142ms", 1 -> "1.49s"
+
+    // The send effects' texts: each shows what its effect's own map gives for the value.
+    juce::String delayHighPassText (float v, int);    // 0.5 -> "173.2 Hz", 1 -> "1.5 kHz"
+    juce::String delayLowPassText (float v, int);     // 0.5 -> "2 kHz", 1 -> "20 kHz"
+    juce::String reverbHighPassText (float v, int);   // 0.5 -> "161.2 Hz", 1 -> "1.3 kHz"
+    juce::String reverbLowPassText (float v, int);    // 0 -> "300 Hz", 0.5 -> "2.45 kHz"
+    juce::String delayTimeText (float v, int);        // 0.5 -> "173 ms", 0 -> "30 ms"
+    juce::String preDelayText (float v, int);         // 0 -> "0 ms", 0.5 -> "91 ms"
+    juce::String timeOffsetText (float v, int);       // 0 -> "-33.0%", 0.25 -> "-16.4%"
+    juce::String reverbModRateText (float v, int);    // 0.3 -> "0.13 Hz", 1 -> "5.00 Hz"
+    juce::String duckReleaseText (float v, int);      // 0.5 -> "45.2ms", 1 -> "477.5ms"
     juce::String patternBankText (float v, int);      // 3 -> "Step Pattern 4"
     juce::String patternSlotText (float v, int);      // 0 -> "Bank1"
     juce::String chainerIncText (float v, int);       // 0 -> "Every 16 pulses"
@@ -49,5 +54,5 @@ namespace ParamTexts
         reference to `table`, which must outlive them. */
     juce::String compRatioText (const ParameterTable& table, float v);    // 0.552 -> "3.00  :  1"
     juce::String compAttackText (const ParameterTable& table, float v);   // 0.15 -> "15.91 ms"
-    juce::String compReleaseText (const ParameterTable& table, float v);  // 0.43 -> "174.7 ms"
+    juce::String compReleaseText (const ParameterTable& table, float v);  // 0.43 -> "173.2 ms"
 }

@@ -86,7 +86,9 @@ bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
     if (! filePreviewPlaying.load() || filePreviewBuffer == nullptr)
         return false;
 
-    const auto target = browserPreviewVolume.load() * 1.08f;
+    // A stop glides the gain to 0 over its ramp (5 ms) and ends the preview there.
+    const bool stopping = filePreviewStopRequested.load();
+    const auto target = stopping ? 0.0f : browserPreviewVolume.load() * 1.08f;
     if (target != filePreviewGain.getTargetValue())
         filePreviewGain.setTargetValue (target);
 
@@ -108,8 +110,11 @@ bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
     }
 
     filePreviewPosition += juce::jmax (0, k);
-    if (filePreviewPosition >= length)
+    if (filePreviewPosition >= length || (stopping && ! filePreviewGain.isSmoothing()))
+    {
         filePreviewPlaying = false;
+        filePreviewStopRequested = false;
+    }
     return k > 0;
 }
 

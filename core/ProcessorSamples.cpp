@@ -285,7 +285,7 @@ void Zelmo2AudioProcessor::loadPreviewFile (const juce::String& path)
     }
     else
     {
-        filePreviewPlaying = false;
+        filePreviewStopRequested = true;
         filePreviewRequested = false;
     }
 }
@@ -362,9 +362,10 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
 {
     const juce::ScopedLock sl (sampleImportLock);
 
-    // Stop both previews. A region request without a slot ends the audio thread's preview.
+    // Stop both previews. A region request without a slot ends the audio thread's preview; the
+    // file preview fades out.
     slicePreviewRequest.store (1);
-    filePreviewPlaying = false;
+    filePreviewStopRequested = true;
 
     if (unit == -1)
         unit = (int) getParameterValue (parameterTable.indexOf ("Z_a"));

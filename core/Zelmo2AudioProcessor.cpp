@@ -238,7 +238,8 @@ void Zelmo2AudioProcessor::previewFile (const juce::String& path, bool start)
     }
     else
     {
-        filePreviewPlaying = false;
+        // A cut would click: the audio thread fades the preview out.
+        filePreviewStopRequested = true;
     }
 }
 
@@ -269,6 +270,10 @@ void Zelmo2AudioProcessor::takePendingPreviewFile() noexcept
     filePreviewPosition = 0;
     filePreviewPlaying = true;
     filePreviewRequested = false;
+
+    // A preview that starts after one that faded out fades in over the same ramp, as the first
+    // preview of all does.
+    filePreviewStopRequested = false;
 }
 
 Zelmo2AudioProcessor::SlicePreviewRequest Zelmo2AudioProcessor::makeSlicePreview (int slot, int n, float startFraction, float endFraction)

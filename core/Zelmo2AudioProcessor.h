@@ -235,15 +235,15 @@ public:
     std::atomic<bool> initialStatePending { true };
     std::atomic<bool> sampleSlotsChanged { false };
     std::atomic<bool> filePreviewPlaying { false };
+    /** Set to stop the file preview: the audio thread fades it out over the preview gain's own
+        5 ms ramp, then clears it and filePreviewPlaying. */
+    std::atomic<bool> filePreviewStopRequested { false };
     std::atomic<bool> filePreviewRequested { false };
     std::atomic<bool> stateReady { false };
     std::atomic<bool> samplesFromArchive { false };
     std::atomic<bool> restoreMute { false };
     juce::String filePreviewPath;
     std::atomic<bool> patternSwitchSuspended { true };
-    /** The pattern whose values the working set of "stepmodetree" holds: the one a pattern switch
-        saves into. Written by the switch and the restore (message thread). */
-    std::atomic<int> workingStepPattern { 0 };
 
     juce::dsp::ProcessSpec processSpec { 0.0, 128, 2 };
     float maxSampleSeconds = 300.0f;

@@ -121,7 +121,7 @@ void ZvCompressor::computeAttack (float v)
 
 void ZvCompressor::computeRelease (float v)
 {
-    const float ms = 8.5f + 1191.5f * curveTable.processSample (v);
+    const float ms = shortestReleaseMs + releaseSpanMs * curveTable.processSample (v);
     releaseCoefficient = padeExp (timeConstant / (ms * 0.001f * sampleRate));
     fastReleaseCoefficient = padeExp (timeConstant / (ms * 0.25f * 0.001f * sampleRate));
 }

@@ -28,6 +28,12 @@ public:
     float getBlockInputPeak() const noexcept  { return blockInputPeak; }
     float getBlockMaximumGain() const noexcept { return blockMaximumGain; }
 
+    /** The release (ms) runs from shortestReleaseMs along the exponential curve over
+        releaseSpanMs: the gain's time constant in which it covers 63 % of its way back to unity
+        once the envelope has fallen below the threshold. The parameter's text shows it too. */
+    static constexpr float shortestReleaseMs = 8.5f;
+    static constexpr float releaseSpanMs = 1191.5f;
+
     /** The detector value of a stereo sample pair (the larger magnitude of the two). */
     static float detectorValue (float left, float right) noexcept
     {

@@ -412,9 +412,14 @@ void DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
+float DattoroDiffuser::preDelaySeconds (float setting) noexcept
+{
+    return exponentialCurve20f (setting) * 0.5f;
+}
+
 float DattoroDiffuser::preDelayInSamples (float setting) const noexcept
 {
-    return exponentialCurve20f (setting) * 0.5f * sampleRate;
+    return preDelaySeconds (setting) * sampleRate;
 }
 
 void DattoroDiffuser::reset()

@@ -285,6 +285,9 @@ public:
     /** x in 0..1 (clamped by the caller): 0..0.5 s along the exponential curve. */
     void setPreDelay (float x);
 
+    /** The pre-delay (seconds) of a setting 0..1: 0 to 0.4995 s along the exponential curve. */
+    static float preDelaySeconds (float setting) noexcept;
+
     float getPreDelaySamples() const noexcept          { return preDelay.getCurrentValue(); }
     float getPreDelayTarget() const noexcept           { return preDelay.getTargetValue(); }
     float getBandLimit() const noexcept                { return bandLimit; }

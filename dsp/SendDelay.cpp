@@ -66,7 +66,7 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
 
     samplesPerMs = r / 1000.0f;
-    lowPassUpper = juce::jmin (0.49f * r, 20000.0f);
+    lowPassUpper = juce::jmin (0.49f * r, lowPassRange[1]);
     lowPassLower = juce::jmin (lowPassLower, lowPassUpper);
 
     timeBlock = juce::dsp::AudioBlock<float> (timeStorage, 2, maxBlock);
@@ -136,12 +136,10 @@ void SendDelayCore::updateTiming (int numSamples)
     updateMaxDelay();
 
     const float t = settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal)
-                                  : logInterpolateFast (settings.freeTime, 0.03f, 1.0f);
+                                  : freeTimeSeconds (settings.freeTime);
 
     leftTime = t < 0.03f ? 0.03f : juce::jmin (t, maximumTime);
-    const float f = settings.timeOffset == 0.5f
-                        ? 1.0f
-                        : juce::jlimit (0.00000001f, 1.0f, settings.timeOffset) * 0.66333336f + 0.67f;
+    const float f = rightTimeFactor (settings.timeOffset);
     rightTime = juce::jmin (f * leftTime, maximumTime);
 
     const auto n = (int) juce::jmin ((size_t) numSamples, timeBlock.getNumSamples());

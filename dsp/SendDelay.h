@@ -181,6 +181,22 @@ public:
     /** Longest time any tempo from 5 BPM can ask for, in seconds: the line is sized for it. */
     static constexpr float longestTime = 108.0f;
 
+    /** The free time (seconds) of a time control 0..1: 30 ms to 1 s on a logarithmic scale. The
+        parameter's text shows it too. */
+    static float freeTimeSeconds (float control) noexcept    { return logInterpolateFast (control, 0.03f, 1.0f); }
+
+    /** The right side's time as a multiple of the left's for the offset control: 0.5 keeps both
+        alike, 0 gives 0.67 and 1 gives 1.333. */
+    static float rightTimeFactor (float offset) noexcept
+    {
+        return offset == 0.5f ? 1.0f : juce::jlimit (0.00000001f, 1.0f, offset) * 0.66333336f + 0.67f;
+    }
+
+    /** The cut-offs (Hz) the high-pass and the low-pass controls move between, on a logarithmic
+        scale (the low-pass's top is at most 0.49 x the sample rate). */
+    static constexpr float highPassRange[2] { 20.0f, 1500.0f };
+    static constexpr float lowPassRange[2] { 200.0f, 20000.0f };
+
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     static float syncTime (int index, int type, float tempoReciprocal) noexcept;
@@ -215,7 +231,7 @@ private:
     float feedbackSample[2] {};
     StereoDelayBuffer stereoBuffer;
     TempoLfo lfo;
-    float lowPassLower = 200.0f, lowPassUpper = 20000.0f, highPassLower = 20.0f, highPassUpper = 1500.0f;
+    float lowPassLower = lowPassRange[0], lowPassUpper = lowPassRange[1], highPassLower = highPassRange[0], highPassUpper = highPassRange[1];
     juce::HeapBlock<char> timeStorage;
     juce::dsp::AudioBlock<float> timeBlock;
 

@@ -173,7 +173,7 @@ void ZvDucker_Engine::setRelease (float x)
         return;
 
     lastReleaseControl = x;
-    releaseMs = (std::pow (124.0, (double) x) - 1.0) / 123.0 * 1479.9 + 20.1;
+    releaseMs = releaseMilliseconds (x);
     releaseConstant = timeConstant ((float) releaseMs);
 }
 

@@ -115,6 +115,21 @@ public:
     void setSensitivity (float x);
     void setRelease (float x);
 
+    /** The release setting (ms) of a release control 0..1: 20.1 ms to 1.5 s. It sets the side
+        chain's mean-square follower to a cut-off of 1000 / ms Hz, so the ducking (which follows
+        the root of that mean square) returns to unity with a time constant of ms / pi. */
+    static double releaseMilliseconds (float control) noexcept
+    {
+        return (std::pow (124.0, (double) control) - 1.0) / 123.0 * 1479.9 + 20.1;
+    }
+
+    /** The time constant (seconds) with which the ducking returns to unity for a release control:
+        the time in which it covers 63 % of its way back once the side chain falls silent. */
+    static double releaseTimeConstant (float control) noexcept
+    {
+        return releaseMilliseconds (control) * 0.001 / juce::MathConstants<double>::pi;
+    }
+
     /** Fills the first n samples of the gain block from the side-chain block (n = its length,
         limited to the prepared maximum block size). */
     void computeGain (const juce::dsp::AudioBlock<const float>& sideChain);

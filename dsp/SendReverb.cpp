@@ -29,7 +29,7 @@ void SendReverbCore::updateHighPassCutoff (float u) noexcept
 
 void SendReverbCore::updateLowPassCutoff (float u) noexcept
 {
-    lowPassCutoff = logMap (u, lowPassRange[0], lowPassRange[1]);
+    lowPassCutoff = logMap (u, lowPassRange[0], lowPassTop);
     lowPassGain = plate_one_pole::gainFor (lowPassCutoff, spec.sampleRate);
 }
 
@@ -45,7 +45,7 @@ void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     chorus.prepare (stereo);
     ducker.prepare (stereo);
 
-    lowPassRange[1] = juce::jmin (0.49f * (float) spec.sampleRate, 20000.0f);
+    lowPassTop = juce::jmin (0.49f * (float) spec.sampleRate, lowPassRange[1]);
     updateLowPassCutoff (lowPassControl.getNextValue());
     // The high-pass follows its control from the start as well: otherwise it would keep the
     // filter's 1000 Hz default until the setting first moves away from 0.1.
@@ -85,8 +85,7 @@ void SendReverbCore::updateParameters()
 
     outputGain.setGainDecibels (juce::jlimit (0.0f, 1.0f, s.gain) * 24.0f - 12.0f);
 
-    const auto q = juce::jlimit (0.0f, 1.0f, s.modRate);
-    const auto rateHz = (std::pow (300.0f, q) - 1.0f) / 299.0f * 4.95f + 0.05f;
+    const auto rateHz = modulationRateHz (s.modRate);
     chorus.setRate (rateHz);
 
     const auto p = juce::jlimit (0.0f, 1.0f, s.modDepth);

@@ -53,6 +53,19 @@ public:
     float getLowPassCutoff() const noexcept             { return lowPassCutoff; }
     const ZvChorus& getChorus() const noexcept          { return chorus; }
 
+    /** The cut-offs (Hz) the input's high-pass and low-pass controls move between, on a
+        logarithmic scale (the low-pass's top is at most 0.49 x the sample rate). */
+    static constexpr float highPassRange[2] { 20.0f, 1300.0f };
+    static constexpr float lowPassRange[2] { 300.0f, 20000.0f };
+
+    /** The modulation rate (Hz) of a rate control 0..1: 0.05 to 5 Hz. The chorus and the tank's
+        first modulation run at it, the tank's second at 0.7 of it. */
+    static float modulationRateHz (float control) noexcept
+    {
+        const auto q = juce::jlimit (0.0f, 1.0f, control);
+        return (std::pow (300.0f, q) - 1.0f) / 299.0f * 4.95f + 0.05f;
+    }
+
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     void updateHighPassCutoff (float u) noexcept;
@@ -71,8 +84,7 @@ private:
     bool duckingActive = false;
     ZvDucker_Engine ducker;
     juce::SmoothedValue<float> highPassControl { 0.1f }, lowPassControl { 0.99f };
-    float highPassRange[2] { 20.0f, 1300.0f };
-    float lowPassRange[2] { 300.0f, 20000.0f };
+    float lowPassTop = lowPassRange[1]; // the range's top, limited for the sample rate
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendReverbCore)
 };

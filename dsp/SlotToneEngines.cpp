@@ -674,7 +674,7 @@ void ZvSvfEngine::readParameters()
 void ZvSvfEngine::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();
-    gateInput (block);
+    gateInput (block, 1); // this engine's ramps may start as late as the block's last sample
     readParameters();
     mixer.pushDrySamples (block);
 

@@ -61,7 +61,7 @@ void ZvFxEngineBase::applyGain (juce::dsp::AudioBlock<float>& block, size_t star
     }
 }
 
-void ZvFxEngineBase::gateInput (juce::dsp::AudioBlock<float>& block) noexcept
+void ZvFxEngineBase::gateInput (juce::dsp::AudioBlock<float>& block, int samplesAfterOffset) noexcept
 {
     const auto n = juce::jmin (block.getNumSamples(), dryBlock.getNumSamples());
     const auto channels = juce::jmin (block.getNumChannels(), dryBlock.getNumChannels());
@@ -73,7 +73,7 @@ void ZvFxEngineBase::gateInput (juce::dsp::AudioBlock<float>& block) noexcept
     engageGain.setTargetValue (on ? 1.0f : 0.0f);
 
     const auto total = block.getNumSamples();
-    const auto k = (size_t) juce::jmax (0, juce::jmin (slotOffset(), (int) total - 2));
+    const auto k = (size_t) juce::jmax (0, juce::jmin (slotOffset(), (int) total - samplesAfterOffset));
     auto whole = block;
 
     applyGain (dry, 0, juce::jmin (k, n), bypassGain, false);

@@ -51,8 +51,9 @@ public:
 
 protected:
     /** Steps 1 to 5 of the per-block protocol: the dry copy, the slot's gains from its state
-        record, applied from the record's offset. */
-    void gateInput (juce::dsp::AudioBlock<float>& block) noexcept;
+        record, applied from the record's offset, limited to at most n - samplesAfterOffset
+        (2 for every engine but the filter's, whose own rule is n - 1). */
+    void gateInput (juce::dsp::AudioBlock<float>& block, int samplesAfterOffset = 2) noexcept;
     /** Step 8: the dry copy times the bypass gain added to the block. */
     void addDry (juce::dsp::AudioBlock<float>& block) noexcept;
     /** The first n samples of the dry copy (two channels at most) through a delay line, so that

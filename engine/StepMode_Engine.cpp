@@ -5,6 +5,8 @@ namespace
     constexpr int synthChannels = 10;   // a stereo pair per unit
     constexpr int sendChannels = 4;
     constexpr int unitVolumeCurve = 28; // division-table slot mapping unit volume to level
+    constexpr float unityFaderPosition = 0.7f; // the curve's 0 dB point
+    constexpr float topLevel = 1.995262f;      // the curve's top, +6 dB
 
     int nearestInt (float v) noexcept { return (int) std::nearbyint (v); }
     juce::uint8 clamp7 (int v) noexcept { return (juce::uint8) juce::jlimit (0, 127, v); }
@@ -102,7 +104,12 @@ void StepMode_Engine::updateUnitLevel() noexcept
 {
     const auto p = juce::jlimit (0, 31, data.stepData.playingPattern);
     const auto v = data.stepData.stepSampler.record (0, p).trackVolume;
-    const auto level = juce::jlimit (0.0000001f, 0.9999999f, divisions->lookup (unitVolumeCurve, v));
+    // The dry level follows the fader's curve to its top (+6 dB), as the voices' sends do and as
+    // the fader's text reads; the processor's final clip still bounds the output. Up to the
+    // curve's 0 dB point it stays at most unity: the table's straight line between its two
+    // points either side of that kink rises a little above it there.
+    const auto curve = divisions->lookup (unitVolumeCurve, v);
+    const auto level = juce::jlimit (0.0000001f, v <= unityFaderPosition ? 0.9999999f : topLevel, curve);
     if (level != unitLevel.getTargetValue())
         unitLevel.setTargetValue (level);
 }

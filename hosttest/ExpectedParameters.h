@@ -41,10 +41,7 @@ inline const std::vector<ExpectedParameter>& getExpectedParameters()
         const std::vector<TextExample> onOff { { 0.0f, "Off" }, { 1.0f, "ON" } };
         const std::vector<TextExample> hundredths { { 0.0f, "0" }, { 0.25f, "25" }, { 1.0f, "100" } };
         const std::vector<TextExample> percentNoBlank { { 0.0f, "0%" }, { 0.25f, "25%" }, { 1.0f, "100%" } };
-        const std::vector<TextExample> lowCut { { 0.0f, "20 Hz" }, { 0.5f, "155.1 Hz" }, { 1.0f, "1.2 kHz" } };
-        const std::vector<TextExample> highCut { { 0.5f, "3.16 kHz" }, { 1.0f, "20 kHz" } };
-        const std::vector<TextExample> modRate { { 0.3f, "0.35 Hz" }, { 0.9f, "11.3 Hz" }, { 1.0f, "20.01Hz" } };
-        const std::vector<TextExample> duckRelease { { 0.25f, "48.2ms" }, { 0.5f, "142ms" }, { 1.0f, "1.49s" } };
+        const std::vector<TextExample> duckRelease { { 0.25f, "15.3ms" }, { 0.5f, "45.2ms" }, { 1.0f, "477.5ms" } };
         const std::vector<TextExample> centiDb { { 0.5f, "0 dB" }, { 0.3f, "-4.8 dB" } };
         const std::vector<TextExample> eqGain { { 0.5f, "0.0 dB" }, { 0.75f, "+6.0 dB" }, { 0.3f, "-4.8 dB" },
                                                 { 0.0f, "-12.0 dB" }, { 1.0f, "+12.0 dB" } };
@@ -69,7 +66,7 @@ inline const std::vector<ExpectedParameter>& getExpectedParameters()
         add ("I_B_b", "Master Comp Thresh",  0, 1, 0.8728f, 0, { { 0.8728f, "0 dB" }, { 0.5f, "-19.38 dB" } });
         add ("I_B_c", "Master Comp Ratio",   0, 1, 0.552f, 0, { { 0.552f, "3.00  :  1" }, { 0.25f, "1.53  :  1" } });
         add ("I_B_d", "Master Comp Atk",     0, 1, 0.15f, 0, { { 0.15f, "15.91 ms" }, { 0.5f, "92.3 ms" } });
-        add ("I_B_e", "Master Comp Rel",     0, 1, 0.43f, 0, { { 0.43f, "174.7 ms" }, { 0.9f, "876.5 ms" } });
+        add ("I_B_e", "Master Comp Rel",     0, 1, 0.43f, 0, { { 0.43f, "173.2 ms" }, { 0.9f, "875 ms" } });
         add ("I_B_f", "Master Comp Gain",    0, 1, 0.5f, 0, centiDb);
         add ("I_B_g", "Master Comp Mix",     0, 1, 1, 0, { { 1, "100 %" }, { 0.335f, "34 %" } });
         add ("I_B_h", "Master Comp Makeup",  0, 1, 0, 1, onOff);
@@ -83,26 +80,26 @@ inline const std::vector<ExpectedParameter>& getExpectedParameters()
         add ("F_C_c", "STEP SndDelay SyncType", 0, 2, 2, 2, { { 0, "1" }, { 2, "3" } });
         add ("F_C_d", "STEP SndDelay PPong", 0, 1, 0, 1, onOff);
         add ("F_C_e", "STEP SndDelay Reverse", 0, 1, 0, 1, onOff);
-        add ("F_C_f", "STEP SndDelay Free Time", 0, 1, 0.5f, 0, { { 0.5f, "183 ms" }, { 0.25f, "59 ms" } });
+        add ("F_C_f", "STEP SndDelay Free Time", 0, 1, 0.5f, 0, { { 0.5f, "173 ms" }, { 0.25f, "72 ms" } });
         add ("F_C_g", "STEP SndDelay Sync Time", 0, 7, 4, 7,
              { { 0, "1/128" }, { 1, "1/64" }, { 2, "1/32" }, { 3, "1/16" },
                { 4, "1/8" }, { 5, "1/4" }, { 6, "1/2" }, { 7, "1/1" } });
-        add ("F_C_h", "STEP SndDelay Time Offset", 0, 1, 0.5f, 0, { { 0.5f, "0.0%" }, { 0.25f, "-15.0%" } });
+        add ("F_C_h", "STEP SndDelay Time Offset", 0, 1, 0.5f, 0, { { 0.5f, "0.0%" }, { 0.25f, "-16.4%" } });
         add ("F_C_i", "STEP SndDelay Feedback", 0, 1, 0.416666f, 0, { { 0.416666f, "49" } });
-        add ("F_C_j", "STEP SndDelay HP",    0, 1, 0, 0, lowCut);
-        add ("F_C_k", "STEP SndDelay LP",    0, 1, 1, 0, highCut);
+        add ("F_C_j", "STEP SndDelay HP",    0, 1, 0, 0, { { 0.0f, "20 Hz" }, { 0.5f, "173.2 Hz" }, { 1.0f, "1.5 kHz" } });
+        add ("F_C_k", "STEP SndDelay LP",    0, 1, 1, 0, { { 0.0f, "200 Hz" }, { 0.5f, "2 kHz" }, { 1.0f, "20 kHz" } });
         add ("F_C_l", "STEP SndDelay Drive", 0, 1, 0, 0, hundredths);
-        add ("F_C_m", "STEP SndDelay Mod Rate", 0, 1, 0.3f, 0, modRate);
+        add ("F_C_m", "STEP SndDelay Mod Rate", 0, 1, 0.3f, 0, { { 0.3f, "0.35 Hz" }, { 0.9f, "11.3 Hz" }, { 1.0f, "20.01Hz" } });
         add ("F_C_n", "STEP SndDelay Mod Dep", 0, 1, 0, 0, percentNoBlank);
         add ("F_C_o", "STEP SndDelay Duck Sens", 0, 1, 0, 0, hundredths);
         add ("F_C_p", "STEP SndDelay Duck Release", 0, 1, 0.5f, 0, duckRelease);
         add ("F_D_a", "Unused",              0, 1, 0, 1, onOff);
-        add ("F_D_b", "Step SndRvrb PreDelay", 0, 1, 0, 0, { { 0, "1 ms" }, { 0.5f, "92 ms" } });
+        add ("F_D_b", "Step SndRvrb PreDelay", 0, 1, 0, 0, { { 0, "0 ms" }, { 0.5f, "91 ms" } });
         add ("F_D_c", "Step SndRvrb Damp",   0, 1, 0.5f, 0, { { 0.5f, "50" } });
         add ("F_D_d", "Step SndRvrb Decay",  0, 1, 0.3f, 0, { { 0.3f, "30" } });
-        add ("F_D_e", "Step SndRvrb HP",     0, 1, 0, 0, lowCut);
-        add ("F_D_f", "Step SndRvrb LP",     0, 1, 1, 0, highCut);
-        add ("F_D_g", "Step SndRvrb Mod Rate", 0, 1, 0.3f, 0, modRate);
+        add ("F_D_e", "Step SndRvrb HP",     0, 1, 0, 0, { { 0.0f, "20 Hz" }, { 0.5f, "161.2 Hz" }, { 1.0f, "1.3 kHz" } });
+        add ("F_D_f", "Step SndRvrb LP",     0, 1, 1, 0, { { 0.0f, "300 Hz" }, { 0.5f, "2.45 kHz" }, { 1.0f, "20 kHz" } });
+        add ("F_D_g", "Step SndRvrb Mod Rate", 0, 1, 0.3f, 0, { { 0.0f, "0.05 Hz" }, { 0.3f, "0.13 Hz" }, { 1.0f, "5.00 Hz" } });
         add ("F_D_h", "Step SndRvrb Mod Dep", 0, 1, 0, 0, percentNoBlank);
         add ("F_D_i", "Step SndRvrb Gain",   0, 1, 0.5f, 0, centiDb);
         add ("F_D_j", "Step SndRvrb Duck Sens", 0, 1, 0, 0, hundredths);

@@ -17,7 +17,14 @@ void MasterData::requestPatternSwitch() noexcept
 {
     auto* proc = asZelmo (processor);
 
-    if (proc == nullptr || proc->patternSwitchSuspended.load())
+    // Without a processor no switch moves the working set: it follows the selection.
+    if (proc == nullptr)
+    {
+        stepData.workingPattern = stepData.getCurrentPattern();
+        return;
+    }
+
+    if (proc->patternSwitchSuspended.load())
         return;
 
     stepData.patternSwitchPending = true;
@@ -40,17 +47,8 @@ void MasterData::afterRelayPoll()
     if (proc->isTimerRunning (9))
         return;
 
-    // The switch has run: "stepmodetree" now holds the new pattern. Tree writes notify only
-    // changed values, so re-read the pattern's records wholesale rather than rely on them.
+    // The switch has run (it re-reads the pattern it loaded itself).
     stepData.patternSwitchPending = false;
-
-    const int p = stepData.getCurrentPattern();
-
-    if (! StepSamplerData::isValidPattern (p))
-        return;
-
-    readStepPattern (p);
-    stepData.stepSampler.loadPatternFromTree (0, p);
 }
 
 float MasterData::hostParameterValue (const char* id, float fallback) const

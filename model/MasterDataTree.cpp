@@ -2,6 +2,8 @@
 
 #include "model/TreeRead.h"
 
+#include <cstring>
+
 // The tree side of MasterData: the listener on the whole state tree, the three deferred jobs
 // and the readers that fill the records from the tree after a restore. Message thread.
 
@@ -26,6 +28,71 @@ void MasterData::applyEffectOrderText (SamplerFxData& fx, const juce::String& te
 }
 
 //==================================================================================================
+MasterData::Destination MasterData::destinationOf (const juce::ValueTree& node) const
+{
+    // The number n of a node whose type is `stem` + n, as the readers name their nodes
+    // (decimal, no leading zero); -1 for any other type.
+    auto numberOf = [&node] (const char* stem)
+    {
+        const auto type = node.getType().toString();
+
+        if (! type.startsWith (stem))
+            return -1;
+
+        const auto n = type.substring ((int) std::strlen (stem)).getIntValue();
+        return type == stem + juce::String (n) ? n : -1;
+    };
+
+    Destination d;
+    const auto stepTree = stepModeTree();
+
+    if (node == stepTree)
+    {
+        d.stepPattern = stepData.workingPattern;
+        return d;
+    }
+
+    if (stepTree.isValid() && node.getParent() == stepTree)
+    {
+        const int n = numberOf ("ptrn");
+
+        if (StepSamplerData::isValidPattern (n))
+        {
+            d.stepPattern = n;
+            d.storedPattern = true;
+            d.sharedSettings = false;
+        }
+        return d;
+    }
+
+    const auto grid = const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName ("gridtree");
+    const auto parent = node.getParent();
+
+    if (! grid.isValid() || ! parent.isValid())
+        return d;
+
+    if (parent == grid.getChildWithName ("gridptrnmaintree"))
+    {
+        // Note blocks: their property names mean nothing.
+        d.sharedSettings = false;
+        return d;
+    }
+
+    if (parent.getParent() == grid.getChildWithName ("gridsteptree"))
+    {
+        for (const auto* stem : { "ptrntree", "dirsizetree" })
+        {
+            const int n = numberOf (stem) - 1;
+
+            if (n >= 0 && n < numPatterns)
+                d.gridPattern = n;
+        }
+    }
+
+    return d;
+}
+
+//==================================================================================================
 void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     const auto name = property.toString();
@@ -39,9 +106,18 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         return (float) tree.getProperty (property).toString().getDoubleValue();
     };
 
+    // Every edit reaches the records of the pattern whose node it was made on.
+    const auto destination = destinationOf (tree);
+
+    if (! destination.sharedSettings && destination.stepPattern < 0)
+        return;
+
     switch (id[0])
     {
         case 'D':
+            if (! destination.sharedSettings)
+                return;
+
             pendingGridTrackSelection = juce::jlimit (0, numGridTracks - 1, id[2] - 'A');
             startTimer (0, 5);
             return;
@@ -54,7 +130,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
             // As a tree property, section F is a grid track's value range.
             const int t = id[2] - 'A';
 
-            if (t < 0 || t >= numGridTracks)
+            if (t < 0 || t >= numGridTracks || ! destination.sharedSettings)
                 return;
 
             const auto v = numberOf();
@@ -76,7 +152,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         }
 
         case 'Y':
-            gridData.decode (id, numberOf());
+            decode (id, numberOf(), destination);
             return;
 
         default:
@@ -87,13 +163,14 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
     {
         const int t = id[2] - 'A';
 
-        if (id[6] == 'a' && t >= 0 && t < numGridTracks)
+        if (id[6] == 'a' && t >= 0 && t < numGridTracks && destination.sharedSettings)
             gridTracks[t].trackFx.setFxOrder (tree.getProperty (property).toString());
 
         return;
     }
 
-    hostParameterChanged (name, numberOf());
+    if (! parameterSyncSuspended.load())
+        decode (id, numberOf(), destination);
 }
 
 void MasterData::timerCallback (int timerId)
@@ -108,19 +185,25 @@ void MasterData::timerCallback (int timerId)
         case 1:
         {
             stopTimer (1);
-            const auto units = pendingFxOrderUnits.exchange (0);
-            const auto node = stepModeTree();
-            const int p = stepData.getCurrentPattern();
 
-            if (! node.isValid() || ! StepSamplerData::isValidPattern (p))
-                break;
-
-            for (int u = 0; u < StepModeData::numUnits; ++u)
+            for (int p = 0; p < numPatterns; ++p)
             {
-                const auto& orderKey = stepData.fxOrderKeys[u];
+                const auto units = pendingFxOrderUnits[p].exchange (0);
 
-                if ((units & (1u << u)) != 0 && node.hasProperty (orderKey))
-                    stepData.stepSampler.record (u, p).unitFx.setFxOrder (node.getProperty (orderKey).toString());
+                if (units == 0)
+                    continue;
+
+                // Where the pattern's values live now: the working set, or its stored node after
+                // a switch away from it.
+                const auto node = stepData.stepSampler.homeOf (p);
+
+                for (int u = 0; u < StepModeData::numUnits; ++u)
+                {
+                    const auto& orderKey = stepData.fxOrderKeys[u];
+
+                    if ((units & (1u << u)) != 0 && node.hasProperty (orderKey))
+                        stepData.stepSampler.record (u, p).unitFx.setFxOrder (node.getProperty (orderKey).toString());
+                }
             }
             break;
         }
@@ -142,18 +225,17 @@ void MasterData::readStepPatternData()
         readStepPattern (n);
 }
 
-void MasterData::readStepPattern (int n)
+void MasterData::readStepPattern (int n, bool keepTrackValues)
 {
     if (! StepSamplerData::isValidPattern (n))
         return;
 
     using namespace TreeRead;
 
-    const auto stepTree = stepModeTree();
-    const int p = stepData.getCurrentPattern();
-    const bool isCurrent = (n == p);
-    const auto node = isCurrent ? stepTree : patternNode (stepTree, n);
+    readUnitARecord (n, true);
 
+    const auto stepTree = stepModeTree();
+    const auto node = stepData.stepSampler.homeOf (n);
     auto& r = stepData.stepSampler.record (0, n);
     auto& clock = stepData.stepFxClocks[n];
 
@@ -161,11 +243,20 @@ void MasterData::readStepPattern (int n)
     auto flg = [&num] (const juce::String& id, double fallback) { return num (id, fallback) > 0.5f; };
     auto itg = [&node] (const juce::String& id, int fallback) { return integer (node, key (id), fallback); };
 
-    // Pattern-wide settings; the current pattern takes four of them from the host parameters.
-    r.trackVolume = isCurrent ? hostParameterValue ("J_A_a", num ("J_A_a", 0.7)) : num ("J_A_a", 0.7);
+    // The current pattern takes its four track values from the host parameters.
+    if (! keepTrackValues)
+    {
+        const bool isCurrent = (n == stepData.getCurrentPattern());
+        auto trackValue = [&] (const char* id, double fallback)
+        {
+            return isCurrent ? hostParameterValue (id, num (id, fallback)) : num (id, fallback);
+        };
 
-    for (int s = 0; s < 16; ++s)
-        r.stepSwitches[s] = itg ("B_C_A_S_a" + twoDigit (s), 1) > 0;
+        r.trackVolume = trackValue ("J_A_a", 0.7);
+        r.mute = trackValue ("B_C_A_Q_a", 0.0) > 0.5f;
+        r.solo = trackValue ("B_C_A_Q_b", 0.0) > 0.5f;
+        r.mono = trackValue ("B_C_A_Q_f", 1.0) > 0.5f;
+    }
 
     clock.lastStep = itg ("B_I_a", 15);
     clock.playDirection = itg ("B_I_b", 1);
@@ -173,13 +264,6 @@ void MasterData::readStepPattern (int n)
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
         clock.unitFlags[u] = flg ("B_H_" + unitPrefix (u) + "v", 1.0);
-
-    r.mute = isCurrent ? hostParameterValue ("B_C_A_Q_a", num ("B_C_A_Q_a", 0.0)) > 0.5f : flg ("B_C_A_Q_a", 0.0);
-    r.solo = isCurrent ? hostParameterValue ("B_C_A_Q_b", num ("B_C_A_Q_b", 0.0)) > 0.5f : flg ("B_C_A_Q_b", 0.0);
-    r.lastStep = itg ("B_C_A_Q_c", 15);
-    r.playDirection = itg ("B_C_A_Q_d", 1);
-    r.clockDivision = itg ("B_C_A_Q_e", 1);
-    r.mono = isCurrent ? hostParameterValue ("B_C_A_Q_f", num ("B_C_A_Q_f", 1.0)) > 0.5f : flg ("B_C_A_Q_f", 1.0);
 
     // Step-effect slots: stored pattern nodes do not hold these, so their defaults are the
     // working values of "stepmodetree".
@@ -206,6 +290,37 @@ void MasterData::readStepPattern (int n)
         for (int s = 0; s < 16; ++s)
             row.stepSwitches[s] = flg (stem + "l" + twoDigit (s), 0.0);
     }
+}
+
+void MasterData::readUnitARecord (int n, bool keepTrackValues)
+{
+    if (! StepSamplerData::isValidPattern (n))
+        return;
+
+    using namespace TreeRead;
+
+    const auto node = stepData.stepSampler.homeOf (n);
+    auto& r = stepData.stepSampler.record (0, n);
+
+    auto num = [&node] (const juce::String& id, double fallback) { return (float) number (node, key (id), fallback); };
+    auto flg = [&num] (const juce::String& id, double fallback) { return num (id, fallback) > 0.5f; };
+    auto itg = [&node] (const juce::String& id, int fallback) { return integer (node, key (id), fallback); };
+
+    // Pattern-wide settings.
+    if (! keepTrackValues)
+    {
+        r.trackVolume = num ("J_A_a", 0.7);
+        r.mute = flg ("B_C_A_Q_a", 0.0);
+        r.solo = flg ("B_C_A_Q_b", 0.0);
+        r.mono = flg ("B_C_A_Q_f", 1.0);
+    }
+
+    for (int s = 0; s < 16; ++s)
+        r.stepSwitches[s] = itg ("B_C_A_S_a" + twoDigit (s), 1) > 0;
+
+    r.lastStep = itg ("B_C_A_Q_c", 15);
+    r.playDirection = itg ("B_C_A_Q_d", 1);
+    r.clockDivision = itg ("B_C_A_Q_e", 1);
 
     // Lanes of unit A.
     struct LaneDefaults

@@ -31,10 +31,11 @@ namespace browser_panel
         return p;
     }
 
-    /** The name the root button shows: the folder's name, or the whole path for a root ("/"). */
-    juce::String folderTitle (const juce::File& folder, bool withoutExtension)
+    /** The name the root button shows: the folder's whole name (a dot in it is no extension), or
+        the whole path for a root ("/"). */
+    juce::String folderTitle (const juce::File& folder)
     {
-        const auto name = withoutExtension ? folder.getFileNameWithoutExtension() : folder.getFileName();
+        const auto name = folder.getFileName();
         return name.isNotEmpty() ? name : folder.getFullPathName();
     }
 
@@ -442,7 +443,7 @@ juce::PopupMenu BrowserMainPanel::createBookmarkMenu()
     juce::PopupMenu menu, jumps, deletions;
     for (int i = 0; i < bookmarks.size(); ++i)
     {
-        const auto title = browser_panel::folderTitle (juce::File (bookmarks[i]), false);
+        const auto title = browser_panel::folderTitle (juce::File (bookmarks[i]));
         jumps.addItem (1000 + i, title);
         deletions.addItem (10000 + i, title);
     }
@@ -613,14 +614,14 @@ void BrowserMainPanel::timerCallback (int timerId)
             else if (file != juce::File() && file.existsAsFile())
                 folder = file.getParentDirectory();
             showFolder (folder);
-            setRootText (browser_panel::folderTitle (folder, true));
+            setRootText (browser_panel::folderTitle (folder));
             break;
         }
         case 3:
         {
             const auto folder = list.getDirectory();
             browserPath = folder.getFullPathName();
-            setRootText (browser_panel::folderTitle (folder, false));
+            setRootText (browser_panel::folderTitle (folder));
             break;
         }
         default:

@@ -388,8 +388,20 @@ namespace kit_gallery
         return out.openedOk() && png.writeImageToStream (image, out);
     }
 
+    /** The kit's look as the process's default for the run, as the editor installs it: fonts
+        resolve through the default look, so without it every caption would be drawn in a
+        fallback typeface. Released before the shared looks are counted at the end. */
+    struct DefaultKitLook
+    {
+        DefaultKitLook()   { juce::LookAndFeel::setDefaultLookAndFeel (&look.get()); }
+        ~DefaultKitLook()  { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+        juce::SharedResourcePointer<ZvCLAF_Base> look;
+    };
+
     int run (const juce::File& folder)
     {
+        const DefaultKitLook defaultLook;
         folder.createDirectory();
         int failures = 0, index = 0;
         std::map<std::string, juce::Image> done;

@@ -362,6 +362,38 @@ TEST (SampleBrowser, ScrollbarThumbIsInsetWithAThinOutline)
     EXPECT_LT (image.getPixelAt (90, 1).getBrightness(), 0.5f) << "the black outline along the top edge";
 }
 
+TEST (SampleBrowser, TheRootButtonShowsAFoldersWholeNameAtOpenAndAfterNavigating)
+{
+    // Folder names with dots in them: a dot in a folder's name starts no extension.
+    const auto base = juce::File::createTempFile ("browser-root");
+    const auto dotted = base.getChildFile ("h.owJz"), inner = dotted.getChildFile ("take.2.final");
+    ASSERT_TRUE (inner.createDirectory().wasOk());
+
+    juce::ValueTree marks ("Bookmark");
+    juce::Value folder (dotted.getFullPathName());
+    BrowserMainPanel panel (marks, folder);
+    const auto rootText = [&panel]
+    {
+        for (auto* child : panel.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getTooltip() == "Changes the root folder")
+                return b->getButtonText();
+        return juce::String ("(no root button)");
+    };
+
+    panel.timerCallback (2); // the panel's first look at the stored folder, a second after it opens
+    EXPECT_EQ (rootText(), "h.owJz");
+
+    panel.fileDoubleClicked (inner);
+    panel.timerCallback (3);
+    EXPECT_EQ (rootText(), "take.2.final");
+
+    panel.fileDoubleClicked (dotted);
+    panel.timerCallback (3);
+    EXPECT_EQ (rootText(), "h.owJz");
+
+    base.deleteRecursively();
+}
+
 TEST (SampleBrowser, HugeFoldersAndLinkLoopsStayBounded)
 {
     // A folder of more audio names than the bound holding a link to itself: the listing stops at

@@ -245,11 +245,11 @@ TEST (ParameterBase, DefaultTextsHostsShow)
     EXPECT_EQ (textOf (11), "0 dB");
     EXPECT_EQ (textOf (12), "3.00  :  1");
     EXPECT_EQ (textOf (13), "15.91 ms");
-    EXPECT_EQ (textOf (14), "174.7 ms");
-    EXPECT_EQ (textOf (28), "183 ms");
+    EXPECT_EQ (textOf (14), "173.2 ms");
+    EXPECT_EQ (textOf (28), "173 ms");
     EXPECT_EQ (textOf (29), "1/8");
     EXPECT_EQ (textOf (31), "49");
-    EXPECT_EQ (textOf (38), "142ms");
+    EXPECT_EQ (textOf (38), "45.2ms");
     EXPECT_EQ (textOf (55), "4");
     EXPECT_EQ (textOf (92), "1/16");
     EXPECT_EQ (textOf (94), "0%");

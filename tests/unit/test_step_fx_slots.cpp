@@ -355,6 +355,31 @@ namespace step_fx_slot_tests
     }
 }
 
+TEST (StepFxSlots, TheFilterSlotsRampsStartAtTheLastSampleAtTheLatest)
+{
+    // A fresh filter engine turned on within a 100-sample block: nothing sounds before its
+    // ramps start. An offset beyond the block starts them at n - 1 (n - 2 for the other slots).
+    auto render = [] (int offset)
+    {
+        EngineRig rig (7, 48000.0);
+        rig.state.stepOn = true;
+        rig.state.sampleOffset = offset;
+        auto b = sine (100, 1000.0, 48000.0);
+        run (*rig.engine, b);
+        return b;
+    };
+
+    const auto beyond = render (5000), last = render (99);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (beyond.getMagnitude (c, 0, 99), 0.0f);
+        EXPECT_NE (beyond.getSample (c, 99), 0.0f);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ (beyond.getSample (c, i), last.getSample (c, i)) << i;
+    }
+    EXPECT_NE (render (98).getSample (0, 98), 0.0f);
+}
+
 TEST (SlotEngines, AnySettingsRowAtAnyRateAndBlockSizeStaysFinite)
 {
     juce::Random random (19);

@@ -32,22 +32,24 @@ namespace
         { 11, 0.8728f, "0 dB" }, { 11, 0.5f, "-19.38 dB" },
         { 12, 0.552f, "3.00  :  1" }, { 12, 0.25f, "1.53  :  1" },
         { 13, 0.15f, "15.91 ms" }, { 13, 0.5f, "92.3 ms" },
-        { 14, 0.43f, "174.7 ms" }, { 14, 0.9f, "876.5 ms" },
+        { 14, 0.43f, "173.2 ms" }, { 14, 0.9f, "875 ms" }, { 14, 0.0f, "8.5 ms" },
         { 15, 0.5f, "0 dB" }, { 15, 0.3f, "-4.8 dB" },
         { 16, 1.0f, "100 %" }, { 16, 0.335f, "34 %" },
         { 19, 3.0f, "3" }, { 20, 0.25f, "25" }, { 21, 1.0f, "100" }, { 22, 1.0f, "100 %" },
         { 23, 0.0f, "Off" }, { 24, 1.0f, "ON" }, { 25, 2.0f, "3" },
-        { 28, 0.5f, "183 ms" }, { 28, 0.25f, "59 ms" },
+        { 28, 0.5f, "173 ms" }, { 28, 0.25f, "72 ms" }, { 28, 0.0f, "30 ms" },
         { 29, 4.0f, "1/8" }, { 29, 0.0f, "1/128" }, { 29, 7.0f, "1/1" },
-        { 30, 0.5f, "0.0%" }, { 30, 0.25f, "-15.0%" },
+        { 30, 0.5f, "0.0%" }, { 30, 0.25f, "-16.4%" },
         { 31, 0.416666f, "49" },
-        { 32, 0.0f, "20 Hz" }, { 32, 0.5f, "155.1 Hz" }, { 32, 1.0f, "1.2 kHz" },
-        { 33, 1.0f, "20 kHz" }, { 33, 0.5f, "3.16 kHz" },
+        { 32, 0.0f, "20 Hz" }, { 32, 0.5f, "173.2 Hz" }, { 32, 1.0f, "1.5 kHz" },
+        { 33, 1.0f, "20 kHz" }, { 33, 0.5f, "2 kHz" }, { 33, 0.0f, "200 Hz" },
         { 35, 0.3f, "0.35 Hz" }, { 35, 0.9f, "11.3 Hz" }, { 35, 1.0f, "20.01Hz" },
         { 36, 0.0f, "0%" },
-        { 38, 0.5f, "142ms" }, { 38, 0.25f, "48.2ms" }, { 38, 1.0f, "1.49s" },
-        { 40, 0.0f, "1 ms" }, { 40, 0.5f, "92 ms" },
-        { 41, 0.5f, "50" }, { 42, 0.3f, "30" }, { 47, 0.5f, "0 dB" }, { 49, 0.5f, "142ms" },
+        { 38, 0.5f, "45.2ms" }, { 38, 0.25f, "15.3ms" }, { 38, 1.0f, "477.5ms" }, { 38, 0.0f, "6.4ms" },
+        { 40, 0.0f, "0 ms" }, { 40, 0.5f, "91 ms" }, { 40, 1.0f, "499 ms" },
+        { 41, 0.5f, "50" }, { 42, 0.3f, "30" }, { 43, 1.0f, "1.3 kHz" }, { 43, 0.5f, "161.2 Hz" },
+        { 44, 0.0f, "300 Hz" }, { 44, 1.0f, "20 kHz" }, { 45, 0.0f, "0.05 Hz" }, { 45, 1.0f, "5.00 Hz" },
+        { 47, 0.5f, "0 dB" }, { 49, 0.5f, "45.2ms" },
         { 50, 0.7f, "0.0 dB" }, { 50, 1.0f, "6.0 dB" }, { 50, 0.35f, "-6.0 dB" }, { 50, 0.0f, "-inf dB" },
         { 51, 0.0f, "Step Pattern 1" }, { 51, 3.0f, "Step Pattern 4" },
         { 52, 0.0f, "Bank1" }, { 52, 7.0f, "Bank8" },
@@ -97,13 +99,16 @@ TEST (HostParameterTexts, EachRowUsesItsNamedRule)
         { gainCentiDbText, { 15, 47 } },
         { eqLowFreqText, { 7 } },
         { eqFreqText, { 8, 9 } },
-        { lowCutText, { 32, 43 } },
-        { highCutText, { 33, 44 } },
+        { delayHighPassText, { 32 } },
+        { delayLowPassText, { 33 } },
+        { reverbHighPassText, { 43 } },
+        { reverbLowPassText, { 44 } },
         { compThresholdText, { 11 } },
         { delayTimeText, { 28 } },
         { preDelayText, { 40 } },
         { timeOffsetText, { 30 } },
-        { modRateText, { 35, 45 } },
+        { modRateText, { 35 } },
+        { reverbModRateText, { 45 } },
         { duckReleaseText, { 38, 49 } },
         { patternBankText, { 51 } },
         { patternSlotText, { 52 } },
@@ -155,9 +160,9 @@ TEST (HostParameterTexts, RuleExamplesOnPlainValues)
         { eqGainText, 0.75f, "+6.0 dB" },      { eqGainText, 0.3f, "-4.8 dB" },
         { eqGainText, 1.0f, "+12.0 dB" },      { eqGainText, 0.0f, "-12.0 dB" },
         { gainCentiDbText, 0.3f, "-4.8 dB" },  { gainCentiDbText, 1.0f, "12 dB" },
-        { timeOffsetText, 1.0f, "+30.0%" },    { timeOffsetText, 0.0f, "-30.0%" },
+        { timeOffsetText, 1.0f, "+33.3%" },    { timeOffsetText, 0.0f, "-33.0%" },
         { modRateText, 0.0f, "0.05 Hz" },
-        { delayTimeText, 0.0f, "1 ms" },       { chainerRepeatText, 7.0f, "x 8" },
+        { delayTimeText, 0.0f, "30 ms" },       { chainerRepeatText, 7.0f, "x 8" },
         { integerText, 3.0f, "3" },            { oneBasedText, 0.0f, "1" },
     };
 
@@ -175,7 +180,7 @@ TEST (HostParameterTexts, HertzSwitchesToKilohertzAtOneThousandExceptOnTheLowEqB
         const auto v = (float) i / 1000.0f;
         EXPECT_TRUE (eqLowFreqText (v, 0).endsWith (" Hz"));
 
-        for (auto rule : { eqFreqText, lowCutText, highCutText })
+        for (auto rule : { eqFreqText, delayHighPassText, delayLowPassText, reverbHighPassText, reverbLowPassText })
         {
             const auto text = rule (v, 0);
             const auto number = text.getDoubleValue();
