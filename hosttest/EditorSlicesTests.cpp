@@ -81,13 +81,13 @@ TEST_F (SlicesEditorWindow, PageShowsTheUnitsBandsFlagsAndFileName)
 
     addPoint (0.5f);
     addPoint (0.25f);
+    // The flags (13 pixels wide at the top of each line) in their fixed shade, once drawn.
+    const int flagX = (int) (viewX + 0.5f * viewW);
+    EXPECT_TRUE (showsColour ((float) flagX + 2.0f, (float) (int) viewY + 2.0f, 0xff132b34, 3));
     keepScreenshot ("slices-loaded");
     const auto shot = s.screenshot();
-    // The flags (13 pixels wide at the top of each line) in their fixed shade.
-    const int flagX = (int) (viewX + 0.5f * viewW);
-    EXPECT_TRUE (near (shot.getPixelAt (flagX + 2, (int) viewY + 2), 0xff132b34, 3));
     EXPECT_TRUE (near (shot.getPixelAt (flagX, (int) viewY + 60), 0xff132b34, 3)) << "the line";
-    EXPECT_TRUE (readsAs (s.readText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }), "four bursts.wav"));
+    EXPECT_TRUE (showsText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }, "four bursts.wav"));
 }
 
 TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)

@@ -326,7 +326,7 @@ TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
     stepTree().setProperty ("B_C_A_A_a14", 0.9, nullptr);
     stepTree().setProperty ("B_C_A_R_Z_a", "TB:4 3 2 1", nullptr);
     p.setParameterValue (PatternPropertySet::volumeParameter, 0.5f);
-    pump (120);   // the deferred step and order reads
+    EXPECT_TRUE (processorjobs::run (p));   // the deferred step and order reads
 
     // The host selects pattern 1: from here on the audio thread plays its record.
     const auto pattern0 = modeltest::describeRecord (rec (0, 0));
@@ -338,7 +338,7 @@ TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
     // values those hold.
     p.timerCallback (9);
     EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
-    pump (120);
+    EXPECT_TRUE (processorjobs::run (p));
 
     EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
     EXPECT_EQ (modeltest::describeRecord (rec (0, 0)), pattern0);
