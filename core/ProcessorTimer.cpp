@@ -11,12 +11,14 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
         case 2: // after a restore: the units' samples, then every pattern's step data
         {
             stopTimer (2);
-            reloadUnitSamples();
+            const auto reloading = reloadUnitSamples();
             modelLoadAllStepData();
 
-            // The reload clears the mute itself; whatever it could or could not read, the output
-            // must not stay silent, and rebuilt slot views must reach the engines.
-            restoreMute = false;
+            // The reload's installation clears the mute once the samples are read, whatever it
+            // could or could not read; without a rate there is nothing to read, and the output
+            // must not stay silent. Rebuilt slot views must reach the engines.
+            if (! reloading)
+                restoreMute = false;
             if (sampleSlotsChanged.load() && ! isTimerRunning (7) && ! isTimerRunning (8))
                 startTimer (8, 300);
             break;

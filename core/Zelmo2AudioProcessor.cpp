@@ -42,6 +42,7 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     mainEngine->beatAlignedStart = hostWantsBeatAlignedStart (juce::PluginHostType().type);
 
     attachStateHandover();
+    createSampleReloader();
 
     startTimer (5, 2000);
     startTimer (10, 2000);
@@ -53,6 +54,7 @@ Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
     for (int id = 0; id <= 13; ++id)
         stopTimer (id);
+    destroySampleReloader();
     stateHandover.reset();
 
     previewDecoder.removeAllJobs (true, 2000);
@@ -137,9 +139,10 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // A state restored before the first prepare was read without a rate: that prepare counts as a
     // rate change as well. A restore still waiting for the message thread reloads the samples
-    // itself, from the tree it brings: the current tree is not the one to reload.
+    // itself, from the tree it brings: the current tree is not the one to reload. The reload
+    // reads on the sample reader thread; this returns at once.
     if (! initialStatePending && ! restoreQueued.load() && rateChanged)
-        reloadUnitSamples();
+        requestSampleReload (sampleRate);
 }
 
 //==================================================================================================

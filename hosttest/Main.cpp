@@ -7,6 +7,8 @@
 //                                  [--slices N] [--steps MASK] [--steps-only] --out STATEFILE
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
+//   zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV   (SampleCorpusTests.cpp)
+//   zelmo2_host sample-corpus --write DIR
 //   zelmo2_host gui --plugin FILE        (the editor in a window; commands on stdin)
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
@@ -14,6 +16,7 @@
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
+#include "SampleCorpus.h"
 #include "smoke/SmokeChecks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,6 +43,8 @@ void printHostUsage()
                   "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
+                  "  zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV\n"
+                  "  zelmo2_host sample-corpus --write DIR\n"
                   "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
                   "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
@@ -422,6 +427,9 @@ int main (int argc, char** argv)
 
     if (command == "smoke")
         return zhost::runSmokeCommand (argc, argv, 2);
+
+    if (command == "sample-corpus")
+        return zhost::runSampleCorpus (argc, argv);
 
     if (command == "gui")
     {

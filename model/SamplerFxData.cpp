@@ -31,6 +31,10 @@ void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
     const auto body = text.length() > 3 ? text.substring (3) : juce::String();
     const auto tokens = juce::StringArray::fromTokens (body, " \t\r\n", {});
 
+    // Only an order that runs each stage exactly once is taken: any other text (a stage left out
+    // or repeated, an unknown number, too few numbers) keeps the default order.
+    int decoded[4] {};
+    bool seen[4] {};
     int position = 0;
 
     for (const auto& token : tokens)
@@ -41,8 +45,20 @@ void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
         if (position == 4)
             break;
 
-        result[position++] = juce::jmax (0, token.getIntValue() - 1);
+        const auto stage = token.length() == 1 ? (int) (token[0] - '1') : -1;
+
+        if (! juce::isPositiveAndBelow (stage, 4) || seen[stage])
+            return;
+
+        seen[stage] = true;
+        decoded[position++] = stage;
     }
+
+    if (position < 4)
+        return;
+
+    for (int i = 0; i < 4; ++i)
+        result[i] = decoded[i];
 }
 
 void SamplerFxData::applyOrder (const int (&newOrder)[4]) noexcept

@@ -1,5 +1,6 @@
 #include "gui/editor/BrowserMainPanel.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
@@ -69,7 +70,6 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     : list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
 {
     browserPath.referTo (folder);
-    formats.registerBasicFormats();
 
     // Preview buttons.
     for (auto* b : { &autoButton, &playButton, &stopButton })
@@ -317,7 +317,7 @@ void BrowserMainPanel::updateFileInfo()
         return;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (currentFile)));
+    const auto reader = SampleFileGuard::openReader (juce::File (currentFile), false);
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {
         // A file no reader opens cannot be loaded either.

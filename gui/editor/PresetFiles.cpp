@@ -1,5 +1,6 @@
 #include "gui/editor/PresetFiles.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
 
@@ -193,7 +194,7 @@ bool PresetFiles::isEmbeddableSample (Zelmo2AudioProcessor& p, const juce::Strin
     if (! juce::File::isAbsolutePath (path) || ! Zelmo2AudioProcessor::isRegularFile (juce::File (path)))
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (p.formatManager.createReaderFor (juce::File (path)));
+    const auto reader = SampleFileGuard::openReader (juce::File (path), true);
     return reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples > 0
         && (double) reader->lengthInSamples / reader->sampleRate < (double) p.maxSampleSeconds;
 }

@@ -1,5 +1,6 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
 
@@ -189,7 +190,7 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
 
     double seconds = 0.0;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (owner.formatManager.createReaderFor (juce::File (path)));
+        const auto reader = SampleFileGuard::openReader (juce::File (path), false);
         if (reader == nullptr || reader->sampleRate <= 0.0)
             return;
         seconds = (double) reader->lengthInSamples * (1.0 / reader->sampleRate);

@@ -102,6 +102,13 @@ namespace sampletest
             }, "the sample jobs to end"));
         }
 
+        /** Runs the message loop until the reload that `p` has under way is installed (the
+            sample reader thread decodes, the message thread installs). */
+        static ::testing::AssertionResult waitForReload (Zelmo2AudioProcessor& p)
+        {
+            return testwait::pumpUntil ([&p] { return ! p.isSampleReloadPending(); }, "the sample reload to be installed");
+        }
+
         juce::ValueTree unitTree (int unit)
         {
             return processor.stateRoot.getOrCreateChildWithName ("slicertree", nullptr)

@@ -433,4 +433,42 @@ TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
     EXPECT_GT (p.mainEngine->getGridEngine().getTrackSoundLength (0), 0);
 }
 
+TEST_F (PlayingThreads, SampleReloadsAHostThreadsPreparesAskForArriveFromTheReaderThread)
+{
+    // A restored state names a file for unit 1; the host's thread prepares again and again at
+    // changing rates while the message thread serves the reloads it asks for (the sample reader
+    // thread decodes them) and the audio thread plays between the prepares, as a host does.
+    const auto f = toneFile ("reloaded.wav", 24000);
+    p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr)
+               .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    p.initialStatePending = false;
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto r = i % 2 == 0 ? 44100.0 : rate;
+            p.setRateAndBufferSizeDetails (r, block);
+            p.prepareToPlay (r, block);
+            for (int k = 0; k < 20; ++k)
+                p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        done = true;
+    });
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's prepares"));
+    host.join();
+
+    // The last prepare was at 48 kHz: once its reload is in, unit 1 holds the file at that rate.
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return ! p.isSampleReloadPending(); }, "the last prepare's reload to be installed"));
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 24000);
+    EXPECT_FALSE (p.restoreMute.load());
+}
+
 } // namespace test_threads_playing
