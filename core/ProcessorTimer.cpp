@@ -21,6 +21,9 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
                 restoreMute = false;
             if (sampleSlotsChanged.load() && ! isTimerRunning (7) && ! isTimerRunning (8))
                 startTimer (8, 300);
+
+            // The editor followed the restore itself; now it shows the reloaded samples too.
+            postCommandToEditor (4000);
             break;
         }
 

@@ -125,6 +125,8 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     filePreviewGain.reset ((int) std::floor (sampleRate * 0.005));
 
+    silenceRamp.prepare ((int) std::floor (sampleRate * silenceRampSeconds), restoreMute.load() || restoreQueued.load());
+
     const auto fadeLength = (int) std::floor (sampleRate * 0.5);
     if (fadeLength > 0)
     {

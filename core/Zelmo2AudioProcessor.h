@@ -21,7 +21,9 @@
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
+#include "core/StateRestoreListener.h"
 #include "core/ZvParamBase.h"
+#include "dsp/SilenceRamp.h"
 #include "engine/Zelmo2_MainEngine.h"
 #include "gui/editor/MyAudioThumbnail.h"
 #include "gui/editor/PluginSettingState.h"
@@ -135,6 +137,10 @@ public:
         silent meanwhile. */
     std::atomic<bool> restoreQueued { false };
 
+    /** Listeners told of every restore that replaced the tree (message thread). */
+    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.add (l); }
+    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.remove (l); }
+
 private:
     // The host state entries never touch the tree: they read a snapshot of it that the message
     // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
@@ -145,6 +151,7 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    juce::ListenerList<StateRestoreListener> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;
@@ -346,6 +353,9 @@ public:
     static float slicePreviewGain (float masterVolume) noexcept;
 
     juce::LinearSmoothedValue<float>& getOutputFade() noexcept { return outputFade; }
+    /** The short ramp into the silence of a restore and out of any silent stretch. */
+    const SilenceRamp& getSilenceRamp() const noexcept { return silenceRamp; }
+    static constexpr double silenceRampSeconds = 0.01;
     juce::LinearSmoothedValue<float>& getFilePreviewGain() noexcept { return filePreviewGain; }
 
 private:
@@ -381,10 +391,20 @@ private:
 
     juce::LinearSmoothedValue<float> outputFade { 0.0f }; // audio thread after prepare
 
-    // The state restore asks the audio thread to silence the output and later to fade it in
-    // again; the smoother itself is only touched by the audio thread (and by prepare).
-    enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
-    std::atomic<int> outputFadeCommand { noFadeCommand };
+    // A restore never cuts the output: while it asks for silence (restoreMute, restoreQueued)
+    // the engine plays on under `silenceRamp` until that has reached 0, and only then do the
+    // blocks go silent and the step engine's voices stop. At its end the restore asks for the
+    // fade-in (`outputFadeInRequested`), which the audio thread starts once the output is
+    // silent; every silent stretch ends with `silenceRamp` rising again. The ramp and the two
+    // plain flags are only touched by the audio thread (and by prepare).
+    std::atomic<bool> outputFadeInRequested { false };
+    SilenceRamp silenceRamp;
+    bool fadeInPending = false;        // a requested fade-in waits for the silence
+    bool voicesStoppedForSilence = false;
+
+    /** Steps the silence ramp for a block; true when the block is to be silent (the ramp has
+        reached 0 while silence is asked for). */
+    bool rampTowardsSilence() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
 };

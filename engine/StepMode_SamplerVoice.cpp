@@ -229,9 +229,11 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
     // 2. The step's slice.
     const StepEntry entry = rec.steps[stepPosition];
     // The start and end markers a and b are fractions of the slice, read within 0..1 as the
-    // start/end editor shows them.
+    // start/end editor shows them; the slice's own start and end are fractions of the sample (-1
+    // for none), every one the editor writes within -1..1, and limited to it the positions below
+    // stay inside the int range whatever a damaged state holds.
     const auto b = juce::jlimit (0.0f, 1.0f, entry.valueB), a = juce::jlimit (0.0f, 1.0f, entry.valueA);
-    const auto e = entry.sliceEnd, s = entry.sliceStart;
+    const auto e = juce::jlimit (-1.0f, 1.0f, entry.sliceEnd), s = juce::jlimit (-1.0f, 1.0f, entry.sliceStart);
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
     sampleLength = (float) (frames - 1);

@@ -1,5 +1,7 @@
 #include "model/SamplerFxData.h"
 
+#include "model/TreeRead.h"
+
 SamplerFxData::~SamplerFxData()
 {
     stopTimer (0);
@@ -111,13 +113,13 @@ void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
         case 'C':
             if (f == 'a')                      lofiOn = flag;
             else if (f >= 'b' && f <= 'g')     lofi[f - 'b'].set (id, value);
-            else if (f == 'h')                 lofiInt = (int) value;
+            else if (f == 'h')                 lofiInt = TreeRead::toInt (value);
             break;
 
         case 'D':
             if (f == 'a')                      driveOn = flag;
             else if (f >= 'b' && f <= 'd')     drive[f - 'b'].set (id, value);
-            else if (f == 'e')                 driveInt = (int) value;
+            else if (f == 'e')                 driveInt = TreeRead::toInt (value);
             break;
 
         default:
@@ -142,7 +144,7 @@ void SamplerFxData::setGridField (const PropertyId& id, float value) noexcept
             // The grid letters differ from the step unit's: b is the int, e..h the first four
             // parameters, c and d the last two.
             if (f == 'a')                      lofiOn = flag;
-            else if (f == 'b')                 lofiInt = (int) value;
+            else if (f == 'b')                 lofiInt = TreeRead::toInt (value);
             else if (f >= 'e' && f <= 'h')     lofi[f - 'e'].set (id, value);
             else if (f == 'c' || f == 'd')     lofi[4 + (f - 'c')].set (id, value);
             break;

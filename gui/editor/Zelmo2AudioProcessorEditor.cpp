@@ -36,12 +36,15 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     backdrop.toBack();
+    addChildComponent (gestureGuard);
+    owner.addRestoreListener (this);
     startTimer (1, 300);
 }
 
 Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
 {
-    for (int id = 0; id <= 5; ++id)
+    owner.removeRestoreListener (this);
+    for (int id = 0; id <= dragEndRepaintTimer; ++id)
         stopTimer (id);
     storeWindowSize();
 
@@ -117,6 +120,9 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
         case 5:
             storeWindowSize();
             break;
+        case dragEndRepaintTimer:
+            repaint();
+            break;
         default:
             break;
     }
@@ -131,12 +137,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
                 mainPanel->refresh();
             break;
         case 4000:
-            if (mainPanel != nullptr)
-            {
-                mainPanel->setStateTree (owner.stateRoot);
-                stateTree = owner.stateRoot;
-            }
-            browser.setStateTree (owner.stateRoot);
+            rebindPanels();
             break;
         case 3000:
             if (mainPanel != nullptr)
@@ -150,15 +151,35 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             startTimer (4, 100);
             break;
         case 1001:
-            // A sample import has written new slice points.
+            // A sample import has written new slice points: the pages whose record changed show
+            // them (the others keep their markers, and a drag on them).
             if (mainPanel != nullptr)
                 for (auto& page : mainPanel->slicerPanel.pages)
                     if (page != nullptr && page->waveDisplay != nullptr)
-                        page->waveDisplay->slicePoints.rebuildPointComps();
+                        page->waveDisplay->slicePoints.reloadIfStale();
             break;
         default:
             break;
     }
+}
+
+void Zelmo2AudioProcessorEditor::rebindPanels()
+{
+    if (mainPanel != nullptr)
+    {
+        mainPanel->setStateTree (owner.stateRoot);
+        stateTree = owner.stateRoot;
+    }
+    browser.setStateTree (owner.stateRoot);
+}
+
+void Zelmo2AudioProcessorEditor::stateWasRestored()
+{
+    // First the gestures: a drag held through the restore must not carry on into the new tree.
+    gestureGuard.restoreArrived (*this, isDragAndDropActive());
+    rebindPanels();
+    if (mainPanel != nullptr)
+        mainPanel->refresh();
 }
 
 void Zelmo2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -8,20 +8,30 @@
 #include "gui/editor/PluginMainPanel.h"
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
+#include "gui/editor/RestoreGestureGuard.h"
 #include "gui/editor/StandInPanels.h"
+
+#include "core/StateRestoreListener.h"
 
 class Zelmo2AudioProcessor;
 
 /** The editor: the sample browser on the left and the main panel on the right, laid out once in a
     1280 x 780 design and scaled as a whole to the window; it remembers the window's size and scale
     in the settings, turns the processor's command messages into refreshes and accepts dropped
-    preset and audio files. */
+    preset and audio files.
+
+    A state restore (host state on any thread, a preset, an undo step of the host) replaces the
+    children of the processor's tree, so every panel's bindings and copies then belong to a tree
+    that is gone. The processor tells the editor from within the restore itself, before any user
+    event can reach a panel; the editor then hands the tree to every panel again, and each re-reads
+    all it shows. A gesture held through the restore ends without writing. */
 class Zelmo2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public ZvMainMenuHandler,
                                    public juce::DragAndDropContainer,
                                    public juce::FileDragAndDropTarget,
                                    public juce::ChangeListener,
-                                   public juce::MultiTimer
+                                   public juce::MultiTimer,
+                                   private StateRestoreListener
 {
 public:
     explicit Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& processor);
@@ -34,6 +44,14 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback (int timerId) override;
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override { gestureGuard.dragStarted(); }
+    /** The drag image's window fades out after the drag has ended; where no compositor keeps the
+        window's pixels (X11 without one), the place it last stood is painted again once it has
+        gone (a drop that wrote nothing repaints nothing there itself). */
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override { startTimer (dragEndRepaintTimer, 250); }
+
+    /** Whether a drop arriving now ends a drag that a restore overtook: its target writes nothing. */
+    bool refusesDrop() const noexcept { return gestureGuard.refusesDrop(); }
 
     /** Loads a sample file into the current slicer unit (the unit "Z_a" selects). */
     void loadSampleIntoCurrentUnit (const juce::String& path);
@@ -66,6 +84,7 @@ public:
     void openPresetFolder();
 
     static constexpr int designWidth = 1280, designHeight = 780;
+    static constexpr int dragEndRepaintTimer = 6;
     static constexpr double aspectRatio = (double) designWidth / designHeight;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
@@ -73,6 +92,9 @@ public:
 
 private:
     void storeWindowSize();
+    void stateWasRestored() override;
+    /** Hands the processor's tree to every panel (command 4000). */
+    void rebindPanels();
 
     Zelmo2AudioProcessor& owner;
     juce::SharedResourcePointer<ZvCLAF_Base> look;
@@ -84,6 +106,7 @@ private:
     std::unique_ptr<juce::FileChooser> presetChooser;
     ThumbnailSet& thumbnails;
     juce::ValueTree stateTree;
+    RestoreGestureGuard gestureGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessorEditor)
 };

@@ -129,7 +129,7 @@ MasterEqPosComp::MasterEqPosComp (int band) : bandIndex (band)
 
 void MasterEqPosComp::mouseDown (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
     if (auto* display = findParentComponentOfClass<MasterEqDispPanel>())
     {

@@ -6,6 +6,7 @@
 #include "gui/step/SendFxPanels.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/TreeRead.h"
 
 namespace master_panel
 {
@@ -153,7 +154,7 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 void MixerUnitPanel::refreshPanLaneState()
 {
     const auto tree = stateTree.getChildWithName ("stepmodetree");
-    const int perStep = (int) tree.getProperty (juce::Identifier ("B_C_" + letter() + "_G_y"), 0);
+    const int perStep = TreeRead::varInt (tree, juce::Identifier ("B_C_" + letter() + "_G_y"), 0);
     panSlider.setVisible (perStep < 1);
 }
 
@@ -252,6 +253,9 @@ void MasterPanel2::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
     mixer.setStateTree (root);
+    // A send page open through a restore: its knobs bound the replaced tree.
+    if (auto* sendPage = dynamic_cast<SendFxPage*> (openContent.get()))
+        sendPage->sendPanel.setStateTree (stateTree);
 }
 
 bool MasterPanel2::openPage (int page)

@@ -4,6 +4,7 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
+#include "model/TreeRead.h"
 
 namespace slice_lane
 {
@@ -200,7 +201,7 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     {
         auto number = [&tree] (const juce::String& key, double fallback)
         {
-            return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+            return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
         };
         const auto slp1 = number (sliceKeyPrefix + "slp1", -1.0), slp2 = number (sliceKeyPrefix + "slp2", -1.0);
         const auto a = number (trimKeyPrefix + "a", 0.0), b = number (trimKeyPrefix + "b", 1.0);
@@ -235,8 +236,8 @@ void SliceLane_StepSamplePanel::assignSlice (const StepSliceRecord& record)
         tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), (double) record.sliceEnd, nullptr);
         tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), (double) record.trimStart, nullptr);
         tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), (double) record.trimEnd, nullptr);
-        const auto a = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "a"), 0.0);
-        const auto b = (float) (double) tree.getProperty (juce::Identifier (trimKeyPrefix + "b"), 1.0);
+        const auto a = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "a"), 0.0);
+        const auto b = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "b"), 1.0);
         trimStart = a;
         trimEnd = juce::jmax (b, a);
     }
@@ -377,9 +378,10 @@ void SliceLane_StepSamplePanel::mouseEnter (const juce::MouseEvent&)
         setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
-void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    // The press as the event carries it: a quick click may be released before it is handled.
+    if (e.mods.isRightButtonDown())
         showStepMenu();
     else if (! (sliceStart < 0.0f && sliceEnd < 0.0f))
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -403,12 +405,12 @@ juce::var SliceLane_StepSamplePanel::makeDragDescription() const
     return d;
 }
 
-void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (sliceStart < 0.0f && sliceEnd < 0.0f)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
+    if (container == nullptr || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
     rebuildKeyPrefixes();
@@ -495,6 +497,15 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
     auto* source = details.sourceComponent.get();
     if (source == nullptr || source == this || slice_lane::isOwnDrag (details.description, stepId))
         return;
+
+    // A drag that a state restore overtook writes nothing, here or at its source.
+    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
+        if (editor->refusesDrop())
+        {
+            frameOutline.setFill (juce::Colour (0xff2d2e2f));
+            repaint();
+            return;
+        }
 
     const auto first = slice_lane::firstElementOf (details.description);
     bool written = false;
@@ -611,7 +622,7 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     rebuildKeyPrefixes();
     auto number = [&tree] (const juce::String& key, double fallback)
     {
-        return (float) (double) tree.getProperty (juce::Identifier (key), fallback);
+        return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
     };
     lane->clipboard.sliceStart = number (sliceKeyPrefix + "slp1", -1.0);
     lane->clipboard.sliceEnd = number (sliceKeyPrefix + "slp2", -1.0);
@@ -843,7 +854,7 @@ void SliceLaneUnit::resetLane()
 
     std::array<juce::uint8, 16> locks {};
     for (int k = 0; k < 16; ++k)
-        locks[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
+        locks[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
 
     for (int k = 0; k < 16; ++k)
     {
@@ -895,7 +906,7 @@ void SliceLaneUnit::readJoinFlags()
     const auto tree = stepTree();
     const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        joins[(size_t) k] = (int) tree.getProperty (juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
+        joins[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
 }
 
 void SliceLaneUnit::commitOverlayJoins()

@@ -15,8 +15,6 @@ StepMode_MainPanel::StepMode_MainPanel (juce::AudioProcessorValueTreeState& para
 
 StepMode_MainPanel::~StepMode_MainPanel()
 {
-    cancelPendingUpdate();
-    stateTree.removeListener (this);
     stateTree = {};
 }
 
@@ -38,13 +36,7 @@ void StepMode_MainPanel::resized()
 
 void StepMode_MainPanel::setStateTree (juce::ValueTree root)
 {
-    if (root != stateTree)
-    {
-        // Listeners belong to the ValueTree object they were added to: the member.
-        stateTree.removeListener (this);
-        stateTree = root;
-        stateTree.addListener (this);
-    }
+    stateTree = root;
     prmLane.setStateTree (root);
     for (auto& unit : sliceLane.units)
         unit->setStateTree (root);
@@ -77,7 +69,9 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
 
 void StepMode_MainPanel::refreshAllSteps()
 {
+    // A pattern switch or clear rewrote the working set: what the strips read from it once.
     sliceLane.refreshAll();
+    masterPanel.refreshFromTree();
     prmLane.postCommandMessage (1000);
 }
 
@@ -98,14 +92,3 @@ void StepMode_MainPanel::shiftLanes (int direction)
     prmLane.postCommandMessage (1001 + direction);
 }
 
-void StepMode_MainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
-{
-    // Any thread may restore the state: only note it here.
-    if (parent == stateTree && child.hasType ("stepmodetree"))
-        triggerAsyncUpdate();
-}
-
-void StepMode_MainPanel::handleAsyncUpdate()
-{
-    setStateTree (stateTree);
-}

@@ -1,6 +1,7 @@
 #include "gui/step/StepPrmLane.h"
 
 #include "gui/step/StepModeMainPanel.h"
+#include "model/TreeRead.h"
 
 namespace step_prm_lane
 {
@@ -314,7 +315,7 @@ void StepPrmLane_LaneAddPanel::refresh()
     auto tree = stateTree.getChildWithName (step_prm_lane::stepTreeType);
     if (! tree.isValid())
         return;
-    int stored = (int) tree.getProperty (step_prm_lane::selectionKey (unit), 12);
+    int stored = TreeRead::varInt (tree, step_prm_lane::selectionKey (unit), 12);
     // A stored kind that names no lane would leave the lane area empty: it reads as "Main".
     if (itemForKind (stored) == nullptr)
         stored = 12;
@@ -369,7 +370,7 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
     // A missing key reads as 12 ("Main"): only a kind that differs from what a key reads is
     // written, so that showing a restored tree leaves the state a host reads back as it was.
     for (int u = 0; u < 5; ++u)
-        if ((int) tree.getProperty (step_prm_lane::selectionKey (u), 12) != kind)
+        if (TreeRead::varInt (tree, step_prm_lane::selectionKey (u), 12) != kind)
             tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
 }
 

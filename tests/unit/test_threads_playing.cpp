@@ -388,12 +388,13 @@ TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRu
     std::thread host ([&] { statetest::loadState (p, blob); });
     host.join();
 
-    // The message thread is busy (this thread serves no messages): the audio thread renders
-    // silence, the tree and the step records are untouched.
+    // The message thread is busy (this thread serves no messages): the audio thread fades to
+    // silence and stays there, the tree and the step records are untouched.
     const auto loudAtRestore = audio.loudBlocks.load();
     const auto blocksAtRestore = audio.blocks.load();
     EXPECT_TRUE (testwait::pollUntil ([&] { return audio.blocks.load() > blocksAtRestore + 4; }, "five more blocks"));
-    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1) << "at most the block under way";
+    const auto fadeBlocks = (int) std::ceil (rate * Zelmo2AudioProcessor::silenceRampSeconds / block);
+    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1 + fadeBlocks) << "at most the block under way and the fade-out";
     EXPECT_NE (marker(), "restored");
     EXPECT_TRUE (record.stepSwitches[0]);
 
