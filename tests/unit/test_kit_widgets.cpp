@@ -66,15 +66,22 @@ TEST (ThreeWaySelector, ClockTypeDrivesTheHostParameterAndFollowsAutomation)
     EXPECT_EQ (parameter->getCurrentValueAsText(), "Dotted");
     EXPECT_EQ (parent.count (1000), 0);
 
-    // Automation: a burst of changes reaches the buttons once, 100 ms after the last, by the
-    // selector's own timer, which each change starts again.
+    // Automation: a burst of changes reaches the buttons once, by the selector's own timer, which
+    // the slider's value starts when it tells the selector (a message, one for the whole burst).
+    // The click's own delayed update is over first, so that no timer of before the burst runs.
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return ! clock.isTimerRunning (0); }, "the click's delayed update"));
     parameter->setValueNotifyingHost (0.0f);
     parameter->setValueNotifyingHost (1.0f);
     EXPECT_EQ (kwt::litButton (clock), 2) << "still the button of before the burst";
     EXPECT_NE (clock.currentIndex, 1);
     parameter->setValueNotifyingHost (0.5f);
-    EXPECT_EQ (clock.currentIndex, 2) << "not before the 100 ms have passed";
-    EXPECT_TRUE (clock.isTimerRunning (0));
+    EXPECT_EQ (clock.currentIndex, 2);
+    bool timerStarted = false;
+    int shownAfterTheNews = -1;
+    EXPECT_TRUE (kwt::drainMessages ([&] { timerStarted = clock.isTimerRunning (0); shownAfterTheNews = clock.currentIndex; },
+                                     "the slider's news of the burst"));
+    EXPECT_TRUE (timerStarted) << "the news starts the selector's timer";
+    EXPECT_EQ (shownAfterTheNews, 2) << "not before the timer runs out";
     EXPECT_TRUE (kwt::pumpUntil ([&] { return ! clock.isTimerRunning (0); }, "the selector's timer"));
     EXPECT_EQ (kwt::litButton (clock), 1);
     EXPECT_TRUE (kwt::drainMessages());
