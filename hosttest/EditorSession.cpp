@@ -414,6 +414,16 @@ void EditorSession::drag (float fromX, float fromY, float toX, float toY, int st
     pointerButton (1, false);
 }
 
+void EditorSession::tap (int button, int gapMs)
+{
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeButtonEvent (d, (unsigned int) button, 1, 0);
+        XTestFakeButtonEvent (d, (unsigned int) button, 0, (unsigned long) gapMs);
+    }
+    deliverInput();
+}
+
 void EditorSession::pointerButton (int button, bool down)
 {
     if (auto* d = harnessDisplay())

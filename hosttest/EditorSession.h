@@ -75,6 +75,10 @@ public:
     void drag (float fromX, float fromY, float toX, float toY, int steps = 20);
     /** Presses (down) or releases an X pointer button (1 left, 3 right) where the pointer is. */
     void pointerButton (int button, bool down);
+    /** A touchpad's tap of a button where the pointer is: the press and the release go out
+        together, the release `gapMs` later by the server's clock, so that both are queued before
+        the message thread handles the press, whatever the machine's load. */
+    void tap (int button, int gapMs);
     void pressKey (const char* keySymbol);
     /** Presses (down) or releases a key and leaves it so ("Control_L" held through a drag). */
     void holdKey (const char* keySymbol, bool down);
