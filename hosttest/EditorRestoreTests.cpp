@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
         }
 
         /** Presses the left button at `from`, moves halfway to `to`, lets `midway` run with the
-            button held, moves on to `to` and releases there. */
+            button held once the editor shows the first half, moves on to `to` and releases there. */
         void dragWith (juce::Point<float> from, juce::Point<float> to, const std::function<void()>& midway)
         {
             session->movePointer (from.x, from.y);
@@ -366,6 +366,9 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
             const auto half = from + (to - from) * 0.5f;
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (from.x + (half.x - from.x) * (float) i / 8.0f, from.y + (half.y - from.y) * (float) i / 8.0f);
+            // The editor has drawn the first half (a VST2 editor takes its input in the host's
+            // idle calls): the gesture is held when the restore comes, as a hand's would be.
+            EXPECT_TRUE (showsAStillPicture());
             midway();
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (half.x + (to.x - half.x) * (float) i / 8.0f, half.y + (to.y - half.y) * (float) i / 8.0f);
