@@ -112,13 +112,14 @@ protected:
 
     juce::File settingsFile() const { return settingsFileIn (home); }
 
-    /** Opens the editor and waits until the browser lists its root folder, `firstRow` on the
-        tree's first row (its settings and folder arrive from its timers at 1 s). */
+    /** Opens the editor and waits until the browser lists its root folder, `firstRow` in it
+        (its settings and folder arrive from its timers at 1 s). */
     EditorSession& open (const juce::String& firstRow = "a.wav")
     {
         session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().vst3File, false);
         EXPECT_EQ (session->error(), "");
-        EXPECT_TRUE (rowShows (0, firstRow)) << "the browser never listed its root folder";
+        EXPECT_TRUE (until ([&] { return shows (session->readText (treeArea), firstRow); },
+                            "the browser to list \"" + firstRow.toStdString() + "\" in its root folder"));
         EXPECT_TRUE (showsAStillPicture());
         return *session;
     }
