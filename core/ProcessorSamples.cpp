@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <new>
 
 // Sample reading for the slicer units. Files are opened only through SampleFileGuard. Imports

@@ -462,15 +462,16 @@ void StepMode_SamplerVoice::updateParameters (int, int)
 
     // 11. Sends, scaled by the unit's output level curve.
     const auto m = syncTable->lookup (28, rec.trackVolume);
+    const auto sendCurve = [] (float x) { return std::pow (x, 1.1f); };
     if (first && stepSendA >= 0.0f)
         sendA.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendA * m, 0.0f), 1.1f));
     else if (stepSendA < 0.0f)
-        sendA.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendDelay) * m, 1.1f));
+        sendA.setTargetValue (sendALevel (juce::jlimit (0.0f, 0.9999999f, rec.sendDelay) * m, sendCurve));
 
     if (first && stepSendB >= 0.0f)
         sendB.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendB * m, 0.0f), 1.1f));
     else if (stepSendB < 0.0f)
-        sendB.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendReverb) * m, 1.1f));
+        sendB.setTargetValue (sendBLevel (juce::jlimit (0.0f, 0.9999999f, rec.sendReverb) * m, sendCurve));
 
     // 12.
     newNote = false;
