@@ -48,6 +48,7 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     mainEngine->beatAlignedStart = hostWantsBeatAlignedStart (juce::PluginHostType().type);
 
     attachStateHandover();
+    createSampleReloader();
 
     startTimer (modulationStartJob, 2000);
     startTimer (holdEndJob, 2000);
@@ -59,6 +60,7 @@ Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
     for (int id = 0; id <= lastTimerJob; ++id)
         stopTimer (id);
+    destroySampleReloader();
     stateHandover.reset();
 
     previewDecoder.removeAllJobs (true, 2000);
@@ -134,6 +136,8 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     filePreviewGain.reset ((int) std::floor (sampleRate * 0.005));
 
+    silenceRamp.prepare ((int) std::floor (sampleRate * silenceRampSeconds), restoreMute.load() || restoreQueued.load());
+
     const auto fadeLength = (int) std::floor (sampleRate * 0.5);
     if (fadeLength > 0)
     {
@@ -148,9 +152,10 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // A state restored before the first prepare was read without a rate: that prepare counts as a
     // rate change as well. A restore still waiting for the message thread reloads the samples
-    // itself, from the tree it brings: the current tree is not the one to reload.
+    // itself, from the tree it brings: the current tree is not the one to reload. The reload
+    // reads on the sample reader thread; this returns at once.
     if (! initialStatePending && ! restoreQueued.load() && rateChanged)
-        reloadUnitSamples();
+        requestSampleReload (sampleRate);
 }
 
 //==================================================================================================

@@ -7,18 +7,24 @@
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
 //   atomic pointer swaps; what it replaces goes back to the message thread to be freed.
 // - Message thread: construction, destruction, createEditor, the timer jobs, previews requests,
-//   the pattern operations, sample reading and state restore. It alone touches the state tree
-//   and the models (a host thread's prepareToPlay reload aside, under sampleImportLock).
+//   the pattern operations, the editor's sample imports, the installation of reloaded samples
+//   and state restore. It alone touches the state tree and the models.
+// - Sample reader thread: reads and decodes the units' samples for the reloads after a restore
+//   or a rate change (ProcessorSamples.cpp); the preview worker decodes the browser's preview.
 // - Host state entries (get/setStateInformation): any thread. They never wait for the message
 //   thread: a host thread reads a snapshot of the tree, sets the host parameters and leaves the
 //   rest of a restore to the message thread.
-// - prepareToPlay runs on the host's calling thread, never during processBlock.
+// - prepareToPlay runs on the host's calling thread, never during processBlock. It reads no
+//   file: a reload it needs is asked of the message thread, and the output stays silent until
+//   the reloaded samples are installed.
 
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
+#include "core/StateRestoreListener.h"
 #include "core/ThumbnailSet.h"
 #include "core/ZvParamBase.h"
+#include "dsp/SilenceRamp.h"
 #include "engine/Zelmo2_MainEngine.h"
 #include "model/MasterData.h"
 
@@ -144,6 +150,10 @@ public:
         silent meanwhile. */
     std::atomic<bool> restoreQueued { false };
 
+    /** Listeners told of every restore that replaced the tree (message thread). */
+    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.addIfNotAlreadyThere (l); }
+    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.removeFirstMatchingValue (l); }
+
 private:
     std::unique_ptr<PluginSettingState> settings;
 
@@ -156,6 +166,7 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    juce::Array<StateRestoreListener*> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;
@@ -169,7 +180,20 @@ public:
     // Sample import
     bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& destination);
     void importSampleToUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
-    void reloadUnitSamples();
+
+    /** Message thread: starts reading every unit's sample again at the current rate, on the
+        sample reader thread, and waits up to a second for it; the message thread installs them
+        when they are read (setting `sampleSlotsChanged` and lowering `restoreMute`): at once when
+        that was within the wait, else when the reading ends. False, and nothing started, while
+        the rate is unknown. */
+    bool reloadUnitSamples();
+
+    /** Any thread (prepareToPlay): the same at `rate`, asked of the message thread when called
+        elsewhere; the output is silent until the samples are installed. */
+    void requestSampleReload (double rate);
+
+    /** Whether a reload asked for or started has not been installed yet. */
+    bool isSampleReloadPending() const;
     bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate);
 
 
@@ -193,6 +217,7 @@ public:
 
     /** The largest archive entry read into memory. */
     juce::int64 getMaxArchiveEntryBytes() const;
+    juce::int64 getMaxArchiveEntryBytes (double importRate) const;
 
     OnsetDetector onsetDetector;
 
@@ -201,16 +226,25 @@ public:
     std::array<juce::String, numSampleSlots> unitSampleNames;
 
 private:
-    bool decodeReader (juce::AudioFormatReader& reader, juce::int64 sourceBytes, juce::AudioBuffer<float>& destination);
+    class SampleReloader;
+    std::shared_ptr<SampleReloader> sampleReloader;   // shared: its type is complete in one file only
+    void createSampleReloader();
+    void destroySampleReloader();
+    bool startSampleReload (double rate, int waitMs);
+
+    /** Imports per unit, so that a reload planned before an import leaves that unit alone. */
+    std::array<int, numSampleSlots> unitImports {};
+
     bool loadFileIntoUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
-    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample);
+    /** Stages `sample` for the unit and draws its thumbnail at `rate`. */
+    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample, double rate);
     void clearUnitSample (int unit);
     void writeSlicePoints (int unit, int numSamples);
     const SampleSlot* getNewestSlot (int slot) const;
     juce::ValueTree getUnitTree (int unit, bool createIfMissing);
 
-    // Serialises imports and reloads between the message thread and a host thread that calls
-    // prepareToPlay; the audio thread never takes it.
+    // Held by imports and by the installation of reloads (message thread), never while another
+    // thread waits for the message thread; the audio thread never takes it.
     juce::CriticalSection sampleImportLock;
 
 public:
@@ -358,6 +392,9 @@ public:
     static float slicePreviewGain (float masterVolume) noexcept;
 
     juce::LinearSmoothedValue<float>& getOutputFade() noexcept { return outputFade; }
+    /** The short ramp into the silence of a restore and out of any silent stretch. */
+    const SilenceRamp& getSilenceRamp() const noexcept { return silenceRamp; }
+    static constexpr double silenceRampSeconds = 0.01;
     juce::LinearSmoothedValue<float>& getFilePreviewGain() noexcept { return filePreviewGain; }
 
 private:
@@ -393,10 +430,20 @@ private:
 
     juce::LinearSmoothedValue<float> outputFade { 0.0f }; // audio thread after prepare
 
-    // The state restore asks the audio thread to silence the output and later to fade it in
-    // again; the smoother itself is only touched by the audio thread (and by prepare).
-    enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
-    std::atomic<int> outputFadeCommand { noFadeCommand };
+    // A restore never cuts the output: while it asks for silence (restoreMute, restoreQueued)
+    // the engine plays on under `silenceRamp` until that has reached 0, and only then do the
+    // blocks go silent and the step engine's voices stop. At its end the restore asks for the
+    // fade-in (`outputFadeInRequested`), which the audio thread starts once the output is
+    // silent; every silent stretch ends with `silenceRamp` rising again. The ramp and the two
+    // plain flags are only touched by the audio thread (and by prepare).
+    std::atomic<bool> outputFadeInRequested { false };
+    SilenceRamp silenceRamp;
+    bool fadeInPending = false;        // a requested fade-in waits for the silence
+    bool voicesStoppedForSilence = false;
+
+    /** Steps the silence ramp for a block; true when the block is to be silent (the ramp has
+        reached 0 while silence is asked for). */
+    bool rampTowardsSilence() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
 };

@@ -70,11 +70,13 @@ public:
     std::atomic<bool> samplesChanged { false };
 
 private:
-    // The message thread's turn also builds the engines the step-effect slots switch to.
+    // The message thread's turn also builds the engines the step-effect slots switch to and
+    // sizes the send delay's line for the present tempo.
     void timerCallback() override
     {
         warmUp.timerFired();
         stepFx.prepareSuccessors();
+        sendDelay.getCore().serviceMemory();
     }
     void updateUnitLevel() noexcept;
 

@@ -6,10 +6,15 @@
 // whose settings open the editor at scale 1 on the fixture folder.
 
 #include "EditorWindowFixture.h"
+#include "HostTestFixture.h"
+#include "SampleCorpus.h"
+
+#include "../tests/corpus/DamagedSamples.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
@@ -348,6 +353,86 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
     juce::ignoreUnused (again);
     EXPECT_NEAR (settings()->getDoubleValue ("brws_vol"), volume, 1.0e-6);
     EXPECT_FALSE (settings()->getBoolValue ("brws_autoply", true));
+}
+
+TEST_F (EditorBrowser, DamagedFilesAreRefusedOrPlayedWithoutHoldingUpTheEditor)
+{
+    // The damaged-sample corpus, twenty files a folder, numbered in the order the browser lists
+    // them; each is clicked (info row, preview) and dragged onto the waveform (load into unit 1)
+    // as a person tries them one after the other. The message thread must come back from each
+    // within 2 s of what the gestures themselves take, and the peak memory may grow by 100 MB.
+    const auto corpus = damaged_samples::makeCorpus();
+    const auto damaged = home.getChildFile ("Damaged");
+    constexpr int perFolder = 20;
+    const int folders = ((int) corpus.size() + perFolder - 1) / perFolder;
+    for (int k = 0; k < (int) corpus.size(); ++k)
+    {
+        auto c = corpus[(size_t) k];
+        const auto folder = damaged.getChildFile ("g" + juce::String (k / perFolder));
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        c.name = juce::String (k % perFolder).paddedLeft ('0', 2) + "-" + c.name;
+        ASSERT_TRUE (damaged_samples::writeCorpus (folder, { c }));
+    }
+    const auto good = damaged.getChildFile ("g" + juce::String (folders)).getChildFile ("00-good.wav");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (writeTone (good, 44100.0, 2, 0.5));
+    {
+        juce::PropertiesFile file (settingsFile(), xmlOptions());
+        file.setValue ("brws_root", damaged.getFullPathName());
+        ASSERT_TRUE (file.save());
+    }
+
+    auto& s = open();
+    const juce::Point<float> waveform { 700.0f, 85.0f };
+    constexpr int gestureMs = 40 + 6 * 15 + 150;   // what the pumps of one gesture take
+    MismatchList slow;
+    double worstMs = 0.0, worstMb = 0.0;
+
+    for (int g = 0; g <= folders; ++g)
+    {
+        doubleClick (rowX, rowY (g));
+        ASSERT_TRUE (shows (waitForText (treeArea, "00-"), "00-")) << "folder g" << g;
+        const int count = g < folders ? juce::jmin (perFolder, (int) corpus.size() - g * perFolder) : 1;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = g < folders ? corpus[(size_t) (g * perFolder + i)].name : juce::String ("good.wav");
+            const auto residentKb = resetPeakResidentKb();
+            const auto start = std::chrono::steady_clock::now();
+
+            // Press on the row (its info, its preview), carry it to the waveform, let go.
+            s.movePointer (rowX, rowY (i));
+            s.pointerButton (1, true);
+            EditorSession::pump (40);
+            for (int step = 1; step <= 6; ++step)
+            {
+                const auto p = juce::Point<float> (rowX, rowY (i)) + (waveform - juce::Point<float> (rowX, rowY (i))) * ((float) step / 6.0f);
+                s.movePointer (p.x, p.y);
+                EditorSession::pump (15);
+            }
+            s.pointerButton (1, false);
+            EditorSession::pump (150);
+
+            const auto heldMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() - gestureMs;
+            const auto grewMb = peakGrowthMb (residentKb);
+            worstMs = juce::jmax (worstMs, heldMs);
+            worstMb = juce::jmax (worstMb, grewMb);
+            if (heldMs > 2000.0 || grewMb > 100.0)
+                slow.add (name + ": the editor held for " + juce::String (heldMs, 1) + " ms, "
+                          + juce::String (grewMb, 1) + " MB");
+        }
+
+        s.click (upButton.x, upButton.y);
+        EditorSession::pump (400);
+    }
+
+    std::printf ("browser: %d damaged files, the longest hold %.1f ms beyond the gestures, the largest peak growth %.1f MB\n",
+                 (int) corpus.size(), worstMs, worstMb);
+    EXPECT_TRUE (slow.empty()) << slow.report();
+
+    // Whatever came before, the good file at the end loads: the browser, the import and the
+    // host state still work.
+    EXPECT_EQ (stateAttribute ("unit1tree", "E_0_fname"), good.getFullPathName());
 }
 
 } // namespace editor_browser_tests

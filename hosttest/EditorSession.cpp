@@ -9,6 +9,8 @@
 #include <limits>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -102,6 +104,7 @@ struct EditorSession::Window : juce::Component, juce::ComponentListener
 
 //==================================================================================================
 EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile, bool transportRunning)
+    : pluginKind (kindOfFile (pluginFile))
 {
     juce::String error;
     instance = loader.load (pluginFile, sampleRate, blockSize, error);
@@ -190,8 +193,9 @@ void EditorSession::closeEditor()
         return;
     if (window != nullptr)
         window->hold (nullptr);
+    // No message loop runs here after the deletion: JUCE's VST3 host gives the plug-in view a run
+    // loop of its own, and a turn of the loop under way may still hold that run loop's callback.
     editor.reset();
-    pump (100);
 }
 
 void EditorSession::requestSize (int width, int height)
@@ -243,6 +247,18 @@ void EditorSession::restoreState (const juce::MemoryBlock& data)
 {
     if (instance != nullptr)
         setState (*instance, data);
+}
+
+juce::String EditorSession::restoreStateFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return "error: cannot read " + file.getFullPathName();
+
+    const auto hostState = hostStateForFile (pluginKind, data, state());
+    const auto problem = whyNothingRestores (extractPluginBlob (pluginKind, hostState));
+    restoreState (hostState);
+    return problem.isEmpty() ? juce::String ("ok") : "error: " + file.getFileName() + " restores nothing: " + problem;
 }
 
 double EditorSession::outputRms() const
@@ -446,63 +462,98 @@ int runGuiSession (const juce::File& pluginFile)
         return 1;
     }
 
-    // stdin is read on a thread of its own; each line is carried out on the message thread, and
-    // the next line is read only when it is done (some commands run the message loop themselves).
-    std::atomic<bool> quit { false };
-    std::thread reader ([&session, &quit]
+    auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
+    auto fileNamed = [] (const juce::String& word) { return juce::File::getCurrentWorkingDirectory().getChildFile (word.unquoted()); };
+
+    // One command; false for "quit".
+    auto carryOut = [&] (const juce::String& command)
+    {
+        const auto words = juce::StringArray::fromTokens (command, " ", "\"");
+        const auto& verb = words[0];
+
+        if (verb == "resize" && words.size() == 3)
+            session.requestSize (words[1].getIntValue(), words[2].getIntValue());
+        else if (verb == "size?")
+            reply (juce::String (session.windowBounds().getWidth()) + " " + juce::String (session.windowBounds().getHeight()));
+        else if (verb == "param?" && words.size() == 2)
+            reply (juce::String (session.parameter (words[1])));
+        else if (verb == "param" && words.size() == 3)
+            session.setParameter (words[1], words[2].getFloatValue());
+        else if (verb == "saveState" && words.size() == 2)
+        {
+            const auto data = session.state();
+            reply (fileNamed (words[1]).replaceWithData (data.getData(), data.getSize()) ? "ok" : "cannot write");
+        }
+        else if (verb == "loadState" && words.size() == 2)
+            reply (session.restoreStateFile (fileNamed (words[1])));
+        else if (verb == "rms?")
+            reply (juce::String (session.outputRms(), 6));
+        else if (verb == "close")
+            session.closeEditor();
+        else if (verb == "reopen")
+            reply (session.reopenEditor() ? "ok" : "no editor");
+        else if (verb == "quit")
+            return false;
+        else if (verb.isNotEmpty())
+            reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
+        return true;
+    };
+
+    // stdin is read on a thread of its own, one line at a time: the next line only once the last
+    // one is done. Each is carried out on the message thread between turns of its loop, never
+    // inside one: "close" deletes the editor, and a turn under way may still hold callbacks of the
+    // run loop JUCE's VST3 host gave that editor's view. The reader shares only this, which it
+    // holds itself: after "quit" it may still sit in a read of stdin until the process ends.
+    struct Lines
+    {
+        std::mutex lock;
+        juce::String pending;
+        bool hasLine = false, ended = false;
+        std::atomic<bool> quit { false };
+        juce::WaitableEvent done;
+    };
+    auto lines = std::make_shared<Lines>();
+
+    std::thread ([lines]
     {
         std::string line;
-        juce::WaitableEvent done;
-        while (! quit && std::getline (std::cin, line))
+        while (! lines->quit && std::getline (std::cin, line))
         {
-            juce::MessageManager::callAsync ([&session, &quit, &done, command = juce::String (line)]
             {
-                struct Signal { juce::WaitableEvent& e; ~Signal() { e.signal(); } } signal { done };
-                const auto words = juce::StringArray::fromTokens (command, " ", "\"");
-                const auto& verb = words[0];
-                auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
-
-                if (verb == "resize" && words.size() == 3)
-                    session.requestSize (words[1].getIntValue(), words[2].getIntValue());
-                else if (verb == "size?")
-                    reply (juce::String (session.windowBounds().getWidth()) + " " + juce::String (session.windowBounds().getHeight()));
-                else if (verb == "param?" && words.size() == 2)
-                    reply (juce::String (session.parameter (words[1])));
-                else if (verb == "param" && words.size() == 3)
-                    session.setParameter (words[1], words[2].getFloatValue());
-                else if (verb == "saveState" && words.size() == 2)
-                {
-                    const auto data = session.state();
-                    reply (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted())
-                               .replaceWithData (data.getData(), data.getSize()) ? "ok" : "cannot write");
-                }
-                else if (verb == "loadState" && words.size() == 2)
-                {
-                    juce::MemoryBlock data;
-                    if (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted()).loadFileAsData (data))
-                        session.restoreState (data);
-                    reply (data.isEmpty() ? "cannot read" : "ok");
-                }
-                else if (verb == "rms?")
-                    reply (juce::String (session.outputRms(), 6));
-                else if (verb == "close")
-                    session.closeEditor();
-                else if (verb == "reopen")
-                    reply (session.reopenEditor() ? "ok" : "no editor");
-                else if (verb == "quit")
-                    quit = true;
-                else if (verb.isNotEmpty())
-                    reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
-            });
-            done.wait (-1);
+                const std::lock_guard<std::mutex> lock (lines->lock);
+                lines->pending = juce::String (line);
+                lines->hasLine = true;
+            }
+            lines->done.wait (-1);
         }
-        quit = true;
-    });
+        const std::lock_guard<std::mutex> lock (lines->lock);
+        lines->ended = true;
+    }).detach();
 
-    while (! quit)
-        EditorSession::pump (50);
+    while (! lines->quit)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    reader.detach(); // it may sit in a read of stdin; the process ends with it
+        juce::String command;
+        bool take = false, ended = false;
+        {
+            const std::lock_guard<std::mutex> lock (lines->lock);
+            std::swap (take, lines->hasLine);
+            command = lines->pending;
+            ended = lines->ended;
+        }
+
+        if (take)
+        {
+            if (! carryOut (command))
+                lines->quit = true;
+            lines->done.signal();
+        }
+        else if (ended)
+        {
+            lines->quit = true;
+        }
+    }
     return 0;
 }
 

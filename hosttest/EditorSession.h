@@ -50,8 +50,15 @@ public:
     void setParameter (const juce::String& id, float value);
     juce::MemoryBlock state();
     void restoreState (const juce::MemoryBlock&);
+    /** Restores a state file as the "gui" command's loadState does: a host state of the plug-in's
+        format, or the plug-in's own blob (wrapped for the format). "ok", or "error: " and why the
+        file restores nothing (it is handed over all the same, as a host would). */
+    juce::String restoreStateFile (const juce::File&);
+    PluginKind kind() const noexcept { return pluginKind; }
     /** RMS of both channels over the last 40 blocks rendered (about 0.46 s). */
     double outputRms() const;
+    /** How many blocks the audio thread has rendered so far. */
+    int blocksRendered() const noexcept { return blockCount.load(); }
 
     // A person's actions, at design coordinates
     juce::Point<int> toScreen (float designX, float designY) const;
@@ -82,6 +89,7 @@ private:
     const juce::AudioProcessorParameter* find (const juce::String& id) const;
 
     struct Window;
+    PluginKind pluginKind;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<Window> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -59,14 +59,13 @@ TEST_P (Hosted, HasNoInputAndOneStereoOutput)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
-    if (isVst3())
-    {
-        ASSERT_EQ (plugin->getBusCount (false), 1);
-        auto* bus = plugin->getBus (false, 0);
-        EXPECT_EQ (bus->getName(), "Output");
-        EXPECT_TRUE (bus->isEnabled());
-        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    }
+    // VST2: JUCE's host builds its buses from the output pins' flags and speaker arrangements;
+    // pins reported with flags 0 read as two mono buses.
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    auto* bus = plugin->getBus (false, 0);
+    EXPECT_EQ (bus->getName(), "Output");
+    EXPECT_TRUE (bus->isEnabled());
+    EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 
 TEST_P (Hosted, AcceptsOnlyStereoOutWithoutInput)

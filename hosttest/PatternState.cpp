@@ -185,6 +185,62 @@ juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternS
     return out;
 }
 
+juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::String& error)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (patternBlob.getData(), (int) patternBlob.getSize());
+    auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+    auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
+
+    if (steps == nullptr)
+    {
+        error = "the pattern state holds no step tree";
+        return {};
+    }
+
+    const std::pair<const char*, double> inserts[] = { { "A", 0.8 }, { "B", 0.4 }, { "C", 0.5 }, { "D", 0.6 } };
+
+    for (const auto& [fx, setting] : inserts)
+    {
+        steps->setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
+        steps->setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
+    }
+
+    steps->setAttribute ("B_C_A_J_h", 0.7);   // delay send
+    steps->setAttribute ("B_C_A_K_h", 0.7);   // reverb send
+
+    for (const char lane : { 'G', 'H' })
+    {
+        const auto stem = juce::String ("B_C_A_") + lane + "_";
+        steps->setAttribute (stem + "y", 1);
+
+        for (int n = 10; n <= 25; ++n)
+            steps->setAttribute (stem + "a" + juce::String (n), lane == 'G' ? 0.25 : 0.6);
+    }
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
+}
+
+juce::String switchMasterChainOn (juce::AudioPluginInstance& plugin)
+{
+    for (const juce::String name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
+    {
+        juce::AudioProcessorParameter* found = nullptr;
+
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100).trim() == name)
+                found = p;
+
+        if (found == nullptr)
+            return name;
+
+        found->setValueNotifyingHost (1.0f);
+    }
+
+    return {};
+}
+
 std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float threshold, int minSilence, int channel)
 {
     std::vector<int> found;

@@ -54,6 +54,16 @@ juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlic
     current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
 juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error);
 
+/** `patternBlob` (from makePatternBlob) with everything in unit 1's path on: the four insert
+    effects (each with its first setting away from its neutral default, so that each audibly
+    acts), both sends, and the pan and filter lanes; empty with `error` filled if it holds no
+    step tree. */
+juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::String& error);
+
+/** Switches the master EQ, compressor and clipper on through their host parameters, as a host's
+    automation would; returns the name of a parameter the plug-in lacks, or an empty string. */
+juce::String switchMasterChainOn (juce::AudioPluginInstance&);
+
 /** Sample positions where the louder channel (or `channel` alone, when it is 0 or more) rises
     above `threshold` after at least `minSilence` samples below it. */
 std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64,

@@ -8,10 +8,7 @@
 
 #include "EditorSession.h"
 #include "HostTestFixture.h"
-
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <public.sdk/source/common/memorystream.h>
-
+#include "WorkerStateCalls.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,52 +26,6 @@ using HostedStateThreads = HostedPluginTest;
 
 namespace
 {
-    /** The state calls a host makes off its message thread. JUCE's VST3 host class takes the
-        message manager lock itself there, so VST3 goes to the plug-in's IComponent directly;
-        JUCE's VST2 host class only takes its own lock around effGetChunk / effSetChunk. */
-    class WorkerStateCalls
-    {
-    public:
-        explicit WorkerStateCalls (juce::AudioPluginInstance& p) : plugin (p)
-        {
-            struct Finder : juce::ExtensionsVisitor
-            {
-                void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
-                Steinberg::Vst::IComponent* component = nullptr;
-            } finder;
-
-            plugin.getExtensions (finder);
-            component = finder.component;
-        }
-
-        juce::MemoryBlock get()
-        {
-            if (component == nullptr)
-                return getState (plugin);
-
-            Steinberg::MemoryStream stream;
-            if (component->getState (&stream) != Steinberg::kResultOk)
-                return {};
-            return { stream.getData(), (size_t) stream.getSize() };
-        }
-
-        void set (const juce::MemoryBlock& state)
-        {
-            if (component == nullptr)
-            {
-                setState (plugin, state);
-                return;
-            }
-
-            Steinberg::MemoryStream stream (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
-            component->setState (&stream);
-        }
-
-    private:
-        juce::AudioPluginInstance& plugin;
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
-
     // Before main: JUCE reads the atoms once, when it first opens the display (the host's and
     // each loaded plug-in's copy alike).
     const bool windowManagerAtomsCreated = std::getenv ("DISPLAY") != nullptr && EditorSession::prepareDisplay();

@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -457,6 +458,20 @@ bool trapSystemCalls (std::string& error)
     }
 
     return true;
+}
+
+Faults threadFaults() noexcept
+{
+    struct rusage usage {};
+    Faults f;
+
+    if (zhostWatchdogSyscall (SYS_getrusage, RUSAGE_THREAD, (long) &usage, 0, 0, 0, 0) == 0)
+    {
+        f.minor = (std::uint64_t) usage.ru_minflt;
+        f.major = (std::uint64_t) usage.ru_majflt;
+    }
+
+    return f;
 }
 
 void startWatching() noexcept         { watched = true; }

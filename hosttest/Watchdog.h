@@ -11,7 +11,9 @@
 //     system call not made from the watchdog's own syscall instruction; the SIGSYS handler
 //     counts the call when the thread is being watched and then makes it for the thread, so
 //     the thread keeps working. Calls served by the vDSO (clock_gettime) are no system calls.
-// The first few events of each kind keep a backtrace, printed by report().
+// The first few events of each kind keep a backtrace, printed by report(). Page faults are no
+// events of their own: threadFaults() reads a thread's counts, for a caller to compare around
+// the code it watches.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +30,19 @@ struct Counts
 
     std::uint64_t total() const   { return allocations + frees + lockWaits + systemCalls; }
 };
+
+/** Page faults of one thread: minor (served from memory: a first touch of a page, a page
+    mapped again) and major (a page read from disk). */
+struct Faults
+{
+    std::uint64_t minor = 0;
+    std::uint64_t major = 0;
+};
+
+/** The calling thread's page faults so far (getrusage with RUSAGE_THREAD), made from the
+    watchdog's own syscall instruction: on a trapped thread it counts as no system call and may
+    be called between watched stretches without a signal. */
+Faults threadFaults() noexcept;
 
 /** Installs the SIGSYS handler and loads what a backtrace needs. Call once on the main thread
     before any thread is watched; later calls do nothing. */

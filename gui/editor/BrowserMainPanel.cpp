@@ -1,5 +1,6 @@
 #include "gui/editor/BrowserMainPanel.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "gui/editor/PluginSettingState.h"
 #include "gui/kit/EditorServices.h"
@@ -68,7 +69,6 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     : services (editorServices), list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
 {
     browserPath.referTo (folder);
-    formats.registerBasicFormats();
 
     // Preview buttons.
     for (auto* b : { &autoButton, &playButton, &stopButton })
@@ -311,7 +311,7 @@ void BrowserMainPanel::updateFileInfo()
         return;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (currentFile)));
+    const auto reader = SampleFileGuard::openReader (juce::File (currentFile), false);
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {
         // A file no reader opens cannot be loaded either.

@@ -94,6 +94,20 @@ namespace sampletest
             processor.processBlock (b, midi);
         }
 
+        /** Runs the message loop until the reload that `p` has under way is installed (the
+            sample reader thread decodes, the message thread installs); false after 20 s. */
+        static bool waitForReload (Zelmo2AudioProcessor& p)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (p.isSampleReloadPending())
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                    return false;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            }
+            return true;
+        }
+
         juce::ValueTree unitTree (int unit)
         {
             return processor.stateRoot.getOrCreateChildWithName ("slicertree", nullptr)

@@ -249,11 +249,11 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 namespace lane_area_tests
 {
     /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
+        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
                                  clicks, false);
     }
 
@@ -320,11 +320,10 @@ TEST_F (ValueRow, APressAndADragAlongARisingLineDrawRisingValues)
     row.mouseDoubleClick (eventAt (row, { centreOf (3), 10 }, 2));
     EXPECT_DOUBLE_EQ (value (3), levelDefault);
     {
-        StepModifierSource::override() = [] { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); };
-        row.mouseDown (eventAt (row, { centreOf (6), 5 }));
-        row.mouseDrag (eventAt (row, { centreOf (8), 5 }));
+        const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+        row.mouseDown (eventAt (row, { centreOf (6), 5 }, 1, right));
+        row.mouseDrag (eventAt (row, { centreOf (8), 5 }, 1, right));
         row.mouseUp (eventAt (row, { centreOf (8), 5 }));
-        StepModifierSource::override() = nullptr;
     }
     EXPECT_DOUBLE_EQ (value (6), 0.5);
     EXPECT_DOUBLE_EQ (value (8), 0.5);

@@ -192,4 +192,47 @@ TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
             ASSERT_EQ (slot->getChannel (c)[i], i % 100 == 7 ? 0.0f : 0.25f) << c << " " << i;
 }
 
+TEST_F (ImportFormats, ALongFileReadInPiecesResamplesAsOneCallOverTheWholeFileWould)
+{
+    // Longer than several of the reader's pieces; the pieces' edges must not show.
+    struct Case { double processorRate, fileRate; int channels; };
+    const Case cases[] = {
+        { 44100.0, 48000.0, 2 },
+        { 48000.0, 44100.0, 1 },
+        { 44100.0, 96000.0, 2 },
+        { 8000.0, 768000.0, 1 },   // nearly a hundred inputs an output
+    };
+    const auto noise = [] (int c, int i) { return (float) (((i * 7919 + c * 104729) % 2001) - 1000) / 2000.0f; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileRate);
+        prepare (c.processorRate);
+        const int frames = 210000;
+        const auto f = makeFile ("long.wav", "wav", c.fileRate, c.channels, frames, 24, noise);
+
+        juce::AudioBuffer<float> pieces;
+        ASSERT_TRUE (processor.readAudioFile (f, pieces));
+
+        // The reference: the whole file read at once and interpolated in one call.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> whole (2, frames);
+        reader->read (&whole, 0, frames, 0, true, c.channels == 2);
+        const auto ratio = c.fileRate / c.processorRate;
+        const auto length = (int) ((double) frames / ratio);
+        ASSERT_EQ (pieces.getNumSamples(), length);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> expected ((size_t) length);
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, whole.getReadPointer (ch), expected.data(), length, frames, 0);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (pieces.getSample (ch, i), expected[(size_t) i]) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
 } // namespace test_sample_import_formats

@@ -1,5 +1,8 @@
 #include "SampleImportFixture.h"
 
+#include <chrono>
+#include <future>
+
 namespace test_sample_import_reload
 {
 
@@ -40,8 +43,8 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     unitTree (3).setProperty ("E_0_fname", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
 
     processor.restoreMute = true;
-    processor.reloadUnitSamples();
-    EXPECT_TRUE (processor.sampleSlotsChanged.load());
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    ASSERT_TRUE (waitForReload (processor));
     EXPECT_FALSE (processor.restoreMute.load());
     settle();
 
@@ -58,7 +61,9 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
 {
     // Blocks keep arriving every few milliseconds while the slots are published: the output
     // must come back once the reload's jobs have run.
-    processor.reloadUnitSamples();
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    ASSERT_TRUE (waitForReload (processor));
+    EXPECT_FALSE (processor.restoreMute.load());
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
     for (int i = 0; i < 100 && processor.sampleSlotsChanged.load(); ++i)
@@ -80,6 +85,7 @@ TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
     unitTree (0).setProperty ("E_0_fname", "rel.wav", nullptr);
     unitTree (1).setProperty ("E_0_fname", "/dev/zero", nullptr);
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
     previous.setAsCurrentWorkingDirectory();
 
@@ -107,7 +113,7 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
 
     p.setRateAndBufferSizeDetails (44100.0, 256);
     p.prepareToPlay (44100.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitForReload (p));
     p.processBlock (b, midi);
     EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 4410);
 }
@@ -143,6 +149,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle();
 
     EXPECT_EQ (installedLength (0), 1100);
@@ -181,6 +188,7 @@ TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
 
     EXPECT_EQ (installedLength (0), 1000);
@@ -197,9 +205,54 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     processor.samplesFromArchive = true;
     processor.presetArchive = notZip;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle (20);
 
     EXPECT_EQ (installedLength (7), 1700);
+}
+
+TEST_F (ReloadSamples, AHostThreadsPrepareReadsNoFileAndTheMessageThreadBringsTheSample)
+{
+    const auto f = makeFile ("prepared.wav", "wav", 48000.0, 2, 4800, 16, clickTrain (1200));
+    unitTree (0).setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    processor.initialStatePending = false; // as a restore leaves it
+
+    // This thread, the message thread, serves nothing while the host's thread prepares.
+    auto prepared = std::async (std::launch::async, [this]
+    {
+        processor.setRateAndBufferSizeDetails (96000.0, 256);
+        processor.prepareToPlay (96000.0, 256);
+    });
+    ASSERT_EQ (prepared.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "prepare waited for the message thread";
+
+    EXPECT_TRUE (processor.restoreMute.load()) << "silent until the sample at the new rate is in";
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (b, midi);
+    EXPECT_EQ (installedLength (0), 512) << "nothing was read on the host's thread";
+
+    ASSERT_TRUE (waitForReload (processor));
+    settle (20);
+    EXPECT_EQ (installedLength (0), 9600);
+    EXPECT_FALSE (processor.restoreMute.load());
+}
+
+TEST_F (ReloadSamples, AnImportAfterTheReloadWasPlannedKeepsItsSample)
+{
+    const auto stored = makeFile ("stored.wav", "wav", rate, 2, 2000, 16, clickTrain (500));
+    const auto chosen = makeFile ("chosen.wav", "wav", rate, 2, 3000, 16, clickTrain (500));
+    const auto other = makeFile ("other.wav", "wav", rate, 2, 4000, 16, clickTrain (500));
+    unitTree (0).setProperty ("E_0_fname", stored.getFullPathName(), nullptr);
+    unitTree (1).setProperty ("E_0_fname", other.getFullPathName(), nullptr);
+
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    importFromEditor (chosen, 0);   // before the reload is installed
+    ASSERT_TRUE (waitForReload (processor));
+    settle (20);
+
+    EXPECT_EQ (installedLength (0), 3000);
+    EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), chosen.getFullPathName());
+    EXPECT_EQ (installedLength (1), 4000) << "the other units are reloaded";
 }
 
 } // namespace test_sample_import_reload

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace slicer_pages_tests
 {
     static void pump (int ms)
@@ -151,22 +153,23 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5");
 
     // The strip's lower edge (0.17 x 200 = 34) still adds; a right press in the strip adds too.
-    {
-        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
-        panel.mouseDown (pressAt (panel, { 600.0f, 34.0f }));
-    }
+    panel.mouseDown (pointerAt (panel, { 600.0f, 34.0f }, { 600.0f, 34.0f }, juce::ModifierKeys::rightButtonModifier));
     pump (60);
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (panel.pointComps[(size_t) i]->pointIndex, i);
 
     // A right press below the strip does nothing; a right press on a marker deletes it and the
-    // keys are renumbered.
+    // keys are renumbered. The press is the event's: a quick click is released (no button held
+    // any more) by the time its press is handled.
     {
-        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
-        panel.mouseDown (pressAt (panel, { 300.0f, 150.0f }));
+        HeldKeys none { juce::ModifierKeys() };
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        panel.mouseDown (pointerAt (panel, { 300.0f, 150.0f }, { 300.0f, 150.0f }, right));
+        pump (60);
+        EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
         auto& middle = *panel.pointComps[1];
-        middle.mouseDown (pressAt (middle, { 0.0f, 100.0f }));
+        middle.mouseDown (pointerAt (middle, { 0.0f, 100.0f }, { 0.0f, 100.0f }, right));
     }
     pump (60);
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.75");
@@ -235,6 +238,49 @@ TEST_F (SlicePoints, AnEditPendingWhenTheRecordIsReplacedIsDropped)
     panel.rebuildPointComps();
     pump (80);
     EXPECT_EQ (recordText (record), "E_slp1=0.125");
+}
+
+TEST_F (SlicePoints, ARecordChangedUnderTheMarkersIsShownAndTheNextEditBuildsOnIt)
+{
+    addAt (200.0f);
+    addAt (400.0f);
+
+    struct Case { const char* what; std::function<void()> change; const char* afterAdd; };
+    const Case cases[] = {
+        // A restore replaces the whole slicer tree: the panel's record is a new object.
+        { "restore", [this]
+          {
+              auto restored = rootTree();
+              auto points = recordOf (restored);
+              for (int k = 1; k <= 5; ++k)
+                  points.setProperty ("E_slp" + juce::String (k), 0.15 * k, nullptr);
+              root.copyPropertiesAndChildrenFrom (restored, nullptr);
+          },
+          "E_slp1=0.15 E_slp2=0.3 E_slp3=0.45 E_slp4=0.6 E_slp5=0.75 E_slp6=0.875" },
+        // A sample import writes new points into the same record.
+        { "import", [this]
+          {
+              auto points = recordOf (root);
+              points.removeAllProperties (nullptr);
+              points.setProperty ("E_slp1", 0.5, nullptr);
+          },
+          "E_slp1=0.5 E_slp2=0.875" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        // Before any message: the next press already builds on the changed record.
+        EXPECT_TRUE (panel.isStale());
+        addAt (700.0f);
+        EXPECT_EQ (recordText (recordOf (root)), c.afterAdd);
+        EXPECT_FALSE (panel.isStale()) << "its own write leaves the copy current";
+    }
+
+    // Handed the same tree again, current markers stay (a drag on them goes on).
+    auto* first = panel.pointComps[0].get();
+    panel.setStateTree (root);
+    EXPECT_EQ (panel.pointComps[0].get(), first);
 }
 
 TEST_F (SlicePoints, RegionsLieRightOfEachPointAndTheLastEndsAtOne)

@@ -27,12 +27,13 @@ namespace step_editor_tests
         return done();
     }
 
-    /** A mouse event on `c` at `p` (the pointer's buttons come from the modifier source). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p)
+    /** A mouse event on `c` at `p` carrying `buttons`, as the event of a press or drag with
+        them does. */
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
     }
 
     /** Holds the given mouse buttons for the step editor while in scope. */
@@ -277,7 +278,8 @@ TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
 TEST_F (StepEditor, TogglesPaintLeftDragsAndIgnoreTheRightButton)
 {
     auto& row = lockRow();
-    auto at = [&row] (int step) { return eventAt (row, { 58 * step + 30, 13 }); };
+    auto at = [&row] (int step, juce::ModifierKeys buttons) { return eventAt (row, { 58 * step + 30, 13 }, buttons); };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
     auto states = [&row]
     {
         juce::String s;
@@ -287,24 +289,19 @@ TEST_F (StepEditor, TogglesPaintLeftDragsAndIgnoreTheRightButton)
     };
 
     EXPECT_FALSE (row.dragState) << "nothing to paint before a left press";
-    {
-        // A right press toggles nothing and a right drag paints nothing.
-        HeldButtons right (juce::ModifierKeys::rightButtonModifier);
-        row.mouseDown (at (1));
-        row.mouseDrag (at (4));
-        row.mouseUp (at (4));
-    }
+    // A right press toggles nothing and a right drag paints nothing, whatever the buttons held
+    // by the time they are handled.
+    row.mouseDown (at (1, right));
+    row.mouseDrag (at (4, right));
+    row.mouseUp (at (4, {}));
     EXPECT_EQ (states(), "0000000000000000");
 
     // Check 5: a press on step 3 and a drag to step 8 lock steps 3..8, in the tree and the model.
-    {
-        HeldButtons left (juce::ModifierKeys::leftButtonModifier);
-        row.mouseDown (at (2));
-        for (int s = 3; s <= 7; ++s)
-            row.mouseDrag (at (s));
-        row.mouseDrag (at (4)); // back over a painted step: it stays on
-        row.mouseUp (at (4));
-    }
+    row.mouseDown (at (2, left));
+    for (int s = 3; s <= 7; ++s)
+        row.mouseDrag (at (s, left));
+    row.mouseDrag (at (4, left)); // back over a painted step: it stays on
+    row.mouseUp (at (4, {}));
     EXPECT_EQ (states(), "0011111100000000");
     pump (50);
     for (int s = 0; s < 16; ++s)

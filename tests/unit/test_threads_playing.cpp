@@ -221,6 +221,34 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
         }
 }
 
+TEST_F (PlayingThreads, SendDelayLineFollowsTheTempoWhilePlaying)
+{
+    // The audio thread plays at the tempo the test sets; the message thread's turns make the
+    // send delay's line as long as the slow tempo reaches (18 s at 30 BPM) and later shorter
+    // for a fast one, while the audio thread keeps writing and reading it.
+    std::atomic<double> bpm { 30.0 };
+    audio.beforeBlock = [&] (int) { audio.head.bpm = bpm.load(); };
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    auto& delay = p.mainEngine->getStepEngine().getSendDelay().getCore();
+    int resident = 0;
+    const auto residentReaches = [&] (auto enough)
+    {
+        return AudioThread::pumpUntil ([&]
+        {
+            if (const auto r = delay.serviceMemory(); r >= 0)
+                resident = r;
+            return enough (resident);
+        }, 20000);
+    };
+
+    EXPECT_TRUE (residentReaches ([] (int r) { return r >= (int) (18.0 * rate); })) << "holds " << resident;
+    bpm = 300.0;
+    EXPECT_TRUE (residentReaches ([] (int r) { return r <= (int) (3.0 * rate); })) << "holds " << resident;
+    EXPECT_TRUE (audio.soundsAgain (5000));
+}
+
 TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
 {
     const int lengths[] = { 6000, 9000, 12000 };
@@ -383,13 +411,14 @@ TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRu
     std::thread host ([&] { statetest::loadState (p, blob); });
     host.join();
 
-    // The message thread is busy (this thread serves no messages): the audio thread renders
-    // silence, the tree and the step records are untouched.
+    // The message thread is busy (this thread serves no messages): the audio thread fades to
+    // silence and stays there, the tree and the step records are untouched.
     const auto loudAtRestore = audio.loudBlocks.load();
     const auto blocksAtRestore = audio.blocks.load();
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     EXPECT_GT (audio.blocks.load(), blocksAtRestore + 4);
-    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1) << "at most the block under way";
+    const auto fadeBlocks = (int) std::ceil (rate * Zelmo2AudioProcessor::silenceRampSeconds / block);
+    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1 + fadeBlocks) << "at most the block under way and the fade-out";
     EXPECT_NE (marker(), "restored");
     EXPECT_TRUE (record.stepSwitches[0]);
 
@@ -427,6 +456,44 @@ TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
     host.join();
     p.publishSampleSlots();
     EXPECT_GT (p.mainEngine->getGridEngine().getTrackSoundLength (0), 0);
+}
+
+TEST_F (PlayingThreads, SampleReloadsAHostThreadsPreparesAskForArriveFromTheReaderThread)
+{
+    // A restored state names a file for unit 1; the host's thread prepares again and again at
+    // changing rates while the message thread serves the reloads it asks for (the sample reader
+    // thread decodes them) and the audio thread plays between the prepares, as a host does.
+    const auto f = toneFile ("reloaded.wav", 24000);
+    p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr)
+               .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    p.initialStatePending = false;
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto r = i % 2 == 0 ? 44100.0 : rate;
+            p.setRateAndBufferSizeDetails (r, block);
+            p.prepareToPlay (r, block);
+            for (int k = 0; k < 20; ++k)
+                p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        done = true;
+    });
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 60000));
+    host.join();
+
+    // The last prepare was at 48 kHz: once its reload is in, unit 1 holds the file at that rate.
+    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return ! p.isSampleReloadPending(); }, 20000));
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 24000);
+    EXPECT_FALSE (p.restoreMute.load());
 }
 
 } // namespace test_threads_playing

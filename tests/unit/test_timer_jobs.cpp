@@ -105,6 +105,66 @@ TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
     EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, 500));
 }
 
+TEST (TimerJobs, ARestoreTellsTheEditorBeforeItReturnsAndAgainAfterTheReload)
+{
+    // What a listener finds in the tree at the moment it is told: the restored step tree.
+    struct Listener : StateRestoreListener
+    {
+        explicit Listener (Zelmo2AudioProcessor& p) : processor (p) {}
+        void stateWasRestored() override
+        {
+            ++calls;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            seen = processor.stateRoot.getChildWithName ("stepmodetree").getProperty ("Z_f").toString();
+        }
+        Zelmo2AudioProcessor& processor;
+        int calls = 0;
+        bool onMessageThread = false;
+        juce::String seen;
+    };
+
+    ProbeProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    auto count = [&] (int id) { return std::count (p.commands.begin(), p.commands.end(), id); };
+    ASSERT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, 3000)) << "job 11's command";
+
+    Listener listener (p);
+    p.addRestoreListener (&listener);
+    auto withPage = [&] (int page)
+    {
+        auto xml = stateXml (p);
+        xml->getChildByName ("mastertree")->getChildByName ("stepmodetree")->setAttribute ("Z_f", page);
+        return toBlob (*xml);
+    };
+
+    // On the message thread: told once, before the host's call returns.
+    loadState (p, withPage (3));
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.seen, "3");
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 2; }, 1000)) << "the reload job posts 4000";
+
+    // A state that restores nothing tells nobody, neither at once nor once its reload job has
+    // run (it still posts its 4000).
+    juce::XmlElement treeless ("ZELMO2FREE");
+    const juce::String junk ("no state");
+    p.setStateInformation (junk.toRawUTF8(), (int) junk.getNumBytesAsUTF8());
+    loadState (p, toBlob (treeless));
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 3; }, 1000)) << "the treeless restore's reload job";
+    EXPECT_EQ (listener.calls, 1);
+
+    // From a host thread: told on the message thread once it has taken the restore in.
+    const auto blob = withPage (4);
+    std::thread host ([&] { loadState (p, blob); });
+    host.join();
+    EXPECT_EQ (listener.calls, 1) << "not on the host's thread";
+    EXPECT_TRUE (pumpUntil ([&] { return listener.calls == 2; }, 1000));
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_EQ (listener.seen, "4");
+
+    p.removeRestoreListener (&listener);
+    editor.reset();
+}
+
 TEST (TimerJobs, SlotPublishRequestedOffTheMessageThread)
 {
     Zelmo2AudioProcessor p;
