@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <new>
 
 // Sample reading for the slicer units. Files are opened only through SampleFileGuard. Imports
@@ -215,7 +216,7 @@ public:
     ~SampleReloader() override
     {
         ++requested;   // a running read stops at its next unit
-        reader.removeAllJobs (true, 30000);
+        reader.stop();
         cancelPendingUpdate();
     }
 
@@ -399,7 +400,7 @@ private:
     std::mutex finishedLock;
     std::condition_variable finishedReading;
     std::unique_ptr<Result> finished;
-    juce::ThreadPool reader { 1 };
+    JobThread reader;   // the sample reading thread
 };
 
 //==================================================================================================

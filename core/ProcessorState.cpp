@@ -189,8 +189,8 @@ public:
         }
         else
         {
-            // A host thread's sample reload (prepareToPlay) writes the tree under this lock.
-            const juce::ScopedLock sl (owner.sampleImportLock);
+            // The tree is written only on the message thread (or a thread that holds its lock),
+            // where this runs, so it is read without a lock.
             if (owner.stateRoot.isValid())
                 fresh->tree = owner.stateRoot.createXml();
         }
@@ -220,9 +220,8 @@ private:
     {
         treeChanged = true;
 
-        // Taken into the snapshot right after the message that made it, or, for a change on a
-        // host thread (a sample reload after a rate change), at the message thread's next turn.
-        // The tree is never written on the audio thread.
+        // Taken into the snapshot right after the message that made it. The tree is written on the
+        // message thread or a thread that holds its lock, never on the audio thread.
         triggerAsyncUpdate();
     }
 

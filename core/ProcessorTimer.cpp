@@ -51,9 +51,8 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             break;
 
         case publishFallbackJob:
-            // The fallback after a reload: only if the slots still wait for their publication.
-            // Once job 7 has published them the engines render from them, and writing the views
-            // again would race with the audio thread.
+            // The fallback after a reload: only if the slots still wait for their publication
+            // (job 7 or a publication the audio thread asked for may have made it already).
             stopTimer (publishFallbackJob);
             if (sampleSlotsChanged.load())
                 publishSampleSlots();

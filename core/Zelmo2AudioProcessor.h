@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 // Threads
 // - Audio thread: processBlock and what it calls. It never allocates, frees, logs, touches files
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
@@ -18,6 +16,7 @@
 //   file: a reload it needs is asked of the message thread, and the output stays silent until
 //   the reloaded samples are installed.
 
+#include "core/JobThread.h"
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
@@ -104,7 +103,9 @@ public:
         installed is replaced. */
     void stageSampleHandover (int slot, std::unique_ptr<SampleSlot> sample);
 
-    /** Copies the current slot views to the engines and frees samples the audio thread retired. */
+    /** Gives the grid engine the installed samples' views (rebuilding its track sounds) and frees
+        the samples the audio thread retired. The step sampler already has the views: the audio
+        thread set them as it installed the samples. */
     void publishSampleSlots();
 
     /** The sample currently installed in `slot` (message thread; stays valid until the next
@@ -301,11 +302,8 @@ public:
     std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
     ThumbnailSet thumbnails;
 
-    /** The views of the installed samples as last published to the engines (message thread). */
+    /** The views of the installed samples as last published to the grid engine (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;
-    // Serialises the two writers of the engine's slot views: the message thread's publication and
-    // a host thread's prepare. The audio thread never takes it.
-    std::mutex slotWriters;
 
     /** Views of the samples installed right now. */
     Zelmo2_MainEngine::SlotViews currentSlotViews() const;
@@ -406,8 +404,9 @@ private:
     void startPreviewDecode (const juce::String& path);
 
     // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio
-    // thread owns installedSlots; replaced samples go into retiredSamples and are freed on the
-    // message thread after the engines no longer hold views on them.
+    // thread owns installedSlots and is the one writer of the step sampler's views; replaced
+    // samples go into retiredSamples and are freed on the message thread by the publication it
+    // asks for, after the engines no longer hold views on them.
     std::array<std::atomic<SampleSlot*>, numSampleSlots> pendingSlots {};
     std::array<std::atomic<SampleSlot*>, numSampleSlots> installedSlots {};
     moodycamel::ReaderWriterQueue<SampleSlot*> retiredSamples { 64 };
@@ -417,7 +416,7 @@ private:
     juce::AudioBuffer<float>* filePreviewBuffer = nullptr; // audio thread
     moodycamel::ReaderWriterQueue<juce::AudioBuffer<float>*> retiredPreviews { 16 };
     int filePreviewPosition = 0;
-    juce::ThreadPool previewDecoder { 1 };
+    JobThread previewDecoder;
     juce::LinearSmoothedValue<float> filePreviewGain { 0.0f };
 
     // Region preview: the request travels as one packed atomic, so slot, position and count are

@@ -94,12 +94,6 @@ void StepMode_Engine::reset()
         gate->reset();
 }
 
-void StepMode_Engine::setSampleSlots (const SlotViews& slots) noexcept
-{
-    sampler.setSampleSlots (slots);
-    samplesChanged = true;
-}
-
 void StepMode_Engine::updateUnitLevel() noexcept
 {
     const auto p = juce::jlimit (0, 31, data.stepData.playingPattern);
@@ -128,8 +122,6 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     // Before prepare the buffers are empty: there is nothing to render into.
     if (n <= 0 || ! warmUp.processBlockAndCheck (n))
         return;
-
-    samplesChanged = false;
 
     // A buffer that no one wrote to since it was last cleared still holds its zeros: clearing it
     // again would only cost the memory traffic, which is most of what an idle block does.

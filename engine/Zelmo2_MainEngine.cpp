@@ -414,9 +414,8 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, total);
 }
 
-void Zelmo2_MainEngine::setSampleSlots (const SlotViews& slots)
+void Zelmo2_MainEngine::setGridSampleSlots (const SlotViews& slots)
 {
-    stepEngine.setSampleSlots (slots);
     gridEngine.setSampleSlots (slots);
 }
 

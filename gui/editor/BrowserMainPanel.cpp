@@ -192,8 +192,10 @@ BrowserMainPanel::~BrowserMainPanel()
     for (auto* c : std::initializer_list<juce::Component*> { &autoButton, &playButton, &stopButton, &menuButton, &upButton,
                                                             &folderButton, &refreshButton, &rootButton, &volumeKnob, &tree })
         c->setLookAndFeel (nullptr);
-    // No scan or icon job runs while the tree, the list and the filter go (in that order).
-    scanThread.stopThread (2000);
+    // No scan or icon job runs while the tree, the list and the filter go (in that order). The
+    // thread is waited for without a limit (each scan step is short): one stopped by force on a
+    // machine slow to schedule it would take the host down.
+    scanThread.stopThread (-1);
 }
 
 void BrowserMainPanel::setUpIconButton (juce::TextButton& b, const juce::String& text)

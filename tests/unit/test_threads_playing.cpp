@@ -458,6 +458,52 @@ TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
     EXPECT_GT (p.mainEngine->getGridEngine().getTrackSoundLength (0), 0);
 }
 
+TEST_F (PlayingThreads, SampleHandOversWhileTheMessageThreadPublishes)
+{
+    // Grid track A takes the whole of slot 1: every publication copies its sound from the slot.
+    auto trackA = p.stateRoot.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree").getChildWithName ("trktree1");
+    ASSERT_TRUE (trackA.isValid());
+    trackA.setProperty ("D_A_slu", 1, nullptr);
+    trackA.setProperty ("D_A_slp1", 0.0, nullptr);
+    trackA.setProperty ("D_A_slp2", 1.0, nullptr);
+    const auto gridLength = [this] { return p.mainEngine->getGridEngine().getTrackSoundLength (0); };
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain (5000));
+
+    // The message thread stages samples for unit A (which plays) and slot 1 and publishes both
+    // before and after the audio thread installs them at its next block.
+    constexpr int rounds = 300;
+    for (int i = 0; i < rounds; ++i)
+    {
+        p.stageSampleHandover (0, playrig::toneSlot (4000 + i));
+        p.stageSampleHandover (1, playrig::toneSlot (2000 + i));
+        p.publishSampleSlots();
+        ASSERT_TRUE (AudioThread::pumpUntil ([&] { return p.getInstalledSlot (0)->getLength() == 4000 + i
+                                                        && p.getInstalledSlot (1)->getLength() == 2000 + i; }, 20000))
+            << "the audio thread installs the samples of round " << i;
+        p.publishSampleSlots();
+    }
+    EXPECT_EQ (gridLength(), 2000 + rounds - 1);
+
+    // A sample the audio thread installs reaches the grid without a publication asked for here:
+    // the audio thread asks for it.
+    p.stageSampleHandover (1, playrig::toneSlot (1234));
+    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return gridLength() == 1234; }, 20000)) << "the publication after the install";
+    EXPECT_TRUE (audio.soundsAgain (5000)) << "unit A plays its last sample";
+    audio.stop();
+
+    // The step sampler reads exactly the installed samples.
+    const auto& views = p.mainEngine->getStepEngine().getSampler().getSlotViews();
+    for (int slot = 0; slot < Zelmo2AudioProcessor::numSampleSlots; ++slot)
+    {
+        const auto* installed = p.getInstalledSlot (slot);
+        ASSERT_NE (installed, nullptr);
+        EXPECT_EQ (views[(size_t) slot].getChannelPointer (0), installed->getChannel (0)) << "slot " << slot;
+        EXPECT_EQ ((int) views[(size_t) slot].getNumSamples(), installed->getLength()) << "slot " << slot;
+    }
+}
+
 TEST_F (PlayingThreads, SampleReloadsAHostThreadsPreparesAskForArriveFromTheReaderThread)
 {
     // A restored state names a file for unit 1; the host's thread prepares again and again at
