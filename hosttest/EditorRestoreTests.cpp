@@ -166,19 +166,6 @@ namespace editor_restore
             return wrapPluginBlob (format_, blobFor (st), session->state());
         }
 
-        /** Pumps the message loop until `done` holds; false once `deadlineMs` has passed. */
-        static bool waitUntil (const std::function<bool()>& done, int deadlineMs)
-        {
-            const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
-            while (! done())
-            {
-                if (juce::Time::getMillisecondCounterHiRes() > end)
-                    return false;
-                EditorSession::pump (20);
-            }
-            return true;
-        }
-
         /** What of `st` the screen does not show, as `other` would have it there instead: empty
             when the markers, the slots, the lane list and the track button all show `st`. */
         static juce::String notShown (const juce::Image& shot, const StoredState& st, const StoredState& other)
@@ -213,10 +200,10 @@ namespace editor_restore
             last one lacked. */
         double msUntilShown (const StoredState& st, const StoredState& other, juce::String& last, double since)
         {
-            const double deadline = since + 15000.0;
+            const double deadline = since + testwait::deadlineMs;
             for (;;)
             {
-                EditorSession::pump (20);
+                EditorSession::pump (20);   // a frame's paint between the screenshots
                 const auto captured = juce::Time::getMillisecondCounterHiRes();
                 last = notShown (session->screenshot(), st, other);
                 if (last.isEmpty())
@@ -250,7 +237,7 @@ namespace editor_restore
                 WorkerStateCalls calls (*session->plugin());
                 std::atomic<bool> done { false };
                 std::thread worker ([&] { calls.setHostState (hostState); done = true; });
-                const bool returned = waitUntil ([&] { return done.load(); }, 20000);
+                const auto returned = testwait::pumpUntil ([&] { return done.load(); }, "the worker's state call to return");
                 worker.join();
                 ASSERT_TRUE (returned) << "the worker's state call did not return";
             }
@@ -275,7 +262,7 @@ namespace editor_restore
                 const juce::Rectangle<int> firstItem ((int) presetButton.getX(), 26, 200, 18);
                 const auto before = session->screenshot().getClippedImage (firstItem);
                 session->click (presetButton.getCentreX(), presetButton.getCentreY());
-                ASSERT_TRUE (waitUntil ([&]
+                ASSERT_TRUE (testwait::pumpUntil ([&]
                 {
                     const auto now = session->screenshot().getClippedImage (firstItem);
                     for (int y = 0; y < firstItem.getHeight(); ++y)
@@ -283,7 +270,7 @@ namespace editor_restore
                             if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
                                 return true;
                     return false;
-                }, 5000)) << "the preset menu did not open";
+                }, "the preset menu to open"));
                 keepScreenshot (juce::String ("restore-preset-menu-") + kindName (format_));
                 givenAt = juce::Time::getMillisecondCounterHiRes();
                 session->click (presetButton.getX() + 60.0f, 35.0f);
@@ -335,7 +322,7 @@ TEST_P (RestoreRoutesEditorWindow, TheRestoredStateIsShownWithinASecondAndTheNex
     session->click (markerX (0.9), flagY);
     auto expected = stateB.points();
     expected.push_back (0.9);
-    EXPECT_TRUE (waitUntil ([&] { return (bool) samePoints (savedPoints (savedMaster()), expected); }, 5000));
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return (bool) samePoints (savedPoints (savedMaster()), expected); }, "the added point to be saved"));
     EXPECT_TRUE (samePoints (savedPoints (savedMaster()), expected));
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ ((int) savedMaster().getChildWithName ("stepmodetree").getProperty ("B_C_A_S_a" + juce::String (10 + k)),
@@ -367,13 +354,11 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
         void quickRightClick (float x, float y)
         {
             session->movePointer (x, y);
-            session->pointerButton (3, true);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            session->pointerButton (3, false);
+            session->tap (3, 5);
         }
 
         /** Presses the left button at `from`, moves halfway to `to`, lets `midway` run with the
-            button held, moves on to `to` and releases there. */
+            button held once the editor shows the first half, moves on to `to` and releases there. */
         void dragWith (juce::Point<float> from, juce::Point<float> to, const std::function<void()>& midway)
         {
             session->movePointer (from.x, from.y);
@@ -381,6 +366,9 @@ INSTANTIATE_TEST_SUITE_P (FormatsAndRoutes, RestoreRoutesEditorWindow,
             const auto half = from + (to - from) * 0.5f;
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (from.x + (half.x - from.x) * (float) i / 8.0f, from.y + (half.y - from.y) * (float) i / 8.0f);
+            // The editor has drawn the first half (a VST2 editor takes its input in the host's
+            // idle calls): the gesture is held when the restore comes, as a hand's would be.
+            EXPECT_TRUE (showsAStillPicture());
             midway();
             for (int i = 1; i <= 8; ++i)
                 session->movePointer (half.x + (to.x - half.x) * (float) i / 8.0f, half.y + (to.y - half.y) * (float) i / 8.0f);
@@ -438,18 +426,18 @@ TEST_P (RestoreFormatsEditorWindow, QuickRightClicksAreReadFromTheirOwnEvents)
     quickRightClick (markerX (0.375), regionY);
     quickRightClick (markerX (0.5) + 5.0f, regionY);
     const int clickedAt = session->blocksRendered();
-    EXPECT_TRUE (waitUntil ([&]
+    EXPECT_TRUE (testwait::pumpUntil ([&]
     {
         loudest = juce::jmax (loudest, session->outputRms());
         return session->blocksRendered() > clickedAt + 40 && samePoints (savedPoints (savedMaster()), { 0.25, 0.75 });
-    }, 10000)) << samePoints (savedPoints (savedMaster()), { 0.25, 0.75 }).message();
+    }, "40 blocks after the clicks and the marker's deletion")) << samePoints (savedPoints (savedMaster()), { 0.25, 0.75 }).message();
     EXPECT_LT (loudest, 1.0e-6) << "a right click below the strip previewed";
 
     // On a step slot it opens the slot menu, under the slot.
     const juce::Rectangle<int> below ((int) slotLeft (2) - 40, (int) slotTop + 46, 200, 100);
     const auto before = session->screenshot().getClippedImage (below);
     quickRightClick (slotCentre (2).x, slotCentre (2).y);
-    EXPECT_TRUE (waitUntil ([&]
+    EXPECT_TRUE (testwait::pumpUntil ([&]
     {
         const auto now = session->screenshot().getClippedImage (below);
         int changed = 0;
@@ -457,13 +445,13 @@ TEST_P (RestoreFormatsEditorWindow, QuickRightClicksAreReadFromTheirOwnEvents)
             for (int x = 0; x < below.getWidth(); ++x)
                 changed += now.getPixelAt (x, y) != before.getPixelAt (x, y) ? 1 : 0;
         return changed > 2000;
-    }, 5000)) << "the slot menu did not open";
+    }, "the slot menu to open"));
     keepScreenshot (juce::String ("restore-quick-right-slot-menu-") + kindName (GetParam()));
     session->pressKey ("Escape");
 
     // The same place with a left click does preview: the silence above was the right click's.
     session->click (markerX (0.375), regionY);
-    EXPECT_TRUE (waitUntil ([&] { return session->outputRms() > 1.0e-4; }, 5000)) << "the left click previewed nothing";
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return session->outputRms() > 1.0e-4; }, "the left click's preview to sound"));
 }
 
 TEST_P (RestoreFormatsEditorWindow, TheHostProgramNamesAFileThatRestoresNothingAndClosesCleanly)

@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -72,6 +74,17 @@ std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 
 /** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */
 std::vector<double> expectedOnsets (const PatternSpec&, double sampleRate, double bpm, int numSamples);
+
+/** Waits until `plugin` (prepared at `sampleRate` and `blockSize`, a state restored into it whose
+    pattern sounds from its first step) plays that state, as a host hears it: renders with the
+    transport running from the start of a bar, a short stretch at a time, and runs the message
+    loop between the blocks (the plug-in reloads a restored state's samples from its timers),
+    until a block is no longer silent. Then it starts the plug-in afresh, as a host does before
+    playback (releaseResources, prepareToPlay), and renders `stoppedSeconds` with the transport
+    stopped (the step engine's warm-up after a prepare), so that the render that follows starts
+    from a fresh transport start with nothing ringing. */
+::testing::AssertionResult waitUntilRestoredStatePlays (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
+                                                        double bpm = 120.0, double stoppedSeconds = 0.6);
 
 /** Two seconds from the start of a bar at `bpm`, rendered by a fresh instance of the VST3 file
     restored to `hostState` (after 0.6 s stopped, as a host runs before the transport starts);

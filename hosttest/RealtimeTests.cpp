@@ -5,6 +5,7 @@
 
 #include "HostTestFixture.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 #include "Watchdog.h"
 
 #include <pluginterfaces/vst2.x/aeffect.h>
@@ -191,7 +192,7 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
     {
         const char* what;
         std::function<void()> action;
-        bool contendedLock;    // another thread holds `held` for 50 ms meanwhile
+        bool contendedLock;    // another thread holds `held` meanwhile
         bool allocates, frees, waits, callsKernel;
         const char* inBacktrace;   // a function the kept backtraces pass through
     };
@@ -220,9 +221,12 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
         {
             holder = std::thread ([&]
             {
+                // Held until the watched thread has found it held, however late that thread
+                // gets there.
                 const std::lock_guard<std::mutex> l (held);
                 holding = true;
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                EXPECT_TRUE (testwait::pollUntil ([] { return watchdog::counts().lockWaits > 0; },
+                                                  "the watched thread to meet the held mutex"));
             });
 
             while (! holding)
@@ -322,7 +326,7 @@ class RealtimePlayback : public HostedPluginTest
 {
 protected:
     /** An instance playing a four-slice pattern with everything on, its state restored and
-        its timers run; the master chain switched on through host parameters. */
+        heard to play; the master chain switched on through host parameters. */
     std::unique_ptr<juce::AudioPluginInstance> loadEverythingOn (double rate)
     {
         auto plugin = makeInstance (rate, rtMaxBlock);
@@ -342,7 +346,7 @@ protected:
 
         prepare (*plugin, rate, rtMaxBlock);
         setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-        pumpMessages (600);
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, rtMaxBlock, rtBpm));
 
         if (const auto missing = switchMasterChainOn (*plugin); missing.isNotEmpty())
         {
@@ -350,7 +354,6 @@ protected:
             return {};
         }
 
-        pumpMessages (50);
         return plugin;
     }
 
@@ -487,7 +490,6 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
         firstOnly.parameters.resize (1);
         const Window warmUp { "warm-up", { rtMaxBlock }, { { 0.6, false }, { 0.5, true }, { 0.1, false } } };
         thread.run ([&] { render (*plugin, rate, warmUp, firstOnly, ppq, false); });
-        pumpMessages (50);
 
         const Window windows[] = {
             { "blocks of 512", { 512 }, { { 2.0, true } } },

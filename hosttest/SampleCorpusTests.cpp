@@ -12,6 +12,7 @@
 #include "HostTestFixture.h"
 #include "PatternState.h"
 #include "SampleCorpus.h"
+#include "TestWaits.h"
 
 #include "../tests/corpus/DamagedSamples.h"
 
@@ -99,18 +100,15 @@ TEST_P (DamagedSampleStates, EachFileIsRefusedOrPlaysWithinTwoSecondsAndAHundred
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (command));
     juce::String output;
-    const auto deadline = juce::Time::getMillisecondCounter() + 900000;
-    while (child.isRunning() && juce::Time::getMillisecondCounter() < deadline)
+    const auto finished = testwait::pollUntil ([&]
     {
         char buffer[4096];
         const auto n = child.readProcessOutput (buffer, sizeof (buffer));
         if (n > 0)
             output += juce::String::fromUTF8 (buffer, n);
-        else
-            juce::Thread::sleep (20);
-    }
+        return ! child.isRunning();
+    }, "the sample-corpus child to finish", 900000);
     output += child.readAllProcessOutput();
-    const auto finished = ! child.isRunning();
     if (! finished)
         child.kill();
     folder.deleteRecursively();

@@ -8,6 +8,7 @@
 
 #include "EditorSession.h"
 #include "HostTestFixture.h"
+#include "TestWaits.h"
 #include "WorkerStateCalls.h"
 
 #include <atomic>
@@ -103,7 +104,7 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
         window->setVisible (true);
         window->addAndMakeVisible (*editor);
     }
-    pumpMessages (200);
+    EXPECT_TRUE (testwait::drainMessages ({}, "the editor's first messages"));
 
     AudioThread audio (*plugin, 512);
 
@@ -138,7 +139,7 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
     // the lock without serving messages, as a thread blocked on it does, but gives up after a
     // deadline so that a hang fails the case instead of the whole run. (With VST2 a hang can
     // also sit in JUCE's own host lock, which the editor window's idle calls take here.)
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) testwait::deadlineMs;
     bool hung = false;
     while (! workerDone.load())
     {
@@ -169,12 +170,12 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
 
     worker.join();
 
-    EXPECT_FALSE (hung) << "the state calls did not return within 20 s (" << callsMade.load()
+    EXPECT_FALSE (hung) << "the state calls did not return within " << testwait::deadlineMs / 1000 << " s (" << callsMade.load()
                         << " returned); the editor was " << (onDesktop ? "" : "not ") << "on the desktop";
     EXPECT_EQ (mismatches.load(), 0) << "a state given was not the state read back at once";
 
     // The last restore reaches the plug-in's tree and stays what the host reads.
-    pumpMessages (600);
+    letRestoreJobsRun();
     EXPECT_TRUE (calls.get() == stateA);
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_FALSE (audio.nonFinite.load());

@@ -9,8 +9,6 @@
 
 namespace editor_restore_tests
 {
-    using step_page_fixture::pump;
-
     struct EditorRestore : step_page_fixture::StepPageFixture
     {
         /** The current state with the given step-tree keys and unit 1's slice points set. */
@@ -67,7 +65,7 @@ TEST_F (EditorRestore, TheNextEditAfterARestoreLandsInTheRestoredTree)
                                                       { "B_C_A_Z_b", 7 } }, {}));
         c.edit (page());
         EXPECT_EQ (liveKey (c.key).toString(), c.expected.toString());
-        pump (50);
+        EXPECT_TRUE (processorjobs::runAfterRestore (processor));
     }
 }
 
@@ -88,8 +86,7 @@ TEST_F (EditorRestore, TheSlicePointsShowTheRestoredRecordAndTheNextPressAddsToI
                                         &points, &points, now, at, now, 1, false));
     // The edit is written a few milliseconds after the press.
     const auto record = processor.stateRoot.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
-    for (int waited = 0; record.getNumProperties() < 6 && waited < 3000; waited += 10)
-        pump (10);
+    EXPECT_TRUE (until ([&] { return record.getNumProperties() >= 6; }, "the press's point to be written"));
     juce::StringArray stored;
     for (int i = 0; i < record.getNumProperties(); ++i)
         stored.add (record.getPropertyName (i).toString() + "=" + juce::String ((double) record.getProperty (record.getPropertyName (i)), 2));

@@ -5,6 +5,7 @@
 #include "DspTestTools.h"
 #include "dsp/ZvLadderEngine.h"
 #include "engine/StepMode_StepFx.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -105,19 +106,6 @@ namespace
         return bestHz;
     }
 
-    /** Runs the message loop until `done` holds, for at most the deadline. */
-    template <typename Condition>
-    bool waitFor (Condition done, int deadlineMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
-    }
 }
 
 TEST (LadderEngine, EveryRateAndBlockSizeGivesFiniteOutputThroughPrepareProcessAndReset)
@@ -215,8 +203,7 @@ TEST (LadderEngine, ChangedSettingsRaiseANoticeThatTheMessageThreadTakes)
     rig.setSettings (0.5f, 0.5f, 0.5f);
     auto b = noise (256, 0.5f, 4);
     rig.render (b, 256);
-    ASSERT_TRUE (waitFor ([&] { return ! rig.engine->isChangeNoticePending(); }))
-        << "waited for the timer to take the first notice";
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return ! rig.engine->isChangeNoticePending(); }, "the timer to take the first notice"));
 
     // The same settings again: no notice. Another cutoff: a notice, taken by the timer.
     rig.render (b, 256);
@@ -224,8 +211,7 @@ TEST (LadderEngine, ChangedSettingsRaiseANoticeThatTheMessageThreadTakes)
     rig.row.params[0] = 0.25f;
     rig.render (b, 256);
     EXPECT_TRUE (rig.engine->isChangeNoticePending());
-    EXPECT_TRUE (waitFor ([&] { return ! rig.engine->isChangeNoticePending(); }))
-        << "waited for the timer to take the notice of the new cutoff";
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! rig.engine->isChangeNoticePending(); }, "the timer to take the notice of the new cutoff"));
 }
 
 TEST (LadderEngine, ProcessAndResetAllocateNothing)

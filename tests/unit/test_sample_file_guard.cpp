@@ -34,7 +34,7 @@ TEST_F (DamagedSampleFiles, EachIsRefusedOrPlaysOnEveryPathWithinTwoSeconds)
 
     const auto good = makeFile ("kept.wav", "wav", rate, 2, 3000, 16, clickTrain (1000));
     importFromEditor (good, 0);
-    settle (20);
+    settle();
     const auto* kept = processor.getInstalledSlot (0);
     ASSERT_EQ (kept->getLength(), 3000);
 

@@ -75,7 +75,7 @@ TEST_F (ImportFormats, MonoFillsBothSidesAndSixChannelsGiveTheFirstChannel)
     const auto six = makeFile ("six.wav", "wav", rate, 6, 4000, 24, ramp);
     processor.importSampleToUnit (mono, 0, false);
     processor.importSampleToUnit (six, 1, false);
-    settle (20);
+    settle();
 
     for (int unit : { 0, 1 })
     {
@@ -108,7 +108,7 @@ TEST_F (ImportFormats, ResamplesToTheProcessorRateKeepingPitch)
         prepare (c.processorRate);
         const auto f = makeFile ("sine.wav", "wav", c.fileRate, 1, c.frames, 24, sine (c.fileRate));
         processor.importSampleToUnit (f, 2, false);
-        settle (20);
+        settle();
 
         const auto* s = processor.getInstalledSlot (2);
         ASSERT_NE (s, nullptr);
@@ -129,12 +129,12 @@ TEST_F (ImportFormats, ExactlyTheLongestLengthLoadsAndOneFrameMoreIsRefused)
     const auto over = makeFile ("over.wav", "wav", 1000.0, 1, 300001, 8, tone);
 
     importFromEditor (exact, 0);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (0), 2400000);
     const auto* before = processor.getInstalledSlot (0);
 
     importFromEditor (over, 0);
-    settle (20);
+    settle();
     EXPECT_EQ (processor.getInstalledSlot (0), before);
     EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), exact.getFullPathName());
 }
@@ -165,7 +165,7 @@ TEST_F (ImportFormats, UnitMinusOneTargetsTheCurrentSlicerUnit)
     processor.setParameterValue (index, 4.0f);
     const auto f = makeFile ("current.wav", "wav", rate, 2, 1500, 16, clickTrain (500));
     processor.importSampleToUnit (f, -1, true);
-    settle (20);
+    settle();
     EXPECT_EQ (installedLength (4), 1500);
     EXPECT_EQ (installedLength (0), 512);
 }

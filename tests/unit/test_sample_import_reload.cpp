@@ -34,7 +34,7 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     const auto g = makeFile ("g.flac", "flac", rate, 1, 5000, 16, clickTrain (1000));
     const auto d = makeFile ("d.wav", "wav", rate, 2, 4000, 16, clickTrain (1000));
     importFromEditor (d, 3);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (3), 4000);
     const auto keptPoints = slicePointValues (3);
 
@@ -66,14 +66,13 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
     EXPECT_FALSE (processor.restoreMute.load());
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
-    for (int i = 0; i < 100 && processor.sampleSlotsChanged.load(); ++i)
+    EXPECT_TRUE (testwait::pumpUntil ([this]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         juce::AudioBuffer<float> b (2, 128);
         juce::MidiBuffer midi;
         processor.processBlock (b, midi);
-    }
-    EXPECT_FALSE (processor.sampleSlotsChanged.load());
+        return ! processor.sampleSlotsChanged.load();
+    }, "the reloaded slots to be published"));
 }
 
 TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
@@ -86,7 +85,7 @@ TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
     unitTree (1).setProperty ("E_0_fname", "/dev/zero", nullptr);
     processor.reloadUnitSamples();
     ASSERT_TRUE (waitForReload (processor));
-    settle (20);
+    settle();
     previous.setAsCurrentWorkingDirectory();
 
     EXPECT_EQ (installedLength (0), 512);
@@ -112,7 +111,7 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
     ASSERT_EQ (p.getInstalledSlot (0)->getLength(), 512);
 
     p.setRateAndBufferSizeDetails (44100.0, 256);
-    p.prepareToPlay (44100.0, 256);
+    p.prepareToPlay (44100.0, 256); // reloads: the rate is new
     ASSERT_TRUE (waitForReload (p));
     p.processBlock (b, midi);
     EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 4410);
@@ -129,7 +128,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     // Unit 3 holds a sample before the reload; its entry cannot be decoded.
     const auto before = makeFile ("before.wav", "wav", rate, 2, 900, 16, clickTrain (300));
     processor.importSampleToUnit (before, 2, false);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (2), 900);
 
     const auto archive = folder.getChildFile ("preset.zip");
@@ -189,7 +188,7 @@ TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
     ASSERT_TRUE (waitForReload (processor));
-    settle (20);
+    settle();
 
     EXPECT_EQ (installedLength (0), 1000);
     EXPECT_EQ (installedLength (1), 512);
@@ -206,7 +205,7 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     processor.presetArchive = notZip;
     processor.reloadUnitSamples();
     ASSERT_TRUE (waitForReload (processor));
-    settle (20);
+    settle();
 
     EXPECT_EQ (installedLength (7), 1700);
 }
@@ -232,7 +231,7 @@ TEST_F (ReloadSamples, AHostThreadsPrepareReadsNoFileAndTheMessageThreadBringsTh
     EXPECT_EQ (installedLength (0), 512) << "nothing was read on the host's thread";
 
     ASSERT_TRUE (waitForReload (processor));
-    settle (20);
+    settle();
     EXPECT_EQ (installedLength (0), 9600);
     EXPECT_FALSE (processor.restoreMute.load());
 }
@@ -248,7 +247,7 @@ TEST_F (ReloadSamples, AnImportAfterTheReloadWasPlannedKeepsItsSample)
     ASSERT_TRUE (processor.reloadUnitSamples());
     importFromEditor (chosen, 0);   // before the reload is installed
     ASSERT_TRUE (waitForReload (processor));
-    settle (20);
+    settle();
 
     EXPECT_EQ (installedLength (0), 3000);
     EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), chosen.getFullPathName());

@@ -6,6 +6,7 @@
 
 #include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepKit.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 
 namespace slicer_pages_tests
 {
-    static void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
     static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
@@ -88,12 +85,19 @@ namespace slicer_pages_tests
         }
         ~SlicePoints() override { StepModifierSource::override() = nullptr; }
 
+        /** Waits until no write-back of the record is due (the panel's own timer). */
+        void settle()
+        {
+            EXPECT_TRUE (testwait::pumpUntil ([this] { return ! panel.isTimerRunning (SlicerPointsPanel::writeTimer); },
+                                              "the write-back of the slice points"));
+        }
+
         /** Presses (left) in the flag strip at x and waits for the write-back. */
         void addAt (float x)
         {
             HeldKeys left (juce::ModifierKeys::leftButtonModifier);
             panel.mouseDown (pressAt (panel, { x, 10.0f }));
-            pump (60);
+            settle();
         }
 
         /** Drags marker i by its flag from its place to x (panel pixels), y moving too. */
@@ -106,7 +110,7 @@ namespace slicer_pages_tests
             const auto target = juce::Point<float> (x - (float) m.getX() + grip.x, 70.0f);
             m.mouseDrag (pointerAt (m, target, grip));
             m.mouseUp (pointerAt (m, target, grip));
-            pump (60);
+            settle();
         }
 
         FakeEditorServices services;
@@ -144,7 +148,7 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
         HeldKeys left (juce::ModifierKeys::leftButtonModifier);
         panel.mouseDown (pressAt (panel, { 400.0f, 150.0f }));
     }
-    pump (60);
+    settle();
     EXPECT_TRUE (panel.pointComps.empty()) << "below the strip without points: nothing";
 
     addAt (400.0f);
@@ -154,7 +158,7 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
 
     // The strip's lower edge (0.17 x 200 = 34) still adds; a right press in the strip adds too.
     panel.mouseDown (pointerAt (panel, { 600.0f, 34.0f }, { 600.0f, 34.0f }, juce::ModifierKeys::rightButtonModifier));
-    pump (60);
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (panel.pointComps[(size_t) i]->pointIndex, i);
@@ -166,12 +170,12 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
         HeldKeys none { juce::ModifierKeys() };
         const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
         panel.mouseDown (pointerAt (panel, { 300.0f, 150.0f }, { 300.0f, 150.0f }, right));
-        pump (60);
+        settle();
         EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
         auto& middle = *panel.pointComps[1];
         middle.mouseDown (pointerAt (middle, { 0.0f, 100.0f }, { 0.0f, 100.0f }, right));
     }
-    pump (60);
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.75");
     EXPECT_EQ (panel.pointComps[1]->pointIndex, 1);
 }
@@ -215,7 +219,7 @@ TEST_F (SlicePoints, AReloadShowsEveryStoredPointAndWritesNothingBack)
     panel.rebuildPointComps(); // a reload over existing markers writes nothing either
     std::vector<float> expected { 0.0f, 0.2f, 0.6f, 1.0f };
     EXPECT_EQ (panel.positions(), expected);
-    pump (100);
+    settle();
     EXPECT_EQ (recordText (record), before);
     EXPECT_EQ (listener.changes, 0);
 
@@ -236,7 +240,7 @@ TEST_F (SlicePoints, AnEditPendingWhenTheRecordIsReplacedIsDropped)
     record.removeAllProperties (nullptr);
     record.setProperty ("E_slp1", 0.125, nullptr);
     panel.rebuildPointComps();
-    pump (80);
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.125");
 }
 

@@ -7,6 +7,7 @@
 #include "tests/StateKeyFamilies.h"
 #include "tests/unit/PlayingProcessorRig.h"
 #include "tests/unit/StateTestSupport.h"
+#include "tests/support/TestWaits.h"
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
@@ -19,19 +20,7 @@ using namespace statetest;
 
 namespace
 {
-    /** Runs the message loop until `done` holds, for up to 20 s; false when it never held. */
-    template <typename Condition>
-    bool pumpUntil (Condition done)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-            pump (5);
-        }
-        return true;
-    }
+    using testwait::pumpUntil;
 
     bool allFinite (const std::array<std::vector<float>, 2>& audio)
     {
@@ -58,8 +47,8 @@ TEST (StateStoredNumbers, NonFiniteAndHugeNumbersInEveryKeyFamilyRestoreToDefaul
         loadState (p, toBlob (*xml));
 
         // The restore's timer jobs: the sample reload, then the slot publication.
-        ASSERT_TRUE (pumpUntil ([&p] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); }))
-            << "the restore never ended";
+        ASSERT_TRUE (pumpUntil ([&p] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); },
+                                "the restore's sample reload and slot publication"));
 
         // Every host parameter reads its default, or the nearer end of its range for a finite
         // number beyond it.
@@ -80,11 +69,11 @@ TEST (StateStoredNumbers, NonFiniteAndHugeNumbersInEveryKeyFamilyRestoreToDefaul
         const auto slot = p.parameterTable.indexOf ("W_l");
         p.setParameterValue (p.parameterTable.indexOf ("W_k"), 0.0f);
         p.setParameterValue (slot, 1.0f);
-        ASSERT_TRUE (pumpUntil ([&p] { return p.masterData.stepData.getCurrentPattern() == 1; }));
+        ASSERT_TRUE (pumpUntil ([&p] { return p.masterData.stepData.getCurrentPattern() == 1; }, "the switch to the stored pattern"));
         for (int i = 0; i < ParameterTable::numParameters; ++i)
             EXPECT_TRUE (std::isfinite (p.getParameterValue (i))) << "in the stored pattern: " << p.parameterIdList[i];
         p.setParameterValue (slot, 0.0f);
-        ASSERT_TRUE (pumpUntil ([&p] { return p.masterData.stepData.getCurrentPattern() == 0; }));
+        ASSERT_TRUE (pumpUntil ([&p] { return p.masterData.stepData.getCurrentPattern() == 0; }, "the switch back to the first pattern"));
         EXPECT_TRUE (allFinite (playrig::renderPlayingInBlocks (p, head, { 256 }, 1, 256)));
 
         editor->setSize (editor->getWidth(), editor->getHeight());
