@@ -1,5 +1,7 @@
 #include "core/DefaultStateTree.h"
 
+#include "model/StateKeys.h"
+
 namespace
 {
     constexpr int numUnits = 8;
@@ -8,31 +10,29 @@ namespace
     // The single-precision 0.3 widened to double, as the grid modulation defaults store it.
     const double pointThreeF = (double) 0.3f;
 
-    juce::String trackLetter (int track)   // track 1..16 -> "A".."P"
+    // The modulation parts of a grid track's sound values and track-effect settings: each
+    // parameter has two (source int, amount double) pairs, parts 1 to 4.
+    template <typename KeyOfPart>
+    void setModulationPairs (juce::ValueTree& node, KeyOfPart keyOf)
     {
-        return juce::String::charToString ((juce::juce_wchar) ('A' + track - 1));
+        node.setProperty (keyOf (1), 0, nullptr);
+        node.setProperty (keyOf (2), 0.0, nullptr);
+        node.setProperty (keyOf (3), 0, nullptr);
+        node.setProperty (keyOf (4), 0.0, nullptr);
     }
 
-    // The modulation parts of a grid track's sound values ("A_") and track-effect settings ("X_"):
-    // each parameter has two (source int, amount double) pairs.
-    void setModulationPairs (juce::ValueTree& node, const juce::String& prefix)
+    juce::ValueTree buildParameterModTree (int track)   // track 0..15
     {
-        node.setProperty (prefix + "1", 0, nullptr);
-        node.setProperty (prefix + "2", 0.0, nullptr);
-        node.setProperty (prefix + "3", 0, nullptr);
-        node.setProperty (prefix + "4", 0.0, nullptr);
-    }
+        using StateKeys::Grid::parameterModulation, StateKeys::Grid::effectModulation;
+        juce::ValueTree prm (StateKeys::Node::gridTrackParameters (track));
 
-    juce::ValueTree buildParameterModTree (int track)
-    {
-        juce::ValueTree prm (DefaultStateTree::numbered ("prmtree", track));
-        const auto t = trackLetter (track);
+        for (char f : { 'e', 'f', 'g', 'h', 'i', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r' })
+            setModulationPairs (prm, [=] (int part) { return parameterModulation (track, f, part); });
 
-        for (auto f : { "e", "f", "g", "h", "i", "k", "l", "m", "n", "o", "p", "q", "r" })
-            setModulationPairs (prm, "A_" + t + "_" + f);
-
-        for (auto g : { "_C_e", "_C_f", "_C_g", "_C_h", "_D_c", "_D_d", "_D_e", "_E_a", "_E_b" })
-            setModulationPairs (prm, "X_" + t + "_" + g);
+        const std::pair<char, char> effectFields[] = { { 'C', 'e' }, { 'C', 'f' }, { 'C', 'g' }, { 'C', 'h' }, { 'D', 'c' },
+                                                       { 'D', 'd' }, { 'D', 'e' }, { 'E', 'a' }, { 'E', 'b' } };
+        for (const auto& [effect, field] : effectFields)
+            setModulationPairs (prm, [=, e = effect, f = field] (int part) { return effectModulation (track, e, f, part); });
 
         return prm;
     }
@@ -43,10 +43,9 @@ namespace
         std::initializer_list<double> values;
     };
 
-    juce::ValueTree buildModulationSourceTree (int track)
+    juce::ValueTree buildModulationSourceTree (int track)   // track 0..15
     {
-        juce::ValueTree mod (DefaultStateTree::numbered ("modtree", track));
-        const auto t = trackLetter (track);
+        juce::ValueTree mod (StateKeys::Node::gridTrackSources (track));
 
         // Two track sequencers (B, C), two LFOs (D, E), two 2D-LFOs (F, G), two sample-and-holds
         // (H, I); the first of each pair is written first.
@@ -55,59 +54,52 @@ namespace
         const SourceDefaults xyDefaults  { "abcdefghi",      { 0, 0, 0, 0, 0, pointThreeF, 8.0, 0.0, 1.0 } };
         const SourceDefaults shDefaults  { "abcd",           { 0, 0, 0, 0.5 } };
 
-        const std::pair<const char*, const SourceDefaults*> order[] = {
-            { "B", &tsDefaults }, { "D", &lfoDefaults }, { "F", &xyDefaults }, { "H", &shDefaults },
-            { "C", &tsDefaults }, { "E", &lfoDefaults }, { "G", &xyDefaults }, { "I", &shDefaults }
+        const std::pair<char, const SourceDefaults*> order[] = {
+            { 'B', &tsDefaults }, { 'D', &lfoDefaults }, { 'F', &xyDefaults }, { 'H', &shDefaults },
+            { 'C', &tsDefaults }, { 'E', &lfoDefaults }, { 'G', &xyDefaults }, { 'I', &shDefaults }
         };
 
         for (const auto& [source, defaults] : order)
         {
             int field = 0;
             for (auto value : defaults->values)
-            {
-                const auto id = "G_" + t + "_" + source + "_" + juce::String::charToString ((juce::juce_wchar) defaults->letters[field++]);
-                mod.setProperty (id, (double) value, nullptr);
-            }
+                mod.setProperty (StateKeys::Grid::sourceField (track, source, defaults->letters[field++]), (double) value, nullptr);
         }
 
         return mod;
     }
 }
 
-juce::Identifier DefaultStateTree::numbered (const char* name, int number, const char* suffix)
-{
-    return juce::String (name) + juce::String (number) + suffix;
-}
-
 juce::ValueTree DefaultStateTree::build()
 {
-    juce::ValueTree root ("mastertree");
+    using namespace StateKeys;
+    juce::ValueTree root (Node::root);
 
-    juce::ValueTree slicer ("slicertree");
-    for (int n = 1; n <= numUnits; ++n)
+    juce::ValueTree slicer (Node::slicer);
+    for (int unit = 0; unit < numUnits; ++unit)
     {
-        juce::ValueTree unit (numbered ("unit", n, "tree"));
-        unit.setProperty ("E_0_fname", juce::String(), nullptr);
-        unit.appendChild (juce::ValueTree ("sliceptree"), nullptr);
-        slicer.appendChild (unit, nullptr);
+        juce::ValueTree unitTree (Node::slicerUnit (unit));
+        unitTree.setProperty (Slicer::fileName, juce::String(), nullptr);
+        unitTree.appendChild (juce::ValueTree (Node::slicePoints), nullptr);
+        slicer.appendChild (unitTree, nullptr);
     }
-    slicer.setProperty ("Z_m", 0, nullptr);
+    slicer.setProperty (Root::mode, 0, nullptr);
     root.appendChild (slicer, nullptr);
 
-    juce::ValueTree grid ("gridtree");
-    grid.appendChild (juce::ValueTree ("gridptrnmaintree"), nullptr);
+    juce::ValueTree grid (Node::grid);
+    grid.appendChild (juce::ValueTree (Node::gridPatterns), nullptr);
 
-    juce::ValueTree trackSettings ("gridtrksettingtree");
-    trackSettings.setProperty ("focustrk", 0, nullptr);
+    juce::ValueTree trackSettings (Node::gridTrackSettings);
+    trackSettings.setProperty (Grid::focusTrack, 0, nullptr);
 
-    juce::ValueTree gridSteps ("gridsteptree");
+    juce::ValueTree gridSteps (Node::gridSteps);
 
-    for (int t = 1; t <= numGridTracks; ++t)
+    for (int t = 0; t < numGridTracks; ++t)
     {
-        juce::ValueTree settings (numbered ("trktree", t));
-        settings.setProperty ("fxorder", "TB:1 2 3 4", nullptr);
-        settings.setProperty ("trkname", "TRK " + juce::String (t), nullptr);
-        settings.setProperty ("modtab", 0, nullptr);
+        juce::ValueTree settings (Node::gridTrack (t));
+        settings.setProperty (Grid::effectOrder, Grid::effectOrderDefault, nullptr);
+        settings.setProperty (Grid::trackName, Grid::trackNameDefault (t), nullptr);
+        settings.setProperty (Grid::modulationTab, 0, nullptr);
 
         auto prm = buildParameterModTree (t);
         auto mod = buildModulationSourceTree (t);
@@ -116,8 +108,8 @@ juce::ValueTree DefaultStateTree::build()
         trackSettings.appendChild (mod, nullptr);
         trackSettings.appendChild (settings, nullptr);
 
-        juce::ValueTree stepSide (numbered ("trktree", t));
-        stepSide.setProperty ("prmsel", 0, nullptr);
+        juce::ValueTree stepSide (Node::gridTrack (t));
+        stepSide.setProperty (Grid::parameterSelection, 0, nullptr);
         gridSteps.appendChild (stepSide, nullptr);
     }
 
@@ -125,9 +117,9 @@ juce::ValueTree DefaultStateTree::build()
     grid.appendChild (trackSettings, nullptr);
     root.appendChild (grid, nullptr);
 
-    root.appendChild (juce::ValueTree ("steptree"), nullptr);
-    root.appendChild (juce::ValueTree ("trigtree"), nullptr);
-    root.appendChild (juce::ValueTree ("stepmodetree"), nullptr);
+    root.appendChild (juce::ValueTree (Node::steps), nullptr);
+    root.appendChild (juce::ValueTree (Node::triggers), nullptr);
+    root.appendChild (juce::ValueTree (Node::stepMode), nullptr);
 
     return root;
 }

@@ -6,9 +6,7 @@
     their settings and modulation defaults, and the empty step trees. */
 namespace DefaultStateTree
 {
-    /** Builds a fresh "mastertree" with every default node and property, in their stored order. */
+    /** Builds a fresh "mastertree" with every default node and property, in their stored order
+        (the keys are model/StateKeys.h's). */
     juce::ValueTree build();
-
-    /** Node type of a numbered family: name + decimal number, e.g. ("unit", 3, "tree") -> "unit3tree". */
-    juce::Identifier numbered (const char* name, int number, const char* suffix = "");
 }

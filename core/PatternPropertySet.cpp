@@ -1,5 +1,7 @@
 #include "core/PatternPropertySet.h"
 
+#include "model/StateKeys.h"
+
 namespace PatternPropertySet
 {
 namespace
@@ -7,20 +9,18 @@ namespace
     // Some defaults are single-precision values that the tree keeps widened to double.
     juce::var widened (float value) { return juce::var ((double) value); }
 
-    juce::String letter (char c) { return juce::String::charToString ((juce::juce_wchar) c); }
-
     struct Builder
     {
         std::vector<Entry> list;
 
-        void add (const juce::String& id, juce::var value)
+        void add (const juce::Identifier& id, juce::var value)
         {
-            list.push_back ({ juce::Identifier (id), std::move (value), -1, 0.0 });
+            list.push_back ({ id, std::move (value), -1, 0.0 });
         }
 
-        void addParameter (const juce::String& id, double value, int index, double parameterDefault)
+        void addParameter (const juce::Identifier& id, double value, int index, double parameterDefault)
         {
-            list.push_back ({ juce::Identifier (id), juce::var (value), index, parameterDefault });
+            list.push_back ({ id, juce::var (value), index, parameterDefault });
         }
     };
 
@@ -44,33 +44,33 @@ namespace
 
     std::vector<Entry> build()
     {
+        using namespace StateKeys;
         Builder b;
         b.list.reserve (400);
 
         // Lock row.
-        for (int n = 10; n <= 25; ++n)
-            b.add ("B_G_a" + juce::String (n), 0);
+        for (int s = 0; s < 16; ++s)
+            b.add (Step::lock (s), Step::lockDefault);
 
         // Steps: slice start and end, the two step values, the sample slot, the on/off button.
         for (int s = 0; s < 16; ++s)
         {
-            const auto m = juce::String (100 + s);
-            b.add ("B_A_A_" + m + "_slp1", -1.0);
-            b.add ("B_A_A_" + m + "_slp2", -1.0);
-            b.add ("B_B_A_" + m + "_a", 0.0);
-            b.add ("B_B_A_" + m + "_b", 1.0);
-            b.add ("B_A_A_" + m + "_slu", -1);
-            b.add ("B_C_A_S_a" + juce::String (10 + s), 1);
+            b.add (Step::sliceStart (0, s), Step::sliceStartDefault);
+            b.add (Step::sliceEnd (0, s), Step::sliceEndDefault);
+            b.add (Step::trimStart (0, s), Step::trimStartDefault);
+            b.add (Step::trimEnd (0, s), Step::trimEndDefault);
+            b.add (Step::sliceUnit (0, s), Step::sliceUnitDefault);
+            b.add (Step::stepSwitch (0, s), Step::stepSwitchDefault);
         }
 
         // Track settings.
-        b.addParameter ("B_C_A_Q_a", 0.0, muteParameter, 0.0);
-        b.addParameter ("B_C_A_Q_b", 0.0, soloParameter, 0.0);
-        b.add ("B_C_A_Q_c", 15.0);
-        b.add ("B_C_A_Q_d", 1);
-        b.add ("B_C_A_Q_e", 1);
-        b.addParameter ("B_C_A_Q_f", 1.0, monoParameter, 1.0);
-        b.addParameter ("J_A_a", (double) 0.7f, volumeParameter, 0.7);
+        b.addParameter (Track::mute (0), 0.0, muteParameter, 0.0);
+        b.addParameter (Track::solo (0), 0.0, soloParameter, 0.0);
+        b.add (Track::lastStep (0), Track::lastStepDefault);
+        b.add (Track::direction (0), Track::directionDefault);
+        b.add (Track::divide (0), Track::divideDefault);
+        b.addParameter (Track::mono (0), 1.0, monoParameter, 1.0);
+        b.addParameter (juce::Identifier (Param::trackVolume (0)), (double) 0.7f, volumeParameter, 0.7);
 
         // Step-parameter lanes A..K.
         const Lane lanes[] = {
@@ -89,51 +89,50 @@ namespace
 
         for (const auto& lane : lanes)
         {
-            const auto stem = "B_C_A_" + letter (lane.letter) + "_";
-            b.add (stem + "y", 0);
+            b.add (StateKeys::Lane::stepControl (0, lane.letter), 0);
 
             if (lane.hasH)
-                b.add (stem + "h", lane.h);
+                b.add (StateKeys::Lane::base (0, lane.letter), lane.h);
 
             for (const auto& e : lane.extras)
             {
                 if (e.isInt)
-                    b.add (stem + letter (e.field), (int) e.value);
+                    b.add (StateKeys::Lane::field (0, lane.letter, e.field), (int) e.value);
                 else
-                    b.add (stem + letter (e.field), e.value);
+                    b.add (StateKeys::Lane::field (0, lane.letter, e.field), e.value);
             }
 
-            for (int n = 10; n <= 25; ++n)
+            for (int s = 0; s < 16; ++s)
             {
-                b.add (stem + "a" + juce::String (n), lane.stepValue);
+                b.add (StateKeys::Lane::value (0, lane.letter, s), lane.stepValue);
 
                 if (lane.hasSecond)
-                    b.add (stem + "b" + juce::String (n), lane.secondValue);
+                    b.add (StateKeys::Lane::second (0, lane.letter, s), lane.secondValue);
             }
         }
 
         // Unit effects: the order, then tilt EQ, compressor, lo-fi and drive.
-        b.add ("B_C_A_R_Z_a", "TB:1 2 3 4");
+        b.add (UnitFx::order (0), UnitFx::orderDefault);
 
-        b.add ("B_C_A_R_A_a", 0);
+        b.add (UnitFx::power (0, UnitFx::tilt), 0);
         for (char f = 'b'; f <= 'd'; ++f)
-            b.add ("B_C_A_R_A_" + letter (f), 0.5);
+            b.add (UnitFx::field (0, UnitFx::tilt, f), 0.5);
 
         const juce::var comp[] = { widened (0.8728f), widened (0.552f), widened (0.15f), widened (0.43f),
                                    juce::var (0.5), juce::var (1.0), juce::var (0.0) };
-        b.add ("B_C_A_R_B_a", 0);
+        b.add (UnitFx::power (0, UnitFx::compressor), 0);
         for (int i = 0; i < 7; ++i)
-            b.add ("B_C_A_R_B_" + letter ((char) ('b' + i)), comp[i]);
+            b.add (UnitFx::field (0, UnitFx::compressor, (char) ('b' + i)), comp[i]);
 
         const double lofi[] = { 1.0, 1.0, 1.0, 1.0, 0.0, 1.0, 0.0 };
-        b.add ("B_C_A_R_C_a", 0);
+        b.add (UnitFx::power (0, UnitFx::lofi), 0);
         for (int i = 0; i < 7; ++i)
-            b.add ("B_C_A_R_C_" + letter ((char) ('b' + i)), lofi[i]);
+            b.add (UnitFx::field (0, UnitFx::lofi, (char) ('b' + i)), lofi[i]);
 
         const double drive[] = { 0.0, 0.5, 1.0, 0.0 };
-        b.add ("B_C_A_R_D_a", 0);
+        b.add (UnitFx::power (0, UnitFx::drive), 0);
         for (int i = 0; i < 4; ++i)
-            b.add ("B_C_A_R_D_" + letter ((char) ('b' + i)), drive[i]);
+            b.add (UnitFx::field (0, UnitFx::drive, (char) ('b' + i)), drive[i]);
 
         return std::move (b.list);
     }
@@ -147,7 +146,7 @@ const std::vector<Entry>& entries()
 
 const juce::Identifier& fxOrderId()
 {
-    static const juce::Identifier id ("B_C_A_R_Z_a");
+    static const juce::Identifier id (StateKeys::UnitFx::order (0));
     return id;
 }
 }

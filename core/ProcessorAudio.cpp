@@ -88,7 +88,7 @@ bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
 
     // A stop glides the gain to 0 over its ramp (5 ms) and ends the preview there.
     const bool stopping = filePreviewStopRequested.load();
-    const auto target = stopping ? 0.0f : browserPreviewVolume.load() * 1.08f;
+    const auto target = stopping ? 0.0f : filePreviewVolume() * 1.08f;
     if (target != filePreviewGain.getTargetValue())
         filePreviewGain.setTargetValue (target);
 
@@ -167,8 +167,8 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (c, 0, n);
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (auto* playHead = getPlayHead())
-        position = playHead->getPosition();
+    if (auto* host = getPlayHead())
+        position = host->getPosition();
 
     if (n <= 0)
     {

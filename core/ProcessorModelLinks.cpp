@@ -1,7 +1,23 @@
 #include "core/Zelmo2AudioProcessor.h"
 
 // The calls that the state restore and the timer jobs make into the data models, kept in one
-// place so that each names exactly one model operation.
+// place so that each names exactly one model operation, and what the models ask of the processor.
+
+float Zelmo2AudioProcessor::hostParameterValue (const char* id, float fallback) const
+{
+    const int index = parameterTable.indexOf (id);
+    return index < 0 ? fallback : getParameterValue (index);
+}
+
+void Zelmo2AudioProcessor::startPatternSwitchJob (int delayMs)
+{
+    startTimer (patternSwitchJob, delayMs);
+}
+
+bool Zelmo2AudioProcessor::isPatternSwitchJobPending() const
+{
+    return isTimerRunning (patternSwitchJob);
+}
 
 void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
 {
@@ -12,15 +28,15 @@ void Zelmo2AudioProcessor::modelSetCurrentStepPattern (int bank, int slot)
 
 void Zelmo2AudioProcessor::modelReloadGridFromTree()
 {
-    masterData.gridData.startTimer (0, 100);
-    masterData.gridData.startTimer (1, 200);
+    masterData.gridData.startTimer (GridSeqData::noteBlocksJob, 100);
+    masterData.gridData.startTimer (GridSeqData::gridDataJob, 200);
     masterData.loadGridFromTree();
 }
 
 void Zelmo2AudioProcessor::modelStartStepPatternReread()
 {
     // Re-reads unit A's data of all 32 step patterns.
-    masterData.startTimer (2, 10);
+    masterData.startTimer (MasterData::stepPatternRereadJob, 10);
 }
 
 void Zelmo2AudioProcessor::modelLoadAllStepData()

@@ -1,6 +1,8 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+#include "core/EditorCommands.h"
 #include "core/PatternPropertySet.h"
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 #include <algorithm>
@@ -14,7 +16,7 @@ namespace
 {
     juce::Identifier patternNodeType (int pattern)
     {
-        return juce::Identifier ("ptrn" + juce::String (pattern));
+        return StateKeys::Node::stepPattern (pattern);
     }
 
     /** The child of the given type; created and appended when missing (left detached when the
@@ -44,13 +46,13 @@ namespace
 
     /** Makes node `to` of `parent` hold exactly the properties of node `from` (children of `to`
         stay); a missing `from` removes `to`. A missing parent does nothing. */
-    void copyGridNode (juce::ValueTree parent, const juce::String& from, const juce::String& to)
+    void copyGridNode (juce::ValueTree parent, const juce::Identifier& from, const juce::Identifier& to)
     {
         if (! parent.isValid())
             return;
 
-        auto target = findOrAppend (parent, juce::Identifier (to));
-        const auto source = parent.getChildWithName (juce::Identifier (from));
+        auto target = findOrAppend (parent, to);
+        const auto source = parent.getChildWithName (from);
 
         if (! source.isValid())
         {
@@ -82,23 +84,20 @@ namespace
 
     std::array<juce::Identifier, numRotatedFields> rotatedFieldNames (int unit, int step)
     {
-        const auto u = TreeRead::unitPrefix (unit);
-        const auto m = juce::String (100 + step);
-        const auto n = juce::String (10 + step);
-
+        using namespace StateKeys;
         std::array<juce::Identifier, numRotatedFields> names;
-        names[0] = "B_A_" + u + m + "_slp1";
-        names[1] = "B_A_" + u + m + "_slp2";
-        names[2] = "B_B_" + u + m + "_a";
-        names[3] = "B_B_" + u + m + "_b";
-        names[4] = "B_A_" + u + m + "_slu";
-        names[5] = "B_C_" + u + "S_a" + n;
-        names[6] = "B_G_a" + n;
+        names[0] = Step::sliceStart (unit, step);
+        names[1] = Step::sliceEnd (unit, step);
+        names[2] = Step::trimStart (unit, step);
+        names[3] = Step::trimEnd (unit, step);
+        names[4] = Step::sliceUnit (unit, step);
+        names[5] = Step::stepSwitch (unit, step);
+        names[6] = Step::lock (step);
 
         for (int lane = 0; lane < 11; ++lane)
-            names[(size_t) (7 + lane)] = "B_C_" + u + juce::String::charToString ((juce::juce_wchar) ('A' + lane)) + "_a" + n;
+            names[(size_t) (7 + lane)] = Lane::value (unit, (char) ('A' + lane), step);
 
-        names[18] = "B_C_" + u + "C_b" + n;
+        names[18] = Lane::second (unit, Lane::reverse, step);
         return names;
     }
 
@@ -142,7 +141,7 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
     // the values they hold, so however late it runs it changes nothing that sounds.
     if (valid && newIndex != previousIndex)
     {
-        auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+        auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
         auto newNode = findOrAppend (stepTree, patternNodeType (newIndex));
         auto previousNode = findOrAppend (stepTree, patternNodeType (previousIndex));
         const auto& set = PatternPropertySet::entries();
@@ -207,7 +206,7 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
         stepData.workingPattern = newIndex;
     }
 
-    postCommandToEditor (3000);
+    postCommandToEditor (EditorCommands::stepPatternSwitched);
 }
 
 //==================================================================================================
@@ -216,7 +215,7 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
     if (! StepSamplerData::isValidPattern (pattern))
         return;
 
-    auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+    auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
     // The pattern the working set holds; it differs from bank x 8 + slot while a bank or slot
     // change waits for its switch.
     const bool isCurrent = (pattern == masterData.stepData.workingPattern);
@@ -241,7 +240,7 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
             masterData.ignoreOwnParameterWrites (false);
         }
 
-        postCommandToEditor (3000);
+        postCommandToEditor (EditorCommands::stepPatternSwitched);
     }
 
     masterData.stepData.resetPattern (pattern);
@@ -272,11 +271,11 @@ void Zelmo2AudioProcessor::resetUnitAPatternExtras (int pattern)
 void Zelmo2AudioProcessor::readLockFlagsFromTree()
 {
     // The lock row is shared by all units and held in "stepmodetree" (read as the decoder does).
-    const auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+    const auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
     auto& flags = masterData.stepData.stepSampler.lockFlags;
 
     for (int s = 0; s < StepSamplerData::numSteps; ++s)
-        flags[s] = TreeRead::number (stepTree, juce::Identifier ("B_G_a" + juce::String (10 + s)), 0.0) > 0.5;
+        flags[s] = TreeRead::number (stepTree, StateKeys::Step::lock (s), StateKeys::Step::lockDefault) > 0.5;
 }
 
 //==================================================================================================
@@ -293,7 +292,7 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
 
     if (source != target)
     {
-        auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+        auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
 
         auto nodeOf = [&stepTree, current] (int pattern)
         {
@@ -331,7 +330,7 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
     }
 
     if (target == current)
-        postCommandToEditor (3000);
+        postCommandToEditor (EditorCommands::stepPatternSwitched);
 
     // Copies steps, step switches and mono too, so that the records agree with the copied tree.
     masterData.stepData.copyPattern (source, target);
@@ -347,28 +346,22 @@ void Zelmo2AudioProcessor::copyGridPattern (int source, int target)
     if (! StepSamplerData::isValidPattern (source) || ! StepSamplerData::isValidPattern (target))
         return;
 
-    const auto grid = stateRoot.getChildWithName ("gridtree");
-    const auto steps = grid.getChildWithName ("gridsteptree");
-    const auto patterns = grid.getChildWithName ("gridptrnmaintree");
-    const auto from = juce::String (source + 1);
-    const auto to = juce::String (target + 1);
+    namespace Node = StateKeys::Node;
+    const auto grid = stateRoot.getChildWithName (Node::grid);
+    const auto steps = grid.getChildWithName (Node::gridSteps);
+    const auto patterns = grid.getChildWithName (Node::gridPatterns);
 
-    auto trackNode = [&steps] (int track)
-    {
-        return steps.getChildWithName (juce::Identifier ("trktree" + juce::String (track)));
-    };
+    for (int track = 0; track < MasterData::numGridTracks; ++track)
+        copyGridNode (steps.getChildWithName (Node::gridTrack (track)), Node::gridTrackPattern (source), Node::gridTrackPattern (target));
 
-    for (int track = 1; track <= MasterData::numGridTracks; ++track)
-        copyGridNode (trackNode (track), "dirsizetree" + from, "dirsizetree" + to);
+    copyGridNode (patterns, Node::gridPattern (source), Node::gridPattern (target));
 
-    copyGridNode (patterns, "gridptrn" + from, "gridptrn" + to);
-
-    for (int track = 1; track <= MasterData::numGridTracks; ++track)
-        copyGridNode (trackNode (track), "ptrntree" + from, "ptrntree" + to);
+    for (int track = 0; track < MasterData::numGridTracks; ++track)
+        copyGridNode (steps.getChildWithName (Node::gridTrack (track)), Node::gridStepPattern (source), Node::gridStepPattern (target));
 
     masterData.gridData.readGridData();
     masterData.loadGridStepSettings();
-    startTimer (6, 50);
+    startTimer (gridCopiedJob, 50);
 }
 
 //==================================================================================================
@@ -391,7 +384,7 @@ void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
 
     lastRotatedUnit = unit;
 
-    auto stepTree = stateRoot.getChildWithName ("stepmodetree");
+    auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
 
     if (stepTree.isValid())
     {
@@ -428,5 +421,5 @@ void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
     if (StepSamplerData::isValidPattern (pattern))
         masterData.stepData.stepSampler.loadPatternFromTree (unit, pattern);
 
-    postCommandToEditor (5000);
+    postCommandToEditor (EditorCommands::unitStepsRotated);
 }

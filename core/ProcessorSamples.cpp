@@ -1,6 +1,8 @@
 #include "core/Zelmo2AudioProcessor.h"
+#include "core/EditorCommands.h"
 #include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
+#include "model/StateKeys.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,15 +25,6 @@ namespace
     // finish on its own.
     constexpr int restoreReloadWaitMs = 1000;
 
-    juce::String slicePointId (int k)
-    {
-        return "E_slp" + juce::String (k);
-    }
-
-    juce::String unitTreeType (int unit)
-    {
-        return "unit" + juce::String (unit + 1) + "tree";
-    }
 
     /** Whether the calling thread may touch the tree: the message thread, a thread that holds its
         lock, or any thread while there is no message manager. */
@@ -320,7 +313,7 @@ private:
 
         for (int u = 0; u < numSampleSlots && isCurrent (plan); ++u)
         {
-            const auto index = archive.getIndexOfFileName ("unit" + juce::String (u + 1), false);
+            const auto index = archive.getIndexOfFileName (StateKeys::HostState::sampleEntry (u), false);
             if (index < 0)
                 continue;
 
@@ -377,9 +370,9 @@ private:
 
         // The slots are published soon after, and again after 300 ms whatever happened above, so
         // the output never waits for a publication that does not come.
-        if (! owner.isTimerRunning (7))
-            owner.startTimer (7, 10);
-        owner.startTimer (8, 300);
+        if (! owner.isTimerRunning (publishSlotsJob))
+            owner.startTimer (publishSlotsJob, 10);
+        owner.startTimer (publishFallbackJob, 300);
     }
 
     void handleAsyncUpdate() override
@@ -441,14 +434,14 @@ juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes (double importRate) co
 
 juce::ValueTree Zelmo2AudioProcessor::getUnitTree (int unit, bool createIfMissing)
 {
-    auto slicer = stateRoot.getChildWithName ("slicertree");
+    auto slicer = stateRoot.getChildWithName (StateKeys::Node::slicer);
     if (! slicer.isValid() && createIfMissing)
-        slicer = stateRoot.getOrCreateChildWithName ("slicertree", nullptr);
+        slicer = stateRoot.getOrCreateChildWithName (StateKeys::Node::slicer, nullptr);
     if (! slicer.isValid())
         return {};
 
-    return createIfMissing ? slicer.getOrCreateChildWithName (unitTreeType (unit), nullptr)
-                           : slicer.getChildWithName (unitTreeType (unit));
+    return createIfMissing ? slicer.getOrCreateChildWithName (StateKeys::Node::slicerUnit (unit), nullptr)
+                           : slicer.getChildWithName (StateKeys::Node::slicerUnit (unit));
 }
 
 const SampleSlot* Zelmo2AudioProcessor::getNewestSlot (int slot) const
@@ -525,7 +518,7 @@ void Zelmo2AudioProcessor::clearUnitSample (int unit)
 
 void Zelmo2AudioProcessor::writeSlicePoints (int unit, int numSamples)
 {
-    auto slicePoints = getUnitTree (unit, true).getOrCreateChildWithName ("sliceptree", nullptr);
+    auto slicePoints = getUnitTree (unit, true).getOrCreateChildWithName (StateKeys::Node::slicePoints, nullptr);
     slicePoints.removeAllProperties (nullptr);
 
     if (numSamples <= 0)
@@ -542,7 +535,7 @@ void Zelmo2AudioProcessor::writeSlicePoints (int unit, int numSamples)
         if (! (value > last) || ! (value < 1.0))
             continue;
 
-        slicePoints.setProperty (slicePointId (k++), value, nullptr);
+        slicePoints.setProperty (StateKeys::Slicer::slicePoint (k++), value, nullptr);
         last = value;
     }
 }
@@ -562,7 +555,7 @@ bool Zelmo2AudioProcessor::loadFileIntoUnit (const juce::File& file, int unit, b
         writeSlicePoints (unit, sample.getNumSamples());
 
         if (auto* editor = getActiveEditor())
-            editor->postCommandMessage (1001);
+            editor->postCommandMessage (EditorCommands::slicePointsWritten);
     }
 
     return true;
@@ -591,21 +584,21 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
         // The editor names the file in the tree before the import: a file that is not loaded
         // must not stay named there.
         if (rebuildSlicePoints)
-            getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+            getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
         return;
     }
 
     if (loadFileIntoUnit (file, unit, rebuildSlicePoints))
     {
         unitSampleNames[(size_t) unit] = file.getFullPathName();
-        getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+        getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
     }
     else if (rebuildSlicePoints)
     {
-        getUnitTree (unit, true).setProperty ("E_0_fname", unitSampleNames[(size_t) unit], nullptr);
+        getUnitTree (unit, true).setProperty (StateKeys::Slicer::fileName, unitSampleNames[(size_t) unit], nullptr);
     }
 
-    startTimer (8, 300);
+    startTimer (publishFallbackJob, 300);
 }
 
 //==================================================================================================
@@ -660,7 +653,7 @@ bool Zelmo2AudioProcessor::startSampleReload (double rate, int waitMs)
 
     for (int u = 0; u < numSampleSlots; ++u)
     {
-        plan.names[(size_t) u] = getUnitTree (u, false).getProperty ("E_0_fname", "").toString();
+        plan.names[(size_t) u] = getUnitTree (u, false).getProperty (StateKeys::Slicer::fileName, "").toString();
         plan.imports[(size_t) u] = unitImports[(size_t) u];
     }
 

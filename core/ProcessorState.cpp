@@ -1,13 +1,14 @@
 #include "core/Zelmo2AudioProcessor.h"
 
 #include "core/StatePaths.h"
+#include "model/StateKeys.h"
 
 namespace
 {
     const char* const unnamedPresetText = "--------";
-    const juce::Identifier masterTreeTag ("mastertree");
-    const juce::Identifier samplesFlagId ("V_a");
-    const juce::Identifier archivePathId ("V_b");
+    const juce::Identifier& masterTreeTag = StateKeys::Node::root;
+    const juce::Identifier& samplesFlagId = StateKeys::Root::presetSamples;
+    const juce::Identifier& archivePathId = StateKeys::Root::samplePath;
     constexpr int masterVolumeIndex = 2;
 
     /** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
@@ -69,7 +70,7 @@ namespace
     juce::String restoredPresetName (const juce::XmlElement& xml, bool wasInitial, const juce::String& presetFileName)
     {
         if (wasInitial)
-            return xml.getStringAttribute ("presetName", unnamedPresetText);
+            return xml.getStringAttribute (StateKeys::HostState::presetName, unnamedPresetText);
         return presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
     }
 
@@ -77,8 +78,9 @@ namespace
         a file, otherwise the root. */
     juce::String restoredBrowserFolder (const juce::XmlElement& xml, const juce::String& browserRoot)
     {
-        const auto folder = xml.hasAttribute ("lastBrwsPath") ? xml.getStringAttribute ("lastBrwsPath")
-                                                               : browserRoot;
+        const auto folder = xml.hasAttribute (StateKeys::HostState::browserFolder)
+                                ? xml.getStringAttribute (StateKeys::HostState::browserFolder)
+                                : browserRoot;
         const auto kind = StatePaths::kindOf (folder);
         return (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder : browserRoot;
     }
@@ -87,7 +89,12 @@ namespace
     {
         return xml.hasTagName (rootTag) && hasChildElement (xml);
     }
+}
 
+// The hand-over's records, named: the processor's StateHandover holds them, and a member's type
+// from an anonymous namespace would tie the processor's class to this one file.
+namespace processor_state
+{
     /** What a saved state holds besides the host parameters, which are read live. */
     struct SavedState
     {
@@ -130,7 +137,7 @@ public:
     }
 
     /** What a state asked for now reads: the queued restore's, otherwise the snapshot. */
-    std::shared_ptr<const SavedState> current() const
+    std::shared_ptr<const processor_state::SavedState> current() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return queued != nullptr ? queued->expected : snapshot;
@@ -138,19 +145,19 @@ public:
 
     void dropQueued()
     {
-        std::shared_ptr<const QueuedRestore> dropped;
+        std::shared_ptr<const processor_state::QueuedRestore> dropped;
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (queued, dropped);
     }
 
-    std::shared_ptr<const QueuedRestore> queuedRestore() const
+    std::shared_ptr<const processor_state::QueuedRestore> queuedRestore() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return queued;
     }
 
     /** Queues `restore` in place of any restore still waiting, and asks the message thread. */
-    void queue (std::shared_ptr<const QueuedRestore> restore)
+    void queue (std::shared_ptr<const processor_state::QueuedRestore> restore)
     {
         {
             const juce::SpinLock::ScopedLockType sl (lock);
@@ -162,7 +169,7 @@ public:
 
     /** Takes the tree into a new snapshot when it changed, the preset name and browser folder
         always (message thread). `applied`, if it is still the queued restore, is done with. */
-    void refresh (const QueuedRestore* applied)
+    void refresh (const processor_state::QueuedRestore* applied)
     {
         const auto latest = latestSnapshot();
         auto name = owner.presetName.toString();
@@ -172,7 +179,7 @@ public:
         if (! treeStale && applied == nullptr && latest->presetName == name && latest->browserFolder == folder)
             return;
 
-        auto fresh = std::make_shared<SavedState>();
+        auto fresh = std::make_shared<processor_state::SavedState>();
         fresh->presetName = std::move (name);
         fresh->browserFolder = std::move (folder);
 
@@ -188,8 +195,8 @@ public:
                 fresh->tree = owner.stateRoot.createXml();
         }
 
-        std::shared_ptr<const SavedState> previous = std::move (fresh);
-        std::shared_ptr<const QueuedRestore> done;
+        std::shared_ptr<const processor_state::SavedState> previous = std::move (fresh);
+        std::shared_ptr<const processor_state::QueuedRestore> done;
         {
             const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (snapshot, previous);
@@ -200,7 +207,7 @@ public:
         }
     }
 
-    std::shared_ptr<const SavedState> latestSnapshot() const
+    std::shared_ptr<const processor_state::SavedState> latestSnapshot() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return snapshot;
@@ -231,8 +238,8 @@ private:
 
     Zelmo2AudioProcessor& owner;
     mutable juce::SpinLock lock;
-    std::shared_ptr<const SavedState> snapshot;
-    std::shared_ptr<const QueuedRestore> queued;
+    std::shared_ptr<const processor_state::SavedState> snapshot;
+    std::shared_ptr<const processor_state::QueuedRestore> queued;
 };
 
 //==================================================================================================
@@ -240,12 +247,12 @@ void Zelmo2AudioProcessor::writeStateAttributes (juce::XmlElement& xml, const ju
                                                  const juce::String& savedBrowserFolder, const juce::String& sampPath,
                                                  const juce::XmlElement* tree) const
 {
-    xml.setAttribute ("pluginVersion", versionToNumber ("1.0.5"));
-    xml.setAttribute ("presetName", savedPresetName);
-    xml.setAttribute ("lastBrwsPath", savedBrowserFolder);
+    xml.setAttribute (StateKeys::HostState::version, versionToNumber ("1.0.5"));
+    xml.setAttribute (StateKeys::HostState::presetName, savedPresetName);
+    xml.setAttribute (StateKeys::HostState::browserFolder, savedBrowserFolder);
 
     if (sampPath.isNotEmpty())
-        xml.setAttribute ("sampPath", sampPath);
+        xml.setAttribute (StateKeys::HostState::samplePath, sampPath);
 
     for (int i = 0; i < juce::jmin (parameterIdList.size(), ParameterTable::numParameters); ++i)
         if (parameterIdList[i].isNotEmpty())
@@ -324,10 +331,10 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
     // the message thread. Until then the state reads as the one given.
     restoreMute = true;
 
-    auto restore = std::make_shared<QueuedRestore>();
+    auto restore = std::make_shared<processor_state::QueuedRestore>();
     restore->wasInitial = initialStatePending.exchange (false);
 
-    auto expected = std::make_shared<SavedState> (*stateHandover->current());
+    auto expected = std::make_shared<processor_state::SavedState> (*stateHandover->current());
 
     if (isRestorableState (*xml, stateRootTag))
     {
@@ -411,7 +418,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     // (the audio thread fades the output out over a few milliseconds, then keeps it silent).
     restoreMute = true;
 
-    stopTimer (7);
+    stopTimer (publishSlotsJob);
     slotPublishRequested = false;
 
     const bool restoredTree = xml != nullptr && isRestorableState (*xml, stateRootTag);
@@ -465,8 +472,8 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         modelStartStepPatternReread();
     }
 
-    startTimer (2, 200);
-    startTimer (10, 100);
+    startTimer (reloadAfterRestoreJob, 200);
+    startTimer (holdEndJob, 100);
     // The audio thread stops the step engine's voices and starts the fade-in once the output
     // has faded to silence.
     outputFadeInRequested = true;
@@ -476,5 +483,11 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
     // The tree's children are new objects now: whatever an open editor bound or read before is
     // the replaced tree. It follows here, before any user event can reach it.
     if (restoredTree)
-        restoreListeners.call ([] (StateRestoreListener& l) { l.stateWasRestored(); });
+    {
+        // A listener told may remove itself or another: each is told only while it still listens.
+        const auto told = restoreListeners;
+        for (auto* l : told)
+            if (restoreListeners.contains (l))
+                l->stateWasRestored();
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+#include "core/EditorCommands.h"
+
 // Deferred work of the processor, on the message thread. Starting timer N runs job N once after
 // its interval (the job stops its own timer); restarting a pending job restarts its interval, so
 // repeated requests within the interval run the job once. Jobs 4 and 12 repeat for the
@@ -8,9 +10,9 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 2: // after a restore: the units' samples, then every pattern's step data
+        case reloadAfterRestoreJob: // after a restore: the units' samples, then every pattern's step data
         {
-            stopTimer (2);
+            stopTimer (reloadAfterRestoreJob);
             const auto reloading = reloadUnitSamples();
             modelLoadAllStepData();
 
@@ -19,70 +21,70 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             // must not stay silent. Rebuilt slot views must reach the engines.
             if (! reloading)
                 restoreMute = false;
-            if (sampleSlotsChanged.load() && ! isTimerRunning (7) && ! isTimerRunning (8))
-                startTimer (8, 300);
+            if (sampleSlotsChanged.load() && ! isTimerRunning (publishSlotsJob) && ! isTimerRunning (publishFallbackJob))
+                startTimer (publishFallbackJob, 300);
 
             // The editor followed the restore itself; now it shows the reloaded samples too.
-            postCommandToEditor (4000);
+            postCommandToEditor (EditorCommands::stateReplaced);
             break;
         }
 
-        case 4:
+        case modulationPollJob:
             if (modelTakeModulationChanged())
                 flipModRefreshValue();
             break;
 
-        case 5:
-            stopTimer (5);
+        case modulationStartJob:
+            stopTimer (modulationStartJob);
             flipModRefreshValue();
-            startTimer (4, 100);
+            startTimer (modulationPollJob, 100);
             break;
 
-        case 6:
-            stopTimer (6);
-            postCommandToEditor (2000);
+        case gridCopiedJob:
+            stopTimer (gridCopiedJob);
+            postCommandToEditor (EditorCommands::gridPatternCopied);
             break;
 
-        case 7:
-            stopTimer (7);
+        case publishSlotsJob:
+            stopTimer (publishSlotsJob);
             publishSampleSlots();
             break;
 
-        case 8:
+        case publishFallbackJob:
             // The fallback after a reload: only if the slots still wait for their publication
             // (job 7 or a publication the audio thread asked for may have made it already).
-            stopTimer (8);
+            stopTimer (publishFallbackJob);
             if (sampleSlotsChanged.load())
                 publishSampleSlots();
             break;
 
-        case 9:
-            stopTimer (9);
+        case patternSwitchJob:
+            stopTimer (patternSwitchJob);
             modelSwitchStepPattern();
             break;
 
-        case 10:
-            stopTimer (10);
+        case holdEndJob:
+            stopTimer (holdEndJob);
             patternSwitchSuspended = false;
             modelSwitchToSelectedStepPattern();
             break;
 
-        case 11:
-            stopTimer (11);
-            postCommandToEditor (4000);
+        case stateReadyJob:
+            stopTimer (stateReadyJob);
+            postCommandToEditor (EditorCommands::stateReplaced);
             stateReady = true;
             ensureRequestPolling();
             break;
 
-        case requestPollTimerId:
+        case requestPollJob:
             pollTimerRequests();
             break;
 
-        case 13:
+        case editorSeenJob:
             if (getActiveEditor() != nullptr)
             {
-                stopTimer (13);
-                postCommandToEditor (6000);
+                stopTimer (editorSeenJob);
+                postCommandToEditor (EditorCommands::editorSeen);
             }
             break;
 
@@ -112,8 +114,8 @@ void Zelmo2AudioProcessor::requestSlotPublish() noexcept
 {
     if (isOnLockedMessageThread())
     {
-        if (! isTimerRunning (7))
-            startTimer (7, 10);
+        if (! isTimerRunning (publishSlotsJob))
+            startTimer (publishSlotsJob, 10);
     }
     else
     {
@@ -125,8 +127,8 @@ void Zelmo2AudioProcessor::pollTimerRequests()
 {
     // Started only when not pending already: a host calling more often than every 10 ms would
     // otherwise keep pushing the publication back.
-    if (slotPublishRequested.exchange (false) && ! isTimerRunning (7))
-        startTimer (7, 10);
+    if (slotPublishRequested.exchange (false) && ! isTimerRunning (publishSlotsJob))
+        startTimer (publishSlotsJob, 10);
 
     // A restore a host thread left, and tree changes made off the message thread, are taken in
     // here at the latest.

@@ -1,11 +1,17 @@
 #include "core/Zelmo2AudioProcessor.h"
 
+// The one file of core/ that includes editor headers: it creates the editor, the per-user
+// settings and the editor's waveform thumbnails.
+#include "gui/editor/MyAudioThumbnail.h"
+#include "gui/editor/PluginSettingState.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
 Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       ZvParamBase (static_cast<juce::AudioProcessor&> (*this))
 {
+    settings = std::make_unique<PluginSettingState>();
+
     for (int i = 0; i < numSampleSlots; ++i)
     {
         thumbnailCaches[(size_t) i] = std::make_unique<juce::AudioThumbnailCache> (5);
@@ -29,9 +35,9 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     modSourceValue = 0;
 
     buildDefaultState();
-    loadSettings();
+    settings->loadSettings();
 
-    browserRoot = browserRootText;
+    browserRoot = settings->browserRootText;
     browserFolder = browserRoot;
 
     masterData.referToState (stateRoot);
@@ -44,15 +50,15 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     attachStateHandover();
     createSampleReloader();
 
-    startTimer (5, 2000);
-    startTimer (10, 2000);
-    startTimer (11, 1000);
-    startTimer (13, 100);
+    startTimer (modulationStartJob, 2000);
+    startTimer (holdEndJob, 2000);
+    startTimer (stateReadyJob, 1000);
+    startTimer (editorSeenJob, 100);
 }
 
 Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
-    for (int id = 0; id <= 13; ++id)
+    for (int id = 0; id <= lastTimerJob; ++id)
         stopTimer (id);
     destroySampleReloader();
     stateHandover.reset();
@@ -106,6 +112,11 @@ bool Zelmo2AudioProcessor::hostWantsBeatAlignedStart (juce::PluginHostType::Host
     const auto t = (int) type;
     return t == (int) juce::PluginHostType::AppleLogic
         || (t >= (int) juce::PluginHostType::SteinbergCubase4 && t <= (int) juce::PluginHostType::SteinbergTestHost);
+}
+
+float Zelmo2AudioProcessor::filePreviewVolume() const noexcept
+{
+    return settings->browserPreviewVolume.load();
 }
 
 juce::AudioProcessorEditor* Zelmo2AudioProcessor::createEditor()

@@ -21,11 +21,10 @@
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
 #include "core/StateRestoreListener.h"
+#include "core/ThumbnailSet.h"
 #include "core/ZvParamBase.h"
 #include "dsp/SilenceRamp.h"
 #include "engine/Zelmo2_MainEngine.h"
-#include "gui/editor/MyAudioThumbnail.h"
-#include "gui/editor/PluginSettingState.h"
 #include "model/MasterData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,15 +37,29 @@
 #include <atomic>
 #include <memory>
 
+class PluginSettingState;
+
 class Zelmo2AudioProcessor : public juce::AudioProcessor,
                              public ZvParamBase,
-                             public PluginSettingState
+                             public ModelOwner
 {
 public:
     static constexpr int numSampleSlots = 8;
 
     Zelmo2AudioProcessor();
     ~Zelmo2AudioProcessor() override;
+
+    //==============================================================================================
+    // The per-user settings (gui/editor/PluginSettingState.h): made and read by the constructor,
+    // changed by the editor. The processor itself reads the browser root at construction and,
+    // on the audio thread, the browser's preview volume (filePreviewVolume).
+    PluginSettingState& getSettings() noexcept { return *settings; }
+    float filePreviewVolume() const noexcept;
+
+    /** The preset name on the preset bar; host state stores it as "presetName". */
+    juce::Value presetName;
+    /** The full path of the current preset (not stored). */
+    juce::String currentPresetFile;
 
     //==============================================================================================
     // Host answers
@@ -139,10 +152,12 @@ public:
     std::atomic<bool> restoreQueued { false };
 
     /** Listeners told of every restore that replaced the tree (message thread). */
-    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.add (l); }
-    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.remove (l); }
+    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.addIfNotAlreadyThere (l); }
+    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.removeFirstMatchingValue (l); }
 
 private:
+    std::unique_ptr<PluginSettingState> settings;
+
     // The host state entries never touch the tree: they read a snapshot of it that the message
     // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
     class StateHandover;
@@ -152,7 +167,7 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
-    juce::ListenerList<StateRestoreListener> restoreListeners;
+    juce::Array<StateRestoreListener*> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;
@@ -285,7 +300,7 @@ public:
 
     juce::AudioFormatManager formatManager;
     std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
-    std::array<std::unique_ptr<MyAudioThumbnail>, numSampleSlots> thumbnails;
+    ThumbnailSet thumbnails;
 
     /** The views of the installed samples as last published to the grid engine (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;
@@ -317,9 +332,33 @@ public:
         the audio thread included; the message thread starts the job. */
     void requestSlotPublish() noexcept;
 
-    static constexpr int requestPollTimerId = 12;
+    /** The timer jobs (ProcessorTimer.cpp) by timer id; the destructor stops ids 0 to lastTimerJob. */
+    enum TimerJob
+    {
+        reloadAfterRestoreJob = 2,  // after a restore: the units' samples, then every pattern's step data
+        modulationPollJob = 4,      // repeats: flips the modulation refresh value when the sources changed
+        modulationStartJob = 5,     // 2 s after construction: the first flip, then the poll
+        gridCopiedJob = 6,          // tells the editor a grid pattern was copied
+        publishSlotsJob = 7,        // publishes rebuilt slot views to the engines
+        publishFallbackJob = 8,     // the same after a reload, unless job 7 has run
+        patternSwitchJob = 9,       // the step pattern switch
+        holdEndJob = 10,            // the end of the start-up or restore hold
+        stateReadyJob = 11,         // hands the editor its tree and starts the request poll
+        requestPollJob = 12,        // repeats: requests from other threads (requestPollIntervalMs)
+        editorSeenJob = 13,         // repeats until an editor exists
+        lastTimerJob = editorSeenJob
+    };
+
+    static constexpr int requestPollTimerId = requestPollJob;
     static constexpr int requestPollIntervalMs = 5;
     std::atomic<bool> slotPublishRequested { false };
+
+    //==============================================================================================
+    // What the data models ask of their owner (ProcessorModelLinks.cpp)
+    float hostParameterValue (const char* id, float fallback) const override;
+    bool isPatternSwitchSuspended() const noexcept override { return patternSwitchSuspended.load(); }
+    void startPatternSwitchJob (int delayMs) override;
+    bool isPatternSwitchJobPending() const override;
 
 private:
     void pollTimerRequests();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParameterTable.h"
+#include "model/StateKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,7 +45,7 @@ public:
     bool auxFlag2 = false;
     std::vector<int> auxList;
     juce::Value auxValue3;
-    const juce::String stateRootTag { "ZELMO2FREE" };
+    const juce::String stateRootTag { StateKeys::HostState::tag };
     juce::CriticalSection paramLock;
 
 private:

@@ -123,22 +123,7 @@ void renderTdLfoShape (int shape, float* x, float* y, const float* phase, int co
     }
 }
 
-void addTdLfoShapeToPath (juce::Path& path, int shape, juce::Rectangle<float> area, float s, float size)
+void tdLfoShapePoint (int shape, float phase, float p, float& x, float& y) noexcept
 {
-    if (! juce::isPositiveAndBelow (shape, 6))
-        return;
-    const auto p = tdLfoShapeScale (shape) * s;
-    float t = 0.0f;
-    for (int i = 0; i <= 100; ++i)
-    {
-        float px = 0.0f, py = 0.0f;
-        modulation_shapes::tdPoint (shape, t, p, px, py);
-        const auto pointX = area.getX() + area.getWidth() * (px * size * 0.5f + 0.5f);
-        const auto pointY = area.getY() + area.getHeight() * (1.0f - (py * size * 0.5f + 0.5f));
-        if (i == 0)
-            path.startNewSubPath (pointX, pointY);
-        else
-            path.lineTo (pointX, pointY);
-        t += 0.01f;
-    }
+    modulation_shapes::tdPoint (shape, phase, p, x, y);
 }

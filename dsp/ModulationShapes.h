@@ -1,14 +1,13 @@
 #pragma once
 
 // The shapes of the modulation sources: the eight LFO waveforms, the one-pole smoother of the
-// modulation signals and the six 2D-LFO curves (the curve-shape drawings and the source names
-// are in dsp/CurveShapeSet.h).
+// modulation signals and the six 2D-LFO curves (the source names are in dsp/ModSourceNameTable.h;
+// the drawings of the curves, as paths, in gui/kit/CurveShapeSet.h).
 //
 // Threads: the renderers and the smoother run on the thread that renders their source and
-// allocate nothing; the curve paths are built on the message thread.
+// allocate nothing.
 
 #include <juce_dsp/juce_dsp.h>
-#include <juce_graphics/juce_graphics.h>
 
 /** Turns channel 0 of a block of phases (0..1) into one of eight unipolar waveforms in place;
     a shape outside 0..7 leaves the block as it is. */
@@ -45,6 +44,7 @@ float tdLfoShapeScale (int shape) noexcept;
 /** X and Y of 2D shape `shape` at phase[i] with parameter y[i] (radians), written to x[i] and
     y[i]; x may be the phase array. A shape outside 0..5 writes nothing. */
 void renderTdLfoShape (int shape, float* x, float* y, const float* phase, int count) noexcept;
-/** Appends the curve of shape `shape` for the setting s as one 101-point sub-path. */
-void addTdLfoShapeToPath (juce::Path& path, int shape, juce::Rectangle<float> area, float s, float size);
+/** X and Y (each -1..1) of 2D shape `shape` (0..5) at `phase` (0..1) with parameter p (radians);
+    another shape leaves x and y as they are. */
+void tdLfoShapePoint (int shape, float phase, float p, float& x, float& y) noexcept;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /** The four spiral orders in which the 16 steps of a pattern, laid out as a 4 x 4 grid
     (step = row x 4 + column), can be visited. One process-wide instance is shared through

@@ -32,7 +32,6 @@
 #include "model/MasterData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -177,8 +176,7 @@ private:
 
 //==================================================================================================
 /** The grid sampler: 16 voices and 16 sounds in track order, a choke group per track. */
-class GridMode_SamplerEngine : public juce::Synthesiser,
-                               public juce::AudioProcessorValueTreeState::Listener
+class GridMode_SamplerEngine : public juce::Synthesiser
 {
 public:
     static constexpr int numTracks = MasterData::numGridTracks;
@@ -189,7 +187,6 @@ public:
     explicit GridMode_SamplerEngine (MasterData& data);
 
     void prepare (const juce::dsp::ProcessSpec& spec);
-    void parameterChanged (const juce::String&, float) override {}
     void attachState (juce::ValueTree root);
 
     void setSampleSlot (int slot, juce::dsp::AudioBlock<float> view);
@@ -217,8 +214,8 @@ private:
     SlotViews slotViews {};
     juce::AudioBuffer<float> silence { 2, 100 };
     juce::CachedValue<float> cachedMaster;
-    std::array<GridMode_SamplerVoice*, numTracks> voices {};
-    std::array<GridMode_SamplerSound*, numTracks> sounds {};
+    std::array<GridMode_SamplerVoice*, numTracks> trackVoices {};
+    std::array<GridMode_SamplerSound*, numTracks> trackSounds {};
 
     JUCE_DECLARE_NON_COPYABLE (GridMode_SamplerEngine)
 };

@@ -9,7 +9,6 @@
 #include "model/MasterData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -35,7 +34,6 @@ private:
     float playbackSampleRate = 44100.0f;
     int attackSamples = 0, releaseSamples = 44100;
     float attackTime = 0.0f, releaseTime = 1.0f;
-    int rootNote = 36;
     int lowNote = 36, highNote = 52;
     const SlotViews* slotViews = nullptr;
 };
@@ -45,8 +43,7 @@ private:
     Unit u owns the notes 36 + 16u .. 51 + 16u (one per step) and renders into the output pair
     2u, 2u + 1. Adds to JUCE's synthesiser the voice choice within a unit (mono switch, at most
     three held notes), routing of step controllers to the voice of that step, and bulk stops. */
-class StepMode_SamplerEngine : public juce::Synthesiser,
-                               public juce::AudioProcessorValueTreeState::Listener
+class StepMode_SamplerEngine : public juce::Synthesiser
 {
 public:
     static constexpr int numUnits = 5;
@@ -74,8 +71,6 @@ public:
     /** Replaces one slot's view (audio thread, at a sample hand-over). */
     void setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept;
     const SlotViews& getSlotViews() const noexcept { return slotViews; }
-
-    void parameterChanged (const juce::String&, float) override {}
 
     StepMode_SamplerVoice* getStepVoice (int index) const noexcept;
     /** Every voice at rest (StepMode_SamplerVoice::isAtRest()): a block without MIDI renders nothing. */

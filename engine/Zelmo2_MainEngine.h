@@ -16,7 +16,7 @@
 #include "engine/ZvMainEngBase.h"
 #include "model/MasterData.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>

@@ -6,6 +6,7 @@
 #include "FuzzRig.h"
 
 #include "gui/editor/PresetFiles.h"
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
 #include <cstdint>
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! r.archive.replaceWithData (data, size))
         return 0;
 
-    PresetFiles::load (p, r.archive);
+    ProcessorEditorServices services (p);
+    PresetFiles::load (services, r.archive);
 
     p.samplesFromArchive = true;
     p.presetArchive = r.archive;

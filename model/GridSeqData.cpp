@@ -1,5 +1,6 @@
 #include "model/GridSeqData.h"
 
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 GridSeqData::GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* masterValueToUse)
@@ -9,9 +10,9 @@ GridSeqData::GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* mas
 
 GridSeqData::~GridSeqData()
 {
-    stopTimer (0);
-    stopTimer (1);
-    stopTimer (2);
+    stopTimer (noteBlocksJob);
+    stopTimer (gridDataJob);
+    stopTimer (idleJob);
 }
 
 juce::ValueTree GridSeqData::gridTree() const
@@ -19,7 +20,7 @@ juce::ValueTree GridSeqData::gridTree() const
     if (masterValue == nullptr)
         return {};
 
-    return masterValue->getValueTree().getChildWithName ("gridtree");
+    return masterValue->getValueTree().getChildWithName (StateKeys::Node::grid);
 }
 
 void GridSeqData::hostParameterChanged (const juce::String& id, float value)
@@ -32,7 +33,7 @@ void GridSeqData::startJob0() noexcept
     if (timerRelay != nullptr)
         timerRelay->request (job0Handle);
     else if (juce::MessageManager::existsAndIsCurrentThread())
-        startTimer (0, 5);
+        startTimer (noteBlocksJob, 5);
 }
 
 void GridSeqData::updateCurrentPattern() noexcept
@@ -159,19 +160,19 @@ void GridSeqData::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-            stopTimer (0);
+        case noteBlocksJob:
+            stopTimer (noteBlocksJob);
             parseNoteBlocks (juce::jlimit (0, numPatterns - 1, bank * 8 + slots[juce::jlimit (0, 3, bank)]));
             newData = true;
             break;
 
-        case 1:
-            stopTimer (1);
+        case gridDataJob:
+            stopTimer (gridDataJob);
             readGridData();
             break;
 
-        case 2:
-            stopTimer (2);
+        case idleJob:
+            stopTimer (idleJob);
             break;
 
         default:
@@ -189,8 +190,8 @@ void GridSeqData::parseNoteBlocks (int p)
     for (auto& list : record.noteBlocks)
         list.clearQuick();
 
-    const auto node = gridTree().getChildWithName ("gridptrnmaintree")
-                                .getChildWithName (gridPatternNodeName + juce::String (p + 1));
+    const auto node = gridTree().getChildWithName (StateKeys::Node::gridPatterns)
+                                .getChildWithName (StateKeys::Node::gridPattern (p));
 
     if (! node.isValid())
         return;
@@ -220,7 +221,7 @@ void GridSeqData::readGridData()
 
     if (grid.isValid())
     {
-        const auto stepTree = grid.getChildWithName ("gridsteptree");
+        const auto stepTree = grid.getChildWithName (StateKeys::Node::gridSteps);
 
         for (int p = 0; p < numPatterns; ++p)
         {
@@ -229,18 +230,13 @@ void GridSeqData::readGridData()
 
             for (int t = 0; t < numTracks; ++t)
             {
-                const auto node = stepTree.getChildWithName ("trktree" + juce::String (t + 1))
-                                          .getChildWithName ("ptrntree" + juce::String (p + 1));
+                const auto node = stepTree.getChildWithName (StateKeys::Node::gridTrack (t))
+                                          .getChildWithName (StateKeys::Node::gridStepPattern (p));
 
                 if (! node.isValid())
                     continue;
 
-                const auto trackLetter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-                auto key = [&trackLetter] (char array, int nn)
-                {
-                    return juce::Identifier ("Y_" + juce::String::charToString ((juce::juce_wchar) array) + "_"
-                                             + trackLetter + "_" + juce::String (nn));
-                };
+                auto key = [t] (char array, int nn) { return StateKeys::Grid::stepValue (array, t, nn - 10); };
 
                 for (int nn = 10; nn <= 20; ++nn)
                     record.stepFlags[t][nn - 10] = TreeRead::integer (node, key ('Z', nn), 0) == 1;

@@ -29,6 +29,10 @@ public:
 
     void timerCallback (int timerId) override;
 
+    /** The model's timer jobs: the current pattern's note blocks, every pattern's step data, and a
+        third that does nothing but stop. */
+    enum TimerJob { noteBlocksJob = 0, gridDataJob = 1, idleJob = 2 };
+
     /** Note blocks, step flags and arrays of all 32 patterns from the tree. Message thread. */
     void readGridData();
 
@@ -63,7 +67,6 @@ public:
     RelaxedAtomic<int> reservedInts[16] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     GridPatternRecord patterns[numPatterns];
     juce::CachedValue<float>* masterValue = nullptr;
-    juce::String gridPatternNodeName { "gridptrn" };
     RelaxedAtomic<bool> chainerOn = false;
     RelaxedAtomic<int> chainerStepIncrement = 0;
     RelaxedAtomic<int> chainerStepSize = 0;

@@ -1,22 +1,23 @@
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 // The host-parameter decoder. It classifies an identifier by single characters at fixed
 // positions (positions beyond the identifier read as '\0'), uses every index derived from a
 // letter or number only inside its range, and writes one field per call with a plain store.
 
-MasterData::MasterData (juce::AudioProcessor* ownerProcessor, juce::UndoManager* undo)
+MasterData::MasterData (ModelOwner* modelOwner, juce::UndoManager* undo)
     : ZvDataModelBase (undo),
       gridData (undo, &masterValue),
-      processor (ownerProcessor)
+      owner (modelOwner)
 {
     initSendFxRecords (gridSendFx, numPatterns);
 
-    fxOrderHandle  = relay.addTarget ([this] (int ms) { startTimer (1, ms); }, 10);
+    fxOrderHandle  = relay.addTarget ([this] (int ms) { startTimer (effectOrderJob, ms); }, 10);
     rereadHandle   = relay.addTarget ([this] (int ms) { stepData.stepSampler.startTimer (ms); }, 50);
     switchHandle   = relay.addTarget ([this] (int ms) { startPatternSwitchTimer (ms); }, 5);
-    gridJob0Handle = relay.addTarget ([this] (int ms) { gridData.startTimer (0, ms); }, 5);
+    gridJob0Handle = relay.addTarget ([this] (int ms) { gridData.startTimer (GridSeqData::noteBlocksJob, ms); }, 5);
     gridData.setTimerRelay (&relay, gridJob0Handle);
     relay.onPoll = [this] { afterRelayPoll(); };
 }
@@ -32,9 +33,9 @@ MasterData::~MasterData()
     if (masterValue.getValueTree().isValid())
         masterValue.resetToDefault();
 
-    stopTimer (0);
-    stopTimer (1);
-    stopTimer (2);
+    stopTimer (gridTrackSelectionJob);
+    stopTimer (effectOrderJob);
+    stopTimer (stepPatternRereadJob);
 }
 
 void MasterData::referToState (juce::ValueTree root)
@@ -42,10 +43,10 @@ void MasterData::referToState (juce::ValueTree root)
     if (listenedRoot.isValid())
         listenedRoot.removeListener (this);
 
-    masterValue.referTo (root, "mastertree", nullptr);
+    masterValue.referTo (root, StateKeys::Node::root, nullptr);
     listenedRoot = root;
     listenedRoot.addListener (this);
-    stepData.stepSampler.rootReference.referTo (root, "mastertree", nullptr);
+    stepData.stepSampler.rootReference.referTo (root, StateKeys::Node::root, nullptr);
     relay.startPolling();
 }
 

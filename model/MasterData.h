@@ -11,11 +11,13 @@
 // - The audio thread writes only the transport mirror and the fields the step clock owns.
 
 #include "model/GridSeqData.h"
+#include "model/ModelOwner.h"
 #include "model/StepModeData.h"
 #include "model/TimerStartRelay.h"
 #include "model/ZvDataModelBase.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 
@@ -26,7 +28,7 @@ public:
     static constexpr int numGridTracks = 16;
     static constexpr int numPatterns = 32;
 
-    explicit MasterData (juce::AudioProcessor* ownerProcessor, juce::UndoManager* undo = nullptr);
+    explicit MasterData (ModelOwner* modelOwner, juce::UndoManager* undo = nullptr);
     ~MasterData() override;
 
     /** Binds the block to the state root ("mastertree") and listens to every change under it. */
@@ -66,6 +68,10 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void timerCallback (int timerId) override;
+
+    /** The model's timer jobs: the grid track selection, the unit effect orders, the re-read of
+        every step pattern. */
+    enum TimerJob { gridTrackSelectionJob = 0, effectOrderJob = 1, stepPatternRereadJob = 2 };
 
     /** Unit A of all 32 step patterns from "stepmodetree" and its "ptrn" children. */
     void readStepPatternData();
@@ -117,7 +123,7 @@ public:
     CompMeterRecord gridMasterChain;
     StepModeData stepData;
     RelaxedAtomic<int> gridPlayingPattern = -1;
-    juce::AudioProcessor* processor = nullptr;
+    ModelOwner* owner = nullptr;
 
     /** Passes pending timer starts on (normally run by the relay's poll timer). */
     void dispatchDeferredStarts() { relay.dispatchPending(); }

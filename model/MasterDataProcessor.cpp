@@ -1,30 +1,18 @@
 #include "model/MasterData.h"
 
-#include "core/Zelmo2AudioProcessor.h"
-
-// The parts of MasterData that reach into the processor: its timer job 9 (the pattern switch)
-// and its host parameters.
-
-namespace
-{
-    Zelmo2AudioProcessor* asZelmo (juce::AudioProcessor* p) noexcept
-    {
-        return static_cast<Zelmo2AudioProcessor*> (p);
-    }
-}
+// The parts of MasterData that reach into the plug-in that owns it: its pattern-switch job and
+// its host parameters, through the owner's interface (model/ModelOwner.h).
 
 void MasterData::requestPatternSwitch() noexcept
 {
-    auto* proc = asZelmo (processor);
-
-    // Without a processor no switch moves the working set: it follows the selection.
-    if (proc == nullptr)
+    // Without an owner no switch moves the working set: it follows the selection.
+    if (owner == nullptr)
     {
         stepData.workingPattern = stepData.getCurrentPattern();
         return;
     }
 
-    if (proc->patternSwitchSuspended.load())
+    if (owner->isPatternSwitchSuspended())
         return;
 
     stepData.patternSwitchPending = true;
@@ -33,18 +21,16 @@ void MasterData::requestPatternSwitch() noexcept
 
 void MasterData::startPatternSwitchTimer (int delayMs)
 {
-    if (auto* proc = asZelmo (processor))
-        proc->startTimer (9, delayMs);
+    if (owner != nullptr)
+        owner->startPatternSwitchJob (delayMs);
 }
 
 void MasterData::afterRelayPoll()
 {
-    auto* proc = asZelmo (processor);
-
-    if (proc == nullptr || ! stepData.patternSwitchPending.load() || relay.isPending (switchHandle))
+    if (owner == nullptr || ! stepData.patternSwitchPending.load() || relay.isPending (switchHandle))
         return;
 
-    if (proc->isTimerRunning (9))
+    if (owner->isPatternSwitchJobPending())
         return;
 
     // The switch has run (it re-reads the pattern it loaded itself).
@@ -53,15 +39,5 @@ void MasterData::afterRelayPoll()
 
 float MasterData::hostParameterValue (const char* id, float fallback) const
 {
-    auto* proc = asZelmo (processor);
-
-    if (proc == nullptr)
-        return fallback;
-
-    const int index = proc->parameterTable.indexOf (id);
-
-    if (index < 0)
-        return fallback;
-
-    return proc->getParameterValue (index);
+    return owner != nullptr ? owner->hostParameterValue (id, fallback) : fallback;
 }

@@ -1,22 +1,48 @@
 #include "model/MasterData.h"
 
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
-
-#include <cstring>
 
 // The tree side of MasterData: the listener on the whole state tree, the three deferred jobs
 // and the readers that fill the records from the tree after a restore. Message thread.
 
-namespace
+namespace master_data_tree
 {
-    juce::Identifier key (const juce::String& text) { return juce::Identifier (text); }
+    /** The per-step keys that readStepPattern reads for unit A, built once: a restore reads them
+        for all 32 patterns. */
+    struct PatternKeys
+    {
+        std::array<juce::Identifier, 16> stepSwitches;
+        std::array<std::array<juce::Identifier, 16>, StepModeData::numFxSlots> stepFxSteps;
+        std::array<std::array<juce::Identifier, 16>, 11> laneValues, laneSeconds;
+    };
 
-    juce::String twoDigit (int step) { return juce::String (10 + step); }
+    static const PatternKeys& patternKeys()
+    {
+        static const PatternKeys keys = []
+        {
+            using namespace StateKeys;
+            PatternKeys k;
+            for (int s = 0; s < 16; ++s)
+            {
+                k.stepSwitches[(size_t) s] = Step::stepSwitch (0, s);
+                for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
+                    k.stepFxSteps[(size_t) slot][(size_t) s] = StepFx::step (slot, s);
+                for (int lane = 0; lane < 11; ++lane)
+                {
+                    k.laneValues[(size_t) lane][(size_t) s] = Lane::value (0, (char) ('A' + lane), s);
+                    k.laneSeconds[(size_t) lane][(size_t) s] = Lane::second (0, (char) ('A' + lane), s);
+                }
+            }
+            return k;
+        }();
+        return keys;
+    }
 }
 
 juce::ValueTree MasterData::stepModeTree() const
 {
-    return const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName ("stepmodetree");
+    return const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName (StateKeys::Node::stepMode);
 }
 
 void MasterData::applyEffectOrderText (SamplerFxData& fx, const juce::String& text)
@@ -30,19 +56,7 @@ void MasterData::applyEffectOrderText (SamplerFxData& fx, const juce::String& te
 //==================================================================================================
 MasterData::Destination MasterData::destinationOf (const juce::ValueTree& node) const
 {
-    // The number n of a node whose type is `stem` + n, as the readers name their nodes
-    // (decimal, no leading zero); -1 for any other type.
-    auto numberOf = [&node] (const char* stem)
-    {
-        const auto type = node.getType().toString();
-
-        if (! type.startsWith (stem))
-            return -1;
-
-        const auto n = type.substring ((int) std::strlen (stem)).getIntValue();
-        return type == stem + juce::String (n) ? n : -1;
-    };
-
+    using namespace StateKeys;
     Destination d;
     const auto stepTree = stepModeTree();
 
@@ -54,7 +68,7 @@ MasterData::Destination MasterData::destinationOf (const juce::ValueTree& node) 
 
     if (stepTree.isValid() && node.getParent() == stepTree)
     {
-        const int n = numberOf ("ptrn");
+        const int n = Node::stepPatternOf (node.getType());
 
         if (StepSamplerData::isValidPattern (n))
         {
@@ -65,28 +79,26 @@ MasterData::Destination MasterData::destinationOf (const juce::ValueTree& node) 
         return d;
     }
 
-    const auto grid = const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName ("gridtree");
+    const auto grid = const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName (Node::grid);
     const auto parent = node.getParent();
 
     if (! grid.isValid() || ! parent.isValid())
         return d;
 
-    if (parent == grid.getChildWithName ("gridptrnmaintree"))
+    if (parent == grid.getChildWithName (Node::gridPatterns))
     {
         // Note blocks: their property names mean nothing.
         d.sharedSettings = false;
         return d;
     }
 
-    if (parent.getParent() == grid.getChildWithName ("gridsteptree"))
+    if (parent.getParent() == grid.getChildWithName (Node::gridSteps))
     {
-        for (const auto* stem : { "ptrntree", "dirsizetree" })
-        {
-            const int n = numberOf (stem) - 1;
+        const auto type = node.getType();
+        const int n = juce::jmax (Node::gridStepPatternOf (type), Node::gridTrackPatternOf (type));
 
-            if (n >= 0 && n < numPatterns)
-                d.gridPattern = n;
-        }
+        if (n >= 0 && n < numPatterns)
+            d.gridPattern = n;
     }
 
     return d;
@@ -119,7 +131,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
                 return;
 
             pendingGridTrackSelection = juce::jlimit (0, numGridTracks - 1, id[2] - 'A');
-            startTimer (0, 5);
+            startTimer (gridTrackSelectionJob, 5);
             return;
 
         case 'E':
@@ -180,14 +192,14 @@ void MasterData::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-            stopTimer (0);
+        case gridTrackSelectionJob:
+            stopTimer (gridTrackSelectionJob);
             selectedGridTrack = pendingGridTrackSelection;
             break;
 
-        case 1:
+        case effectOrderJob:
         {
-            stopTimer (1);
+            stopTimer (effectOrderJob);
 
             for (int p = 0; p < numPatterns; ++p)
             {
@@ -211,8 +223,8 @@ void MasterData::timerCallback (int timerId)
             break;
         }
 
-        case 2:
-            stopTimer (2);
+        case stepPatternRereadJob:
+            stopTimer (stepPatternRereadJob);
             readStepPatternData();
             break;
 
@@ -242,56 +254,59 @@ void MasterData::readStepPattern (int n, bool keepTrackValues)
     auto& r = stepData.stepSampler.record (0, n);
     auto& clock = stepData.stepFxClocks[n];
 
-    auto num = [&node] (const juce::String& id, double fallback) { return (float) number (node, key (id), fallback); };
-    auto flg = [&num] (const juce::String& id, double fallback) { return num (id, fallback) > 0.5f; };
-    auto itg = [&node] (const juce::String& id, int fallback) { return integer (node, key (id), fallback); };
+    auto num = [&node] (const juce::Identifier& id, double fallback) { return (float) number (node, id, fallback); };
+    auto flg = [&num] (const juce::Identifier& id, double fallback) { return num (id, fallback) > 0.5f; };
+    auto itg = [&node] (const juce::Identifier& id, int fallback) { return integer (node, id, fallback); };
+
+    using namespace StateKeys;
+    const auto& keys = master_data_tree::patternKeys();
 
     // The current pattern takes its four track values from the host parameters.
     if (! keepTrackValues)
     {
         const bool isCurrent = (n == stepData.getCurrentPattern());
-        auto trackValue = [&] (const char* id, double fallback)
+        auto trackValue = [&] (const juce::Identifier& id, double fallback)
         {
-            return isCurrent ? hostParameterValue (id, num (id, fallback)) : num (id, fallback);
+            return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback);
         };
 
-        r.trackVolume = trackValue ("J_A_a", 0.7);
-        r.mute = trackValue ("B_C_A_Q_a", 0.0) > 0.5f;
-        r.solo = trackValue ("B_C_A_Q_b", 0.0) > 0.5f;
-        r.mono = trackValue ("B_C_A_Q_f", 1.0) > 0.5f;
+        r.trackVolume = trackValue (Param::trackVolume (0), 0.7);
+        r.mute = trackValue (Track::mute (0), 0.0) > 0.5f;
+        r.solo = trackValue (Track::solo (0), 0.0) > 0.5f;
+        r.mono = trackValue (Track::mono (0), 1.0) > 0.5f;
     }
 
-    clock.lastStep = itg ("B_I_a", 15);
-    clock.playDirection = itg ("B_I_b", 1);
-    clock.clockDivision = itg ("B_I_c", 1);
+    clock.lastStep = itg (StepFx::clock ('a'), 15);
+    clock.playDirection = itg (StepFx::clock ('b'), 1);
+    clock.clockDivision = itg (StepFx::clock ('c'), 1);
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
-        clock.unitFlags[u] = flg ("B_H_" + unitPrefix (u) + "v", 1.0);
+        clock.unitFlags[u] = flg (StepFx::unitSwitch (u), 1.0);
 
     // Step-effect slots: stored pattern nodes do not hold these, so their defaults are the
     // working values of "stepmodetree".
     for (int fxSlot = 0; fxSlot < StepModeData::numFxSlots; ++fxSlot)
     {
         auto& row = stepData.stepFxSettings[fxSlot][n];
-        const auto stem = "B_C_" + juce::String::charToString ((juce::juce_wchar) ('M' + fxSlot)) + "_";
 
-        auto fromLive = [&] (const juce::String& id, float current)
+        auto fromLive = [&] (const juce::Identifier& id, float current)
         {
-            return (float) number (stepTree, key (id), current);
+            return (float) number (stepTree, id, current);
         };
 
-        row.paramK = num (stem + "k", fromLive (stem + "k", row.paramK));
+        const auto kId = StepFx::field (fxSlot, 'k');
+        row.paramK = num (kId, fromLive (kId, row.paramK));
 
         for (int i = 0; i < 4; ++i)
         {
-            const auto flagId = stem + juce::String::charToString ((juce::juce_wchar) ('c' + i));
-            const auto paramId = stem + juce::String::charToString ((juce::juce_wchar) ('g' + i));
+            const auto flagId = StepFx::field (fxSlot, (char) ('c' + i));
+            const auto paramId = StepFx::field (fxSlot, (char) ('g' + i));
             row.flags[i] = num (flagId, fromLive (flagId, row.flags[i] ? 1.0f : 0.0f)) > 0.5f;
             row.params[i] = num (paramId, fromLive (paramId, row.params[i]));
         }
 
         for (int s = 0; s < 16; ++s)
-            row.stepSwitches[s] = flg (stem + "l" + twoDigit (s), 0.0);
+            row.stepSwitches[s] = flg (keys.stepFxSteps[(size_t) fxSlot][(size_t) s], 0.0);
     }
 }
 
@@ -305,25 +320,28 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
     const auto node = stepData.stepSampler.homeOf (n);
     auto& r = stepData.stepSampler.record (0, n);
 
-    auto num = [&node] (const juce::String& id, double fallback) { return (float) number (node, key (id), fallback); };
-    auto flg = [&num] (const juce::String& id, double fallback) { return num (id, fallback) > 0.5f; };
-    auto itg = [&node] (const juce::String& id, int fallback) { return integer (node, key (id), fallback); };
+    auto num = [&node] (const juce::Identifier& id, double fallback) { return (float) number (node, id, fallback); };
+    auto flg = [&num] (const juce::Identifier& id, double fallback) { return num (id, fallback) > 0.5f; };
+    auto itg = [&node] (const juce::Identifier& id, int fallback) { return integer (node, id, fallback); };
+
+    using namespace StateKeys;
+    const auto& keys = master_data_tree::patternKeys();
 
     // Pattern-wide settings.
     if (! keepTrackValues)
     {
-        r.trackVolume = num ("J_A_a", 0.7);
-        r.mute = flg ("B_C_A_Q_a", 0.0);
-        r.solo = flg ("B_C_A_Q_b", 0.0);
-        r.mono = flg ("B_C_A_Q_f", 1.0);
+        r.trackVolume = num (Param::trackVolume (0), 0.7);
+        r.mute = flg (Track::mute (0), 0.0);
+        r.solo = flg (Track::solo (0), 0.0);
+        r.mono = flg (Track::mono (0), 1.0);
     }
 
     for (int s = 0; s < 16; ++s)
-        r.stepSwitches[s] = itg ("B_C_A_S_a" + twoDigit (s), 1) > 0;
+        r.stepSwitches[s] = itg (keys.stepSwitches[(size_t) s], Step::stepSwitchDefault) > 0;
 
-    r.lastStep = itg ("B_C_A_Q_c", 15);
-    r.playDirection = itg ("B_C_A_Q_d", 1);
-    r.clockDivision = itg ("B_C_A_Q_e", 1);
+    r.lastStep = itg (Track::lastStep (0), (int) Track::lastStepDefault);
+    r.playDirection = itg (Track::direction (0), Track::directionDefault);
+    r.clockDivision = itg (Track::divide (0), Track::divideDefault);
 
     // Lanes of unit A.
     struct LaneDefaults
@@ -349,39 +367,39 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
 
     for (const auto& d : lanes)
     {
-        const auto stem = "B_C_A_" + juce::String::charToString ((juce::juce_wchar) d.letter) + "_";
+        auto field = [&d] (char name) { return Lane::field (0, d.letter, name); };
         auto& lane = r.laneRows[d.letter - 'A' + 1];
-        lane.laneOn = flg (stem + "y", 0.0);
+        lane.laneOn = flg (Lane::stepControl (0, d.letter), 0.0);
 
-        const float h = d.hasH ? num (stem + "h", d.h) : 0.0f;
+        const float h = d.hasH ? num (Lane::base (0, d.letter), d.h) : 0.0f;
 
         switch (d.letter)
         {
-            case 'A': r.ampLevel = h; break;
-            case 'B': r.triggerChance = h; break;
-            case 'C': r.reverseAmount = h; r.reverseOn = flg (stem + "i", 0.0); break;
-            case 'F': r.tuneTranspose = h; r.tuneDetune = num (stem + "i", 0.0); break;
-            case 'G': r.pan = h; break;
-            case 'H':
+            case Lane::amp: r.ampLevel = h; break;
+            case Lane::chance: r.triggerChance = h; break;
+            case Lane::reverse: r.reverseAmount = h; r.reverseOn = flg (field ('i'), 0.0); break;
+            case Lane::tune: r.tuneTranspose = h; r.tuneDetune = num (field ('i'), 0.0); break;
+            case Lane::pan: r.pan = h; break;
+            case Lane::filter:
                 r.filterCutoff = h;
-                r.filterResonance = num (stem + "i", 0.0);
-                r.filterDrive = num (stem + "j", 0.0);
-                r.filterKind = itg (stem + "k", 0);
+                r.filterResonance = num (field ('i'), 0.0);
+                r.filterDrive = num (field ('j'), 0.0);
+                r.filterKind = itg (field ('k'), 0);
                 break;
-            case 'I':
+            case Lane::envelope:
                 r.ampAttack = h;
-                r.ampHold = num (stem + "i", 1.0);
-                r.ampDecay = num (stem + "j", 0.5);
+                r.ampHold = num (field ('i'), 1.0);
+                r.ampDecay = num (field ('j'), 0.5);
                 break;
-            case 'J': r.sendDelay = h; break;
-            case 'K': r.sendReverb = h; break;
+            case Lane::sendDelay: r.sendDelay = h; break;
+            case Lane::sendReverb: r.sendReverb = h; break;
             default: break;
         }
 
         for (int s = 0; s < 16; ++s)
         {
-            const auto a = stem + "a" + twoDigit (s);
-            const auto b = stem + "b" + twoDigit (s);
+            const auto& a = keys.laneValues[(size_t) (d.letter - 'A')][(size_t) s];
+            const auto& b = keys.laneSeconds[(size_t) (d.letter - 'A')][(size_t) s];
 
             switch (d.kind)
             {
@@ -397,37 +415,39 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
 
     // Unit effects of unit A: the order at once, the parameters as base values.
     auto& fx = r.unitFx;
-    applyEffectOrderText (fx, text (node, key ("B_C_A_R_Z_a"), "TB:1 2 3 4"));
+    applyEffectOrderText (fx, text (node, UnitFx::order (0), UnitFx::orderDefault));
+    auto effect = [] (char e, int i) { return UnitFx::field (0, e, (char) ('b' + i)); };
 
-    fx.tiltOn = flg ("B_C_A_R_A_a", 0.0);
+    fx.tiltOn = flg (UnitFx::power (0, UnitFx::tilt), 0.0);
     for (int i = 0; i < 3; ++i)
-        fx.tilt[i].baseValue = num ("B_C_A_R_A_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), 0.5);
+        fx.tilt[i].baseValue = num (effect (UnitFx::tilt, i), 0.5);
 
     static constexpr double compDefaults[6] { 0.8728, 0.552, 0.15, 0.43, 0.5, 1.0 };
-    fx.compOn = flg ("B_C_A_R_B_a", 0.0);
+    fx.compOn = flg (UnitFx::power (0, UnitFx::compressor), 0.0);
     for (int i = 0; i < 6; ++i)
-        fx.comp[i].baseValue = num ("B_C_A_R_B_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), compDefaults[i]);
-    fx.compFlag = flg ("B_C_A_R_B_h", 0.0);
+        fx.comp[i].baseValue = num (effect (UnitFx::compressor, i), compDefaults[i]);
+    fx.compFlag = flg (UnitFx::field (0, UnitFx::compressor, 'h'), 0.0);
 
     static constexpr double lofiDefaults[6] { 1.0, 1.0, 1.0, 1.0, 0.0, 1.0 };
-    fx.lofiOn = flg ("B_C_A_R_C_a", 0.0);
+    fx.lofiOn = flg (UnitFx::power (0, UnitFx::lofi), 0.0);
     for (int i = 0; i < 6; ++i)
-        fx.lofi[i].baseValue = num ("B_C_A_R_C_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), lofiDefaults[i]);
-    fx.lofiInt = itg ("B_C_A_R_C_h", 0);
+        fx.lofi[i].baseValue = num (effect (UnitFx::lofi, i), lofiDefaults[i]);
+    fx.lofiInt = itg (UnitFx::field (0, UnitFx::lofi, 'h'), 0);
 
     static constexpr double driveDefaults[3] { 0.0, 0.5, 1.0 };
-    fx.driveOn = flg ("B_C_A_R_D_a", 0.0);
+    fx.driveOn = flg (UnitFx::power (0, UnitFx::drive), 0.0);
     for (int i = 0; i < 3; ++i)
-        fx.drive[i].baseValue = num ("B_C_A_R_D_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), driveDefaults[i]);
-    fx.driveInt = itg ("B_C_A_R_D_e", 0);
+        fx.drive[i].baseValue = num (effect (UnitFx::drive, i), driveDefaults[i]);
+    fx.driveInt = itg (UnitFx::field (0, UnitFx::drive, 'e'), 0);
 }
 
 //==================================================================================================
 void MasterData::loadGridFromTree()
 {
-    const auto grid = masterValue.getValueTree().getChildWithName ("gridtree");
-    const auto settings = grid.getChildWithName ("gridtrksettingtree");
-    const auto steps = grid.getChildWithName ("gridsteptree");
+    using namespace StateKeys;
+    const auto grid = masterValue.getValueTree().getChildWithName (Node::grid);
+    const auto settings = grid.getChildWithName (Node::gridTrackSettings);
+    const auto steps = grid.getChildWithName (Node::gridSteps);
 
     auto replay = [this] (juce::ValueTree node)
     {
@@ -437,23 +457,20 @@ void MasterData::loadGridFromTree()
 
     for (int t = 0; t < numGridTracks; ++t)
     {
-        const auto number = juce::String (t + 1);
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-
-        const auto trackSettings = settings.getChildWithName ("trktree" + number);
+        const auto trackSettings = settings.getChildWithName (Node::gridTrack (t));
 
         if (trackSettings.isValid())
         {
             auto& track = gridTracks[t];
-            track.rangeLow = (float) TreeRead::number (trackSettings, key ("F_" + letter + "_a"), 0.0);
+            track.rangeLow = (float) TreeRead::number (trackSettings, Grid::range (t, 'a'), 0.0);
             track.rangeHigh = juce::jmax (track.rangeLow,
-                                          (float) TreeRead::number (trackSettings, key ("F_" + letter + "_b"), 1.0));
+                                          (float) TreeRead::number (trackSettings, Grid::range (t, 'b'), 1.0));
         }
 
-        replay (settings.getChildWithName ("modtree" + number));
-        replay (settings.getChildWithName ("prmtree" + number));
+        replay (settings.getChildWithName (Node::gridTrackSources (t)));
+        replay (settings.getChildWithName (Node::gridTrackParameters (t)));
 
-        auto trackSteps = steps.getChildWithName ("trktree" + number);
+        auto trackSteps = steps.getChildWithName (Node::gridTrack (t));
         replay (trackSteps);
 
         for (int c = 0; c < trackSteps.getNumChildren(); ++c)
@@ -465,12 +482,12 @@ void MasterData::loadGridFromTree()
 
 void MasterData::loadGridStepSettings()
 {
-    const auto steps = masterValue.getValueTree().getChildWithName ("gridtree").getChildWithName ("gridsteptree");
+    using namespace StateKeys;
+    const auto steps = masterValue.getValueTree().getChildWithName (Node::grid).getChildWithName (Node::gridSteps);
 
     for (int t = 0; t < numGridTracks; ++t)
     {
-        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + t));
-        const auto trackSteps = steps.getChildWithName ("trktree" + juce::String (t + 1));
+        const auto trackSteps = steps.getChildWithName (Node::gridTrack (t));
 
         for (int p = 0; p < numPatterns; ++p)
         {
@@ -479,21 +496,21 @@ void MasterData::loadGridStepSettings()
             if (t == 0)
                 pattern.soloTrack = -1;
 
-            const auto node = trackSteps.getChildWithName ("dirsizetree" + juce::String (p + 1));
+            const auto node = trackSteps.getChildWithName (Node::gridTrackPattern (p));
 
             if (! node.isValid())
                 continue;
 
-            auto readInt = [&node, &letter] (const char* field, double fallback)
+            auto readInt = [&node, t] (char field, double fallback)
             {
-                return TreeRead::toInt (TreeRead::number (node, key ("A_" + letter + "_" + field), fallback));
+                return TreeRead::toInt (TreeRead::number (node, Grid::patternSetting (t, field), fallback));
             };
 
-            pattern.lastStep[t] = readInt ("a", 15);
-            pattern.stepSettingB[t] = readInt ("b", 0);
-            pattern.mute[t] = readInt ("c", 0) != 0;
+            pattern.lastStep[t] = readInt ('a', 15);
+            pattern.stepSettingB[t] = readInt ('b', 0);
+            pattern.mute[t] = readInt ('c', 0) != 0;
 
-            if (readInt ("d", 0) == 1)
+            if (readInt ('d', 0) == 1)
                 pattern.soloTrack = t;
         }
     }

@@ -4,21 +4,21 @@
 
 SamplerFxData::~SamplerFxData()
 {
-    stopTimer (0);
+    stopTimer (orderDecodeJob);
 }
 
 void SamplerFxData::setFxOrder (const juce::String& text)
 {
     orderText = text;
-    startTimer (0, 5);
+    startTimer (orderDecodeJob, 5);
 }
 
 void SamplerFxData::timerCallback (int timerId)
 {
-    if (timerId != 0)
+    if (timerId != orderDecodeJob)
         return;
 
-    stopTimer (0);
+    stopTimer (orderDecodeJob);
 
     int newOrder[4];
     decodeOrder (orderText, newOrder);

@@ -51,6 +51,9 @@ public:
 
     void timerCallback (int timerId) override;
 
+    /** The timer job that decodes a stored order text. */
+    static constexpr int orderDecodeJob = 0;
+
     /** Decodes an order text into four stage indices: the text after its first three
         characters, split at white space; when its first four tokens are the stage numbers 1..4,
         each once, entry i = token i - 1, else the default order 0, 1, 2, 3. Extra tokens are

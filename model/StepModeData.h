@@ -4,6 +4,7 @@
 // the send and master-chain settings, the clock and pattern chainer, and the fields the step
 // clock writes on the audio thread (current steps, playing pattern, slot states).
 
+#include "model/StateKeys.h"
 #include "model/StepSamplerData.h"
 
 #include <atomic>
@@ -55,8 +56,8 @@ public:
 
     SendFxRecord sendFx[numPatterns];
     CompMeterRecord masterChain;
-    juce::Identifier fxOrderKeys[numUnits] { "B_C_A_R_Z_a", "B_C_B_R_Z_a", "B_C_C_R_Z_a",
-                                             "B_C_D_R_Z_a", "B_C_E_R_Z_a" };
+    juce::Identifier fxOrderKeys[numUnits] { StateKeys::UnitFx::order (0), StateKeys::UnitFx::order (1), StateKeys::UnitFx::order (2),
+                                             StateKeys::UnitFx::order (3), StateKeys::UnitFx::order (4) };
 
     RelaxedAtomic<bool> clockPower = true;     // "B_Z_a"
     RelaxedAtomic<int> clockFieldB = 0;        // "B_Z_b"

@@ -1,5 +1,6 @@
 #include "model/StepSamplerData.h"
 
+#include "model/StateKeys.h"
 #include "model/StepModeData.h"
 #include "model/TreeRead.h"
 
@@ -11,19 +12,24 @@ namespace
     struct StepKeys
     {
         juce::Identifier sliceStart, sliceEnd, sampleSlot, valueA, valueB, stepSwitch;
-
-        StepKeys (int unit, int step)
-        {
-            const auto prefix = TreeRead::unitPrefix (unit);
-            const auto number = juce::String (100 + step);
-            sliceStart = "B_A_" + prefix + number + "_slp1";
-            sliceEnd   = "B_A_" + prefix + number + "_slp2";
-            sampleSlot = "B_A_" + prefix + number + "_slu";
-            valueA     = "B_B_" + prefix + number + "_a";
-            valueB     = "B_B_" + prefix + number + "_b";
-            stepSwitch = "B_C_" + prefix + "S_a" + juce::String (10 + step);
-        }
     };
+
+    /** The keys of every step of every unit, built once: a restore reads them for all 32 patterns. */
+    const StepKeys& keysOf (int unit, int step)
+    {
+        using Table = std::array<std::array<StepKeys, StepSamplerData::numSteps>, StepSamplerData::numUnits>;
+        static const Table table = []
+        {
+            namespace Step = StateKeys::Step;
+            Table t;
+            for (int u = 0; u < StepSamplerData::numUnits; ++u)
+                for (int k = 0; k < StepSamplerData::numSteps; ++k)
+                    t[(size_t) u][(size_t) k] = { Step::sliceStart (u, k), Step::sliceEnd (u, k), Step::sliceUnit (u, k),
+                                                  Step::trimStart (u, k), Step::trimEnd (u, k), Step::stepSwitch (u, k) };
+            return t;
+        }();
+        return table[(size_t) juce::jlimit (0, StepSamplerData::numUnits - 1, unit)][(size_t) juce::jlimit (0, StepSamplerData::numSteps - 1, step)];
+    }
 }
 
 StepSamplerData::StepSamplerData (StepModeData& ownerData) : owner (ownerData)
@@ -43,7 +49,7 @@ StepSamplerData::~StepSamplerData()
 
 juce::ValueTree StepSamplerData::stepModeTree() const
 {
-    return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName ("stepmodetree");
+    return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName (StateKeys::Node::stepMode);
 }
 
 juce::ValueTree StepSamplerData::homeOf (int pattern) const
@@ -54,12 +60,13 @@ juce::ValueTree StepSamplerData::homeOf (int pattern) const
 
 void StepSamplerData::readStep (const juce::ValueTree& node, int unit, int step, StepEntry& entry)
 {
-    const StepKeys keys (unit, step);
-    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, 1.0);
-    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, 0.0);
-    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, -1.0);
-    entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, -1.0);
-    entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, -1);
+    const auto& keys = keysOf (unit, step);
+    using namespace StateKeys::Step;
+    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, trimEndDefault);
+    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, trimStartDefault);
+    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, sliceEndDefault);
+    entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, sliceStartDefault);
+    entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, sliceUnitDefault);
 }
 
 //==================================================================================================
@@ -105,7 +112,7 @@ void StepSamplerData::loadPatternFromTree (int unit, int pattern)
             StepEntry entry;
             readStep (node, unit, s, entry);
             r.steps[s] = entry;
-            r.stepSwitches[s] = TreeRead::integer (node, StepKeys (unit, s).stepSwitch, 1) >= 1;
+            r.stepSwitches[s] = TreeRead::integer (node, keysOf (unit, s).stepSwitch, StateKeys::Step::stepSwitchDefault) >= 1;
         }
         else
         {
@@ -243,13 +250,14 @@ void StepSamplerData::timerCallback()
                 if ((mask & (1u << s)) == 0)
                     continue;
 
-                const StepKeys keys (u, s);
+                const auto& keys = keysOf (u, s);
+                using namespace StateKeys::Step;
                 StepEntry entry;
-                entry.valueB     = (float) TreeRead::number (node, keys.valueB, 1.0);
-                entry.valueA     = (float) TreeRead::number (node, keys.valueA, 0.0);
-                entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, -1.0);
-                entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, -1.0);
-                entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, -1);
+                entry.valueB     = (float) TreeRead::number (node, keys.valueB, trimEndDefault);
+                entry.valueA     = (float) TreeRead::number (node, keys.valueA, trimStartDefault);
+                entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, sliceEndDefault);
+                entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, sliceStartDefault);
+                entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, sliceUnitDefault);
                 records[u][p].steps[s] = entry;
             }
         }

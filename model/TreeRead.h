@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/StateKeys.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cmath>
@@ -116,14 +118,9 @@ namespace TreeRead
         return v;
     }
 
-    /** "ptrn" + n, the stored copy of step pattern n under "stepmodetree". */
+    /** The stored copy of step pattern n under "stepmodetree" (StateKeys::Node::stepPattern). */
     inline juce::ValueTree patternNode (const juce::ValueTree& stepModeTree, int n)
     {
-        return stepModeTree.getChildWithName ("ptrn" + juce::String (n));
-    }
-
-    inline juce::String unitPrefix (int unit)
-    {
-        return juce::String::charToString ((juce::juce_wchar) ('A' + unit)) + "_";
+        return stepModeTree.getChildWithName (StateKeys::Node::stepPattern (n));
     }
 }

@@ -16,6 +16,8 @@
 #      (ZELMO_OPTIMISATION), where the native build keeps -O3;
 #   5. CTest in the native build: unit tests, host-level tests, smoke tests, the Ardour session
 #      test and the instruction-count gate. It runs last, so its summary closes the output.
+# Before all of them, the include direction between the source folders (scripts/check_includes.py,
+# with its own self-test): a change that breaks it fails at once, before anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -104,6 +106,8 @@ native_build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
     cmake --build "$BUILD_DIR" -j "$JOBS"
 }
+
+stage "include direction" scripts/check_includes.py --self-test
 
 if [ "${CROSS:-1}" != 0 ]; then
     trap stop_cross_prep EXIT

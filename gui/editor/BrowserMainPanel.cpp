@@ -2,8 +2,9 @@
 
 #include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/editor/PluginSettingState.h"
+#include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,21 +12,21 @@
 
 namespace browser_panel
 {
-    juce::Font infoFont()
+    static juce::Font infoFont()
     {
         // 12 units high: in points (about 15 pixels of Rubik) "File Name:" would not fit its column.
         return juce::Font (ZvCLAF_BrowserButton::getEmbeddedTypefaceMedium()).withHeight (12.0f);
     }
 
     /** One line of info text laid out into the arrangement. */
-    void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
+    static void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
                       juce::Justification justification, float minScale)
     {
         glyphs.addFittedText (infoFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                               justification, 1, minScale);
     }
 
-    juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
+    static juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
     {
         juce::Path p;
         glyphs.createPath (p);
@@ -34,13 +35,11 @@ namespace browser_panel
 
     /** The name the root button shows: the folder's whole name (a dot in it is no extension), or
         the whole path for a root ("/"). */
-    juce::String folderTitle (const juce::File& folder)
+    static juce::String folderTitle (const juce::File& folder)
     {
         const auto name = folder.getFileName();
         return name.isNotEmpty() ? name : folder.getFullPathName();
     }
-
-    const juce::Identifier fnameKey ("E_0_fname");
 }
 
 //==================================================================================================
@@ -66,8 +65,8 @@ private:
 };
 
 //==================================================================================================
-BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder)
-    : list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
+BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder, EditorServices* editorServices)
+    : services (editorServices), list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
 {
     browserPath.referTo (folder);
 
@@ -84,13 +83,13 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     autoButton.onClick = [this]
     {
         playButton.setVisible (! autoButton.getToggleState());
-        startTimer (0, 10);
+        startTimer (storeSettingsTimer, 10);
     };
     playButton.onClick = [this] { previewSelectedFile(); };
     stopButton.onClick = [this]
     {
-        if (auto* editor = findEditor())
-            editor->previewFile ({}, false);
+        if (services != nullptr)
+            services->previewFile ({}, false);
     };
 
     // Navigation buttons.
@@ -110,7 +109,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
         const auto parent = shown.getParentDirectory();
         if (shown.isDirectory() && parent != shown && parent.isDirectory())
             showFolder (parent);
-        startTimer (3, 100);
+        startTimer (storeFolderTimer, 100);
     };
     folderButton.onClick = [this] { handleMenuResult (3); };
     refreshButton.onClick = [this]
@@ -142,7 +141,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     volumeKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff707070));
     volumeKnob.setColour (juce::Slider::trackColourId, juce::Colour (0xfff0f0f0));
     volumeKnob.setTooltip ("Sets the preview volume");
-    volumeKnob.onValueChange = [this] { startTimer (0, 10); };
+    volumeKnob.onValueChange = [this] { startTimer (storeSettingsTimer, 10); };
 
     // The file tree: folders are entered by a double click; a drag carries the description only.
     scanThread.startThread (juce::Thread::Priority::normal);
@@ -180,8 +179,8 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
                                       backdrop.getAlpha()));
     background.toBack();
 
-    startTimer (1, 1000);
-    startTimer (2, 1000);
+    startTimer (readSettingsTimer, 1000);
+    startTimer (showStoredFolderTimer, 1000);
 }
 
 BrowserMainPanel::~BrowserMainPanel()
@@ -208,11 +207,6 @@ void BrowserMainPanel::setUpIconButton (juce::TextButton& b, const juce::String&
     b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffaaaaaa));
     b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffeeeeee));
     b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff505050));
-}
-
-Zelmo2AudioProcessorEditor* BrowserMainPanel::findEditor() const
-{
-    return findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
 }
 
 //==================================================================================================
@@ -349,8 +343,8 @@ void BrowserMainPanel::previewSelectedFile()
 {
     const auto file = tree.getSelectedFile();
     if (StatePaths::isRegularFile (file.getFullPathName()))
-        if (auto* editor = findEditor())
-            editor->previewFile (file.getFullPathName(), true);
+        if (services != nullptr)
+            services->previewFile (file.getFullPathName(), true);
 }
 
 //==================================================================================================
@@ -366,7 +360,7 @@ void BrowserMainPanel::fileClicked (const juce::File& file, const juce::MouseEve
         {
             currentFile = path;
             updateFileInfo();
-            startTimer (3, 100);
+            startTimer (storeFolderTimer, 100);
         }
         if (! loadable)
             return;
@@ -390,7 +384,7 @@ void BrowserMainPanel::fileClicked (const juce::File& file, const juce::MouseEve
     // The preview starts when the button comes up without a drag: dragging a row onto a waveform
     // page loads it without previewing it.
     previewOnRelease = loadable && isFile && autoButton.getToggleState();
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::mouseUp (const juce::MouseEvent& e)
@@ -404,7 +398,7 @@ void BrowserMainPanel::fileDoubleClicked (const juce::File& file)
     if (file.isDirectory())
         showFolder (file);
     currentFile = file.getFullPathName();
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::showFolder (const juce::File& folder)
@@ -528,12 +522,11 @@ void BrowserMainPanel::handleMenuResult (int result)
     }
     else if (result >= 4 && result <= 11)
     {
-        if (auto* editor = findEditor())
+        if (services != nullptr)
         {
-            auto& processor = editor->getProcessor();
-            processor.setParameterValue (processor.parameterTable.indexOf ("Z_a"), (float) juce::jlimit (0, 7, result - 4));
-            editor->startTimer (3, 100);
-            editor->loadBrowserSelection();
+            services->setParameterValue (services->getParameterIndex ("Z_a"), (float) juce::jlimit (0, 7, result - 4));
+            services->showCurrentSlicerPageSoon();
+            services->loadBrowserSelection();
         }
     }
     else if (result >= 1000 && result < 10000)
@@ -552,7 +545,7 @@ void BrowserMainPanel::handleMenuResult (int result)
             reloadBookmarks();
         }
     }
-    startTimer (0, 100);
+    startTimer (storeSettingsTimer, 100);
 }
 
 void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
@@ -562,22 +555,22 @@ void BrowserMainPanel::rootFolderChosen (const juce::FileChooser& chooser)
         return;
 
     showFolder (chosen);
-    if (auto* editor = findEditor())
+    if (services != nullptr)
     {
-        auto& settings = editor->getProcessor();
+        auto& settings = services->getSettings();
         settings.browserRootText = chosen.getFullPathName();
         settings.saveSettings();
     }
-    startTimer (3, 100);
+    startTimer (storeFolderTimer, 100);
 }
 
 void BrowserMainPanel::updateUnitSampleFlags()
 {
-    const auto slicer = stateTree.getChildWithName ("slicertree");
+    const auto slicer = stateTree.getChildWithName (StateKeys::Node::slicer);
     for (int unit = 0; unit < 8; ++unit)
     {
-        const auto unitTree = slicer.getChildWithName ("unit" + juce::String (unit + 1) + "tree");
-        const auto& name = unitTree.getProperty (browser_panel::fnameKey);
+        const auto unitTree = slicer.getChildWithName (StateKeys::Node::slicerUnit (unit));
+        const auto& name = unitTree.getProperty (StateKeys::Slicer::fileName);
         unitHasSample[(size_t) unit] = name.isString() && name.toString().isNotEmpty();
     }
 }
@@ -588,25 +581,25 @@ void BrowserMainPanel::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case 0:
-            if (auto* editor = findEditor())
+        case storeSettingsTimer:
+            if (services != nullptr)
             {
-                auto& settings = editor->getProcessor();
+                auto& settings = services->getSettings();
                 settings.browserPreviewVolume = (float) volumeKnob.getValue();
                 settings.browserAutoPreview = autoButton.getToggleState();
                 settings.saveSettings();
             }
             break;
-        case 1:
-            if (auto* editor = findEditor())
+        case readSettingsTimer:
+            if (services != nullptr)
             {
-                auto& settings = editor->getProcessor();
+                auto& settings = services->getSettings();
                 volumeKnob.setValue (settings.browserPreviewVolume.load(), juce::sendNotificationAsync);
                 autoButton.setToggleState (settings.browserAutoPreview, juce::dontSendNotification);
                 playButton.setVisible (! autoButton.getToggleState());
             }
             break;
-        case 2:
+        case showStoredFolderTimer:
         {
             const auto path = browserPath.toString();
             const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -619,7 +612,7 @@ void BrowserMainPanel::timerCallback (int timerId)
             setRootText (browser_panel::folderTitle (folder));
             break;
         }
-        case 3:
+        case storeFolderTimer:
         {
             const auto folder = list.getDirectory();
             browserPath = folder.getFullPathName();

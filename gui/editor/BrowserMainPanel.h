@@ -13,7 +13,7 @@
 #include <array>
 #include <memory>
 
-class Zelmo2AudioProcessorEditor;
+class EditorServices;
 
 class BrowserMainPanel : public ZvGuiBase,
                          public juce::FileBrowserListener,
@@ -21,8 +21,9 @@ class BrowserMainPanel : public ZvGuiBase,
 {
 public:
     /** The settings' bookmark tree (shared, so the settings file stores it) and the processor's
-        browser-folder value (the host state stores it). */
-    BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder);
+        browser-folder value (the host state stores it). Previews, loads and the settings go
+        through `services`; a browser without them only browses. */
+    BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Value& folder, EditorServices* services = nullptr);
     ~BrowserMainPanel() override;
 
     void resized() override;
@@ -33,6 +34,9 @@ public:
     void fileDoubleClicked (const juce::File&) override;
     void browserRootChanged (const juce::File&) override {}
     void timerCallback (int timerId) override;
+
+    /** Timers: store and read the preview settings, show the stored folder, store the shown one. */
+    enum TimerId { storeSettingsTimer = 0, readSettingsTimer = 1, showStoredFolderTimer = 2, storeFolderTimer = 3 };
 
     void setStateTree (juce::ValueTree newTree) { stateTree = newTree; }
 
@@ -66,7 +70,7 @@ public:
     static constexpr int maxListedEntries = 2000;
 
 private:
-    Zelmo2AudioProcessorEditor* findEditor() const;
+    EditorServices* const services;
     void setUpIconButton (juce::TextButton&, const juce::String& text);
     void showFolder (const juce::File& folder);
     void setRootText (const juce::String& name);

@@ -1,6 +1,8 @@
 #include "gui/editor/PluginMainPanel.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
+#include "gui/lanes/LanePanels.h"
+#include "model/StateKeys.h"
 
 #include <cmath>
 
@@ -46,22 +48,8 @@ namespace
     }
 }
 
-void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
-                       float fontSize, juce::Component& parent)
-{
-    parent.addAndMakeVisible (slider);
-    slider.setName (name);
-    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, outline);
-    slider.setColour (juce::Slider::thumbColourId, fill);
-    slider.getProperties().set (fontfaceKey, "Medium");
-    slider.getProperties().set (fontsizeKey, (double) fontSize);
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
-}
-
 //==================================================================================================
-MenuPanel::MenuPanel()
+MenuPanel::MenuPanel (EditorServices* editorServices) : services (editorServices)
 {
     constexpr int both = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
     addBarButton (versionButton, juce::String ("ver ") + JucePlugin_VersionString, {}, {}, both);
@@ -82,57 +70,57 @@ MenuPanel::MenuPanel()
     for (auto* b : { &versionButton, &productLabel, &makerLabel })
         b->setInterceptsMouseClicks (false, false);
 
-    // Every action belongs to the editor; a bar outside an editor does nothing.
+    // Every action belongs to the editor; a bar without its services does nothing.
     auto withEditor = [this] (auto action)
     {
         return [this, action]
         {
-            if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-                action (*editor);
+            if (services != nullptr)
+                action (*services);
         };
     };
-    menuButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e)
+    menuButton.onClick = withEditor ([this] (EditorServices& e)
     {
         menuButton.setState (juce::Button::buttonNormal);
-        e.showMainMenu (e.getLocalBounds(), menuButton, &e);
+        e.showMainMenu (menuButton);
     });
-    presetButton.onClick = withEditor ([this] (Zelmo2AudioProcessorEditor& e) { e.showPresetMenu (presetButton); });
-    previousButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (false); });
-    nextButton.onClick = withEditor ([] (Zelmo2AudioProcessorEditor& e) { e.stepPreset (true); });
+    presetButton.onClick = withEditor ([this] (EditorServices& e) { e.showPresetMenu (presetButton); });
+    previousButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (false); });
+    nextButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (true); });
     saveButton.onClick = [this] { showSaveMenu(); saveButton.setState (juce::Button::buttonNormal); };
     saveAsButton.onClick = [this] { showSaveAsMenu(); saveAsButton.setState (juce::Button::buttonNormal); };
 }
 
 void MenuPanel::showSaveMenu()
 {
-    showSaveChoices (saveButton, 1000, "Overwrite", "Save as new");
+    showSaveChoices (saveButton, overwriteItem, "Overwrite", "Save as new");
 }
 
 void MenuPanel::showSaveAsMenu()
 {
-    showSaveChoices (saveAsButton, 1002, "Save as...", "Save as... + samples");
+    showSaveChoices (saveAsButton, saveAsItem, "Save as...", "Save as... + samples");
 }
 
 void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services != nullptr ? services->getCalloutParent() : nullptr;
     if (editor == nullptr)
         return;
 
     juce::PopupMenu menu;
     menu.addItem (firstId, first);
     menu.addItem (firstId + 1, second);
-    juce::Component::SafePointer<Zelmo2AudioProcessorEditor> safe (editor);
+    // The services live as long as the editor: they are asked only while it is still there.
+    juce::Component::SafePointer<juce::Component> safe (editor);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button)
                                                   .withParentComponent (editor)
                                                   .withMinimumWidth (button.getWidth())
                                                   .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
-                        [safe] (int result)
+                        [safe, target = services] (int result)
                         {
-                            if (safe == nullptr || result < 1000)
+                            if (safe == nullptr || result < overwriteItem)
                                 return;
-                            // 1000 "Overwrite"; 1001 "Save as new", 1002 "Save as..."; 1003 with samples.
-                            safe->savePreset (result != 1000, result == 1003);
+                            target->savePreset (result != overwriteItem, result == saveAsWithSamplesItem);
                         });
 }
 
@@ -399,8 +387,8 @@ void MainModeButton::handleAsyncUpdate()
 }
 
 //==================================================================================================
-CenterMainPanel::CenterMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model)
-    : stepPanel (parameters, thumbs, model)
+CenterMainPanel::CenterMainPanel (EditorServices& services)
+    : stepPanel (services, LanePanels::factory())
 {
     addAndMakeVisible (stepPanel);
 }
@@ -431,7 +419,7 @@ void TooltipPanel::resized()
 }
 
 //==================================================================================================
-SlicerMainPanel::SlicerMainPanel (ThumbnailSet& thumbs)
+SlicerMainPanel::SlicerMainPanel (EditorServices& services)
     : backdrop (palette->backgroundLift15)
 {
     backdrop.setOpaque (true);
@@ -442,7 +430,7 @@ SlicerMainPanel::SlicerMainPanel (ThumbnailSet& thumbs)
     tabs.setOutline (0);
     for (int i = 0; i < 8; ++i)
     {
-        pages[(size_t) i] = std::make_unique<SlicerDispPanel> (thumbs, i);
+        pages[(size_t) i] = std::make_unique<SlicerDispPanel> (services, i);
         tabs.addTab ("Slicer" + juce::String (i + 1), juce::Colour (0xff000000), pages[(size_t) i].get(), false);
     }
 }
@@ -480,10 +468,11 @@ void SlicerMainPanel::setStateTree (juce::ValueTree tree)
 }
 
 //==================================================================================================
-PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                  MasterData& model, juce::Value& presetNameValue)
-    : backdrop (palette->background), slicerPanel (thumbs), centrePanel (parameters, thumbs, model)
+PluginMainPanel::PluginMainPanel (EditorServices& editorServices)
+    : backdrop (palette->background), slicerPanel (editorServices), centrePanel (editorServices), presetBar (&editorServices),
+      services (editorServices)
 {
+    auto& parameters = services.getParameters();
     backdrop.setOpaque (true);
     backdrop.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (backdrop);
@@ -499,7 +488,7 @@ PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters
         addAndMakeVisible (*paths[i]);
     }
     addAndMakeVisible (presetBar);
-    presetBar.setPresetNameValue (presetNameValue);
+    presetBar.setPresetNameValue (services.getPresetName());
 
     addAndMakeVisible (tooltipBar);
     addAndMakeVisible (unitSelector);
@@ -511,7 +500,7 @@ PluginMainPanel::PluginMainPanel (juce::AudioProcessorValueTreeState& parameters
     addAndMakeVisible (waveButton);
     waveButton.onClick = [this]
     {
-        if (findParentComponentOfClass<juce::AudioProcessorEditor>() == nullptr)
+        if (services.getCalloutParent() == nullptr)
             return;
         waveChooser = std::make_unique<juce::FileChooser> ("Select a Wave file to play...", juce::File(), "*.wav");
         waveChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -603,9 +592,9 @@ void PluginMainPanel::setStateTree (juce::ValueTree tree)
     // A restore has set "Z_a" already; its notification to the selector may still be on its way.
     unitSelector.cancelPendingUpdate();
     unitSelector.followParameter();
-    const auto slicer = tree.getChildWithName ("slicertree");
+    const auto slicer = tree.getChildWithName (StateKeys::Node::slicer);
     if (slicer.isValid())
-        modeButton.attachToTree (slicer, "Z_m");
+        modeButton.attachToTree (slicer, StateKeys::Root::mode);
     slicerPanel.setStateTree (tree);
     centrePanel.setStateTree (tree);
     selectSlicerTab();
@@ -628,9 +617,9 @@ void PluginMainPanel::selectSlicerTab()
 std::array<bool, 8> PluginMainPanel::getLoadedUnits() const
 {
     std::array<bool, 8> loaded {};
-    const auto slicer = stateTree.getChildWithName ("slicertree");
+    const auto slicer = stateTree.getChildWithName (StateKeys::Node::slicer);
     for (int n = 0; n < 8; ++n)
-        loaded[(size_t) n] = slicer.getChildWithName ("unit" + juce::String (n + 1) + "tree")
-                                 .getProperty ("E_0_fname").toString().isNotEmpty();
+        loaded[(size_t) n] = slicer.getChildWithName (StateKeys::Node::slicerUnit (n))
+                                 .getProperty (StateKeys::Slicer::fileName).toString().isNotEmpty();
     return loaded;
 }

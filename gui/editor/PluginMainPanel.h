@@ -4,16 +4,13 @@
 // panels of its strips: the preset bar, the slicer-unit selector, the centre panel and the
 // tooltip bar. Message thread only.
 
-#include "gui/editor/SlicerDispPanel.h"
-#include "gui/editor/StandInPanels.h"
 #include "gui/kit/ZvLooks.h"
 #include "gui/kit/ZvWidgets.h"
+#include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "gui/step/TooltipComponent.h"
 
-/** The value-box style shared by the master volume and many panels' value boxes. */
-void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
-                       float fontSize, juce::Component& parent);
+class EditorServices;
 
 //==================================================================================================
 /** The preset bar: product name, version, menu and preset buttons, previous / next, save buttons
@@ -21,7 +18,8 @@ void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Col
 class MenuPanel : public ZvGuiBase, public juce::ValueTree::Listener
 {
 public:
-    MenuPanel();
+    /** The bar's actions go through `services`; a bar without them does nothing. */
+    explicit MenuPanel (EditorServices* services = nullptr);
     void panelHook1() override {}
     void resized() override;
 
@@ -29,7 +27,8 @@ public:
     void setPresetNameValue (juce::Value& name);
 
     /** The save pop-up ("Overwrite", "Save as new") and the save-as pop-up ("Save as...",
-        "Save as... + samples") under their buttons; the choice goes to the editor. */
+        "Save as... + samples") under their buttons; the choice goes to the editor's services. */
+    enum SaveItem { overwriteItem = 1000, saveAsNewItem = 1001, saveAsItem = 1002, saveAsWithSamplesItem = 1003 };
     void showSaveMenu();
     void showSaveAsMenu();
 
@@ -43,6 +42,7 @@ public:
         productLabel, makerLabel, undoButton, redoButton, browserButton;
 
 private:
+    EditorServices* services;
     void addBarButton (juce::TextButton&, const juce::String& text, const juce::String& id,
                        const juce::String& tooltip, int edges);
     void showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second);
@@ -110,7 +110,7 @@ public:
 class CenterMainPanel : public ZvGuiBase
 {
 public:
-    CenterMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model);
+    explicit CenterMainPanel (EditorServices& services);
     void resized() override { stepPanel.setBounds (getLocalBounds()); }
     void setStateTree (juce::ValueTree tree) { stepPanel.setStateTree (tree); }
     /** Repaints the step editor's per-step sample panels after a sample load. */
@@ -136,7 +136,7 @@ public:
 class SlicerMainPanel : public ZvGuiBase
 {
 public:
-    explicit SlicerMainPanel (ThumbnailSet& thumbs);
+    explicit SlicerMainPanel (EditorServices& services);
     ~SlicerMainPanel() override;
 
     void resized() override;
@@ -153,8 +153,7 @@ public:
 class PluginMainPanel : public ZvGuiBase, private juce::Timer
 {
 public:
-    PluginMainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model,
-                     juce::Value& presetNameValue);
+    explicit PluginMainPanel (EditorServices& services);
     ~PluginMainPanel() override;
 
     void resized() override;
@@ -180,5 +179,6 @@ public:
     juce::ValueTree stateTree;
 
 private:
+    EditorServices& services;
     void timerCallback() override;
 };

@@ -41,10 +41,8 @@ public:
     static constexpr int defaultWindowWidth = 1280, defaultWindowHeight = 980;
 
     juce::ApplicationProperties appProperties;
-    juce::String currentPresetFile;         // full path of the current preset (not stored)
     juce::String presetFolder;              // not stored
     juce::String browserRootText;           // "brws_root"
-    juce::Value presetName;                 // text on the preset bar (not stored)
     int storedWindowWidth = defaultWindowWidth, storedWindowHeight = defaultWindowHeight;
     float scaleFactor = 0.6f;               // "window_scalefactor", 0.25 .. 8
     bool resizeRightCorner = true;          // "resize_rightcorner"

@@ -2,7 +2,9 @@
 
 #include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
-#include "core/Zelmo2AudioProcessor.h"
+#include "gui/editor/PluginSettingState.h"
+#include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -18,16 +20,22 @@ namespace preset_files
 {
 namespace
 {
-    juce::String unitEntryName (int unit) { return "unit" + juce::String (unit); }
+    /** The archive entry of slicer unit 1..3's sample. */
+    juce::String unitEntryName (int unit) { return StateKeys::HostState::sampleEntry (unit - 1); }
 
-    juce::ValueTree unitTree (Zelmo2AudioProcessor& p, int unit)
+    juce::ValueTree unitTree (EditorServices& p, int unit)
     {
-        return p.stateRoot.getChildWithName ("slicertree").getChildWithName (unitEntryName (unit) + "tree");
+        return p.getStateRoot().getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit - 1));
     }
 
-    bool rootSaysSamples (Zelmo2AudioProcessor& p)
+    bool rootSaysSamples (EditorServices& p)
     {
-        return (int) p.stateRoot.getProperty ("V_a", 0) > 0;
+        return (int) p.getStateRoot().getProperty (StateKeys::Root::presetSamples, 0) > 0;
+    }
+
+    bool isRegularFile (const juce::File& file)
+    {
+        return StatePaths::isRegularFile (file.getFullPathName());
     }
 
     /** Reads at most `limit` bytes of a stream; false when it holds more. */
@@ -38,12 +46,13 @@ namespace
     }
 
     /** The entry "unit<n>" of the archive the current preset was loaded from, read into memory. */
-    bool entryOfLoadedArchive (Zelmo2AudioProcessor& p, int unit, juce::MemoryBlock& data)
+    bool entryOfLoadedArchive (EditorServices& p, int unit, juce::MemoryBlock& data)
     {
-        if (! Zelmo2AudioProcessor::isRegularFile (p.presetArchive))
+        const auto archive = p.getPresetArchive();
+        if (! isRegularFile (archive))
             return false;
 
-        juce::ZipFile zip (p.presetArchive);
+        juce::ZipFile zip (archive);
         const auto index = zip.getIndexOfFileName (unitEntryName (unit), false);
         if (index < 0)
             return false;
@@ -53,7 +62,7 @@ namespace
     }
 
     /** The sample the processor holds for a unit, as a 24-bit WAV in memory. */
-    bool sampleAsWav (Zelmo2AudioProcessor& p, int unit, juce::MemoryBlock& data)
+    bool sampleAsWav (EditorServices& p, int unit, juce::MemoryBlock& data)
     {
         juce::AudioBuffer<float> sample;
         double rate = 0.0;
@@ -104,10 +113,10 @@ namespace
         files.sort (order);
     }
 
-    bool writeArchiveFile (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+    bool writeArchiveFile (EditorServices& p, const juce::File& archive, bool withSamples)
     {
         using namespace PresetFiles;
-        p.presetName = archive.getFileNameWithoutExtension();
+        p.getPresetName() = archive.getFileNameWithoutExtension();
         const auto xml = p.createPresetXml (withSamples, archive);
 
         // The state entry comes from memory: no loose state file is made beside the archive.
@@ -166,7 +175,7 @@ juce::File PresetFiles::archiveForChosenPath (const juce::String& chosenPath)
 PresetFiles::ReadResult PresetFiles::readArchive (const juce::File& archive)
 {
     ReadResult result;
-    if (! Zelmo2AudioProcessor::isRegularFile (archive))
+    if (! preset_files::isRegularFile (archive))
         return result;
 
     juce::ZipFile zip (archive);
@@ -189,24 +198,24 @@ PresetFiles::ReadResult PresetFiles::readArchive (const juce::File& archive)
     return result;
 }
 
-bool PresetFiles::isEmbeddableSample (Zelmo2AudioProcessor& p, const juce::String& path)
+bool PresetFiles::isEmbeddableSample (EditorServices& p, const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path) || ! Zelmo2AudioProcessor::isRegularFile (juce::File (path)))
+    if (! juce::File::isAbsolutePath (path) || ! preset_files::isRegularFile (juce::File (path)))
         return false;
 
     const auto reader = SampleFileGuard::openReader (juce::File (path), true);
     return reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples > 0
-        && (double) reader->lengthInSamples / reader->sampleRate < (double) p.maxSampleSeconds;
+        && (double) reader->lengthInSamples / reader->sampleRate < (double) p.getMaxSampleSeconds();
 }
 
-int PresetFiles::addUnitSamplesToArchive (Zelmo2AudioProcessor& p, juce::ZipFile::Builder& builder)
+int PresetFiles::addUnitSamplesToArchive (EditorServices& p, juce::ZipFile::Builder& builder)
 {
     const auto now = juce::Time::getCurrentTime();
     int added = 0;
 
     for (int unit = 1; unit <= 3; ++unit)
     {
-        const auto fname = preset_files::unitTree (p, unit).getProperty ("E_0_fname", "").toString();
+        const auto fname = preset_files::unitTree (p, unit).getProperty (StateKeys::Slicer::fileName, "").toString();
         if (fname.isEmpty())
             continue;
 
@@ -233,58 +242,61 @@ int PresetFiles::addUnitSamplesToArchive (Zelmo2AudioProcessor& p, juce::ZipFile
     return added;
 }
 
-bool PresetFiles::writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+bool PresetFiles::writeArchive (EditorServices& p, const juce::File& archive, bool withSamples)
 {
     const auto folder = archive.getParentDirectory();
     if (! folder.createDirectory() || ! folder.hasWriteAccess() || archive.isDirectory())
         return false;
 
     // A save that fails changes nothing: the name and the root's sample properties go back.
-    const auto previousName = p.presetName.toString();
-    const auto previousFlag = p.stateRoot.getProperty ("V_a"), previousPath = p.stateRoot.getProperty ("V_b");
+    auto root = p.getStateRoot();
+    const auto previousName = p.getPresetName().toString();
+    const auto previousFlag = root.getProperty (StateKeys::Root::presetSamples), previousPath = root.getProperty (StateKeys::Root::samplePath);
     if (preset_files::writeArchiveFile (p, archive, withSamples))
         return true;
 
-    p.presetName = previousName;
-    for (auto [id, value] : { std::pair { "V_a", previousFlag }, std::pair { "V_b", previousPath } })
+    p.getPresetName() = previousName;
+    for (auto [id, value] : { std::pair { StateKeys::Root::presetSamples, previousFlag },
+                              std::pair { StateKeys::Root::samplePath, previousPath } })
     {
         if (value.isVoid())
-            p.stateRoot.removeProperty (id, nullptr);
+            root.removeProperty (id, nullptr);
         else
-            p.stateRoot.setProperty (id, value, nullptr);
+            root.setProperty (id, value, nullptr);
     }
     return false;
 }
 
-bool PresetFiles::saveAs (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+bool PresetFiles::saveAs (EditorServices& p, const juce::File& archive, bool withSamples)
 {
     if (! writeArchive (p, archive, withSamples))
         return false;
 
-    p.presetFolder = archive.getParentDirectory().getFullPathName();
-    p.currentPresetFile = archive.getFullPathName();
+    p.getSettings().presetFolder = archive.getParentDirectory().getFullPathName();
+    p.setCurrentPresetFile (archive.getFullPathName());
     return true;
 }
 
-bool PresetFiles::saveCurrent (Zelmo2AudioProcessor& p)
+bool PresetFiles::saveCurrent (EditorServices& p)
 {
-    if (p.currentPresetFile.isEmpty() || ! juce::File::isAbsolutePath (p.currentPresetFile))
+    const auto current = p.getCurrentPresetFile();
+    if (current.isEmpty() || ! juce::File::isAbsolutePath (current))
         return false;
 
-    const auto archive = juce::File (p.currentPresetFile).withFileExtension (archiveExtension);
+    const auto archive = juce::File (current).withFileExtension (archiveExtension);
     if (! archive.getParentDirectory().hasWriteAccess())
         return false;
     return writeArchive (p, archive, preset_files::rootSaysSamples (p));
 }
 
-bool PresetFiles::load (Zelmo2AudioProcessor& p, const juce::File& archive)
+bool PresetFiles::load (EditorServices& p, const juce::File& archive)
 {
     auto read = readArchive (archive);
-    if (read.state == nullptr || ! read.state->hasTagName ("ZELMO2FREE"))
+    if (read.state == nullptr || ! read.state->hasTagName (StateKeys::HostState::tag))
         return false;
 
-    p.currentPresetFile = archive.getFullPathName();
-    p.presetFolder = archive.getParentDirectory().getFullPathName();
+    p.setCurrentPresetFile (archive.getFullPathName());
+    p.getSettings().presetFolder = archive.getParentDirectory().getFullPathName();
     p.restorePresetFromArchive (*read.state, archive.getFileNameWithoutExtension(), archive, read.numEntries > 1);
     return true;
 }
@@ -380,21 +392,21 @@ ZvMainMenuHandler::ZvMainMenuHandler()
 juce::PopupMenu ZvMainMenuHandler::createMainMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (100000006, "Set Preset Folder Location");
-    menu.addItem (100000007, "Open Preset Folder");
+    menu.addItem (presetFolderItem, "Set Preset Folder Location");
+    menu.addItem (openPresetFolderItem, "Open Preset Folder");
     menu.addSeparator();
     juce::PopupMenu resize;
-    for (int i = 0; i < 16; ++i)
-        resize.addItem (100000019 + i, juce::String (50 + 10 * i) + "%");
+    for (int i = 0; i <= lastSizeItem - firstSizeItem; ++i)
+        resize.addItem (firstSizeItem + i, juce::String (50 + 10 * i) + "%");
     menu.addSubMenu ("Resize", resize);
     menu.addSeparator();
-    menu.addItem (100000014, "Reset Window Size");
+    menu.addItem (resetSizeItem, "Reset Window Size");
     menu.addSeparator();
-    menu.addItem (100000008, "Visit Zv-Plugins");
-    menu.addItem (100000009, "Go to Manual Page");
-    menu.addItem (100000010, "Bug Report");
+    menu.addItem (homePageItem, "Visit Zv-Plugins");
+    menu.addItem (manualItem, "Go to Manual Page");
+    menu.addItem (contactItem, "Bug Report");
     menu.addSeparator();
-    menu.addItem (100000013, "About");
+    menu.addItem (aboutItem, "About");
     return menu;
 }
 

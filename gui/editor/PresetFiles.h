@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class Zelmo2AudioProcessor;
+class EditorServices;
 
 namespace PresetFiles
 {
@@ -46,31 +46,31 @@ namespace PresetFiles
 
     /** Whether a unit's sample file may go into an archive: an absolute path of a regular file
         that an audio reader opens and that lasts less than the import's length limit. */
-    bool isEmbeddableSample (Zelmo2AudioProcessor&, const juce::String& path);
+    bool isEmbeddableSample (EditorServices&, const juce::String& path);
 
     /** Adds "unit1".."unit3" for the units that have a sample name: the unit's own file when it
         may be embedded, else the same entry of the archive the current preset was loaded from,
         else the sample the processor holds as a 24-bit WAV written in memory. Returns the number
         of entries added. */
-    int addUnitSamplesToArchive (Zelmo2AudioProcessor&, juce::ZipFile::Builder&);
+    int addUnitSamplesToArchive (EditorServices&, juce::ZipFile::Builder&);
 
-    /** Writes the preset `archive` from the processor's state: the preset name becomes the
+    /** Writes the preset `archive` from the plug-in's state: the preset name becomes the
         archive's name, then the state and (withSamples) the samples go into a temporary file in
         the same folder that replaces the archive only when it is complete. The folder is created
         when missing. False when nothing could be written; the old archive is then unchanged. */
-    bool writeArchive (Zelmo2AudioProcessor&, const juce::File& archive, bool withSamples);
+    bool writeArchive (EditorServices&, const juce::File& archive, bool withSamples);
 
     /** Save As to `archive`: writes it and makes it the current preset (path, folder, name). */
-    bool saveAs (Zelmo2AudioProcessor&, const juce::File& archive, bool withSamples);
+    bool saveAs (EditorServices&, const juce::File& archive, bool withSamples);
 
     /** Save: rewrites the current preset's archive, with samples when "V_a" of the state says
         the preset carries them. False (and nothing written) without a current preset or when its
         folder cannot be written. */
-    bool saveCurrent (Zelmo2AudioProcessor&);
+    bool saveCurrent (EditorServices&);
 
-    /** Loads a preset archive into the processor; true when a state was restored. A file that is
+    /** Loads a preset archive into the plug-in; true when a state was restored. A file that is
         not a preset changes nothing. */
-    bool load (Zelmo2AudioProcessor&, const juce::File& archive);
+    bool load (EditorServices&, const juce::File& archive);
 
     /** Starts `xdg-open` with one argument (a folder or a web address) as its own process, without
         a shell (Windows: the shell opens the folder or address). */
@@ -85,6 +85,18 @@ class ZvMainMenuHandler
 public:
     ZvMainMenuHandler();
     virtual ~ZvMainMenuHandler() = default;
+
+    /** The main menu's item ids; the preset menu's items are 1 .. the number of presets. */
+    enum MenuItem
+    {
+        saveItem = 100000001, saveAsItem = 100000002, presetFolderItem = 100000006, openPresetFolderItem = 100000007,
+        homePageItem = 100000008, manualItem = 100000009, contactItem = 100000010, aboutItem = 100000013,
+        resetSizeItem = 100000014,
+        /** "50%" .. "200%": the sixteen sizes of the resize menu. */
+        firstSizeItem = 100000019, lastSizeItem = 100000034,
+        /** Preset items lie below it. */
+        firstMainMenuItem = 100000000
+    };
 
     /** A main-menu or preset-menu item was chosen (ids above 0). */
     virtual void menuItemChosen (int itemId) { juce::ignoreUnused (itemId); }

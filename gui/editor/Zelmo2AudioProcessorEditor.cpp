@@ -1,14 +1,17 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
+#include "core/EditorCommands.h"
 #include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
+#include "gui/editor/PluginSettingState.h"
+#include "model/StateKeys.h"
 
 Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       owner (p),
       backdrop (palette->frameBackdrop),
-      browser (p.bookmarkTree, p.browserFolder),
+      browser (p.getSettings().bookmarkTree, p.browserFolder, &services),
       thumbnails (p.thumbnails),
       stateTree (p.stateRoot)
 {
@@ -23,12 +26,12 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     addAndMakeVisible (backdrop);
     addAndMakeVisible (browser);
 
-    mainPanel = std::make_unique<PluginMainPanel> (p.treeState, p.thumbnails, p.masterData, p.presetName);
+    mainPanel = std::make_unique<PluginMainPanel> (services);
     addAndMakeVisible (*mainPanel);
 
     // The size comes from the stored scale alone; the limits below then clamp it (a stored 8
     // opens at the largest size, 5120 x 3120, and is stored back as 4).
-    const auto scale = juce::jmax (p.scaleFactor, 0.25f);
+    const auto scale = juce::jmax (p.getSettings().scaleFactor, 0.25f);
     setSize ((int) ((float) designWidth * scale), (int) ((float) designHeight * scale));
 
     setResizeLimits (designWidth / 4, designHeight / 4, designWidth * 4, designHeight * 4);
@@ -38,13 +41,13 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     backdrop.toBack();
     addChildComponent (gestureGuard);
     owner.addRestoreListener (this);
-    startTimer (1, 300);
+    startTimer (firstTreeTimer, 300);
 }
 
 Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
 {
     owner.removeRestoreListener (this);
-    for (int id = 0; id <= dragEndRepaintTimer; ++id)
+    for (int id = 0; id <= lastTimer; ++id)
         stopTimer (id);
     storeWindowSize();
 
@@ -78,14 +81,15 @@ void Zelmo2AudioProcessorEditor::resized()
     }
     if (messageWindow != nullptr)
         messageWindow->setBounds (getLocalBounds());
-    startTimer (5, 500);
+    startTimer (windowSizeTimer, 500);
 }
 
 void Zelmo2AudioProcessorEditor::storeWindowSize()
 {
-    owner.setWindowSize (getWidth(), getHeight());
-    owner.setScaleFactor ((float) juce::jmax (getWidth(), 1) / (float) juce::jmax (designWidth, 1));
-    owner.saveSettings();
+    auto& settings = owner.getSettings();
+    settings.setWindowSize (getWidth(), getHeight());
+    settings.setScaleFactor ((float) juce::jmax (getWidth(), 1) / (float) juce::jmax (designWidth, 1));
+    settings.saveSettings();
 }
 
 void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
@@ -93,14 +97,14 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case 0:
+        case refreshTimer:
             if (mainPanel != nullptr)
             {
                 mainPanel->centrePanel.layoutChildren();
                 mainPanel->refresh();
             }
             break;
-        case 1:
+        case firstTreeTimer:
             if (owner.stateReady.load())
             {
                 if (mainPanel != nullptr)
@@ -108,16 +112,16 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
                 browser.setStateTree (owner.stateRoot);
             }
             break;
-        case 2:
-            handleCommandMessage (4000);
-            handleCommandMessage (1000);
-            handleCommandMessage (1001);
+        case presetLoadedTimer:
+            handleCommandMessage (EditorCommands::stateReplaced);
+            handleCommandMessage (EditorCommands::refresh);
+            handleCommandMessage (EditorCommands::slicePointsWritten);
             break;
-        case 3:
+        case slicerPageTimer:
             if (mainPanel != nullptr)
                 mainPanel->selectSlicerTab();
             break;
-        case 5:
+        case windowSizeTimer:
             storeWindowSize();
             break;
         case dragEndRepaintTimer:
@@ -132,25 +136,25 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
 {
     switch (commandId)
     {
-        case 1000:
+        case EditorCommands::refresh:
             if (mainPanel != nullptr)
                 mainPanel->refresh();
             break;
-        case 4000:
+        case EditorCommands::stateReplaced:
             rebindPanels();
             break;
-        case 3000:
+        case EditorCommands::stepPatternSwitched:
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshAllSteps();
             break;
-        case 5000:
+        case EditorCommands::unitStepsRotated:
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshUnitStepPanels (owner.lastRotatedUnit);
             break;
-        case 6000:
-            startTimer (4, 100);
+        case EditorCommands::editorSeen:
+            startTimer (editorSeenTimer, 100);
             break;
-        case 1001:
+        case EditorCommands::slicePointsWritten:
             // A sample import has written new slice points: the pages whose record changed show
             // them (the others keep their markers, and a drag on them).
             if (mainPanel != nullptr)
@@ -224,11 +228,11 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
 void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& path)
 {
     const int unit = (int) owner.getParameterValue (owner.parameterTable.indexOf ("Z_a"));
-    auto unitTree = stateTree.getChildWithName ("slicertree").getChildWithName ("unit" + juce::String (unit + 1) + "tree");
+    auto unitTree = stateTree.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
     if (unitTree.isValid())
-        unitTree.setProperty ("E_0_fname", path, nullptr);
+        unitTree.setProperty (StateKeys::Slicer::fileName, path, nullptr);
     owner.importSampleToUnit (juce::File (path), -1, true);
-    startTimer (0, 100);
+    startTimer (refreshTimer, 100);
 }
 
 void Zelmo2AudioProcessorEditor::loadBrowserSelection()
@@ -252,8 +256,8 @@ void Zelmo2AudioProcessorEditor::previewSampleRegion (int unit, float start, flo
 void Zelmo2AudioProcessorEditor::loadPresetFile (const juce::String& path)
 {
     if (juce::File::isAbsolutePath (path))
-        PresetFiles::load (owner, juce::File (path));
-    startTimer (2, 300);
+        PresetFiles::load (services, juce::File (path));
+    startTimer (presetLoadedTimer, 300);
 }
 
 //==================================================================================================
@@ -261,22 +265,22 @@ void Zelmo2AudioProcessorEditor::menuItemChosen (int id)
 {
     switch (id)
     {
-        case 100000001: savePreset (false, false); break;
-        case 100000002: savePreset (true, false); break;
-        case 100000006: owner.choosePresetFolder(); break;
-        case 100000007: openPresetFolder(); break;
-        case 100000008: PresetFiles::openWithDesktop (homeLink); break;
-        case 100000009: PresetFiles::openWithDesktop (manualLink); break;
-        case 100000010: PresetFiles::openWithDesktop (contactLink); break;
-        case 100000013: showAboutBox(); break;
-        case 100000014: setBounds (getX(), getY(), (int) (designWidth * 0.6f), (int) (designHeight * 0.6f)); break;
+        case saveItem: savePreset (false, false); break;
+        case saveAsItem: savePreset (true, false); break;
+        case presetFolderItem: owner.getSettings().choosePresetFolder(); break;
+        case openPresetFolderItem: openPresetFolder(); break;
+        case homePageItem: PresetFiles::openWithDesktop (homeLink); break;
+        case manualItem: PresetFiles::openWithDesktop (manualLink); break;
+        case contactItem: PresetFiles::openWithDesktop (contactLink); break;
+        case aboutItem: showAboutBox(); break;
+        case resetSizeItem: setBounds (getX(), getY(), (int) (designWidth * 0.6f), (int) (designHeight * 0.6f)); break;
         default:
-            if (id >= 100000019 && id <= 100000034)
+            if (id >= firstSizeItem && id <= lastSizeItem)
             {
-                const auto f = ((float) (id - 100000019) * 0.1f + 0.5f) * 0.6f;
+                const auto f = ((float) (id - firstSizeItem) * 0.1f + 0.5f) * 0.6f;
                 setBounds (getX(), getY(), (int) ((float) designWidth * f), (int) ((float) designHeight * f));
             }
-            else if (id > 0 && id < 100000000)
+            else if (id > 0 && id < firstMainMenuItem)
             {
                 loadPresetByIndex (id);
             }
@@ -286,7 +290,7 @@ void Zelmo2AudioProcessorEditor::menuItemChosen (int id)
 
 void Zelmo2AudioProcessorEditor::showPresetMenu (juce::Button& button)
 {
-    const auto folder = owner.presetLocation.toString();
+    const auto folder = owner.getSettings().presetLocation.toString();
     if (folder.isNotEmpty())
         ZvMainMenuHandler::showPresetMenu (getLocalBounds(), button, folder, owner.currentPresetFile, this);
     button.setState (juce::Button::buttonNormal);
@@ -297,14 +301,14 @@ void Zelmo2AudioProcessorEditor::stepPreset (bool next)
 {
     const auto current = owner.currentPresetFile;
     const auto name = current.isNotEmpty() ? juce::String() : owner.presetName.toString();
-    const int id = findNeighbourPreset (next, current, owner.presetLocation.toString(), name);
+    const int id = findNeighbourPreset (next, current, owner.getSettings().presetLocation.toString(), name);
     if (id > 0 && (int) presetList.size() >= id)
         menuItemChosen (id);
 }
 
 void Zelmo2AudioProcessorEditor::loadPresetByIndex (int id)
 {
-    const auto file = getPresetFile (id, owner.presetLocation.toString());
+    const auto file = getPresetFile (id, owner.getSettings().presetLocation.toString());
     if (file.existsAsFile())
         loadPresetFile (file.getFullPathName());
 }
@@ -315,15 +319,16 @@ void Zelmo2AudioProcessorEditor::savePreset (bool saveAs, bool withSamples)
     {
         if (owner.currentPresetFile.isNotEmpty())
         {
-            PresetFiles::saveCurrent (owner);
+            PresetFiles::saveCurrent (services);
             return;
         }
-        withSamples = (int) owner.stateRoot.getProperty ("V_a", 0) > 0;
+        withSamples = (int) owner.stateRoot.getProperty (StateKeys::Root::presetSamples, 0) > 0;
     }
 
     // The first save makes the preset folder, so that the dialog opens in it.
-    auto start = juce::File (owner.presetFolder.isNotEmpty() ? owner.presetFolder : owner.presetLocation.toString());
-    if (juce::File::isAbsolutePath (start.getFullPathName()) && owner.presetFolder.isEmpty())
+    const auto& settings = owner.getSettings();
+    auto start = juce::File (settings.presetFolder.isNotEmpty() ? settings.presetFolder : settings.presetLocation.toString());
+    if (juce::File::isAbsolutePath (start.getFullPathName()) && settings.presetFolder.isEmpty())
         start.createDirectory();
 
     presetChooser = std::make_unique<juce::FileChooser> ("Save preset as...", start, juce::String(), true, false, this);
@@ -370,13 +375,13 @@ void Zelmo2AudioProcessorEditor::presetFileChosen (const juce::FileChooser& choo
 
 void Zelmo2AudioProcessorEditor::writeChosenPreset (const juce::File& archive, bool withSamples)
 {
-    PresetFiles::saveAs (owner, archive, withSamples);
+    PresetFiles::saveAs (services, archive, withSamples);
 }
 
 void Zelmo2AudioProcessorEditor::openPresetFolder()
 {
     // Only a folder is opened, and never through a shell.
-    const auto location = owner.presetLocation.toString();
+    const auto location = owner.getSettings().presetLocation.toString();
     if (juce::File::isAbsolutePath (location) && juce::File (location).isDirectory())
         PresetFiles::openWithDesktop (juce::File (location).getFullPathName());
 }
@@ -405,3 +410,128 @@ void Zelmo2AudioProcessorEditor::closeMessageWindow()
     // JUCE's mouse dispatch allows a component to be deleted inside its own mouseDown.
     messageWindow.reset();
 }
+
+//==================================================================================================
+ProcessorEditorServices::ProcessorEditorServices (Zelmo2AudioProcessor& p, Zelmo2AudioProcessorEditor* e)
+    : processor (p), editor (e)
+{
+}
+
+juce::ValueTree ProcessorEditorServices::getStateRoot() { return processor.stateRoot; }
+juce::AudioProcessorValueTreeState& ProcessorEditorServices::getParameters() { return processor.treeState; }
+MasterData& ProcessorEditorServices::getMasterData() { return processor.masterData; }
+ThumbnailSet& ProcessorEditorServices::getThumbnails() { return processor.thumbnails; }
+int ProcessorEditorServices::getParameterIndex (const juce::String& id) { return processor.parameterTable.indexOf (id); }
+float ProcessorEditorServices::getParameterValue (int index) { return processor.getParameterValue (index); }
+void ProcessorEditorServices::setParameterValue (int index, float value) { processor.setParameterValue (index, value); }
+
+void ProcessorEditorServices::previewSlice (int unit, float start, float end) { processor.previewSlice (unit, start, end); }
+void ProcessorEditorServices::previewFile (const juce::String& path, bool start) { processor.previewFile (path, start); }
+void ProcessorEditorServices::queuePreviewNote (int pad) { processor.queuePreviewNote (pad); }
+
+void ProcessorEditorServices::loadSampleIntoCurrentUnit (const juce::String& path)
+{
+    if (editor != nullptr)
+        editor->loadSampleIntoCurrentUnit (path);
+}
+
+void ProcessorEditorServices::loadBrowserSelection()
+{
+    if (editor != nullptr)
+        editor->loadBrowserSelection();
+}
+
+void ProcessorEditorServices::showCurrentSlicerPageSoon()
+{
+    if (editor != nullptr)
+        editor->startTimer (Zelmo2AudioProcessorEditor::slicerPageTimer, 100);
+}
+
+void ProcessorEditorServices::copyStepPattern (int source, int target) { processor.copyStepPattern (source, target); }
+void ProcessorEditorServices::clearStepPattern (int pattern) { processor.clearStepPattern (pattern); }
+void ProcessorEditorServices::copyGridPattern (int source, int target) { processor.copyGridPattern (source, target); }
+void ProcessorEditorServices::clearUnsetSteps (int unit, const juce::uint8* keep) { processor.clearUnsetSteps (unit, keep); }
+void ProcessorEditorServices::rotateUnitSteps (int unit, int direction) { processor.rotateUnitSteps (unit, direction); }
+
+int& ProcessorEditorServices::getPatternCopySource (bool stepPatterns)
+{
+    return stepPatterns ? processor.stepCopySource : processor.gridCopySource;
+}
+
+void ProcessorEditorServices::showMainMenu (juce::Component& button)
+{
+    if (editor != nullptr)
+        editor->showMainMenu (editor->getLocalBounds(), button, editor);
+}
+
+void ProcessorEditorServices::showPresetMenu (juce::Button& button)
+{
+    if (editor != nullptr)
+        editor->showPresetMenu (button);
+}
+
+void ProcessorEditorServices::stepPreset (bool next)
+{
+    if (editor != nullptr)
+        editor->stepPreset (next);
+}
+
+void ProcessorEditorServices::savePreset (bool saveAs, bool withSamples)
+{
+    if (editor != nullptr)
+        editor->savePreset (saveAs, withSamples);
+}
+
+void ProcessorEditorServices::loadPresetFile (const juce::String& path)
+{
+    if (editor != nullptr)
+        editor->loadPresetFile (path);
+}
+
+PluginSettingState& ProcessorEditorServices::getSettings() { return processor.getSettings(); }
+juce::Value& ProcessorEditorServices::getPresetName() { return processor.presetName; }
+juce::String ProcessorEditorServices::getCurrentPresetFile() { return processor.currentPresetFile; }
+void ProcessorEditorServices::setCurrentPresetFile (const juce::String& path) { processor.currentPresetFile = path; }
+juce::Value& ProcessorEditorServices::getBrowserFolder() { return processor.browserFolder; }
+
+std::unique_ptr<juce::XmlElement> ProcessorEditorServices::createPresetXml (bool withSamples, const juce::File& archive)
+{
+    return processor.createPresetXml (withSamples, archive);
+}
+
+void ProcessorEditorServices::restorePresetFromArchive (const juce::XmlElement& state, const juce::String& presetName,
+                                                        const juce::File& archive, bool archiveHasSamples)
+{
+    processor.restorePresetFromArchive (state, presetName, archive, archiveHasSamples);
+}
+
+juce::File ProcessorEditorServices::getPresetArchive() { return processor.presetArchive; }
+juce::int64 ProcessorEditorServices::getMaxArchiveEntryBytes() { return processor.getMaxArchiveEntryBytes(); }
+
+bool ProcessorEditorServices::copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate)
+{
+    return processor.copySampleSlot (slot, destination, sampleRate);
+}
+
+float ProcessorEditorServices::getMaxSampleSeconds() { return processor.maxSampleSeconds; }
+
+juce::Value& ProcessorEditorServices::getModRefreshValue() { return processor.modRefreshValue; }
+juce::Value& ProcessorEditorServices::getModSourceValue() { return processor.modSourceValue; }
+const juce::StringArray& ProcessorEditorServices::getModSourceNames() { return processor.modSourceNames; }
+
+int ProcessorEditorServices::getStepSourcePolarity (int source)
+{
+    return juce::isPositiveAndBelow (source, (int) processor.stepSourceEnabled.size()) ? processor.stepSourceEnabled[(size_t) source] : 0;
+}
+
+int ProcessorEditorServices::isModSourceAvailable (int source, int track) { return processor.isModSourceAvailable (source, track); }
+
+juce::Component* ProcessorEditorServices::getCalloutParent() { return editor; }
+
+void ProcessorEditorServices::postEditorCommand (int commandId)
+{
+    if (editor != nullptr)
+        editor->postCommandMessage (commandId);
+}
+
+bool ProcessorEditorServices::refusesDrop() { return editor != nullptr && editor->refusesDrop(); }

@@ -9,11 +9,77 @@
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
 #include "gui/editor/RestoreGestureGuard.h"
-#include "gui/editor/StandInPanels.h"
+#include "gui/kit/EditorServices.h"
 
 #include "core/StateRestoreListener.h"
 
 class Zelmo2AudioProcessor;
+class Zelmo2AudioProcessorEditor;
+
+/** The editor's services to its panels (gui/kit/EditorServices.h), over the processor and the
+    editor itself. Without an editor (a test's, over a processor alone) the editor's own parts do
+    nothing: the browser, the window, the menus and the preset dialogs. */
+class ProcessorEditorServices final : public EditorServices
+{
+public:
+    explicit ProcessorEditorServices (Zelmo2AudioProcessor& processor, Zelmo2AudioProcessorEditor* editor = nullptr);
+
+    juce::ValueTree getStateRoot() override;
+    juce::AudioProcessorValueTreeState& getParameters() override;
+    MasterData& getMasterData() override;
+    ThumbnailSet& getThumbnails() override;
+    int getParameterIndex (const juce::String& id) override;
+    float getParameterValue (int index) override;
+    void setParameterValue (int index, float value) override;
+
+    void previewSlice (int unit, float start, float end) override;
+    void previewFile (const juce::String& path, bool start) override;
+    void queuePreviewNote (int pad) override;
+
+    void loadSampleIntoCurrentUnit (const juce::String& path) override;
+    void loadBrowserSelection() override;
+    void showCurrentSlicerPageSoon() override;
+
+    void copyStepPattern (int source, int target) override;
+    void clearStepPattern (int pattern) override;
+    void copyGridPattern (int source, int target) override;
+    void clearUnsetSteps (int unit, const juce::uint8* keep) override;
+    void rotateUnitSteps (int unit, int direction) override;
+    int& getPatternCopySource (bool stepPatterns) override;
+
+    void showMainMenu (juce::Component& button) override;
+    void showPresetMenu (juce::Button& button) override;
+    void stepPreset (bool next) override;
+    void savePreset (bool saveAs, bool withSamples) override;
+    void loadPresetFile (const juce::String& path) override;
+
+    PluginSettingState& getSettings() override;
+    juce::Value& getPresetName() override;
+    juce::String getCurrentPresetFile() override;
+    void setCurrentPresetFile (const juce::String& path) override;
+    juce::Value& getBrowserFolder() override;
+    std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive) override;
+    void restorePresetFromArchive (const juce::XmlElement& state, const juce::String& presetName, const juce::File& archive,
+                                   bool archiveHasSamples) override;
+    juce::File getPresetArchive() override;
+    juce::int64 getMaxArchiveEntryBytes() override;
+    bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate) override;
+    float getMaxSampleSeconds() override;
+
+    juce::Value& getModRefreshValue() override;
+    juce::Value& getModSourceValue() override;
+    const juce::StringArray& getModSourceNames() override;
+    int getStepSourcePolarity (int source) override;
+    int isModSourceAvailable (int source, int track) override;
+
+    juce::Component* getCalloutParent() override;
+    void postEditorCommand (int commandId) override;
+    bool refusesDrop() override;
+
+private:
+    Zelmo2AudioProcessor& processor;
+    Zelmo2AudioProcessorEditor* const editor;
+};
 
 /** The editor: the sample browser on the left and the main panel on the right, laid out once in a
     1280 x 780 design and scaled as a whole to the window; it remembers the window's size and scale
@@ -64,6 +130,8 @@ public:
     /** Starts the preview of a file (decoded off the audio thread), or with start false stops it. */
     void previewFile (const juce::String& path, bool start);
     Zelmo2AudioProcessor& getProcessor() noexcept { return owner; }
+    /** What the editor's panels are built over. */
+    EditorServices& getServices() noexcept { return services; }
     BrowserMainPanel& getBrowser() noexcept { return browser; }
 
     /** Loads a preset archive (a dropped file, a menu item, a step); the panels refresh 300 ms later. */
@@ -84,7 +152,13 @@ public:
     void openPresetFolder();
 
     static constexpr int designWidth = 1280, designHeight = 780;
-    static constexpr int dragEndRepaintTimer = 6;
+
+    /** The editor's timers: a refresh after a sample load, the first tree hand-over, the refresh
+        after a preset load, the slicer page of the current unit, the one the processor's first
+        sight of the editor starts (it does nothing but stop), the stored window size, the repaint
+        after a drag's image has gone. */
+    enum TimerId { refreshTimer = 0, firstTreeTimer = 1, presetLoadedTimer = 2, slicerPageTimer = 3, editorSeenTimer = 4,
+                   windowSizeTimer = 5, dragEndRepaintTimer = 6, lastTimer = dragEndRepaintTimer };
     static constexpr double aspectRatio = (double) designWidth / designHeight;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
@@ -97,6 +171,7 @@ private:
     void rebindPanels();
 
     Zelmo2AudioProcessor& owner;
+    ProcessorEditorServices services { owner, this };
     juce::SharedResourcePointer<ZvCLAF_Base> look;
     juce::SharedResourcePointer<GuiPalette> palette;
     ZvBgComp backdrop;

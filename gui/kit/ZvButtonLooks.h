@@ -6,7 +6,7 @@
 // paints (the curve tile keeps a reference to the shared curve set). One shared instance per
 // class (juce::SharedResourcePointer), as every look of the kit.
 
-#include "dsp/CurveShapeSet.h"
+#include "gui/kit/CurveShapeSet.h"
 #include "gui/kit/ZvLooks.h"
 
 //==================================================================================================

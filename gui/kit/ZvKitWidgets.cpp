@@ -1,6 +1,8 @@
 #include "gui/kit/ZvKitWidgets.h"
 
-#include "core/Zelmo2AudioProcessor.h"
+#include "core/EditorCommands.h"
+#include "gui/kit/EditorServices.h"
+#include "model/StateKeys.h"
 
 namespace zv_kit_widgets
 {
@@ -36,11 +38,6 @@ namespace
         s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         s.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
         s.setRotaryParameters (from * juce::MathConstants<float>::pi, to * juce::MathConstants<float>::pi, true);
-    }
-
-    Zelmo2AudioProcessor* processorOf (juce::AudioProcessorEditor* editor)
-    {
-        return editor != nullptr ? dynamic_cast<Zelmo2AudioProcessor*> (&editor->processor) : nullptr;
     }
 }
 }
@@ -94,7 +91,7 @@ ZvThreeWaySelector::ZvThreeWaySelector (Settings s) : settings (std::move (s))
 
 ZvThreeWaySelector::~ZvThreeWaySelector()
 {
-    stopTimer (0);
+    stopTimer (syncTimer);
     valueSlider.getValueObject().removeListener (this);
     for (auto& b : buttons)
         b.setLookAndFeel (nullptr);
@@ -147,27 +144,27 @@ void ZvThreeWaySelector::buttonClicked (juce::Button* b)
     valueSlider.setValue (index, juce::sendNotificationAsync);
     if (settings.postsCommand)
         if (auto* parent = getParentComponent())
-            parent->postCommandMessage (1000);
+            parent->postCommandMessage (PanelCommands::refresh);
 }
 
 void ZvThreeWaySelector::valueChanged (juce::Value&)
 {
-    startTimer (0, 100);
+    startTimer (syncTimer, 100);
 }
 
 void ZvThreeWaySelector::sliderValueChanged (juce::Slider*)
 {
-    startTimer (0, 100);
+    startTimer (syncTimer, 100);
 }
 
 void ZvThreeWaySelector::timerCallback (int timerId)
 {
-    if (timerId != 0)
+    if (timerId != syncTimer)
         return;
     const int index = (int) valueSlider.getValue();
     if (index != currentIndex && index >= 0 && index <= 2)
         showIndex (index);
-    stopTimer (0);
+    stopTimer (syncTimer);
 }
 
 //==================================================================================================
@@ -217,7 +214,7 @@ ClockTypeButton::ClockTypeButton()
 
 ClockTypeButton::~ClockTypeButton()
 {
-    stopTimer (0);
+    stopTimer (syncTimer);
     attachment.reset();
     for (auto& b : buttons)
         b.setLookAndFeel (nullptr);
@@ -276,9 +273,9 @@ void ConfirmWindow::resized()
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
     font.setHeight (16.0f / (toPoints > 0.0f ? toPoints : 1.0f));
     glyphs.addFittedText (font, message, 9.0f, 12.0f, (float) W, (float) t, juce::Justification::centredLeft, 1, 1.0f);
-    juce::Path text;
-    glyphs.createPath (text);
-    messagePath.setPath (text);
+    juce::Path messageOutline;
+    glyphs.createPath (messageOutline);
+    messagePath.setPath (messageOutline);
 
     const int R = H - t, gap = juce::jmin (R, 20);
     const int rowY = 12 + t + gap, rowH = R - gap;
@@ -398,10 +395,10 @@ void ZvLanePieces::setUpTabButton (juce::Button& b, const juce::String& text, Zv
     b.setColour (juce::TextButton::textColourOffId, palette->buttonTextOff);
 }
 
-void ZvLanePieces::applyPatternMenuResult (Zelmo2AudioProcessor& processor, int result, int bank, int index, bool stepMode)
+void ZvLanePieces::applyPatternMenuResult (EditorServices& services, int result, int bank, int index, bool stepMode)
 {
     const int slot = bank * 8 + index;
-    int& source = stepMode ? processor.stepCopySource : processor.gridCopySource;
+    int& source = services.getPatternCopySource (stepMode);
     if (result == 1)
         source = slot;
     else if (result == 2)
@@ -409,13 +406,13 @@ void ZvLanePieces::applyPatternMenuResult (Zelmo2AudioProcessor& processor, int 
         if (source >= 0 && slot >= 0 && slot != source)
         {
             if (stepMode)
-                processor.copyStepPattern (source, slot);
+                services.copyStepPattern (source, slot);
             else
-                processor.copyGridPattern (source, slot);
+                services.copyGridPattern (source, slot);
         }
     }
     else if (result == 3 && stepMode)
-        processor.clearStepPattern (slot);
+        services.clearStepPattern (slot);
 }
 
 //==================================================================================================
@@ -430,7 +427,7 @@ void FxModKnob::PopupSlider::mouseDown (const juce::MouseEvent& e)
     AniSlider::mouseDown (e);
 }
 
-FxModKnob::FxModKnob()
+FxModKnob::FxModKnob (EditorServices* editorServices) : services (editorServices)
 {
     zkw::setUpKnob (*this, amountKnob, "Mod",
                     "Modulation of this parameter. Right click to assign a modulation source. Left click to adjust amount.",
@@ -446,17 +443,12 @@ FxModKnob::FxModKnob()
 
 FxModKnob::~FxModKnob()
 {
-    for (int id = 0; id <= 5; ++id)
+    for (int id = 0; id <= lastTimer; ++id)
         stopTimer (id);
     sourceSlider.getValueObject().removeListener (this);
     refreshValue.removeListener (this);
     hoveredValue.removeListener (this);
     amountKnob.setLookAndFeel (nullptr);
-}
-
-Zelmo2AudioProcessor* FxModKnob::editorProcessor() const
-{
-    return zkw::processorOf (findParentComponentOfClass<juce::AudioProcessorEditor>());
 }
 
 void FxModKnob::publishAmount()
@@ -473,7 +465,7 @@ void FxModKnob::attachToTree (juce::ValueTree tree, const juce::Identifier& sour
     binder->bindSlider (tree, amountProperty, 0.0, { -1.0, 1.0 }, amountKnob);
     sourceSlider.getValueObject().addListener (this);
     refreshSource();
-    for (int id : { 0, 2, 3 })
+    for (int id : { idleTimer, linkTimer, firstRefreshTimer })
         startTimer (id, 1000);
     publishAmount();
     bound = true;
@@ -511,10 +503,10 @@ void FxModKnob::refreshSource()
     }
 
     int polarity = 0;
-    if (auto* processor = editorProcessor(); processor != nullptr && a > 0)
+    if (services != nullptr && a > 0)
     {
-        const auto& track = processor->masterData.gridTracks[juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)];
-        if (a <= 4) polarity = processor->stepSourceEnabled[(size_t) (a - 1)];
+        const auto& track = services->getMasterData().gridTracks[juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)];
+        if (a <= 4) polarity = services->getStepSourcePolarity (a - 1);
         else if (a <= 6) polarity = track.lfo[a - 5].e.get() ? 1 : 0;
         else if (a <= 10) polarity = 1;
         else if (a <= 12) polarity = track.sampleAndHold[a - 11].d.get() ? 1 : 0;
@@ -549,7 +541,7 @@ juce::PopupMenu FxModKnob::buildSourceMenu() const
 
 void FxModKnob::showSourceMenu()
 {
-    auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    auto* editor = services != nullptr ? services->getCalloutParent() : nullptr;
     if (! isEnabled() || editor == nullptr)
         return;
     juce::Component::SafePointer<FxModKnob> safe (this);
@@ -570,7 +562,7 @@ void FxModKnob::applyMenuResult (int result)
     // builds: it does nothing here.
     if (result != 0 && result != 1000)
         setSourceIndex (result - 1);
-    startTimer (5, 100);
+    startTimer (menuRepaintTimer, 100);
 }
 
 void FxModKnob::setSourceIndex (double v)
@@ -623,11 +615,11 @@ void FxModKnob::itemDropped (const SourceDetails& d)
 
 void FxModKnob::resized()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (idleTimer);
+    stopTimer (blinkTimer);
     amountKnob.setBounds (getLocalBounds());
     if (isShowing())
-        startTimer (2, 2000);
+        startTimer (linkTimer, 2000);
 }
 
 void FxModKnob::valueChanged (juce::Value& v)
@@ -658,17 +650,17 @@ void FxModKnob::valueChanged (juce::Value& v)
         }
     };
     if (a < 1)
-        stopTimer (1);
+        stopTimer (blinkTimer);
     else if (h == -1)
     {
-        stopTimer (1);
+        stopTimer (blinkTimer);
         clearIndicator();
     }
     else if (a == h)
-        startTimer (1, 10);
+        startTimer (blinkTimer, 10);
     else
     {
-        stopTimer (1);
+        stopTimer (blinkTimer);
         clearIndicator();
     }
 }
@@ -677,47 +669,48 @@ void FxModKnob::timerCallback (int id)
 {
     switch (id)
     {
-        case 0: stopTimer (0); break;
-        case 1:
+        case idleTimer: stopTimer (idleTimer); break;
+        case blinkTimer:
         {
-            startTimer (1, 350);
+            startTimer (blinkTimer, 350);
             const bool lit = (int) amountKnob.getProperties()[zkw::indicatorKey] == 1;
             amountKnob.getProperties().set (zkw::indicatorKey, lit ? 0 : 1);
             amountKnob.repaint();
             break;
         }
-        case 2:
+        case linkTimer:
         {
-            auto* processor = editorProcessor();
-            if (! bound || ! isShowing() || processor == nullptr || linked)
+            if (! bound || ! isShowing() || services == nullptr || linked)
                 break;
-            stopTimer (2);
-            refreshValue.referTo (processor->modRefreshValue);
-            hoveredValue.referTo (processor->modSourceValue);
+            stopTimer (linkTimer);
+            refreshValue.referTo (services->getModRefreshValue());
+            hoveredValue.referTo (services->getModSourceValue());
             refreshValue.addListener (this);
             hoveredValue.addListener (this);
             linked = true;
             refreshSource();
-            startTimer (4, 300);
+            startTimer (linkedRefreshTimer, 300);
             break;
         }
-        case 3:
+        case firstRefreshTimer:
             if (isShowing() && ! firstRefresh)
             {
                 firstRefresh = true;
                 refreshSource();
-                stopTimer (3);
+                stopTimer (firstRefreshTimer);
             }
             break;
-        case 4: stopTimer (4); refreshSource(); break;
-        case 5: stopTimer (5); repaint(); break;
+        case linkedRefreshTimer: stopTimer (linkedRefreshTimer); refreshSource(); break;
+        case menuRepaintTimer: stopTimer (menuRepaintTimer); repaint(); break;
         default: break;
     }
 }
 
 //==================================================================================================
-ZvModulatableKnob::ZvModulatableKnob()
+ZvModulatableKnob::ZvModulatableKnob (EditorServices* editorServices)
 {
+    for (auto& ring : rings)
+        ring.services = editorServices;
     zkw::setUpKnob (*this, mainKnob, "----", "Nothing", plainLook.getObject(), 0.3, 1.25f, 2.75f);
     mainKnob.setRange (0.0, 1.0);
     mainKnob.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff000000));
@@ -744,7 +737,7 @@ void ZvModulatableKnob::attachToTree (juce::ValueTree tree, const juce::String& 
 {
     binder->bindSlider (tree, property, defaultValue, range, mainKnob);
     for (int i = 0; i < ringCount; ++i)
-        rings[i].attachToTree (tree, property + juce::String (2 * i + 1), property + juce::String (2 * i + 2));
+        rings[i].attachToTree (tree, StateKeys::modulationPart (property, 2 * i + 1), StateKeys::modulationPart (property, 2 * i + 2));
 }
 
 void ZvModulatableKnob::setRingStyle (int ring, juce::Colour c, int polarity)
@@ -827,8 +820,8 @@ void ZvModulatableKnob::enablementChanged()
 }
 
 //==================================================================================================
-DdItem::DdItem (const juce::String& id, const juce::String& text, juce::Colour colour)
-    : sourceId (id), labelText (text), itemColour (colour)
+DdItem::DdItem (const juce::String& id, const juce::String& text, juce::Colour colour, EditorServices* editorServices)
+    : sourceId (id), labelText (text), itemColour (colour), services (editorServices)
 {
     addAndMakeVisible (icon);
     addAndMakeVisible (label);
@@ -865,13 +858,13 @@ void DdItem::resized()
 
 void DdItem::mouseEnter (const juce::MouseEvent&)
 {
-    publishHoveredModSource (findParentComponentOfClass<juce::AudioProcessorEditor>(), sourceId, true);
+    publishHoveredModSource (services, sourceId, true);
     icon.setFill (zkw::lightened (itemColour, 0.43478262f));
 }
 
 void DdItem::mouseExit (const juce::MouseEvent&)
 {
-    publishHoveredModSource (findParentComponentOfClass<juce::AudioProcessorEditor>(), sourceId, false);
+    publishHoveredModSource (services, sourceId, false);
     icon.setFill (itemColour);
 }
 
@@ -885,15 +878,14 @@ void DdItem::mouseDrag (const juce::MouseEvent& e)
     container->startDragging (sourceId, this, juce::ScaledImage (dragImage, 1.0), true);
 }
 
-void publishHoveredModSource (juce::AudioProcessorEditor* editor, const juce::String& sourceId, bool hovered)
+void publishHoveredModSource (EditorServices* services, const juce::String& sourceId, bool hovered)
 {
-    auto* processor = zkw::processorOf (editor);
-    if (processor == nullptr)
+    if (services == nullptr)
         return;
-    auto& value = processor->modSourceValue;
+    auto& value = services->getModSourceValue();
     if (hovered && value.toString().isNotEmpty())
     {
-        const int index = processor->modSourceNames.indexOf (sourceId);
+        const int index = services->getModSourceNames().indexOf (sourceId);
         value = index >= 0 ? index : 14;
     }
     else

@@ -4,7 +4,7 @@
 // and the set-up pieces of the lane widgets, and the modulatable knob with its rings and the
 // modulation drag item (built for pages this edition does not construct). Message thread only.
 
-#include "dsp/CurveShapeSet.h"
+#include "dsp/ModSourceNameTable.h"
 #include "dsp/ShaperTables.h"
 #include "gui/kit/ZvButtonLooks.h"
 #include "gui/kit/ZvControlLooks.h"
@@ -12,7 +12,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Zelmo2AudioProcessor;
+class EditorServices;
 
 //==================================================================================================
 /** Sets up one button of a selector: child of `parent`, text, toggling on click, "fontsize" and
@@ -41,6 +41,8 @@ public:
 
     void resized() override;
     void timerCallback (int timerId) override;
+    /** The timer that shows the slider's value one message later. */
+    static constexpr int syncTimer = 0;
     void buttonClicked (juce::Button*);
     void valueChanged (juce::Value&) override;
     void sliderValueChanged (juce::Slider*) override;
@@ -155,9 +157,9 @@ namespace ZvLanePieces
                              juce::Colour itemColour, juce::Colour textColour);
     void setUpTabButton (juce::Button&, const juce::String& text, ZvCLAF_TabSelButton& look, juce::Component& parent);
 
-    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the processor; slot =
+    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the patterns; slot =
         bank x 8 + index. Other results do nothing. */
-    void applyPatternMenuResult (Zelmo2AudioProcessor&, int result, int bank, int index, bool stepMode = true);
+    void applyPatternMenuResult (EditorServices&, int result, int bank, int index, bool stepMode = true);
 }
 
 //==================================================================================================
@@ -193,7 +195,9 @@ public:
         }
     };
 
-    FxModKnob();
+    /** The source menu, the source polarities and the hovered-source link go through `services`;
+        without them the ring shows its source alone. */
+    explicit FxModKnob (EditorServices* services = nullptr);
     ~FxModKnob() override;
 
     void attachToTree (juce::ValueTree, const juce::Identifier& sourceProperty, const juce::Identifier& amountProperty);
@@ -216,6 +220,11 @@ public:
     void timerCallback (int timerId) override;
     void valueChanged (juce::Value&) override;
 
+    /** Timers: one that only stops, the indicator's blink, the link to the editor's modulation
+        values, the first refresh once shown, the refresh after the link, the repaint after a menu. */
+    enum TimerId { idleTimer = 0, blinkTimer = 1, linkTimer = 2, firstRefreshTimer = 3, linkedRefreshTimer = 4, menuRepaintTimer = 5,
+                   lastTimer = menuRepaintTimer };
+
     /** The source group colour of a source index (0: none). */
     juce::Colour sourceColour (int source) const;
 
@@ -228,9 +237,9 @@ public:
     juce::Slider sourceSlider;
     juce::Colour assignedBackground { 0xff303030 };
     juce::Value refreshValue, hoveredValue;
+    EditorServices* services = nullptr;
 
 private:
-    Zelmo2AudioProcessor* editorProcessor() const;
     void publishAmount();
 };
 
@@ -238,7 +247,8 @@ private:
 class ZvModulatableKnob : public ZvGuiBase
 {
 public:
-    ZvModulatableKnob();
+    /** Its rings reach the modulation sources through `services` (see FxModKnob). */
+    explicit ZvModulatableKnob (EditorServices* services = nullptr);
     ~ZvModulatableKnob() override;
 
     void attachToTree (juce::ValueTree, const juce::String& property, double defaultValue, juce::NormalisableRange<double>);
@@ -268,7 +278,8 @@ public:
 class DdItem : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    DdItem (const juce::String& sourceId, const juce::String& labelText, juce::Colour);
+    /** A hover publishes the source through `services` (nothing without them). */
+    DdItem (const juce::String& sourceId, const juce::String& labelText, juce::Colour, EditorServices* services = nullptr);
 
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -282,8 +293,9 @@ public:
     juce::DrawablePath icon, label;
     juce::Image dragImage;
     juce::Rectangle<float> itemArea;
+    EditorServices* services = nullptr;
 };
 
 /** Writes the hovered source into the processor's hovered-source value: its position among the
-    source identifiers while hovered (14 when unknown), else the text "-1". */
-void publishHoveredModSource (juce::AudioProcessorEditor*, const juce::String& sourceId, bool hovered);
+    source identifiers while hovered (14 when unknown), else the text "-1". Nothing without services. */
+void publishHoveredModSource (EditorServices*, const juce::String& sourceId, bool hovered);

@@ -5,15 +5,17 @@
 // area calls (the tree hand-over, the refresh and shift commands, the lane actions). A stand-in
 // keeps what it was given and shows nothing. Message thread only.
 
-#include "gui/kit/ZvKit.h"
+#include "gui/step/LanePanelFactory.h"
 
 class MasterData;
 
 /** What every stand-in page keeps: the tree it was handed and the commands it received. */
-class StandInLanePage : public ZvGuiBase
+class StandInLanePage : public LanePage
 {
 public:
-    void setStateTree (juce::ValueTree root) { stateTree = root; }
+    void setStateTree (juce::ValueTree root) override { stateTree = root; }
+    void applyLaneMenuAction (int) override {}
+    void applyStepControlState() override {}
     void handleCommandMessage (int commandId) override { receivedCommands.add (commandId); }
 
     juce::ValueTree stateTree;
@@ -39,8 +41,7 @@ public:
     PrmLaneUnit (int stepUnit, int kind, MasterData* model) : unit (stepUnit), laneKind (kind), masterData (model) {}
 
     /** 0 randomizes, 1 clears the lane's step row (locked steps kept). */
-    void applyLaneMenuAction (int action) { lastMenuAction = action; }
-    void applyStepControlState() {}
+    void applyLaneMenuAction (int action) override { lastMenuAction = action; }
 
     int unit = 0, laneKind = 0, lastMenuAction = -1;
     MasterData* masterData = nullptr;

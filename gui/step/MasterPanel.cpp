@@ -1,20 +1,19 @@
 #include "gui/step/MasterPanel.h"
 
-#include "gui/editor/PluginMainPanel.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
-#include "gui/step/MasterFxPanels.h"
-#include "gui/step/SendFxPanels.h"
+#include "core/EditorCommands.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 namespace master_panel
 {
     /** Nearest integer, halves to the even one. */
-    int nearest (double v) { return (int) std::nearbyint (v); }
+    static int nearest (double v) { return (int) std::nearbyint (v); }
 
     /** The selector colours (on, off, text on, text off), the hover fade and the look. */
-    void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
+    static void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
     {
         b.setLookAndFeel (&look);
         b.onColourBase = p.selectorOn;
@@ -81,7 +80,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     styleStripButton (trackButton, {}, 0.8f, "ff505050");
     trackButton.onClick = [this] { trackButtonClicked(); };
 
-    const juce::String ids[] = { "B_C_" + letter() + "_Q_a", "B_C_" + letter() + "_Q_b" };
+    const juce::String ids[] = { StateKeys::Param::trackSetting (trackIndex, 'a'), StateKeys::Param::trackSetting (trackIndex, 'b') };
     AniButton* toggles[] = { &muteButton, &soloButton };
     for (int i = 0; i < 2; ++i)
     {
@@ -101,7 +100,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     for (auto* s : { &panSlider, &volumeSlider })
         setupValueSlider (*s, {}, p.valueFill, juce::Colour (0xff505050), 0.71f, *this);
 
-    if (auto* parameter = parameters.getParameter ("J_" + letter() + "_a"))
+    if (auto* parameter = parameters.getParameter (StateKeys::Param::trackVolume (trackIndex)))
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, volumeSlider);
     volumeSlider.setSliderStyle (juce::Slider::LinearVertical);
     volumeSlider.setLookAndFeel (&faderLook.get());
@@ -128,23 +127,20 @@ MixerUnitPanel::~MixerUnitPanel()
         c->setLookAndFeel (nullptr);
 }
 
-juce::String MixerUnitPanel::letter() const
-{
-    return juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 4, trackIndex)));
-}
-
 void MixerUnitPanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    const auto n = juce::String (trackIndex + 1);
-    const auto trackRecord = root.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree").getChildWithName ("trktree" + n);
-    trackButton.setButtonText (trackRecord.isValid() ? trackRecord.getProperty ("trkname", "TRK " + n).toString() : "TRK 1");
+    using namespace StateKeys;
+    const auto trackRecord = root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings)
+                                 .getChildWithName (Node::gridTrack (trackIndex));
+    trackButton.setButtonText (trackRecord.isValid() ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
+                                                     : Grid::trackNameDefault (0));
 
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (Node::stepMode);
     if (tree.isValid())
     {
-        StepBinding::bindButton (tree, juce::Identifier ("B_H_" + letter() + "_w"), false, trackButton);
-        StepBinding::bindSlider (tree, juce::Identifier ("B_C_" + letter() + "_G_h"), 0.5, { 0.0, 1.0, 0.0, 1.0 }, panSlider);
+        StepBinding::bindButton (tree, Track::editSwitch (trackIndex), false, trackButton);
+        StepBinding::bindSlider (tree, Lane::base (trackIndex, Lane::pan), 0.5, { 0.0, 1.0, 0.0, 1.0 }, panSlider);
     }
     for (auto* s : { &panSlider, &volumeSlider })
         s->getProperties().set ("biflag", 1);
@@ -153,8 +149,8 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 
 void MixerUnitPanel::refreshPanLaneState()
 {
-    const auto tree = stateTree.getChildWithName ("stepmodetree");
-    const int perStep = TreeRead::varInt (tree, juce::Identifier ("B_C_" + letter() + "_G_y"), 0);
+    const auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
+    const int perStep = TreeRead::varInt (tree, StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
     panSlider.setVisible (perStep < 1);
 }
 
@@ -209,8 +205,8 @@ void MixerPanel2::resized()
 }
 
 //==================================================================================================
-MasterPanel2::MasterPanel2 (juce::AudioProcessorValueTreeState& state, MasterData* model)
-    : mixer (state), masterData (model), parameters (state)
+MasterPanel2::MasterPanel2 (juce::AudioProcessorValueTreeState& state, MasterData* model, const LanePanelFactory& pages)
+    : mixer (state), masterData (model), parameters (state), lanePanels (pages)
 {
     addAndMakeVisible (selector);
     pageTabs.setOutline (0);
@@ -260,22 +256,13 @@ void MasterPanel2::setStateTree (juce::ValueTree root)
 
 bool MasterPanel2::openPage (int page)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     if (editor == nullptr || findParentComponentOfClass<StepMode_MainPanel>() == nullptr)
         return false;
 
-    std::unique_ptr<juce::Component> content;
-    if (page == 0)
-        content = std::make_unique<MasterFxPanel> (parameters, masterData, this, true);
-    else if (page == 1)
-        content = std::make_unique<SendFxDelayPanel> (parameters, masterData, this, true);
-    else if (page == 2)
-        content = std::make_unique<SendFxReverbPanel> (parameters, masterData, this, true);
-    else
+    auto content = lanePanels.createMasterPage (page, parameters, masterData, this, stateTree);
+    if (content == nullptr)
         return false;
-
-    if (auto* sendPage = dynamic_cast<SendFxPage*> (content.get()))
-        sendPage->sendPanel.setStateTree (stateTree);
 
     content->setSize ((int) (0.85 * getWidth()), (int) (0.91 * getHeight()));
     addAndMakeVisible (anchor);
@@ -305,8 +292,8 @@ void MasterPanel2::closePage()
 
 void MasterPanel2::handleCommandMessage (int commandId)
 {
-    if (commandId >= 6000 && commandId <= 6002)
-        startTimer (commandId - 6000, 200);
+    if (commandId >= PanelCommands::firstMasterPageClosed && commandId <= PanelCommands::lastMasterPageClosed)
+        startTimer (commandId - PanelCommands::firstMasterPageClosed, 200);
 }
 
 void MasterPanel2::timerCallback (int timerId)

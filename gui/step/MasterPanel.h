@@ -8,6 +8,7 @@
 #include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvKitWidgets.h"
 #include "gui/kit/ZvWidgets.h"
+#include "gui/step/LanePanelFactory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,7 +58,6 @@ public:
 
 private:
     void trackButtonClicked();
-    juce::String letter() const;
 
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
     std::array<std::unique_ptr<juce::ButtonParameterAttachment>, 2> buttonAttachments;
@@ -84,7 +84,8 @@ public:
 class MasterPanel2 : public ZvGuiBase, public juce::MultiTimer
 {
 public:
-    MasterPanel2 (juce::AudioProcessorValueTreeState& parameters, MasterData* masterData);
+    /** Its pages come from the lane panels' factory. */
+    MasterPanel2 (juce::AudioProcessorValueTreeState& parameters, MasterData* masterData, const LanePanelFactory& pages);
     ~MasterPanel2() override;
 
     void resized() override;
@@ -111,6 +112,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& parameters;
+    const LanePanelFactory& lanePanels;
     /** Closes the open page (when its box is dismissed, or the frame goes). */
     void closePage();
 

@@ -1,16 +1,15 @@
 #include "gui/step/PatternPanel.h"
 
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/PluginMainPanel.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepCtrlPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 namespace pattern_panel
 {
     /** Each of red, green and blue c becomes int(255 - (255 - c) x f), alpha kept. */
-    juce::Colour lightened (juce::Colour c, float f)
+    static juce::Colour lightened (juce::Colour c, float f)
     {
         auto shade = [f] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * f); };
         return juce::Colour (shade (c.getRed()), shade (c.getGreen()), shade (c.getBlue()), c.getAlpha());
@@ -34,7 +33,7 @@ namespace pattern_panel
 
     const char* const bankLetters[] = { "A", "B", "C", "D" };
 
-    void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
+    static void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
     {
         combo.getProperties().set (ZvStyle::fontsizeKey, (double) fontSize);
         combo.getProperties().set ("arrowsize", (double) arrowSize);
@@ -74,7 +73,7 @@ void SnapButtonBase::mouseUp (const juce::MouseEvent& e)
 
 void SnapButtonBase::showPatternMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     auto* strip = findParentComponentOfClass<GridPatternPanel>();
     if (editor == nullptr || strip == nullptr)
         return;
@@ -100,24 +99,12 @@ void SnapButtonBase::showPatternMenu()
 
 void SnapButtonBase::applyMenuResult (int result, int bank)
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
-    if (editor == nullptr)
+    auto* strip = findParentComponentOfClass<GridPatternPanel>();
+    if (strip == nullptr || strip->services == nullptr)
         return;
 
-    auto& processor = editor->getProcessor();
-    const int n = bank * 8 + slotIndex;
-
     // Paste and Clear act at once, without confirmation, as the menu's items say.
-    switch (result)
-    {
-        case 1: processor.stepCopySource = n; break;
-        case 2:
-            if (processor.stepCopySource >= 0 && processor.stepCopySource != n)
-                processor.copyStepPattern (processor.stepCopySource, n);
-            break;
-        case 3: processor.clearStepPattern (n); break;
-        default: break;
-    }
+    ZvLanePieces::applyPatternMenuResult (*strip->services, result, bank, slotIndex);
 }
 
 //==================================================================================================
@@ -278,9 +265,10 @@ ChainerStepPopup::~ChainerStepPopup()
 
 void ChainerStepPopup::attachToParameters (juce::AudioProcessorValueTreeState& state, int chainStep)
 {
-    const auto suffix = juce::String (chainStep + 10);
-    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "W_s" + suffix, patternCombo);
-    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "W_t" + suffix, repeatSlider);
+    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        state, StateKeys::Param::chainPattern (chainStep), patternCombo);
+    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        state, StateKeys::Param::chainRepeat (chainStep), repeatSlider);
     auto relabel = [safe = cell]
     {
         if (safe != nullptr)
@@ -346,12 +334,14 @@ void ChainerStepUnit::addPatternItems (juce::ComboBox& combo)
 
 void ChainerStepUnit::attachToParameters (juce::AudioProcessorValueTreeState& state)
 {
+    parameters = &state;
     patternAttachment.reset();
     repeatAttachment.reset();
     addPatternItems (patternCombo);
-    const auto suffix = juce::String (index + 10);
-    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "W_s" + suffix, patternCombo);
-    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "W_t" + suffix, repeatSlider);
+    patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        state, StateKeys::Param::chainPattern (index), patternCombo);
+    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        state, StateKeys::Param::chainRepeat (index), repeatSlider);
     patternCombo.onChange = [this] { updateLabel(); };
     repeatSlider.onValueChange = [this] { updateLabel(); };
     updateLabel();
@@ -418,12 +408,12 @@ bool ChainerStepUnit::openPopup()
 {
     if (! isEnabled())
         return false;
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
-    if (editor == nullptr)
+    auto* editor = findCalloutParent (*this);
+    if (editor == nullptr || parameters == nullptr)
         return false;
 
     auto popup = std::make_unique<ChainerStepPopup> (this);
-    popup->attachToParameters (editor->getProcessor().treeState, index);
+    popup->attachToParameters (*parameters, index);
     popup->setSize ((int) ((float) editor->getWidth() * 0.09f), (int) ((float) editor->getHeight() * 0.11f));
     const auto target = editor->getLocalArea (this, getLocalBounds());
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), target, editor);
@@ -440,13 +430,13 @@ ChainerStepPanel::ChainerStepPanel (MasterData* model) : data (model)
     highlight.setInterceptsMouseClicks (false, false);
     for (int i = 0; i < 16; ++i)
         addAndMakeVisible (units.add (new ChainerStepUnit (i)));
-    startTimer (1, 500);
+    startTimer (watchTimer, 500);
 }
 
 ChainerStepPanel::~ChainerStepPanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
 }
 
 void ChainerStepPanel::attachToParameters (juce::AudioProcessorValueTreeState& state)
@@ -468,22 +458,22 @@ void ChainerStepPanel::resized()
 
 void ChainerStepPanel::timerCallback (int timerId)
 {
-    if (timerId == 1)
+    if (timerId == watchTimer)
     {
         if (isShowing())
         {
-            if (! isTimerRunning (0))
-                startTimer (0, 50);
+            if (! isTimerRunning (pollTimer))
+                startTimer (pollTimer, 50);
         }
-        else if (isTimerRunning (0))
+        else if (isTimerRunning (pollTimer))
         {
-            stopTimer (0);
+            stopTimer (pollTimer);
             shownStep = -1;
             highlight.setPath ({});
         }
         return;
     }
-    if (timerId == 0)
+    if (timerId == pollTimer)
         pollChainPosition();
 }
 
@@ -510,7 +500,8 @@ juce::Path ChainerStepPanel::highlightPath() const
 }
 
 //==================================================================================================
-GridPatternPanel::GridPatternPanel (MasterData* model) : chainSteps (model)
+GridPatternPanel::GridPatternPanel (MasterData* model, EditorServices* editorServices)
+    : services (editorServices), chainSteps (model)
 {
     const auto& p = *palette;
     for (juce::Component* c : std::initializer_list<juce::Component*> { &captions, &bankButtons, &chainSteps, &slotButtons })

@@ -15,8 +15,8 @@
 
 #include <memory>
 
+class EditorServices;
 class MasterData;
-class Zelmo2AudioProcessorEditor;
 
 //==================================================================================================
 /** A pattern slot button: a left click is an ordinary click; a right click opens the slot's
@@ -30,7 +30,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     /** What the menu does with its result (1 Copy, 2 Paste, 3 Clear, 0 dismissed) for this slot in
-        `bank`. Nothing outside an editor. */
+        `bank`, through the strip's editor services. Nothing outside a strip that has them. */
     void applyMenuResult (int result, int bank);
 
     const int slotIndex;
@@ -146,7 +146,7 @@ public:
     void enablementChanged() override;
 
     /** Launches the popup in a call-out box in the editor; false (nothing launched) when the
-        cell is disabled or in no editor. */
+        cell is disabled, in no editor or not attached to the parameters. */
     bool openPopup();
 
     /** Fills a combo box with "None" and the sub-menus "Bank A" .. "Bank D" of "A-1" .. "D-8":
@@ -161,6 +161,7 @@ public:
     AniSlider repeatSlider;
 
 private:
+    juce::AudioProcessorValueTreeState* parameters = nullptr;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> repeatAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> patternAttachment;
     juce::StringArray labelTexts;
@@ -177,6 +178,8 @@ public:
     void attachToParameters (juce::AudioProcessorValueTreeState&);
     void resized() override;
     void timerCallback (int timerId) override;
+    /** Timers: the chain position poll (50 ms, while shown) and the watch that starts and stops it. */
+    enum TimerId { pollTimer = 0, watchTimer = 1 };
 
     /** One poll: with the chainer on, marks the chain step that plays and clears the step-moved
         flag. */
@@ -196,7 +199,8 @@ public:
 class GridPatternPanel : public ZvGuiBase
 {
 public:
-    explicit GridPatternPanel (MasterData* model);
+    /** The slot menus' Copy / Paste / Clear go through `services`; without them they do nothing. */
+    explicit GridPatternPanel (MasterData* model, EditorServices* services = nullptr);
     ~GridPatternPanel() override;
 
     void attachToParameters (juce::AudioProcessorValueTreeState&);
@@ -209,6 +213,7 @@ public:
     /** The captions as laid out by the last resize. */
     juce::StringArray getCaptionTexts() const { return captionTexts; }
 
+    EditorServices* const services;
     juce::SharedResourcePointer<ZvCLAF_FlatButton> buttonLook;
     juce::SharedResourcePointer<ZvCLAF_FlatMenu> menuLook;
     juce::SharedResourcePointer<ZvCLAF_SizeBox> sizeBoxLook;

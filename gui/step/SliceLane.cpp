@@ -1,33 +1,26 @@
 #include "gui/step/SliceLane.h"
 
-#include "core/Zelmo2AudioProcessor.h"
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "core/EditorCommands.h"
+#include "gui/kit/EditorServices.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 namespace slice_lane
 {
-    const char* const trackPrefixes[] = { "A_", "B_", "C_", "D_", "E_" };
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
-    juce::Colour towardsWhite (juce::Colour c, float k)
+    static juce::Colour towardsWhite (juce::Colour c, float k)
     {
         auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
     }
 
-    juce::Colour halved (juce::Colour c)
+    static juce::Colour halved (juce::Colour c)
     {
         return juce::Colour ((juce::uint8) (c.getRed() / 2), (juce::uint8) (c.getGreen() / 2), (juce::uint8) (c.getBlue() / 2),
                              c.getAlpha());
-    }
-
-    Zelmo2AudioProcessor* processorOf (juce::Component& c)
-    {
-        if (auto* editor = c.findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-            return dynamic_cast<Zelmo2AudioProcessor*> (editor->getAudioProcessor());
-        return nullptr;
     }
 }
 
@@ -124,8 +117,9 @@ void StepOverlayComp::resized()
 }
 
 //==================================================================================================
-SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, ThumbnailSet& thumbs)
-    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step), thumbnails (thumbs)
+SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, EditorServices& editorServices, const LanePanelFactory& pages)
+    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step),
+      thumbnails (editorServices.getThumbnails()), services (editorServices), lanePanels (pages)
 {
     setTooltip (juce::String ("Left drag to move the step sample,  Left drag + ") + "CTRL " + "to duplicate,  "
                 + "Right-click to open the edit menu");
@@ -165,33 +159,32 @@ SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, ThumbnailSet& th
 
 SliceLane_StepSamplePanel::~SliceLane_StepSamplePanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (refreshTimer);
+    stopTimer (clearTimer);
     stepButton.setLookAndFeel (nullptr);
     previewButton.setLookAndFeel (nullptr);
 }
 
-void SliceLane_StepSamplePanel::rebuildKeyPrefixes()
+void SliceLane_StepSamplePanel::rebuildKeys()
 {
-    const auto n = juce::String (stepIndex + 100) + "_";
-    const auto t = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
-    sliceKeyPrefix = "B_A_" + t + n;
-    trimKeyPrefix = "B_B_" + t + n;
+    namespace Step = StateKeys::Step;
+    keys = { Step::sliceStart (trackIndex, stepIndex), Step::sliceEnd (trackIndex, stepIndex), Step::sliceUnit (trackIndex, stepIndex),
+             Step::trimStart (trackIndex, stepIndex), Step::trimEnd (trackIndex, stepIndex) };
 }
 
 void SliceLane_StepSamplePanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    const auto t = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     auto tree = stepTree();
     if (tree.isValid())
-        StepBinding::bindButton (tree, juce::Identifier ("B_C_" + t + "S_a" + juce::String (stepIndex + 10)), true, stepButton);
+        StepBinding::bindButton (tree, StateKeys::Step::stepSwitch (trackIndex, stepIndex),
+                                 StateKeys::Step::stepSwitchDefault != 0, stepButton);
     refreshFromTree();
 }
 
 void SliceLane_StepSamplePanel::refreshFromTree()
 {
-    rebuildKeyPrefixes();
+    rebuildKeys();
     sliceStart = sliceEnd = -1.0f;
     trimStart = 0.0f;
     trimEnd = 1.0f;
@@ -199,13 +192,13 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     const auto tree = stepTree();
     if (tree.isValid())
     {
-        auto number = [&tree] (const juce::String& key, double fallback)
+        auto number = [&tree] (const juce::Identifier& key, double fallback)
         {
-            return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
+            return (float) TreeRead::varNumber (tree, key, fallback);
         };
-        const auto slp1 = number (sliceKeyPrefix + "slp1", -1.0), slp2 = number (sliceKeyPrefix + "slp2", -1.0);
-        const auto a = number (trimKeyPrefix + "a", 0.0), b = number (trimKeyPrefix + "b", 1.0);
-        const auto slu = tree.getProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1).toString().getIntValue();
+        const auto slp1 = number (keys.sliceStart, StateKeys::Step::sliceStartDefault), slp2 = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
+        const auto a = number (keys.trimStart, StateKeys::Step::trimStartDefault), b = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
+        const auto slu = tree.getProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault).toString().getIntValue();
         trimStart = a;
         trimEnd = juce::jmax (b, a);
         if (slu >= 0 && slp1 >= 0.0f)
@@ -230,14 +223,14 @@ void SliceLane_StepSamplePanel::assignSlice (const StepSliceRecord& record)
     auto tree = stepTree();
     if (tree.isValid())
     {
-        rebuildKeyPrefixes();
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slu"), record.sliceUnit, nullptr);
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp1"), (double) record.sliceStart, nullptr);
-        tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), (double) record.sliceEnd, nullptr);
-        tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), (double) record.trimStart, nullptr);
-        tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), (double) record.trimEnd, nullptr);
-        const auto a = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "a"), 0.0);
-        const auto b = (float) TreeRead::varNumber (tree, juce::Identifier (trimKeyPrefix + "b"), 1.0);
+        rebuildKeys();
+        tree.setProperty (keys.sliceUnit, record.sliceUnit, nullptr);
+        tree.setProperty (keys.sliceStart, (double) record.sliceStart, nullptr);
+        tree.setProperty (keys.sliceEnd, (double) record.sliceEnd, nullptr);
+        tree.setProperty (keys.trimStart, (double) record.trimStart, nullptr);
+        tree.setProperty (keys.trimEnd, (double) record.trimEnd, nullptr);
+        const auto a = (float) TreeRead::varNumber (tree, keys.trimStart, StateKeys::Step::trimStartDefault);
+        const auto b = (float) TreeRead::varNumber (tree, keys.trimEnd, StateKeys::Step::trimEndDefault);
         trimStart = a;
         trimEnd = juce::jmax (b, a);
     }
@@ -249,24 +242,23 @@ void SliceLane_StepSamplePanel::clearStep()
     auto tree = stepTree();
     if (! tree.isValid())
         return;
-    rebuildKeyPrefixes();
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp1"), -1.0, nullptr);
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slp2"), -1.0, nullptr);
-    tree.setProperty (juce::Identifier (trimKeyPrefix + "a"), 0.0, nullptr);
-    tree.setProperty (juce::Identifier (trimKeyPrefix + "b"), 1.0, nullptr);
-    tree.setProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1, nullptr);
+    rebuildKeys();
+    tree.setProperty (keys.sliceStart, StateKeys::Step::sliceStartDefault, nullptr);
+    tree.setProperty (keys.sliceEnd, StateKeys::Step::sliceEndDefault, nullptr);
+    tree.setProperty (keys.trimStart, StateKeys::Step::trimStartDefault, nullptr);
+    tree.setProperty (keys.trimEnd, StateKeys::Step::trimEndDefault, nullptr);
+    tree.setProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault, nullptr);
     refreshFromTree();
 }
 
 void SliceLane_StepSamplePanel::previewStep()
 {
-    auto* processor = slice_lane::processorOf (*this);
-    if (processor == nullptr || sliceUnit < 0 || sliceUnit > 7)
+    if (sliceUnit < 0 || sliceUnit > 7)
         return;
     const auto start = sliceStart + trimStart * (sliceEnd - sliceStart);
     const auto end = sliceStart + trimEnd * (sliceEnd - sliceStart);
     if (juce::jmax (start, end) - start > 0.0f)
-        processor->previewSlice (sliceUnit, start, juce::jmax (start, end));
+        services.previewSlice (sliceUnit, start, juce::jmax (start, end));
 }
 
 bool SliceLane_StepSamplePanel::showsSlice() const noexcept
@@ -357,18 +349,18 @@ void SliceLane_StepSamplePanel::enablementChanged()
 
 void SliceLane_StepSamplePanel::handleCommandMessage (int commandId)
 {
-    if (commandId == 1001)
-        startTimer (0, 10);
-    else if (commandId == 2000)
-        startTimer (1, 100);
+    if (commandId == PanelCommands::sliceEdited)
+        startTimer (refreshTimer, 10);
+    else if (commandId == PanelCommands::sliceMovedAway)
+        startTimer (clearTimer, 100);
 }
 
 void SliceLane_StepSamplePanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 0)
+    if (timerId == refreshTimer)
         refreshFromTree();
-    else if (timerId == 1)
+    else if (timerId == clearTimer)
         clearStep();
 }
 
@@ -390,18 +382,18 @@ void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent& e)
 juce::var SliceLane_StepSamplePanel::makeDragDescription() const
 {
     const auto tree = stepTree();
-    auto text = [&tree] (const juce::String& key, const juce::var& fallback)
+    auto text = [&tree] (const juce::Identifier& key, const juce::var& fallback)
     {
-        return tree.getProperty (juce::Identifier (key), fallback).toString();
+        return tree.getProperty (key, fallback).toString();
     };
     juce::Array<juce::var> d;
     d.add ("slice2");
     d.add (stepId);
-    d.add (text (sliceKeyPrefix + "slu", -1));
-    d.add (text (sliceKeyPrefix + "slp1", -1.0));
-    d.add (text (sliceKeyPrefix + "slp2", -1.0));
-    d.add (text (trimKeyPrefix + "a", 0.0));
-    d.add (text (trimKeyPrefix + "b", 1.0));
+    d.add (text (keys.sliceUnit, StateKeys::Step::sliceUnitDefault));
+    d.add (text (keys.sliceStart, StateKeys::Step::sliceStartDefault));
+    d.add (text (keys.sliceEnd, StateKeys::Step::sliceEndDefault));
+    d.add (text (keys.trimStart, StateKeys::Step::trimStartDefault));
+    d.add (text (keys.trimEnd, StateKeys::Step::trimEndDefault));
     return d;
 }
 
@@ -413,7 +405,7 @@ void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent& e)
     if (container == nullptr || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
-    rebuildKeyPrefixes();
+    rebuildKeys();
     const auto area = slotArea.toNearestInt().reduced (2).getIntersection (getLocalBounds());
     juce::Image image;
     if (! area.isEmpty())
@@ -433,18 +425,18 @@ void SliceLane_StepSamplePanel::mouseUp (const juce::MouseEvent&)
 
 namespace slice_lane
 {
-    juce::String firstElementOf (const juce::var& description)
+    static juce::String firstElementOf (const juce::var& description)
     {
         return description.isArray() ? description[0].toString() : description.toString();
     }
 
     /** Whether a "slice2" description comes from the slot with this id. */
-    bool isOwnDrag (const juce::var& description, const juce::String& stepId)
+    static bool isOwnDrag (const juce::var& description, const juce::String& stepId)
     {
         return description.isArray() && description.size() > 1 && description[1].toString() == stepId;
     }
 
-    bool readNumber (const juce::var& element, double& out)
+    static bool readNumber (const juce::var& element, double& out)
     {
         const auto t = element.toString().trim();
         if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
@@ -454,7 +446,7 @@ namespace slice_lane
     }
 
     /** The slice a "slice2" description carries: seven texts, a unit -1..7 and four numbers. */
-    bool readSlice2 (const juce::var& d, StepSliceRecord& r)
+    static bool readSlice2 (const juce::var& d, StepSliceRecord& r)
     {
         if (! d.isArray() || d.size() != 7 || d[0].toString() != "slice2")
             return false;
@@ -499,13 +491,12 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
         return;
 
     // A drag that a state restore overtook writes nothing, here or at its source.
-    if (auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>())
-        if (editor->refusesDrop())
-        {
-            frameOutline.setFill (juce::Colour (0xff2d2e2f));
-            repaint();
-            return;
-        }
+    if (services.refusesDrop())
+    {
+        frameOutline.setFill (juce::Colour (0xff2d2e2f));
+        repaint();
+        return;
+    }
 
     const auto first = slice_lane::firstElementOf (details.description);
     bool written = false;
@@ -522,7 +513,7 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
     // The source of a move is emptied only once its slice is here: a drop that wrote nothing (a
     // damaged description, no step tree) leaves it as it was.
     if (written && ! mods.isCtrlDown())
-        source->postCommandMessage (2000);
+        source->postCommandMessage (PanelCommands::sliceMovedAway);
 }
 
 bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details, bool fromStep)
@@ -557,7 +548,7 @@ bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details,
 
 void SliceLane_StepSamplePanel::showStepMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services.getCalloutParent();
     if (editor == nullptr)
         return;
     const int W = editor->getWidth(), H = editor->getHeight();
@@ -619,25 +610,25 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     const auto tree = stepTree();
     if (lane == nullptr || ! tree.isValid())
         return;
-    rebuildKeyPrefixes();
-    auto number = [&tree] (const juce::String& key, double fallback)
+    rebuildKeys();
+    auto number = [&tree] (const juce::Identifier& key, double fallback)
     {
-        return (float) TreeRead::varNumber (tree, juce::Identifier (key), fallback);
+        return (float) TreeRead::varNumber (tree, key, fallback);
     };
-    lane->clipboard.sliceStart = number (sliceKeyPrefix + "slp1", -1.0);
-    lane->clipboard.sliceEnd = number (sliceKeyPrefix + "slp2", -1.0);
-    lane->clipboard.trimStart = number (trimKeyPrefix + "a", 0.0);
-    lane->clipboard.trimEnd = number (trimKeyPrefix + "b", 1.0);
-    lane->clipboard.sliceUnit = tree.getProperty (juce::Identifier (sliceKeyPrefix + "slu"), -1).toString().getIntValue();
+    lane->clipboard.sliceStart = number (keys.sliceStart, StateKeys::Step::sliceStartDefault);
+    lane->clipboard.sliceEnd = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
+    lane->clipboard.trimStart = number (keys.trimStart, StateKeys::Step::trimStartDefault);
+    lane->clipboard.trimEnd = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
+    lane->clipboard.sliceUnit = tree.getProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault).toString().getIntValue();
 }
 
 void SliceLane_StepSamplePanel::openSampleEditor()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = services.getCalloutParent();
     if (editor == nullptr)
         return;
     const int W = editor->getWidth(), H = editor->getHeight();
-    auto content = std::make_unique<SampleEditMainPanel> (this, trackIndex, stateTree, thumbnails, 1, stepIndex);
+    auto content = lanePanels.createSampleEditor (this, trackIndex, stateTree, thumbnails, 1, stepIndex);
     content->setSize ((int) (W * 0.8), (int) (H * 0.18));
     const auto area = editor->getLocalArea (this, getLocalBounds());
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
@@ -646,9 +637,10 @@ void SliceLane_StepSamplePanel::openSampleEditor()
 }
 
 //==================================================================================================
-SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model)
-    : LanePanelBase (model)
+SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFactory& lanePanels)
+    : LanePanelBase (&editorServices.getMasterData()), services (editorServices)
 {
+    auto& parameters = services.getParameters();
     compactMenu = true;
 
     addAndMakeVisible (labelBackground);
@@ -664,7 +656,7 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
 
     for (int k = 0; k < 16; ++k)
     {
-        stepPanels[(size_t) k] = std::make_unique<SliceLane_StepSamplePanel> (k, thumbs);
+        stepPanels[(size_t) k] = std::make_unique<SliceLane_StepSamplePanel> (k, services, lanePanels);
         addAndMakeVisible (*stepPanels[(size_t) k]);
     }
     addChildComponent (overlay);
@@ -684,9 +676,8 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
     editButton.setTooltip ("Opens parameter edit panel of this track");
     editButton.onClick = [this] { editButtonClicked(); };
 
-    const juce::String letter = juce::String::charToString ((juce::juce_wchar) ('A' + trackIndex));
     const char* tips[] = { "Mute", "Solo" };
-    const char* suffix[] = { "_a", "_b" };
+    const char fields[] = { 'a', 'b' };
     for (size_t i = 0; i < 2; ++i)
     {
         auto& b = muteSoloButtons[i];
@@ -699,7 +690,7 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
         b.getProperties().set (ZvStyle::fontsizeKey, 0.9);
         b.setTooltip (tips[i]);
         paramAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-            parameters, "B_C_" + letter + "_Q" + suffix[i], b);
+            parameters, StateKeys::Param::trackSetting (trackIndex, fields[i]), b);
     }
 
     diceButton.getProperties().set ("svgname", "menu3");
@@ -739,7 +730,7 @@ SliceLaneUnit::SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, Th
     // A member timer rather than a pending callback: it dies with the panel.
     startTimer (settleTimer, 500);
     editHighlight.setVisible (false);
-    startTimer (1, 200);
+    startTimer (editHighlightTimer, 200);
 }
 
 void SliceLaneUnit::timerCallback (int timerId)
@@ -759,8 +750,8 @@ void SliceLaneUnit::timerCallback (int timerId)
 
 SliceLaneUnit::~SliceLaneUnit()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (menuButtonTimer);
+    stopTimer (editHighlightTimer);
     paramAttachments = {};
     for (juce::Component* c : std::initializer_list<juce::Component*> { &diceButton, &editButton, &muteButton, &soloButton,
                                                                         &stepSizeBox, &directionMenu, &divideMenu })
@@ -811,11 +802,11 @@ void SliceLaneUnit::setStateTree (juce::ValueTree root)
     auto tree = stepTree();
     if (tree.isValid())
     {
-        const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
-        StepBinding::bindButton (tree, juce::Identifier ("B_H_" + p + "w"), false, editButton);
-        StepBinding::bindSlider (tree, juce::Identifier ("B_C_" + p + "Q_c"), 15.0, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
-        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_d"), 1, directionMenu);
-        StepBinding::bindComboBox (tree, juce::Identifier ("B_C_" + p + "Q_e"), 1, divideMenu);
+        using namespace StateKeys::Track;
+        StepBinding::bindButton (tree, editSwitch (trackIndex), false, editButton);
+        StepBinding::bindSlider (tree, lastStep (trackIndex), lastStepDefault, { 0.0, 15.0, 1.0, 1.0 }, stepSizeBox);
+        StepBinding::bindComboBox (tree, direction (trackIndex), directionDefault, directionMenu);
+        StepBinding::bindComboBox (tree, divide (trackIndex), divideDefault, divideMenu);
     }
     for (auto& panel : stepPanels)
         panel->setStateTree (root);
@@ -840,8 +831,7 @@ void SliceLaneUnit::applyMenuAction (int action)
 {
     if (action != laneShiftLeft && action != laneShiftRight)
         return;
-    if (auto* processor = slice_lane::processorOf (*this))
-        processor->rotateUnitSteps (trackIndex, action - 2);
+    services.rotateUnitSteps (trackIndex, action - 2);
     if (auto* main = findParentComponentOfClass<StepMode_MainPanel>())
         main->shiftLanes (action - 2);
 }
@@ -854,7 +844,7 @@ void SliceLaneUnit::resetLane()
 
     std::array<juce::uint8, 16> locks {};
     for (int k = 0; k < 16; ++k)
-        locks[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_G_a" + juce::String (10 + k)), 0) > 0 ? 1 : 0;
+        locks[(size_t) k] = TreeRead::varInt (tree, StateKeys::Step::lock (k), StateKeys::Step::lockDefault) > 0 ? 1 : 0;
 
     for (int k = 0; k < 16; ++k)
     {
@@ -865,8 +855,7 @@ void SliceLaneUnit::resetLane()
         panel.stepButton.setToggleState (true, juce::dontSendNotification);
     }
 
-    if (auto* processor = slice_lane::processorOf (*this))
-        processor->clearUnsetSteps (trackIndex, locks.data());
+    services.clearUnsetSteps (trackIndex, locks.data());
 }
 
 void SliceLaneUnit::updatePlayingStep (bool patternShown)
@@ -896,17 +885,15 @@ void SliceLaneUnit::writeJoinFlags()
     auto tree = stepTree();
     if (! tree.isValid())
         return;
-    const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        tree.setProperty (juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), joins[(size_t) k], nullptr);
+        tree.setProperty (StateKeys::Step::join (trackIndex, k), joins[(size_t) k], nullptr);
 }
 
 void SliceLaneUnit::readJoinFlags()
 {
     const auto tree = stepTree();
-    const auto p = juce::String (slice_lane::trackPrefixes[juce::jlimit (0, 4, trackIndex)]);
     for (int k = 0; k < 16; ++k)
-        joins[(size_t) k] = TreeRead::varInt (tree, juce::Identifier ("B_H_" + p + juce::String (100 + k) + "_c"), 0) > 0;
+        joins[(size_t) k] = TreeRead::varInt (tree, StateKeys::Step::join (trackIndex, k), 0) > 0;
 }
 
 void SliceLaneUnit::commitOverlayJoins()
@@ -1012,25 +999,24 @@ void SliceLaneUnit::resized()
 }
 
 //==================================================================================================
-StepMode_SliceLane::StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                        MasterData* model)
-    : masterData (model), thumbnails (thumbs)
+StepMode_SliceLane::StepMode_SliceLane (EditorServices& services, const LanePanelFactory& lanePanels)
+    : masterData (&services.getMasterData()), thumbnails (services.getThumbnails())
 {
     for (auto& unit : units)
     {
-        unit = std::make_unique<SliceLaneUnit> (parameters, thumbs, model);
+        unit = std::make_unique<SliceLaneUnit> (services, lanePanels);
         addAndMakeVisible (*unit);
     }
     for (auto& t : thumbnails)
         if (t != nullptr)
             t->addChangeListener (this);
-    startTimer (1, 500);
+    startTimer (watchTimer, 500);
 }
 
 StepMode_SliceLane::~StepMode_SliceLane()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
     for (auto& t : thumbnails)
         if (t != nullptr)
             t->removeChangeListener (this);
@@ -1050,19 +1036,19 @@ void StepMode_SliceLane::resized()
 
 void StepMode_SliceLane::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == pollTimer)
     {
         const bool shown = masterData != nullptr && masterData->stepData.shownPattern.get();
         for (auto& unit : units)
             unit->updatePlayingStep (shown);
     }
-    else if (timerId == 1)
+    else if (timerId == watchTimer)
     {
         const bool showing = isShowing();
-        if (showing && ! isTimerRunning (0))
-            startTimer (0, 45);
-        else if (! showing && isTimerRunning (0))
-            stopTimer (0);
+        if (showing && ! isTimerRunning (pollTimer))
+            startTimer (pollTimer, 45);
+        else if (! showing && isTimerRunning (pollTimer))
+            stopTimer (pollTimer);
     }
 }
 

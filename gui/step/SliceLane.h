@@ -9,11 +9,14 @@
 // Message thread only. The poll reads the pattern-shown flag and the current step, which the
 // audio thread writes as relaxed atomics.
 
-#include "gui/editor/StandInPanels.h"
+#include "gui/step/LanePanelFactory.h"
 #include "gui/step/StepLanes.h"
+#include "model/StateKeys.h"
 
 #include <array>
 #include <memory>
+
+class EditorServices;
 
 //==================================================================================================
 /** The thin LED under a step slot: lit at once, fading out in ten 25 ms steps. */
@@ -78,7 +81,9 @@ class SliceLane_StepSamplePanel : public ZvGuiBase,
                                   public juce::SettableTooltipClient
 {
 public:
-    SliceLane_StepSamplePanel (int step, ThumbnailSet& thumbs);
+    /** Previews and the step menu go through `services`; "Edit Start/End" opens the lane panels'
+        start/end editor. */
+    SliceLane_StepSamplePanel (int step, EditorServices& services, const LanePanelFactory& lanePanels);
     ~SliceLane_StepSamplePanel() override;
 
     void setStateTree (juce::ValueTree root);
@@ -99,6 +104,8 @@ public:
     void enablementChanged() override;
     void handleCommandMessage (int commandId) override;
     void timerCallback (int timerId) override;
+    /** Timers: the refresh after a start/end edit, the clear after the slice moved away. */
+    enum TimerId { refreshTimer = 0, clearTimer = 1 };
 
     // Gestures: a left drag carries the slice to another slot ("slice2": a move, or a copy with
     // CTRL held at the release); a right press opens the step menu. Slices dragged out of the
@@ -140,20 +147,27 @@ public:
     float sliceStart = 0.0f, sliceEnd = 0.0f, trimStart = 0.0f, trimEnd = 0.0f;
     ThumbnailSet& thumbnails;
     juce::ValueTree stateTree;
-    juce::String sliceKeyPrefix, trimKeyPrefix;
+    /** The step's keys (StateKeys::Step) for its unit and step. */
+    struct Keys
+    {
+        juce::Identifier sliceStart, sliceEnd, sliceUnit, trimStart, trimEnd;
+    } keys;
 
 private:
-    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+    EditorServices& services;
+    const LanePanelFactory& lanePanels;
+
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName (StateKeys::Node::stepMode); }
     void drawEmptyLabel (juce::Graphics&);
     void drawStepWaveform (juce::Graphics&);
-    void rebuildKeyPrefixes();
+    void rebuildKeys();
 };
 
 //==================================================================================================
 class SliceLaneUnit : public LanePanelBase
 {
 public:
-    SliceLaneUnit (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    SliceLaneUnit (EditorServices& services, const LanePanelFactory& lanePanels);
     ~SliceLaneUnit() override;
 
     void setStateTree (juce::ValueTree root);
@@ -196,10 +210,11 @@ public:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 2> paramAttachments;
 
 private:
+    EditorServices& services;
     void setUpHeaderButton (AniButton& b, const juce::String& text);
     void setUpMenu (AniCombo& menu, const juce::String& tooltip, ZvCLAF_Base& menuLook);
     void editButtonClicked();
-    juce::ValueTree stepTree() const { return stateTree.getChildWithName ("stepmodetree"); }
+    juce::ValueTree stepTree() const { return stateTree.getChildWithName (StateKeys::Node::stepMode); }
 };
 
 //==================================================================================================
@@ -208,11 +223,13 @@ private:
 class StepMode_SliceLane : public ZvGuiBase, public juce::MultiTimer, private juce::ChangeListener
 {
 public:
-    StepMode_SliceLane (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData* model);
+    StepMode_SliceLane (EditorServices& services, const LanePanelFactory& lanePanels);
     ~StepMode_SliceLane() override;
 
     void resized() override;
     void timerCallback (int timerId) override;
+    /** Timers: the LED poll (45 ms, while shown) and the watch that starts and stops it. */
+    enum TimerId { pollTimer = 0, watchTimer = 1 };
     void setStateTree (juce::ValueTree root);
     void refreshAll();
     void refreshStepPanels();

@@ -1,7 +1,7 @@
 #include "gui/step/StepCtrlPanel.h"
 
-#include "gui/editor/PluginMainPanel.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 //==================================================================================================
 juce::Path stepGlyphTextPath (const juce::String& text, const juce::String& faceWord, const juce::String& style,
@@ -110,7 +110,7 @@ StepMode_CtrlPanel::StepMode_CtrlPanel (juce::AudioProcessorValueTreeState& para
     }
 
     // Only the first track's switch is laid out and attached.
-    monoAttachments[0] = std::make_unique<ButtonAttachment> (parameters, juce::String ("B_C_") + "A_" + "Q" + "_f",
+    monoAttachments[0] = std::make_unique<ButtonAttachment> (parameters, StateKeys::Param::trackSetting (0, 'f'),
                                                              monoButtons[0]);
     powerAttachment = std::make_unique<ButtonAttachment> (parameters, "B_Z_a", powerButton);
     knobAttachments[0] = std::make_unique<SliderAttachment> (parameters, "B_Z_c", speedBox);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Pieces the step editor's panels share: the control set-up functions, the source of the
-// real-time modifier keys (replaceable, so that code which reads the mouse buttons can be driven
-// without a display), and the looks of the step editor's buttons, menus and size box.
+// Pieces the step editor's panels share, and the lane panels that build on them: the control
+// set-up functions, the source of the real-time modifier keys (replaceable, so that code which
+// reads the mouse buttons can be driven without a display), the tree bindings and the looks of
+// the step editor's buttons, menus and size box.
 
 #include "gui/kit/ZvButtonLooks.h"
 #include "gui/kit/ZvControlLooks.h"
@@ -27,6 +28,11 @@ void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickin
 void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor,
                              int radioGroupId, juce::Colour on, juce::Colour off, juce::Colour textOn,
                              juce::Colour textOff, juce::Component& parent);
+
+/** The value-box style shared by the master volume and many panels' value boxes: a rotary slider
+    dragged up and down, without a text box, its thumb and outline colours and its font size. */
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
+                       float fontSize, juce::Component& parent);
 
 //==================================================================================================
 /** Where the step editor reads the modifier keys and mouse buttons held right now. Replaceable for

@@ -1,6 +1,6 @@
 #include "gui/step/StepLanes.h"
 
-#include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 #include "model/TreeRead.h"
 
@@ -22,6 +22,20 @@ void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textCo
     label.setColour (juce::Label::textColourId, textColour);
     label.getProperties().set (step_lanes::fontsizeKey, fontSize);
     label.getProperties().set (step_lanes::fontfaceKey, fontFace);
+}
+
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
+                       float fontSize, juce::Component& parent)
+{
+    parent.addAndMakeVisible (slider);
+    slider.setName (name);
+    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, outline);
+    slider.setColour (juce::Slider::thumbColourId, fill);
+    slider.getProperties().set (step_lanes::fontfaceKey, "Medium");
+    slider.getProperties().set (step_lanes::fontsizeKey, (double) fontSize);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
 }
 
 void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize,
@@ -110,7 +124,7 @@ namespace step_lanes
         juce::var fallback;
     };
 
-    juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
+    static juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
     {
         return juce::Value (new DefaultingPropertySource (tree, property, fallback));
     }
@@ -158,8 +172,8 @@ LanePanelBase::LanePanelBase (MasterData* model) : masterData (model)
 LanePanelBase::~LanePanelBase()
 {
     alive = false;
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (menuButtonTimer);
+    stopTimer (editHighlightTimer);
 }
 
 void LanePanelBase::setUpDiceButton()
@@ -193,7 +207,7 @@ void LanePanelBase::setUpDiceButton()
 
 void LanePanelBase::showPopupMenu()
 {
-    auto* editor = findParentComponentOfClass<Zelmo2AudioProcessorEditor>();
+    auto* editor = findCalloutParent (*this);
     if (editor == nullptr)
         return;
 
@@ -210,17 +224,17 @@ void LanePanelBase::showPopupMenu()
 void LanePanelBase::popupClosed()
 {
     if (alive)
-        startTimer (0, 200);
+        startTimer (menuButtonTimer, 200);
 }
 
 void LanePanelBase::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == menuButtonTimer)
     {
-        stopTimer (0);
+        stopTimer (menuButtonTimer);
         diceButton.setToggleState (false, juce::dontSendNotification);
     }
-    else if (timerId == 1)
+    else if (timerId == editHighlightTimer)
     {
         editHighlight.setVisible (editButton.getToggleState());
     }
@@ -342,13 +356,13 @@ Mbutton::Mbutton()
     random.setSeedRandomly();
 }
 
-void Mbutton::attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, bool defaultState)
+void Mbutton::attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, bool defaultState)
 {
     laneKind = kind;
     for (int i = 0; i < 16; ++i)
     {
         auto& b = stepButtons[(size_t) i];
-        StepBinding::bindButton (tree, juce::Identifier (prefix + juce::String (10 + i)), defaultState, b);
+        StepBinding::bindButton (tree, row (i), defaultState, b);
         b.setLookAndFeel (&look.get());
         if (laneKind == 2)
             b.getProperties().set (step_lanes::svgnameKey, "rev");
@@ -527,7 +541,7 @@ void Mbutton::resized()
 namespace step_lanes
 {
     /** The plain lane label of the on/off and trig lanes; returns the text height. */
-    int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
+    static int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
     {
         const int L = juce::jmax (labelW, 0) - juce::jmin (juce::jmax (labelW, 0), 4);
         const int Hb = juce::jmax (H - 2, 0);
@@ -544,7 +558,7 @@ namespace step_lanes
         return textH;
     }
 
-    void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
+    static void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
     {
         lane.addAndMakeVisible (lane.labelBackground);
         lane.labelBackground.setFill (background);
@@ -564,9 +578,9 @@ OnOffLane::OnOffLane (MasterData* model) : LanePanelBase (model)
 
 void OnOffLane::setStateTree (juce::ValueTree root)
 {
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (tree.isValid())
-        stepRow.attachToTree (tree, "B_D_a", 0, true);
+        stepRow.attachToTree (tree, StateKeys::Step::onOffRow(), 0, true);
 }
 
 void OnOffLane::applyMenuAction (int action)
@@ -637,9 +651,9 @@ LockLane::LockLane (MasterData* model) : LanePanelBase (model)
 
 void LockLane::setStateTree (juce::ValueTree root)
 {
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (tree.isValid())
-        stepRow.attachToTree (tree, "B_G_a", 0, false);
+        stepRow.attachToTree (tree, StateKeys::Step::lockRow(), 0, StateKeys::Step::lockDefault != 0);
 }
 
 void LockLane::applyMenuAction (int action)

@@ -7,6 +7,7 @@
 
 #include "gui/kit/ZvWidgets.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 #include <array>
 
@@ -28,6 +29,8 @@ public:
     /** The popup was destroyed: the menu button goes off 200 ms later. */
     void popupClosed();
     void timerCallback (int timerId) override;
+    /** Timers: the menu button off after the popup, the edit highlight's poll. */
+    enum TimerId { menuButtonTimer = 0, editHighlightTimer = 1 };
 
     virtual void applyMenuAction (int action) { juce::ignoreUnused (action); }
     virtual void resetLane() {}
@@ -61,13 +64,13 @@ public:
 };
 
 //==================================================================================================
-/** Sixteen step toggles bound to "<prefix>10".."<prefix>25"; a press toggles, a drag paints. */
+/** Sixteen step toggles bound to a step row (StateKeys::StepRow); a press toggles, a drag paints. */
 class Mbutton : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     Mbutton();
 
-    void attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, bool defaultState);
+    void attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, bool defaultState);
     void randomizeOrClearSteps (bool clear, float density, const juce::uint8* locks);
     void resetSteps();
     void shiftSteps (int direction);

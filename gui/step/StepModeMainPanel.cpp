@@ -1,16 +1,20 @@
 #include "gui/step/StepModeMainPanel.h"
 
+#include "core/EditorCommands.h"
+#include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
-StepMode_MainPanel::StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs,
-                                        MasterData& model)
-    : patternPanel (&model), sliceLane (parameters, thumbs, &model), onOffEtcLane (&model), ctrlPanel (parameters, &model),
-      prmLane (&model), ledPanel (&model), masterPanel (parameters, &model)
+StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
+    : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels),
+      onOffEtcLane (&services.getMasterData()), ctrlPanel (services.getParameters(), &services.getMasterData()),
+      prmLane (&services.getMasterData(), lanePanels), ledPanel (&services.getMasterData()),
+      masterPanel (services.getParameters(), &services.getMasterData(), lanePanels)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &patternPanel, &sliceLane, &onOffEtcLane, &ledPanel,
                                                                         &masterPanel, &ctrlPanel, &prmLane })
         addAndMakeVisible (*c);
-    patternPanel.attachToParameters (parameters);
+    patternPanel.attachToParameters (services.getParameters());
 }
 
 StepMode_MainPanel::~StepMode_MainPanel()
@@ -49,22 +53,21 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
     if (track == -1)
     {
         sliceLane.switchEditOff();
-        prmLane.postCommandMessage (5000);
+        prmLane.postCommandMessage (PanelCommands::firstTab);
     }
     else
     {
-        prmLane.postCommandMessage (3000);
-        prmLane.postCommandMessage (3001);
+        prmLane.postCommandMessage (PanelCommands::laneListChanged);
+        prmLane.postCommandMessage (PanelCommands::trackTabChanged);
     }
 
     if (! store)
         return;
-    auto tree = stateTree.getChildWithName ("stepmodetree");
+    auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
     if (! tree.isValid())
         return;
-    static const char* const prefixes[] = { "A_", "B_", "C_", "D_", "E_" };
     for (int i = 0; i < 5; ++i)
-        tree.setProperty (juce::Identifier (juce::String ("B_H_") + prefixes[i] + "w"), i == track ? 1 : 0, nullptr);
+        tree.setProperty (StateKeys::Track::editSwitch (i), i == track ? 1 : 0, nullptr);
 }
 
 void StepMode_MainPanel::refreshAllSteps()
@@ -72,7 +75,7 @@ void StepMode_MainPanel::refreshAllSteps()
     // A pattern switch or clear rewrote the working set: what the strips read from it once.
     sliceLane.refreshAll();
     masterPanel.refreshFromTree();
-    prmLane.postCommandMessage (1000);
+    prmLane.postCommandMessage (PanelCommands::refresh);
 }
 
 void StepMode_MainPanel::refreshUnitStepPanels (int unit)
@@ -89,6 +92,7 @@ void StepMode_MainPanel::repaintStepPanels()
 
 void StepMode_MainPanel::shiftLanes (int direction)
 {
-    prmLane.postCommandMessage (1001 + direction);
+    // Direction 0 is left, 1 right.
+    prmLane.postCommandMessage (PanelCommands::shiftLeft + direction);
 }
 

@@ -17,7 +17,9 @@
 class StepMode_MainPanel : public ZvGuiBase
 {
 public:
-    StepMode_MainPanel (juce::AudioProcessorValueTreeState& parameters, ThumbnailSet& thumbs, MasterData& model);
+    /** Built over the editor's services; the lane area, the bottom strip and the slots take the
+        pages of gui/lanes from `lanePanels`. */
+    StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels);
     ~StepMode_MainPanel() override;
 
     void resized() override;

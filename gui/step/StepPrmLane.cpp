@@ -1,23 +1,25 @@
 #include "gui/step/StepPrmLane.h"
 
+#include "core/EditorCommands.h"
 #include "gui/step/StepModeMainPanel.h"
+#include "model/StateKeys.h"
 #include "model/TreeRead.h"
 
 namespace step_prm_lane
 {
-    const juce::Identifier stepTreeType ("stepmodetree"), pageKey ("Z_f"), cornerKey ("corner"), scaleKey ("scale"),
+    const juce::Identifier& stepTreeType = StateKeys::Node::stepMode;
+    const juce::Identifier& pageKey = StateKeys::Track::page;
+    const juce::Identifier cornerKey ("corner"), scaleKey ("scale"),
         textposKey ("textpos"), prmindexKey ("prmindex"), istextdispKey ("istextdisp"), curvefactorKey ("curvefactor"),
         svgnameKey ("svgname"), outlinecolorKey ("outlinecolor");
 
-    const char* const unitPrefixes[] = { "A_", "B_", "C_", "D_", "E_" };
-
-    /** The key of the selected lane kind of one step unit, "B_C_A_Z_b" .. "B_C_E_Z_b". */
-    juce::Identifier selectionKey (int unit)
+    /** The key of the selected lane kind of one step unit. */
+    static juce::Identifier selectionKey (int unit)
     {
-        return juce::String ("B_C_") + unitPrefixes[juce::jlimit (0, 4, unit)] + "Z_b";
+        return StateKeys::Track::laneKind (unit);
     }
 
-    void place (juce::Component& c, int x, int y, int w, int h)
+    static void place (juce::Component& c, int x, int y, int w, int h)
     {
         c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0));
     }
@@ -193,8 +195,7 @@ void PrmItem::setStateTree (juce::ValueTree root)
 {
     if (kind >= 0 && kind <= 10)
     {
-        const auto key = juce::String ("B_C_") + step_prm_lane::unitPrefixes[juce::jlimit (0, 4, unit)]
-                         + juce::String::charToString ((juce::juce_wchar) ('A' + kind)) + "_y";
+        const auto key = StateKeys::Lane::stepControl (unit, (char) ('A' + kind));
         StepBinding::bindButton (root.getChildWithName (step_prm_lane::stepTreeType), key, false, stepControlButton);
         // From now on the name follows the switch, whoever moves it (a click, a restore, another panel).
         stepControlButton.onStateChange = [this] { showStepControlInName(); };
@@ -225,7 +226,7 @@ void PrmItem::stepControlClicked()
     auto* lanes = findParentComponentOfClass<StepMode_StepPrmLane>();
     if (lanes == nullptr)
         return;
-    lanes->postCommandMessage (4000);
+    lanes->postCommandMessage (PanelCommands::stepControlChanged);
     if (stepControlButton.getToggleState())
     {
         lanes->laneAddPanel.selectItem (kind + 1);
@@ -271,7 +272,7 @@ StepPrmLane_LaneAddPanel::StepPrmLane_LaneAddPanel (MasterData* model) : masterD
         if (auto* stepPage = findParentComponentOfClass<StepMode_MainPanel>())
             stepPage->sliceLane.switchEditOff();
         if (auto* lanes = findParentComponentOfClass<StepMode_StepPrmLane>())
-            lanes->postCommandMessage (5000);
+            lanes->postCommandMessage (PanelCommands::firstTab);
     };
 }
 
@@ -315,7 +316,7 @@ void StepPrmLane_LaneAddPanel::refresh()
     auto tree = stateTree.getChildWithName (step_prm_lane::stepTreeType);
     if (! tree.isValid())
         return;
-    int stored = TreeRead::varInt (tree, step_prm_lane::selectionKey (unit), 12);
+    int stored = TreeRead::varInt (tree, step_prm_lane::selectionKey (unit), StateKeys::Track::laneKindDefault);
     // A stored kind that names no lane would leave the lane area empty: it reads as "Main".
     if (itemForKind (stored) == nullptr)
         stored = 12;
@@ -370,12 +371,13 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
     // A missing key reads as 12 ("Main"): only a kind that differs from what a key reads is
     // written, so that showing a restored tree leaves the state a host reads back as it was.
     for (int u = 0; u < 5; ++u)
-        if (TreeRead::varInt (tree, step_prm_lane::selectionKey (u), 12) != kind)
+        if (TreeRead::varInt (tree, step_prm_lane::selectionKey (u), StateKeys::Track::laneKindDefault) != kind)
             tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
 }
 
 //==================================================================================================
-StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model) : laneAddPanel (model), masterData (model)
+StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model, const LanePanelFactory& lanePanels)
+    : laneAddPanel (model), masterData (model)
 {
     columnBackground.setFill (palette->stepCell);
     addAndMakeVisible (columnBackground);
@@ -383,9 +385,9 @@ StepMode_StepPrmLane::StepMode_StepPrmLane (MasterData* model) : laneAddPanel (m
     addAndMakeVisible (pageTabRow);
 
     const auto clear = juce::Colours::transparentBlack;
-    lanePages.addTab ("1", clear, new QuickPanel (unit, masterData), true);
+    lanePages.addTab ("1", clear, lanePanels.createLanePage (unit, 12, masterData).release(), true);
     for (int page = 1; page < numPages; ++page)
-        lanePages.addTab (juce::String (page + 1), clear, new PrmLaneUnit (unit, page - 1, masterData), true);
+        lanePages.addTab (juce::String (page + 1), clear, lanePanels.createLanePage (unit, page - 1, masterData).release(), true);
     addAndMakeVisible (lanePages);
 
     // The first lane choice, once the editor has handed out its tree.
@@ -432,9 +434,9 @@ void StepMode_StepPrmLane::setStateTree (juce::ValueTree root)
     laneAddPanel.setStateTree (root);
     pageTabRow.attachToTree (root);
     for (int page = 1; page < numPages; ++page)
-        if (auto* lane = dynamic_cast<PrmLaneUnit*> (lanePages.getTabContentComponent (page)))
+        if (auto* lane = pageAt (page))
             lane->setStateTree (root);
-    if (auto* quick = dynamic_cast<QuickPanel*> (lanePages.getTabContentComponent (0)))
+    if (auto* quick = pageAt (0))
         quick->setStateTree (root);
 }
 
@@ -446,7 +448,7 @@ void StepMode_StepPrmLane::showLane (int kind, bool selectTab)
     if (auto* content = lanePages.getTabContentComponent (juce::jlimit (0, numPages, page)))
     {
         content->setEnabled (true);
-        content->postCommandMessage (1000);
+        content->postCommandMessage (PanelCommands::refresh);
     }
 }
 
@@ -458,8 +460,14 @@ void StepMode_StepPrmLane::selectLane (int kind)
 
 void StepMode_StepPrmLane::applyLaneMenuAction (int pageIndex, int action)
 {
-    if (auto* lane = dynamic_cast<PrmLaneUnit*> (lanePages.getTabContentComponent (pageIndex)))
+    // The quick panel (page 0) has no lane menu.
+    if (auto* lane = pageIndex > 0 ? pageAt (pageIndex) : nullptr)
         lane->applyLaneMenuAction (action);
+}
+
+LanePage* StepMode_StepPrmLane::pageAt (int pageIndex) const
+{
+    return dynamic_cast<LanePage*> (lanePages.getTabContentComponent (pageIndex));
 }
 
 void StepMode_StepPrmLane::postToPage (int pageIndex, int commandId)
@@ -472,20 +480,20 @@ void StepMode_StepPrmLane::handleCommandMessage (int commandId)
 {
     switch (commandId)
     {
-        case 1000:
+        case PanelCommands::refresh:
             if (auto* shown = lanePages.getCurrentContentComponent())
-                shown->postCommandMessage (1000);
+                shown->postCommandMessage (PanelCommands::refresh);
             break;
-        case 1001:
-        case 1002:
+        case PanelCommands::shiftLeft:
+        case PanelCommands::shiftRight:
             // The lanes with per-step menus: reverse, play effects and pan.
             for (int page : { 3, 4, 7 })
                 postToPage (page, commandId);
             break;
-        case 3000: laneAddPanel.refresh(); break;
-        case 3001: laneAddPanel.tabRow.setCurrentTab (unit + 1); break;
-        case 4000: postToPage (0, 4000); break;
-        case 5000: pageTabRow.setCurrentTab (0); break;
+        case PanelCommands::laneListChanged: laneAddPanel.refresh(); break;
+        case PanelCommands::trackTabChanged: laneAddPanel.tabRow.setCurrentTab (unit + 1); break;
+        case PanelCommands::stepControlChanged: postToPage (0, PanelCommands::stepControlChanged); break;
+        case PanelCommands::firstTab: pageTabRow.setCurrentTab (0); break;
         default: break;
     }
 }

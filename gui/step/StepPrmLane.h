@@ -6,7 +6,7 @@
 // commands to its pages. Message thread only.
 
 #include "gui/kit/ZvKitWidgets.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/step/LanePanelFactory.h"
 #include "gui/step/StepKit.h"
 
 #include <array>
@@ -119,13 +119,13 @@ private:
 //==================================================================================================
 /** The lane area: the lane-add column on the left and, aligned with the step columns, one lane
     page at a time (page 0 the quick settings of kind 12 "Main", pages 1 to 11 the lanes of kinds
-    0 to 10; kind 11 has no page). */
+    0 to 10; kind 11 has no page), made by the lane panels' factory. */
 class StepMode_StepPrmLane : public ZvGuiBase, private juce::Timer
 {
 public:
     static constexpr int numPages = 12;
 
-    explicit StepMode_StepPrmLane (MasterData* model);
+    StepMode_StepPrmLane (MasterData* model, const LanePanelFactory& lanePanels);
     ~StepMode_StepPrmLane() override;
 
     void resized() override;
@@ -150,5 +150,6 @@ public:
 
 private:
     void timerCallback() override;
+    LanePage* pageAt (int pageIndex) const;
     void postToPage (int pageIndex, int commandId);
 };

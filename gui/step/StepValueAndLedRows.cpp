@@ -7,13 +7,13 @@ namespace step_value_led_rows
     const juce::Identifier mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"),
         bitypeKey ("bitype");
 
-    void mark (juce::Component& c, const juce::Identifier& key, int value)
+    static void mark (juce::Component& c, const juce::Identifier& key, int value)
     {
         c.getProperties().set (key, value);
     }
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
-    juce::Colour lifted (juce::Colour c, float k)
+    static juce::Colour lifted (juce::Colour c, float k)
     {
         auto channel = [k] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * k); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
@@ -39,7 +39,7 @@ Mslider::~Mslider()
         s.setLookAndFeel (nullptr);
 }
 
-void Mslider::attachToTree (juce::ValueTree tree, const juce::String& prefix, int kind, double def,
+void Mslider::attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int kind, double def,
                             juce::NormalisableRange<double> range)
 {
     laneKind = kind;
@@ -51,7 +51,7 @@ void Mslider::attachToTree (juce::ValueTree tree, const juce::String& prefix, in
         auto& s = stepSliders[(size_t) i];
         s.setColour (juce::Slider::thumbColourId, barColour);
         s.thumbColourBase = baseColour;
-        StepBinding::bindSlider (tree, juce::Identifier (prefix + juce::String (10 + i)), def, range, s);
+        StepBinding::bindSlider (tree, row (i), def, range, s);
     }
 }
 
@@ -339,8 +339,8 @@ StepMode_LedPanel::StepMode_LedPanel (MasterData* model) : masterData (model)
 
 StepMode_LedPanel::~StepMode_LedPanel()
 {
-    stopTimer (0);
-    stopTimer (1);
+    stopTimer (pollTimer);
+    stopTimer (watchTimer);
 }
 
 void StepMode_LedPanel::resized()
@@ -352,7 +352,7 @@ void StepMode_LedPanel::resized()
 
 void StepMode_LedPanel::timerCallback (int timerId)
 {
-    if (timerId == 0)
+    if (timerId == pollTimer)
     {
         if (masterData == nullptr || ! masterData->stepData.shownPattern.get())
             return;
@@ -364,11 +364,11 @@ void StepMode_LedPanel::timerCallback (int timerId)
             leds[(size_t) juce::jmin (lastLit, 15)]->setOn (false);
         lastLit = s;
     }
-    else if (timerId == 1)
+    else if (timerId == watchTimer)
     {
-        if (isShowing() && ! isTimerRunning (0))
-            startTimer (0, 45);
-        else if (! isShowing() && isTimerRunning (0))
-            stopTimer (0);
+        if (isShowing() && ! isTimerRunning (pollTimer))
+            startTimer (pollTimer, 45);
+        else if (! isShowing() && isTimerRunning (pollTimer))
+            stopTimer (pollTimer);
     }
 }

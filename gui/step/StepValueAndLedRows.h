@@ -6,6 +6,7 @@
 
 #include "gui/kit/ZvKitWidgets.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 #include <array>
 #include <vector>
@@ -22,7 +23,8 @@ public:
     explicit Mslider (int laneKind);
     ~Mslider() override;
 
-    void attachToTree (juce::ValueTree tree, const juce::String& prefix, int laneKind, double defaultValue,
+    /** Binds step i to row (i), e.g. StateKeys::Lane::valueRow. */
+    void attachToTree (juce::ValueTree tree, const StateKeys::StepRow& row, int laneKind, double defaultValue,
                        juce::NormalisableRange<double> range);
     /** Reset (every unlocked step to the default) or randomize (each unlocked step with chance
         `density`, within lo..hi; the level lane within its lower two thirds). */
@@ -107,6 +109,8 @@ public:
 
     void resized() override;
     void timerCallback (int timerId) override;
+    /** Timers: the LED poll (45 ms, while shown) and the watch that starts and stops it. */
+    enum TimerId { pollTimer = 0, watchTimer = 1 };
 
     int lastLit = -1;
     std::array<std::unique_ptr<AniStepLed>, 16> leds;

@@ -3,6 +3,7 @@
 // slider's pressed mark and the modulation ring's source menu, drops and amount shaping.
 
 #include "PatternTestSupport.h"
+#include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/kit/ZvKitWidgets.h"
 #include "tests/support/TestWaits.h"
 
@@ -25,7 +26,7 @@ namespace kit_widgets_tests
     using testwait::pumpUntil;
     using testwait::drainMessages;
 
-    int litButton (const ZvThreeWaySelector& s)
+    static int litButton (const ZvThreeWaySelector& s)
     {
         for (int i = 0; i < 3; ++i)
             if (s.buttons[i].getToggleState())
@@ -135,25 +136,26 @@ TEST_F (PatternMenu, CopyPasteAndClearActOnTheSlotOfBankAndButton)
     auto source = stepTree().getOrCreateChildWithName ("ptrn21", nullptr);
     source.setProperty ("B_C_A_R_B_a", 1, nullptr);
     stepTree().getOrCreateChildWithName ("ptrn10", nullptr);
+    ProcessorEditorServices services (p);
 
-    ZvLanePieces::applyPatternMenuResult (p, 2, 1, 2); // Paste before any Copy
+    ZvLanePieces::applyPatternMenuResult (services, 2, 1, 2); // Paste before any Copy
     EXPECT_FALSE (node (10).hasProperty ("B_C_A_R_B_a"));
     EXPECT_EQ (p.stepCopySource, -1);
 
-    ZvLanePieces::applyPatternMenuResult (p, 1, 2, 5);
+    ZvLanePieces::applyPatternMenuResult (services, 1, 2, 5);
     EXPECT_EQ (p.stepCopySource, 21);
-    ZvLanePieces::applyPatternMenuResult (p, 2, 2, 5); // onto the copied slot
+    ZvLanePieces::applyPatternMenuResult (services, 2, 2, 5); // onto the copied slot
     EXPECT_EQ ((int) node (21)["B_C_A_R_B_a"], 1);
-    ZvLanePieces::applyPatternMenuResult (p, 0, 1, 2); // dismissed
+    ZvLanePieces::applyPatternMenuResult (services, 0, 1, 2); // dismissed
     EXPECT_FALSE (node (10).hasProperty ("B_C_A_R_B_a"));
 
-    ZvLanePieces::applyPatternMenuResult (p, 2, 1, 2);
+    ZvLanePieces::applyPatternMenuResult (services, 2, 1, 2);
     EXPECT_EQ ((int) node (10)["B_C_A_R_B_a"], 1) << "pattern 21 copied onto pattern 10";
-    ZvLanePieces::applyPatternMenuResult (p, 2, 1, 3);
+    ZvLanePieces::applyPatternMenuResult (services, 2, 1, 3);
     EXPECT_EQ ((int) node (11)["B_C_A_R_B_a"], 1) << "one Copy serves any number of Pastes";
 
     stepTree().getOrCreateChildWithName ("ptrn31", nullptr).setProperty ("B_C_A_R_B_a", 1, nullptr);
-    ZvLanePieces::applyPatternMenuResult (p, 3, 3, 7);
+    ZvLanePieces::applyPatternMenuResult (services, 3, 3, 7);
     EXPECT_FALSE (node (31).hasProperty ("B_C_A_R_B_a")) << "pattern 31 cleared";
 }
 
@@ -237,23 +239,21 @@ TEST (ModulationRing, MenuDropAndClearSetTheSourceAndItsLabel)
     EXPECT_FALSE (ring.isInterestedInDragSource ({ "lfo", nullptr, {} }));
     ring.itemDropped ({ "LFO1", nullptr, {} });
     EXPECT_EQ ((int) tree["cut1"], 8);
-    EXPECT_EQ ((int) ring.amountKnob.getProperties()["polindex"], 0) << "outside an editor no polarity is read";
+    EXPECT_EQ ((int) ring.amountKnob.getProperties()["polindex"], 0) << "without the editor's services no polarity is read";
 }
 
 TEST (ModulationRing, HoveringTheItemOfTheRingsSourcePublishesItsPosition)
 {
     Zelmo2AudioProcessor processor;
-    patterntest::ProbeEditor* editor = nullptr;
-    std::vector<int> log;
-    auto owned = std::make_unique<patterntest::ProbeEditor> (processor, log);
-    editor = owned.get();
-    publishHoveredModSource (editor, "lfo2", true);
+    ProcessorEditorServices services (processor);
+    publishHoveredModSource (&services, "lfo2", true);
     EXPECT_EQ ((int) processor.modSourceValue.getValue(), 5);
-    publishHoveredModSource (editor, "lfo2", false);
+    publishHoveredModSource (&services, "lfo2", false);
     EXPECT_EQ (processor.modSourceValue.toString(), "-1");
-    publishHoveredModSource (editor, "nothing", true);
+    publishHoveredModSource (&services, "nothing", true);
     EXPECT_EQ ((int) processor.modSourceValue.getValue(), 14);
-    owned.reset();
+    publishHoveredModSource (nullptr, "lfo2", true);
+    EXPECT_EQ ((int) processor.modSourceValue.getValue(), 14) << "nothing without the editor's services";
 }
 
 TEST (FileRows, IconsAreRefittedOnlyWhenTheRowSizeChanges)

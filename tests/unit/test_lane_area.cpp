@@ -6,6 +6,8 @@
 #include "tests/support/TestWaits.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/lanes/StandInLanePages.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 namespace lane_area_tests
 {
 
-    StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+    static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
     {
         return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
     }
@@ -68,7 +70,7 @@ namespace lane_area_tests
 TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
 {
     MasterData model (nullptr);
-    StepMode_StepPrmLane lanes (&model);
+    StepMode_StepPrmLane lanes (&model, LanePanels::factory());
     lanes.setBounds (0, 0, 1036, 225);
     EXPECT_EQ (lanes.laneAddPanel.getBounds(), juce::Rectangle<int> (1, 2, 106, 221));
     EXPECT_EQ (lanes.lanePages.getBounds(), juce::Rectangle<int> (108, 0, 928, 225));
@@ -255,7 +257,7 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 namespace lane_area_tests
 {
     /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
@@ -269,7 +271,7 @@ namespace lane_area_tests
         void SetUp() override
         {
             row.setBounds (0, 0, 928, 100);
-            row.attachToTree (tree, "B_C_A_A_a", 0, levelDefault, { 0.0, 1.0 });
+            row.attachToTree (tree, StateKeys::Lane::valueRow (0, StateKeys::Lane::amp), 0, levelDefault, { 0.0, 1.0 });
         }
 
         double value (int step) { return (double) tree.getProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + step)), -1.0); }
@@ -368,7 +370,7 @@ TEST_F (ValueRow, ResetAndRandomizeLeaveLockedStepsAlone)
     Mslider tune (5);
     tune.setBounds (0, 0, 928, 100);
     juce::ValueTree t ("stepmodetree");
-    tune.attachToTree (t, "B_C_A_F_a", 5, 0.0, { -1.0, 1.0 });
+    tune.attachToTree (t, StateKeys::Lane::valueRow (0, StateKeys::Lane::tune), 5, 0.0, { -1.0, 1.0 });
     bool aboveTwoThirds = false;
     for (int round = 0; round < 20 && ! aboveTwoThirds; ++round)
     {

@@ -7,8 +7,9 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "dsp/MasterEq.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
-#include "gui/step/MasterFxPanels.h"
-#include "gui/step/SendFxPanels.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/SendFxPanels.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace master_panel_tests
 {
 
     /** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
@@ -42,7 +43,7 @@ namespace master_panel_tests
     };
 
     /** The level gain (dB) the audio EQ applies to a sine of frequency f at its steady state. */
-    double measuredEqGain (const std::array<float, 6>& v, double f)
+    static double measuredEqGain (const std::array<float, 6>& v, double f)
     {
         constexpr double rate = 44100.0;
         EQ3 eq;
@@ -122,7 +123,7 @@ TEST_F (MasterStrip, MixerSetsItsParametersAndKeys)
         GestureWatch watch (parameter ("J_A_a"));
         const float before = value ("J_A_a");
         auto& fader = s.volumeSlider;
-        const float x = fader.getWidth() * 0.5f, y = fader.getHeight() * 0.5f;
+        const float x = (float) fader.getWidth() * 0.5f, y = (float) fader.getHeight() * 0.5f;
         fader.mouseDown (eventAt (fader, { x, y }));
         fader.mouseDrag (eventAt (fader, { x, y - 30.0f }, 1, juce::Point<float> (x, y)));
         fader.mouseUp (eventAt (fader, { x, y - 30.0f }, 1, juce::Point<float> (x, y)));
@@ -204,7 +205,7 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
 TEST (MasterFrame, AButtonWhosePageCannotOpenGoesOff)
 {
     Zelmo2AudioProcessor processor;
-    MasterPanel2 frame (processor.treeState, &processor.masterData);
+    MasterPanel2 frame (processor.treeState, &processor.masterData, LanePanels::factory());
     frame.setSize (1032, 182);
     auto& b = frame.selector.pageButtons[1];
     b.triggerClick(); // no editor around the frame

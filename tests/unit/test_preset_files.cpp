@@ -5,6 +5,7 @@
 #include "StateTestSupport.h"
 #include "ProcessorJobs.h"
 
+#include "gui/editor/PluginSettingState.h"
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
@@ -24,11 +25,11 @@ namespace preset_files_tests
         juce::MemoryBlock data; // as stored
     };
 
-    juce::uint16 le16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
-    juce::uint32 le32 (const juce::uint8* p) { return (juce::uint32) le16 (p) | (juce::uint32) (le16 (p + 2) << 16); }
+    static juce::uint16 le16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
+    static juce::uint32 le32 (const juce::uint8* p) { return (juce::uint32) le16 (p) | (juce::uint32) (le16 (p + 2) << 16); }
 
     /** The local headers of an archive in file order: names, compression methods. */
-    std::vector<LocalEntry> localEntries (const juce::File& archive)
+    static std::vector<LocalEntry> localEntries (const juce::File& archive)
     {
         juce::MemoryBlock bytes;
         archive.loadFileAsData (bytes);
@@ -48,7 +49,7 @@ namespace preset_files_tests
         return entries;
     }
 
-    juce::StringArray entryNames (const juce::File& archive)
+    static juce::StringArray entryNames (const juce::File& archive)
     {
         juce::StringArray names;
         juce::ZipFile zip (archive);
@@ -57,7 +58,7 @@ namespace preset_files_tests
         return names;
     }
 
-    juce::MemoryBlock entryData (const juce::File& archive, const juce::String& name)
+    static juce::MemoryBlock entryData (const juce::File& archive, const juce::String& name)
     {
         juce::MemoryBlock data;
         juce::ZipFile zip (archive);
@@ -67,7 +68,7 @@ namespace preset_files_tests
         return data;
     }
 
-    juce::StringArray filesIn (const juce::File& folder)
+    static juce::StringArray filesIn (const juce::File& folder)
     {
         juce::StringArray names;
         for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
@@ -77,7 +78,7 @@ namespace preset_files_tests
     }
 
     /** An archive written by hand: entries in order, each deflated or stored. */
-    void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    static void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
     {
         juce::ZipFile::Builder builder;
         for (const auto& [name, data] : entries)
@@ -87,9 +88,37 @@ namespace preset_files_tests
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
 
-    juce::MemoryBlock textBlock (const juce::String& s)
+    static juce::MemoryBlock textBlock (const juce::String& s)
     {
         return { s.toRawUTF8(), s.getNumBytesAsUTF8() };
+    }
+
+    /** The preset operations on a processor without an editor, through the editor's services. */
+    namespace presetOps
+    {
+        static bool saveAs (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+        {
+            ProcessorEditorServices services (p);
+            return PresetFiles::saveAs (services, archive, withSamples);
+        }
+
+        static bool saveCurrent (Zelmo2AudioProcessor& p)
+        {
+            ProcessorEditorServices services (p);
+            return PresetFiles::saveCurrent (services);
+        }
+
+        static bool load (Zelmo2AudioProcessor& p, const juce::File& archive)
+        {
+            ProcessorEditorServices services (p);
+            return PresetFiles::load (services, archive);
+        }
+
+        static bool writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+        {
+            ProcessorEditorServices services (p);
+            return PresetFiles::writeArchive (services, archive, withSamples);
+        }
     }
 
     struct PresetFilesTest : sampletest::Fixture
@@ -119,7 +148,7 @@ namespace preset_files_tests
         loadUnits13();
         processor.setParameterValue (1, statetest::otherValue (processor, 1));
         const auto archive = presets().getChildFile ("Kit.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, archive, true));
+        ASSERT_TRUE (presetOps::saveAs (processor, archive, true));
 
         EXPECT_EQ (filesIn (presets()), juce::StringArray ("Kit.zip")) << "no loose state file";
         const auto local = localEntries (archive);
@@ -156,7 +185,7 @@ namespace preset_files_tests
         Zelmo2AudioProcessor q;
         q.setRateAndBufferSizeDetails (rate, 256);
         q.prepareToPlay (rate, 256);
-        ASSERT_TRUE (PresetFiles::load (q, archive));
+        ASSERT_TRUE (presetOps::load (q, archive));
         EXPECT_TRUE (processorjobs::run (q)); // the restore's reload from the archive
         juce::AudioBuffer<float> b (2, 256);
         juce::MidiBuffer midi;
@@ -166,7 +195,7 @@ namespace preset_files_tests
         EXPECT_TRUE (q.samplesFromArchive.load());
         EXPECT_EQ (q.presetArchive, archive);
         EXPECT_EQ (q.currentPresetFile, archive.getFullPathName());
-        EXPECT_EQ (q.presetFolder, presets().getFullPathName());
+        EXPECT_EQ (q.getSettings().presetFolder, presets().getFullPathName());
         const auto* s = q.getInstalledSlot (0);
         EXPECT_TRUE (s != nullptr && s->getLength() == 4410);
     }
@@ -190,7 +219,7 @@ namespace preset_files_tests
         const auto dotted = folder.getChildFile ("my.zip.presets");
         for (auto* typed : { "Kit", "Kit.zip" })
         {
-            ASSERT_TRUE (PresetFiles::saveAs (processor, PresetFiles::archiveForChosenPath (dotted.getChildFile (typed).getFullPathName()), false));
+            ASSERT_TRUE (presetOps::saveAs (processor, PresetFiles::archiveForChosenPath (dotted.getChildFile (typed).getFullPathName()), false));
             EXPECT_EQ (filesIn (dotted), juce::StringArray ("Kit.zip")) << typed;
             EXPECT_EQ (entryNames (dotted.getChildFile ("Kit.zip")), juce::StringArray ("Kit.zlm2free"));
         }
@@ -202,8 +231,8 @@ namespace preset_files_tests
         presets().createDirectory();
         const auto mine = presets().getChildFile ("Kit.zlm2free");
         ASSERT_TRUE (mine.replaceWithText ("my own notes"));
-        ASSERT_TRUE (PresetFiles::saveAs (processor, presets().getChildFile ("Kit.zip"), false));
-        ASSERT_TRUE (PresetFiles::saveCurrent (processor));
+        ASSERT_TRUE (presetOps::saveAs (processor, presets().getChildFile ("Kit.zip"), false));
+        ASSERT_TRUE (presetOps::saveCurrent (processor));
         EXPECT_EQ (mine.loadFileAsString(), "my own notes");
     }
 
@@ -214,20 +243,20 @@ namespace preset_files_tests
             SCOPED_TRACE (withSamples);
             loadUnits13();
             const auto archive = presets().getChildFile (withSamples ? "With.zip" : "Without.zip");
-            ASSERT_TRUE (PresetFiles::saveAs (processor, archive, withSamples));
+            ASSERT_TRUE (presetOps::saveAs (processor, archive, withSamples));
             const auto unit1 = withSamples ? entryData (archive, "unit1") : juce::MemoryBlock();
 
             Zelmo2AudioProcessor q;
             q.setRateAndBufferSizeDetails (rate, 256);
             q.prepareToPlay (rate, 256);
-            ASSERT_TRUE (PresetFiles::load (q, archive));
+            ASSERT_TRUE (presetOps::load (q, archive));
             EXPECT_TRUE (processorjobs::run (q)); // the restore's reload from the archive
 
             // The files have gone: the samples come from the loaded archive itself.
             folder.getChildFile ("one.wav").deleteFile();
             folder.getChildFile ("three.wav").deleteFile();
             q.setParameterValue (1, statetest::otherValue (q, 1));
-            ASSERT_TRUE (PresetFiles::saveCurrent (q));
+            ASSERT_TRUE (presetOps::saveCurrent (q));
 
             if (withSamples)
             {
@@ -239,7 +268,7 @@ namespace preset_files_tests
                 EXPECT_EQ (entryNames (archive), juce::StringArray ("Without.zlm2free"));
             }
             Zelmo2AudioProcessor r;
-            ASSERT_TRUE (PresetFiles::load (r, archive));
+            ASSERT_TRUE (presetOps::load (r, archive));
             EXPECT_FLOAT_EQ (r.getParameterValue (1), statetest::otherValue (q, 1));
         }
     }
@@ -248,7 +277,7 @@ namespace preset_files_tests
     {
         processor.setParameterValue (1, statetest::otherValue (processor, 1));
         const auto saved = presets().getChildFile ("Kit.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, saved, false));
+        ASSERT_TRUE (presetOps::saveAs (processor, saved, false));
         const auto dropped = folder.getChildFile ("Dropped.zlm2free");
         ASSERT_TRUE (saved.copyFileTo (dropped));
 
@@ -268,15 +297,15 @@ namespace preset_files_tests
     {
         loadUnits13();
         const auto full = presets().getChildFile ("Full.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, full, true));
+        ASSERT_TRUE (presetOps::saveAs (processor, full, true));
 
         // The same state ("V_a" 1) alone in an archive.
         const auto stateOnly = presets().getChildFile ("Bare.zip");
         writeZip (stateOnly, { { "Bare.zlm2free", entryData (full, "Full.zlm2free") } });
 
-        ASSERT_TRUE (PresetFiles::load (processor, full));
+        ASSERT_TRUE (presetOps::load (processor, full));
         EXPECT_TRUE (processor.samplesFromArchive.load());
-        ASSERT_TRUE (PresetFiles::load (processor, stateOnly));
+        ASSERT_TRUE (presetOps::load (processor, stateOnly));
         EXPECT_FALSE (processor.samplesFromArchive.load());
         EXPECT_EQ (processor.presetName.toString(), "Bare");
     }
@@ -285,17 +314,17 @@ namespace preset_files_tests
     {
         loadUnits13();
         const auto archive = presets().getChildFile ("Kit.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, archive, true));
+        ASSERT_TRUE (presetOps::saveAs (processor, archive, true));
 
         // Another existing archive that "V_b" of a copied preset names.
         const auto other = presets().getChildFile ("Other.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, other, true));
+        ASSERT_TRUE (presetOps::saveAs (processor, other, true));
         const auto copy = presets().getChildFile ("Copy.zip");
         writeZip (copy, { { "Copy.zlm2free", entryData (other, "Other.zlm2free") }, { "unit1", entryData (other, "unit1") } });
         ASSERT_TRUE (entryData (copy, "Copy.zlm2free").toString().contains (other.getFullPathName()));
 
         Zelmo2AudioProcessor q;
-        ASSERT_TRUE (PresetFiles::load (q, copy));
+        ASSERT_TRUE (presetOps::load (q, copy));
         EXPECT_EQ (q.presetArchive, copy);
         EXPECT_EQ (q.stateRoot["V_b"].toString(), copy.getFullPathName());
     }
@@ -355,7 +384,7 @@ namespace preset_files_tests
             c.make (file);
             const auto listing = filesIn (folder);
 
-            EXPECT_FALSE (PresetFiles::load (processor, file));
+            EXPECT_FALSE (presetOps::load (processor, file));
             EXPECT_TRUE (processorjobs::run (processor));
 
             EXPECT_EQ (processor.presetName.toString(), "Before");
@@ -380,7 +409,7 @@ namespace preset_files_tests
             SCOPED_TRACE (name);
             unitTree (0).setProperty ("E_0_fname", name, nullptr);
             const auto archive = presets().getChildFile ("Kit.zip");
-            ASSERT_TRUE (PresetFiles::saveAs (processor, archive, true));
+            ASSERT_TRUE (presetOps::saveAs (processor, archive, true));
 
             const auto data = entryData (archive, "unit1");
             EXPECT_FALSE (data.toString().contains ("PRIVATE KEY"));
@@ -397,7 +426,7 @@ namespace preset_files_tests
     {
         loadUnits13();
         const auto archive = presets().getChildFile ("Kit.zip");
-        ASSERT_TRUE (PresetFiles::saveAs (processor, archive, false));
+        ASSERT_TRUE (presetOps::saveAs (processor, archive, false));
         juce::MemoryBlock old;
         archive.loadFileAsData (old);
 
@@ -408,7 +437,7 @@ namespace preset_files_tests
         struct rlimit small = previous;
         small.rlim_cur = 2048;
         ::setrlimit (RLIMIT_FSIZE, &small);
-        const bool saved = PresetFiles::writeArchive (processor, archive, true);
+        const bool saved = presetOps::writeArchive (processor, archive, true);
         ::setrlimit (RLIMIT_FSIZE, &previous);
         std::signal (SIGXFSZ, previousHandler);
 

@@ -2,7 +2,9 @@
 // default's shape: markers added, dragged and deleted by simulated mouse events, the record they
 // write, what a reload from the record does, and the zoom strip's gesture and stored view.
 
-#include "gui/editor/SlicerDispPanel.h"
+#include "FakeEditorServices.h"
+
+#include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepKit.h"
 #include "tests/support/TestWaits.h"
 
@@ -14,7 +16,7 @@ namespace slicer_pages_tests
 {
 
     /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
-    juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
+    static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -22,7 +24,7 @@ namespace slicer_pages_tests
         return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
     }
 
-    juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+    static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
     {
         return pointerAt (c, p, p);
     }
@@ -34,7 +36,7 @@ namespace slicer_pages_tests
     };
 
     /** A root tree with "slicertree" > "unit1tree" > "sliceptree", as the default has it. */
-    juce::ValueTree rootTree()
+    static juce::ValueTree rootTree()
     {
         juce::ValueTree root ("mastertree"), slicer ("slicertree");
         for (int n = 1; n <= 8; ++n)
@@ -47,13 +49,13 @@ namespace slicer_pages_tests
         return root;
     }
 
-    juce::ValueTree recordOf (juce::ValueTree root)
+    static juce::ValueTree recordOf (juce::ValueTree root)
     {
         return root.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
     }
 
     /** The record as "key=value" in the keys' natural order, values to three decimals. */
-    juce::String recordText (juce::ValueTree record)
+    static juce::String recordText (juce::ValueTree record)
     {
         juce::StringArray parts;
         for (int i = 0; i < record.getNumProperties(); ++i)
@@ -76,7 +78,7 @@ namespace slicer_pages_tests
 
     struct SlicePoints : ::testing::Test
     {
-        SlicePoints() : panel (thumbnails, 0)
+        SlicePoints() : panel (services, 0)
         {
             panel.setSize (800, 200);
             panel.setStateTree (root);
@@ -111,7 +113,7 @@ namespace slicer_pages_tests
             settle();
         }
 
-        ThumbnailSet thumbnails;
+        FakeEditorServices services;
         juce::ValueTree root = rootTree();
         juce::ValueTree record = recordOf (root);
         SlicerPointsPanel panel;
@@ -298,12 +300,18 @@ TEST_F (SlicePoints, RegionsLieRightOfEachPointAndTheLastEndsAtOne)
     EXPECT_FLOAT_EQ (end, 1.0f);
     EXPECT_EQ (panel.regions.size(), 2);
     EXPECT_EQ (panel.regions[1].getRight(), 799.0f);
+
+    // A left press below the flags previews its region; the last one ends just short of 1.
+    HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+    for (float x : { 100.0f, 300.0f, 700.0f })
+        panel.mouseDown (pressAt (panel, { x, 150.0f }));
+    EXPECT_EQ (services.log.joinIntoString (", "), "previewSlice 0 0.25 0.75, previewSlice 0 0.75 0.999999");
 }
 
 //==================================================================================================
 struct WaveformPage : ::testing::Test
 {
-    WaveformPage() : page (thumbnails, 0)
+    WaveformPage() : page (services, 0)
     {
         page.setSize (1048, 140);
         page.setStateTree (root);
@@ -311,7 +319,7 @@ struct WaveformPage : ::testing::Test
 
     juce::ValueTree unitRecord() { return root.getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
 
-    ThumbnailSet thumbnails;
+    FakeEditorServices services;
     juce::ValueTree root = rootTree();
     SlicerDispPanel page;
 };
@@ -389,6 +397,19 @@ TEST_F (WaveformPage, BandsAndFileLabel)
     // The flags' shade (of the first unit's colour on every page).
     SlicerPointComp marker (0, 0.5f, page.waveDisplay->slicePoints);
     EXPECT_EQ (marker.normalColour, juce::Colour (0xff132b34));
+}
+
+TEST_F (WaveformPage, ASampleFileDroppedOnThePageLoadsTheBrowserSelection)
+{
+    juce::Component row;
+    for (auto* description : { "samplefile", "slice", "Samplefile", "" })
+    {
+        const juce::DragAndDropTarget::SourceDetails drag (juce::var (description), &row, {});
+        page.itemDropped (drag);
+        page.waveDisplay->itemDropped (drag);
+    }
+    EXPECT_EQ (services.log.joinIntoString (", "), "loadBrowserSelection, loadBrowserSelection")
+        << "the page and its wave display, for \"samplefile\" only";
 }
 
 } // namespace slicer_pages_tests

@@ -6,6 +6,8 @@
 #include "tests/unit/StepPageFixture.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/lanes/StandInLanePages.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@ namespace step_editor_tests
 
     /** A mouse event on `c` at `p` carrying `buttons`, as the event of a press or drag with
         them does. */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
@@ -578,12 +580,12 @@ TEST (StepConstrainer, SnapsToWholeCells)
 // Drag and drop between the slots, the step menu and the clipboard.
 
 /** What a drop carries: a description and its source. */
-juce::DragAndDropTarget::SourceDetails dragOf (juce::var description, juce::Component& source)
+static juce::DragAndDropTarget::SourceDetails dragOf (juce::var description, juce::Component& source)
 {
     return { description, &source, { 10, 10 } };
 }
 
-juce::var slice2Of (std::initializer_list<const char*> texts)
+static juce::var slice2Of (std::initializer_list<const char*> texts)
 {
     juce::Array<juce::var> d;
     for (auto* t : texts)
@@ -726,25 +728,6 @@ TEST_F (StepEditor, DropsThatWriteNothingEmptyNothing)
 
     // A slot never takes its own drag, enabled or not.
     EXPECT_FALSE (slot (3).isInterestedInDragSource (dragOf (slot (3).makeDragDescription(), slot (3))));
-}
-
-TEST_F (StepEditor, ASampleFileDroppedOnAWaveformPageLoadsTheBrowserSelection)
-{
-    int loads = 0;
-    SlicerDispPanel::browserLoadOverride() = [&loads, this] (juce::Component& e)
-    {
-        EXPECT_EQ (&e, editor.get());
-        ++loads;
-    };
-    auto& page = *editor->getMainPanel()->slicerPanel.pages[0]; // the shown page: the others are off the tabs
-    juce::Component row;
-    for (auto* description : { "samplefile", "slice", "Samplefile", "" })
-    {
-        page.itemDropped (dragOf (description, row));
-        page.waveDisplay->itemDropped (dragOf (description, row));
-    }
-    SlicerDispPanel::browserLoadOverride() = nullptr;
-    EXPECT_EQ (loads, 2) << "the page and its wave display, for \"samplefile\" only";
 }
 
 } // namespace step_editor_tests

@@ -1,13 +1,15 @@
-#include "gui/step/SendFxPanels.h"
+#include "gui/lanes/SendFxPanels.h"
 
+#include "core/EditorCommands.h"
 #include "gui/step/StepKit.h"
+#include "model/StateKeys.h"
 
 namespace send_fx_panels
 {
     using namespace MasterPagePieces;
 
     /** A rotary knob of the send pages: arc from 1.25 pi to 2.75 pi, name drawn by the look. */
-    void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
+    static void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
     {
         parent.addAndMakeVisible (knob);
         knob.setName (name);
@@ -24,7 +26,7 @@ namespace send_fx_panels
     }
 
     /** An effect knob: a send knob with a read-only value box below, bound to its parameter. */
-    std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
+    static std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
                                                        juce::LookAndFeel& look, juce::Component& parent,
                                                        juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
@@ -35,7 +37,7 @@ namespace send_fx_panels
     }
 
     /** A knob in its cell, inset by 5 % of the cell height, with a value box of 0.8 x 0.25 cell. */
-    void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
+    static void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
     {
         const float e = 0.05f * cell.getHeight();
         const auto r = cell.reduced (e).toNearestInt();
@@ -45,7 +47,7 @@ namespace send_fx_panels
     }
 
     /** The darker rounded backgrounds behind bottom-row cells 0-1 and 3-4. */
-    juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
+    static juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
     {
         juce::Path p;
         p.addRoundedRectangle (x0, y, 2.0f * columnWidth, rowHeight, 2.0f);
@@ -54,7 +56,7 @@ namespace send_fx_panels
     }
 
     /** The caption column: 16 % of the height wide. Returns its width. */
-    float layOutCaption (juce::Label& caption, float w, float h)
+    static float layOutCaption (juce::Label& caption, float w, float h)
     {
         const float captionW = juce::jmin (w, 0.16f * h);
         caption.setBounds (juce::Rectangle<float> (0.0f, 0.0f, captionW, h).toNearestInt());
@@ -95,13 +97,13 @@ SendFxCtrlPanel::~SendFxCtrlPanel()
 
 juce::Identifier SendFxCtrlPanel::sendKey (int unit) const
 {
-    return "B_C_" + juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 4, unit))) + (isDelay ? "_J_h" : "_K_h");
+    return StateKeys::Lane::base (unit, isDelay ? StateKeys::Lane::sendDelay : StateKeys::Lane::sendReverb);
 }
 
 void SendFxCtrlPanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
-    auto tree = root.getChildWithName ("stepmodetree");
+    auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     if (stepMode && tree.isValid())
         for (int k = 0; k < 5; ++k)
         {
@@ -115,12 +117,10 @@ void SendFxCtrlPanel::setStateTree (juce::ValueTree root)
 
 void SendFxCtrlPanel::refreshTrackNames()
 {
-    const auto tracks = stateTree.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree");
-    for (int k = 1; k <= 16; ++k)
-    {
-        const auto name = "TRK " + juce::String (k);
-        sendKnobs[(size_t) k - 1].setName (tracks.getChildWithName ("trktree" + juce::String (k)).getProperty ("trkname", name).toString());
-    }
+    using namespace StateKeys;
+    const auto tracks = stateTree.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings);
+    for (int t = 0; t < 16; ++t)
+        sendKnobs[(size_t) t].setName (tracks.getChildWithName (Node::gridTrack (t)).getProperty (Grid::trackName, Grid::trackNameDefault (t)).toString());
 }
 
 void SendFxCtrlPanel::resized()
@@ -140,34 +140,34 @@ void SendFxCtrlPanel::resized()
 DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode)
 {
     using namespace MasterPagePieces;
-    const juce::String prefix = stepMode ? "F_C" : "F_A";
+    auto id = [stepMode] (char field) { return StateKeys::Param::sendDelay (stepMode, field); };
     setUpCaption (captionLabel, "DELAY", 0.8f, captionLook.get(), *this);
 
     setUpPowerButton (powerButton, "Delay FX on/off", powerLook.get(), *this);
-    buttonAttachments[3] = attach (state, prefix + "_a", powerButton);
+    buttonAttachments[3] = attach (state, id ('a'), powerButton);
 
-    struct KnobRow { const char* name; const char* suffix; const char* tip; };
+    struct KnobRow { const char* name; char field; const char* tip; };
     static const KnobRow knobs[] = {
-        { "Time", "_f", "Sets the delay time" },
-        { "Time", "_g", "Sets the delay time" },
-        { "L-R Ofst", "_h", "Adjusts the delay time offset between left and right" },
-        { "FB", "_i", "Sets the feedback level" },
-        { "HP", "_j", "Sets the cutoff frequency of the highpass filter" },
-        { "LP", "_k", "Sets the cutoff frequency of the lowpass filter" },
-        { "Mod Rate", "_m", "Sets the modulation speed" },
-        { "Mod Dep", "_n", "Sets the modulation depth" },
-        { "Drive", "_l", "Sets the drive amount" },
-        { "Duck Sens", "_o", "The higher this value, the ducking will occur at a low threshold level" },
-        { "Duck Rel", "_p", "Sets the time it takes the ducking signal to return to initial value" },
+        { "Time", 'f', "Sets the delay time" },
+        { "Time", 'g', "Sets the delay time" },
+        { "L-R Ofst", 'h', "Adjusts the delay time offset between left and right" },
+        { "FB", 'i', "Sets the feedback level" },
+        { "HP", 'j', "Sets the cutoff frequency of the highpass filter" },
+        { "LP", 'k', "Sets the cutoff frequency of the lowpass filter" },
+        { "Mod Rate", 'm', "Sets the modulation speed" },
+        { "Mod Dep", 'n', "Sets the modulation depth" },
+        { "Drive", 'l', "Sets the drive amount" },
+        { "Duck Sens", 'o', "The higher this value, the ducking will occur at a low threshold level" },
+        { "Duck Rel", 'p', "Sets the time it takes the ducking signal to return to initial value" },
     };
     for (size_t i = 0; i < delayKnobs.size(); ++i)
         knobAttachments[i] = sfx::setUpEffectKnob (delayKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   prefix + knobs[i].suffix);
+                                                   id (knobs[i].field));
     delayKnobs[2].getProperties().set ("center", 1);
     delayKnobs[1].setVisible (false);
 
     const char* texts[] = { "Sync", "Ppng", "Rev" };
-    const char* suffixes[] = { "_b", "_d", "_e" };
+    const char fields[] = { 'b', 'd', 'e' };
     const char* tips[] = { "With on, delay time sync to the host bpm", "With on, the delayed signal jumps from the left to right", "" };
     for (size_t i = 0; i < toggleButtons.size(); ++i)
     {
@@ -180,14 +180,14 @@ DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode
         b.onFadeAmount = 0.2f;
         b.offFadeAmount = 0.09f;
         b.getProperties().set ("svg", 1);
-        buttonAttachments[i] = attach (state, prefix + suffixes[i], b);
+        buttonAttachments[i] = attach (state, id (fields[i]), b);
         b.setTooltip (tips[i]);
     }
     toggleButtons[0].onClick = [this] { applySyncMode(); };
 
     addAndMakeVisible (syncKind);
-    if (state.getParameter (prefix + "_c") != nullptr)
-        syncKind.attachToParameter (state, prefix + "_c");
+    if (state.getParameter (id ('c')) != nullptr)
+        syncKind.attachToParameter (state, id ('c'));
 
     addAndMakeVisible (groupBackground);
     groupBackground.setFill (palette->backgroundLift9.darker (0.3f));
@@ -233,8 +233,8 @@ void DelayPanel::resized()
     const int top[] = { 0, 2, 3, 4, 5 }, bottom[] = { 6, 7, 8, 9, 10 };
     for (int col = 0; col < 5; ++col)
     {
-        sfx::placeKnob (delayKnobs[(size_t) top[col]], { kx + col * kw, topY, kw, rh }, col > 0);
-        sfx::placeKnob (delayKnobs[(size_t) bottom[col]], { kx + col * kw, bottomY, kw, rh }, true);
+        sfx::placeKnob (delayKnobs[(size_t) top[col]], { kx + (float) col * kw, topY, kw, rh }, col > 0);
+        sfx::placeKnob (delayKnobs[(size_t) bottom[col]], { kx + (float) col * kw, bottomY, kw, rh }, true);
     }
     sfx::placeKnob (delayKnobs[1], { kx, topY, kw, rh }, false);
     groupBackground.setPath (sfx::pairBackgrounds (kx, kw, bottomY, rh));
@@ -272,7 +272,7 @@ void SendFxPage::resized()
 
 SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
                                     bool stepMode)
-    : SendFxPage (state, true, ownerComponent, stepMode, 6001), delayPanel (state, stepMode)
+    : SendFxPage (state, true, ownerComponent, stepMode, PanelCommands::masterPageClosed (1)), delayPanel (state, stepMode)
 {
     showEffect (delayPanel);
 }
@@ -281,7 +281,7 @@ SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, M
 ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMode)
 {
     using namespace MasterPagePieces;
-    const juce::String prefix = stepMode ? "F_D" : "F_B";
+    auto id = [stepMode] (char field) { return StateKeys::Param::sendReverb (stepMode, field); };
     setUpCaption (captionLabel, "REVERB", 0.8f, captionLook.get(), *this);
 
     addAndMakeVisible (groupBackground);
@@ -304,13 +304,13 @@ ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMo
     for (size_t i = 0; i < reverbKnobs.size(); ++i)
     {
         knobAttachments[i] = sfx::setUpEffectKnob (reverbKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   prefix + "_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)));
+                                                   id ((char) ('b' + i)));
         reverbKnobs[i].setColour (juce::Label::textColourId, juce::Colour (0x70ffffff));
     }
     reverbKnobs[7].getProperties().set ("center", 1);
 
     setUpPowerButton (powerButton, "Reverb FX  on/off", powerLook.get(), *this);
-    powerAttachment = attach (state, prefix + "_a", powerButton);
+    powerAttachment = attach (state, id ('a'), powerButton);
 }
 
 ReverbPanel::~ReverbPanel()
@@ -331,8 +331,8 @@ void ReverbPanel::resized()
     const float h2 = juce::jmax (h - 2.0f, 0.0f), r1 = 0.49f * h2, r2 = juce::jmin (h2 - r1, r1), y2 = 1.5f + h2 - r2;
     for (int col = 0; col < 5; ++col)
     {
-        sfx::placeKnob (reverbKnobs[(size_t) col], { x0 + col * kw, 1.5f, kw, r1 }, true);
-        sfx::placeKnob (reverbKnobs[(size_t) col + 5], { x0 + col * kw, y2, kw, r2 }, true);
+        sfx::placeKnob (reverbKnobs[(size_t) col], { x0 + (float) col * kw, 1.5f, kw, r1 }, true);
+        sfx::placeKnob (reverbKnobs[(size_t) col + 5], { x0 + (float) col * kw, y2, kw, r2 }, true);
     }
     groupBackground.setPath (sfx::pairBackgrounds (x0, kw, y2, r2));
 }
@@ -340,7 +340,7 @@ void ReverbPanel::resized()
 //==================================================================================================
 SendFxReverbPanel::SendFxReverbPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
                                       bool stepMode)
-    : SendFxPage (state, false, ownerComponent, stepMode, 6002), reverbPanel (state, stepMode)
+    : SendFxPage (state, false, ownerComponent, stepMode, PanelCommands::masterPageClosed (2)), reverbPanel (state, stepMode)
 {
     showEffect (reverbPanel);
 }

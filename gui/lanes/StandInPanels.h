@@ -3,7 +3,7 @@
 // Panels the frame holds whose contents are built elsewhere: they keep the interface the frame
 // uses and their bounds, and show the frame's own background.
 
-#include "gui/editor/MyAudioThumbnail.h"
+#include "core/ThumbnailSet.h"
 #include "gui/kit/ZvKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,9 +12,6 @@
 #include <memory>
 
 class MasterData;
-
-/** The processor's eight waveform thumbnails, one per sample slot. */
-using ThumbnailSet = std::array<std::unique_ptr<MyAudioThumbnail>, 8>;
 
 /** The content of a step's start/end editor call-out (mode 1: the step's trim "a" and "b"): it
     keeps what it edits for and has the editor's size; the editing itself is not built yet. */

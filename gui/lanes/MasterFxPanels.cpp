@@ -1,10 +1,11 @@
-#include "gui/step/MasterFxPanels.h"
+#include "gui/lanes/MasterFxPanels.h"
 
+#include "core/EditorCommands.h"
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ZvClip.h"
-#include "gui/editor/PluginMainPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
+#include "model/StateKeys.h"
 
 #include <cmath>
 
@@ -98,10 +99,7 @@ namespace master_fx_panels
     constexpr double lowestHz = 20.0, highestHz = 20000.0;
 
     /** The normalised frequency (0..1 on the 20 Hz..20 kHz log scale) of f. */
-    double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
-
-    juce::String prefixOf (bool stepMode) { return stepMode ? "I" : "H"; }
-
+    static double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
 }
 
 namespace mfx = master_fx_panels;
@@ -219,7 +217,7 @@ MasterEqDispPanel::MasterEqDispPanel()
 
 MasterEqDispPanel::~MasterEqDispPanel()
 {
-    stopTimer (0);
+    stopTimer (handleMovedTimer);
     cancelPendingUpdate();
 }
 
@@ -322,7 +320,7 @@ void MasterEqDispPanel::setHandlePosition (juce::Point<double> p, int band)
 void MasterEqDispPanel::handleMoved()
 {
     if (grabbedHandle != nullptr)
-        startTimer (0, 10);
+        startTimer (handleMovedTimer, 10);
 }
 
 void MasterEqDispPanel::mouseDown (const juce::MouseEvent& e)
@@ -371,7 +369,7 @@ void MasterEqDispPanel::resized()
 void MasterEqDispPanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 0)
+    if (timerId == handleMovedTimer)
         triggerAsyncUpdate();
 }
 
@@ -390,8 +388,8 @@ void MasterEqDispPanel::handleAsyncUpdate()
 
 //==================================================================================================
 MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& state, bool stepMode, const juce::String& caption,
-                                        const juce::String& powerSuffix, const juce::String& powerTooltip)
-    : prefix (mfx::prefixOf (stepMode))
+                                        char section, const juce::String& powerTooltip)
+    : forStepMode (stepMode), sectionLetter (section)
 {
     using namespace MasterPagePieces;
     sectionShapes.setFill (sectionFill (*palette));
@@ -403,7 +401,12 @@ MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& stat
     }
     setUpCaption (titleLabel, caption, 0.8f, captionLook.get(), *this);
     setUpPowerButton (powerButton, powerTooltip, buttonLook.get(), *this);
-    powerAttachment = attach (state, prefix + powerSuffix, powerButton);
+    powerAttachment = attach (state, parameterId ('a'), powerButton);
+}
+
+juce::String MasterSectionPanel::parameterId (char field) const
+{
+    return StateKeys::Param::masterEffect (forStepMode, sectionLetter, field);
 }
 
 MasterSectionPanel::~MasterSectionPanel()
@@ -422,7 +425,7 @@ int MasterSectionPanel::layOutCaption (int IW, int IH)
 
 //==================================================================================================
 MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "EQ", "_A_a", "3Band EQ on/off")
+    : MasterSectionPanel (state, stepMode, "EQ", 'A', "3Band EQ on/off")
 {
     using namespace MasterPagePieces;
     addAndMakeVisible (display);
@@ -435,22 +438,22 @@ MasterEqPanel::MasterEqPanel (juce::AudioProcessorValueTreeState& state, MasterD
         auto& gain = gainBoxes[(size_t) k];
         setUpValueBox (gain, *palette, boxLook.get(), *this);
         gain.getProperties().set ("biflag", 1);
-        sliderAttachments[(size_t) k] = attach (state, prefix + "_A_" + juce::String::charToString ((juce::juce_wchar) ('b' + k)), gain);
+        sliderAttachments[(size_t) k] = attach (state, parameterId ((char) ('b' + k)), gain);
         gain.setTooltip (juce::String ("Sets the gain level of the ") + bands[k]);
 
         auto& frequency = frequencyBoxes[(size_t) k];
         setUpValueBox (frequency, *palette, boxLook.get(), *this);
-        sliderAttachments[(size_t) k + 3] = attach (state, prefix + "_A_" + juce::String::charToString ((juce::juce_wchar) ('e' + k)), frequency);
+        sliderAttachments[(size_t) k + 3] = attach (state, parameterId ((char) ('e' + k)), frequency);
         frequency.setTooltip (juce::String ("Sets the cutoff frequency of the ") + bands[k]);
 
         for (auto* box : { &gain, &frequency })
             box->onValueChange = [this, k]
             {
                 changedBand = k;
-                startTimer (1, 5);
+                startTimer (bandChangedTimer, 5);
             };
     }
-    startTimer (2, 300);
+    startTimer (startUpTimer, 300);
 }
 
 MasterEqPanel::~MasterEqPanel()
@@ -472,12 +475,12 @@ void MasterEqPanel::startUp()
 void MasterEqPanel::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    if (timerId == 2)
+    if (timerId == startUpTimer)
     {
         startUp();
         return;
     }
-    if (timerId == 1)
+    if (timerId == bandChangedTimer)
     {
         const auto k = (size_t) changedBand;
         display.setHandlePosition ({ frequencyBoxes[k].getValue(), gainBoxes[k].getValue() }, changedBand);
@@ -565,15 +568,15 @@ MasterCompDispPanel::MasterCompDispPanel (MasterData* source) : meterSource (sou
         shapes[i]->setInterceptsMouseClicks (false, false);
     }
     levels.reserve (1024);
-    startTimer (1, 50);
-    startTimer (2, 50);
-    startTimer (3, 1500);
-    startTimer (4, 1000);
+    startTimer (meterPollTimer, 50);
+    startTimer (meterPaintTimer, 50);
+    startTimer (startUpRedrawTimer, 1500);
+    startTimer (watchTimer, 1000);
 }
 
 MasterCompDispPanel::~MasterCompDispPanel()
 {
-    for (int i = 0; i <= 4; ++i)
+    for (int i = 0; i <= lastTimer; ++i)
         stopTimer (i);
 }
 
@@ -600,7 +603,7 @@ void MasterCompDispPanel::resized()
     meterBarArea = { cx + k, m + 0.12f * ph, juce::jmax (cw - 2.0f * k, 0.0f), juce::jmax (ph - 0.12f * ph, 0.0f) };
     buildGrid();
     updateCurve (lastThreshold, lastRatio);
-    startTimer (0, 100);
+    startTimer (redrawTimer, 100);
 }
 
 void MasterCompDispPanel::buildGrid()
@@ -676,32 +679,32 @@ void MasterCompDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case 0:
-        case 3:
+        case redrawTimer:
+        case startUpRedrawTimer:
             stopTimer (timerId);
             needsRedraw = true;
             break;
-        case 1:
+        case meterPollTimer:
             pollMeter();
             break;
-        case 2:
+        case meterPaintTimer:
             if (needsRedraw)
             {
                 needsRedraw = false;
                 updateMeter();
             }
             break;
-        case 4:
+        case watchTimer:
             if (isShowing() && isEnabled())
             {
-                for (int id : { 1, 2 })
+                for (int id : { meterPollTimer, meterPaintTimer })
                     if (! isTimerRunning (id))
                         startTimer (id, 60);
                 levelDot.setVisible (true);
             }
             else
             {
-                for (int id : { 1, 2 })
+                for (int id : { meterPollTimer, meterPaintTimer })
                     stopTimer (id);
                 levelDot.setVisible (false);
                 // Reopened, the meter starts from no reduction rather than flashing a full bar.
@@ -733,14 +736,14 @@ void MasterCompDispPanel::updateMeter()
 
 void MasterCompDispPanel::enablementChanged()
 {
-    startTimer (0, 10);
+    startTimer (redrawTimer, 10);
     for (auto* shape : { &curveShape, &crosshairShape, &meterBar, &levelDot })
         shape->setVisible (isEnabled());
 }
 
 //==================================================================================================
 MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "COMP", "_B_a", "Master compressor on/off"), display (source)
+    : MasterSectionPanel (state, stepMode, "COMP", 'B', "Master compressor on/off"), display (source)
 {
     using namespace MasterPagePieces;
     display.setEnabled (false);
@@ -752,7 +755,7 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
     {
         auto& box = compBoxes[i];
         setUpValueBox (box, *palette, boxLook.get(), *this);
-        sliderAttachments[i] = attach (state, prefix + "_B_" + juce::String::charToString ((juce::juce_wchar) ('b' + i)), box);
+        sliderAttachments[i] = attach (state, parameterId ((char) ('b' + i)), box);
         box.setTooltip (tips[i]);
         if (i < 2)
             box.onValueChange = [this] { display.updateCurve ((float) compBoxes[0].getValue(), (float) compBoxes[1].getValue()); };
@@ -767,7 +770,7 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
     makeupButton.onFadeAmount = 0.2f;
     makeupButton.offFadeAmount = 0.09f;
     makeupButton.setTooltip ("With on, the level of the output signal will be adjusted automatically");
-    makeupAttachment = attach (state, prefix + "_B_h", makeupButton);
+    makeupAttachment = attach (state, parameterId ('h'), makeupButton);
 
     addAndMakeVisible (display);
 
@@ -873,7 +876,7 @@ MasterClipTypeButton::MasterClipTypeButton()
 
 MasterClipTypeButton::~MasterClipTypeButton()
 {
-    stopTimer (0);
+    stopTimer (followTimer);
     valueSlider.removeListener (this);
     valueSlider.getValueObject().removeListener (this);
     MasterPagePieces::releaseLooks (*this);
@@ -918,7 +921,7 @@ void MasterClipTypeButton::timerCallback (int timerId)
 
 //==================================================================================================
 MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, MasterData*, bool stepMode)
-    : MasterSectionPanel (state, stepMode, "CLIP", "_C_a", "Master clipper on/off")
+    : MasterSectionPanel (state, stepMode, "CLIP", 'C', "Master clipper on/off")
 {
     using namespace MasterPagePieces;
     powerButton.onClick = [this] { updateEnablement(); };
@@ -928,12 +931,12 @@ MasterClipPanel::MasterClipPanel (juce::AudioProcessorValueTreeState& state, Mas
     {
         setUpValueBox (clipBoxes[i], *palette, boxLook.get(), *this);
         clipBoxes[i].setEnabled (true);
-        sliderAttachments[i] = attach (state, prefix + "_C_" + juce::String::charToString ((juce::juce_wchar) ('c' + i)), clipBoxes[i]);
+        sliderAttachments[i] = attach (state, parameterId ((char) ('c' + i)), clipBoxes[i]);
         clipBoxes[i].setTooltip (tips[i]);
     }
 
     addAndMakeVisible (typeSelector);
-    typeAttachment = attach (state, prefix + "_C_b", typeSelector.valueSlider);
+    typeAttachment = attach (state, parameterId ('b'), typeSelector.valueSlider);
     typeSelector.valueSlider.getValueObject().addListener (&typeSelector);
     typeSelector.selectedType = juce::jlimit (0, 3, juce::roundToInt (typeSelector.valueSlider.getValue()));
     typeSelector.typeButtons[(size_t) typeSelector.selectedType].setToggleState (true, juce::dontSendNotification);
@@ -1046,7 +1049,7 @@ MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state, MasterD
 MasterFxPanel::~MasterFxPanel()
 {
     if (owner != nullptr)
-        owner->postCommandMessage (6000);
+        owner->postCommandMessage (PanelCommands::masterPageClosed (0));
 }
 
 void MasterFxPanel::resized()

@@ -112,6 +112,8 @@ public:
     void enablementChanged() override;
     void resized() override;
     void timerCallback (int timerId) override;
+    /** The timer that passes a handle's move on, one update later. */
+    static constexpr int handleMovedTimer = 0;
     void handleAsyncUpdate() override;
 
     std::array<juce::DrawablePath, 4> gridLayers;
@@ -141,14 +143,18 @@ public:
     AniButton powerButton;
 
 protected:
-    /** Adds the backgrounds, the caption and the power switch, bound to prefix + `powerSuffix`
-        ("I" in step mode, else "H"). */
-    MasterSectionPanel (juce::AudioProcessorValueTreeState&, bool stepMode, const juce::String& caption,
-                        const juce::String& powerSuffix, const juce::String& powerTooltip);
+    /** Adds the backgrounds, the caption and the power switch ('a') of master effect `section`
+        ('A' EQ, 'B' compressor, 'C' clipper; StateKeys::Param::masterEffect). */
+    MasterSectionPanel (juce::AudioProcessorValueTreeState&, bool stepMode, const juce::String& caption, char section,
+                        const juce::String& powerTooltip);
     /** The caption column at the left of an inner area IW x IH; returns its width. */
     int layOutCaption (int IW, int IH);
 
-    const juce::String prefix;
+    /** The host parameter of the section's field `field`. */
+    juce::String parameterId (char field) const;
+
+    const bool forStepMode;
+    const char sectionLetter;
 
 private:
     std::unique_ptr<MasterPagePieces::ButtonAttachment> powerAttachment;
@@ -167,6 +173,8 @@ public:
     /** Sets band `band`'s frequency box to the point's x and its gain box to its y (0..1). */
     void setBandFromPoint (juce::Point<double> point, int band);
     void timerCallback (int timerId) override;
+    /** Timers: the display following a changed band, the start-up layout of the display. */
+    enum TimerId { bandChangedTimer = 1, startUpTimer = 2 };
 
     juce::DrawablePath& bandTitles { sectionTitles };
     MasterEqDispPanel display;
@@ -203,6 +211,10 @@ public:
     void resized() override;
     void enablementChanged() override;
     void timerCallback (int timerId) override;
+    /** Timers: redraws after a change and after start-up, the meter's poll and paint, and the watch
+        that runs them only while the display shows. */
+    enum TimerId { redrawTimer = 0, meterPollTimer = 1, meterPaintTimer = 2, startUpRedrawTimer = 3, watchTimer = 4,
+                   lastTimer = watchTimer };
 
     juce::DrawablePath gridShape, curveShape, meterBar, crosshairShape, levelDot;
     juce::Rectangle<float> plotArea, meterColumn, meterBarArea;
@@ -249,8 +261,10 @@ public:
 
     void resized() override;
     void timerCallback (int timerId) override;
-    void sliderValueChanged (juce::Slider*) override { startTimer (0, 100); }
-    void valueChanged (juce::Value&) override { startTimer (0, 100); }
+    void sliderValueChanged (juce::Slider*) override { startTimer (followTimer, 100); }
+    void valueChanged (juce::Value&) override { startTimer (followTimer, 100); }
+    /** The timer that makes the buttons follow the slider, a moment after it moved. */
+    static constexpr int followTimer = 0;
     void buttonClicked (juce::Button&);
     /** Shows the slider's type (called at start and 100 ms after the slider changes). */
     void followSlider();

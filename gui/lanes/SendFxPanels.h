@@ -6,7 +6,7 @@
 
 #include "gui/kit/ZvKitWidgets.h"
 #include "gui/kit/ZvLooks.h"
-#include "gui/step/MasterFxPanels.h"
+#include "gui/lanes/MasterFxPanels.h"
 
 /** The send levels: one knob for track A under the caption "SEND LEVELS". */
 class SendFxCtrlPanel : public ZvGuiBase

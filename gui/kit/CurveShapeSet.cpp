@@ -1,4 +1,6 @@
-#include "dsp/CurveShapeSet.h"
+#include "gui/kit/CurveShapeSet.h"
+
+#include "dsp/ModulationShapes.h"
 
 #include <cmath>
 #include <functional>
@@ -142,4 +144,24 @@ CurveShapeSet::CurveShapeSet()
 const juce::Path& CurveShapeSet::shape (int index) const noexcept
 {
     return paths[(size_t) juce::jlimit (0, numShapes - 1, index)];
+}
+
+void addTdLfoShapeToPath (juce::Path& path, int shape, juce::Rectangle<float> area, float s, float size)
+{
+    if (! juce::isPositiveAndBelow (shape, 6))
+        return;
+    const auto p = tdLfoShapeScale (shape) * s;
+    float t = 0.0f;
+    for (int i = 0; i <= 100; ++i)
+    {
+        float px = 0.0f, py = 0.0f;
+        tdLfoShapePoint (shape, t, p, px, py);
+        const auto pointX = area.getX() + area.getWidth() * (px * size * 0.5f + 0.5f);
+        const auto pointY = area.getY() + area.getHeight() * (1.0f - (py * size * 0.5f + 0.5f));
+        if (i == 0)
+            path.startNewSubPath (pointX, pointY);
+        else
+            path.lineTo (pointX, pointY);
+        t += 0.01f;
+    }
 }
