@@ -40,7 +40,7 @@ namespace slices_window
             660, 880 and 1100 Hz, 0.25 s apart) with no slice points, steps as `mask` says. */
         EditorSession& openWithSample (const char* mask)
         {
-            auto& s = openSettled (false, 500);
+            auto& s = openSettled (false);
             keepScreenshot ("slices-no-file");
             noFileShot = s.screenshot();
 
@@ -51,12 +51,20 @@ namespace slices_window
         juce::ValueTree unitRecord() { return savedMasterTree (session->state()).getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
         juce::ValueTree points() { return unitRecord().getChildWithName ("sliceptree"); }
         juce::var stepKey (const char* id) { return savedMasterTree (session->state()).getChildWithName ("stepmodetree").getProperty (id); }
+        /** Until the saved step tree holds `value` (within 1e-6) under `id`. */
+        ::testing::AssertionResult savesStepKey (const char* id, double value)
+        {
+            return until ([&] { return std::abs ((double) stepKey (id) - value) < 1.0e-6; },
+                          std::string ("the saved state's ") + id + " to be " + std::to_string (value));
+        }
 
-        /** Adds a slice point with a left press in the flag strip at fraction f of the view. */
+        /** Adds a slice point with a left press in the flag strip at fraction f of the view, and
+            waits until the state a host reads holds one point more. */
         void addPoint (float f)
         {
+            const auto before = points().getNumProperties();
             session->click (viewX + f * viewW, flagY);
-            EditorSession::pump (100);
+            EXPECT_TRUE (until ([&] { return points().getNumProperties() == before + 1; }, "the new slice point to be saved"));
         }
 
         juce::File sample;
@@ -73,13 +81,13 @@ TEST_F (SlicesEditorWindow, PageShowsTheUnitsBandsFlagsAndFileName)
 
     addPoint (0.5f);
     addPoint (0.25f);
+    // The flags (13 pixels wide at the top of each line) in their fixed shade, once drawn.
+    const int flagX = (int) (viewX + 0.5f * viewW);
+    EXPECT_TRUE (showsColour ((float) flagX + 2.0f, (float) (int) viewY + 2.0f, 0xff132b34, 3));
     keepScreenshot ("slices-loaded");
     const auto shot = s.screenshot();
-    // The flags (13 pixels wide at the top of each line) in their fixed shade.
-    const int flagX = (int) (viewX + 0.5f * viewW);
-    EXPECT_TRUE (near (shot.getPixelAt (flagX + 2, (int) viewY + 2), 0xff132b34, 3));
     EXPECT_TRUE (near (shot.getPixelAt (flagX, (int) viewY + 60), 0xff132b34, 3)) << "the line";
-    EXPECT_TRUE (readsAs (s.readText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }), "four bursts.wav"));
+    EXPECT_TRUE (showsText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }, "four bursts.wav"));
 }
 
 TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)
@@ -93,12 +101,10 @@ TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)
 
     // A right click on the first line deletes it; the second becomes point 1.
     session->movePointer (viewX + 0.25f * viewW + 5.0f, regionY); // on the marker, right of its line
-    session->pointerButton (3, true);
-    EditorSession::pump (100); // held until the press is handled: the slots read the buttons live
+    session->pointerButton (3, true); // returns once the press is handled: the slots read the buttons live
     session->pointerButton (3, false);
-    EditorSession::pump (150);
+    EXPECT_TRUE (until ([this] { return ! points().hasProperty ("E_slp2"); }, "the point to be deleted"));
     EXPECT_NEAR ((double) points().getProperty ("E_slp1"), 0.5, 0.002);
-    EXPECT_FALSE (points().hasProperty ("E_slp2"));
 }
 
 TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
@@ -109,19 +115,17 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     const double p1 = (double) points().getProperty ("E_slp1"), p2 = (double) points().getProperty ("E_slp2");
 
     session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (savesStepKey ("B_A_A_104_slp1", p1));
     EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), 0);
-    EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp1"), p1, 1.0e-6);
     EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp2"), p2, 1.0e-6);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_b"), 1.0);
 
     // The last region runs to the end.
     session->drag (viewX + 0.75f * viewW, regionY, slotCentreX (6), slotTop + 15.0f);
-    EditorSession::pump (300);
-    EXPECT_NEAR ((double) stepKey ("B_A_A_105_slp2"), 1.0, 1.0e-6);
+    EXPECT_TRUE (savesStepKey ("B_A_A_105_slp2", 1.0));
     session->movePointer (viewX + 0.375f * viewW, regionY); // the region under the pointer lights up
-    EditorSession::pump (200);
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
@@ -143,13 +147,15 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
     addPoint (0.25f);
     addPoint (0.5f);
     session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (until ([this] { return (int) stepKey ("B_A_A_104_slu") == 0; }, "the region to be dropped on step 5"));
+    // The slot takes the slice in from the tree a moment later, and only then can it be dragged.
+    EXPECT_TRUE (showsAStillPicture());
     const auto slice = stepKey ("B_A_A_104_slp1");
 
+    // A move: the target takes the slice, the source empties 100 ms later.
     session->drag (slotCentreX (5), slotTop + 15.0f, slotCentreX (9), slotTop + 15.0f);
-    EditorSession::pump (300);
-    EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice);
-    EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_108_slp1", (double) slice));
+    EXPECT_TRUE (until ([this] { return (int) stepKey ("B_A_A_104_slu") == -1; }, "the moved step's source to empty"));
     EXPECT_EQ ((double) stepKey ("B_A_A_104_slp1"), -1.0);
     EXPECT_EQ ((double) stepKey ("B_A_A_104_slp2"), -1.0);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
@@ -158,8 +164,9 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
     session->holdKey ("Control_L", true);
     session->drag (slotCentreX (9), slotTop + 15.0f, slotCentreX (12), slotTop + 15.0f);
     session->holdKey ("Control_L", false);
-    EditorSession::pump (300);
-    EXPECT_EQ ((double) stepKey ("B_A_A_111_slp1"), (double) slice);
+    EXPECT_TRUE (savesStepKey ("B_A_A_111_slp1", (double) slice));
+    // A move would empty the source 100 ms later, which would change the picture.
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice) << "a copy keeps the source";
 }
 
@@ -170,60 +177,72 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     auto choose = [this] (int screenStep, int item)
     {
         session->movePointer (slotCentreX (screenStep), slotTop + 15.0f);
-        EditorSession::pump (100);
+        EXPECT_TRUE (showsAStillPicture());
         const auto before = session->screenshot();
         session->pointerButton (3, true);
-        EditorSession::pump (100);
         session->pointerButton (3, false);
-        EditorSession::pump (400);
-        const auto after = session->screenshot();
-        juce::Rectangle<int> menu;
         // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
         const int left = (int) slotCentreX (screenStep) - 40;
-        for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
-            for (int x = left; x < left + 200; ++x)
-                if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
-                    menu = menu.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : menu.getUnion ({ x, y, 1, 1 });
+        auto changedArea = [&]
+        {
+            const auto after = session->screenshot();
+            juce::Rectangle<int> found;
+            for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
+                for (int x = left; x < left + 200; ++x)
+                    if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
+                        found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+            return found;
+        };
+        juce::Rectangle<int> menu;
+        EXPECT_TRUE (until ([&] { menu = changedArea(); return menu.getHeight() > 60; }, "the slot menu to open"));
+        EXPECT_TRUE (showsAStillPicture());
+        menu = changedArea();
         ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
         const float rowH = (float) menu.getHeight() / 5.0f;
         session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
-        EditorSession::pump (200);
     };
     const auto whole = (double) stepKey ("B_A_A_102_slp2");
     ASSERT_EQ (whole, 1.0);
 
     choose (3, 1); // Cut
-    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_102_slu", -1));
     choose (7, 3); // Paste
-    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), 0);
+    EXPECT_TRUE (savesStepKey ("B_A_A_106_slu", 0));
     EXPECT_EQ ((double) stepKey ("B_A_A_106_slp2"), 1.0);
     choose (7, 4); // Clear
-    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_106_slu", -1));
     choose (8, 2); // Copy
+    EXPECT_TRUE (showsAStillPicture()); // the menu has closed
     choose (3, 3); // Paste
-    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), 0);
+    EXPECT_TRUE (savesStepKey ("B_A_A_102_slu", 0));
 
     // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
     // 0xff757575, pointing at the slot.
     choose (8, 5);
-    EditorSession::pump (300);
+    // The longest run of the fill down the window's middle column, then across its middle row.
+    const int cx = 755;
+    auto fillRows = [cx] (const juce::Image& image)
+    {
+        juce::Range<int> rows, run;
+        for (int y = (int) slotTop + 46; y <= image.getHeight(); ++y)
+        {
+            if (y < image.getHeight() && near (image.getPixelAt (cx, y), 0xff101010, 0))
+                run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
+            else
+            {
+                if (run.getLength() > rows.getLength())
+                    rows = run;
+                run = {};
+            }
+        }
+        return rows;
+    };
+    EXPECT_TRUE (until ([&] { return fillRows (session->screenshot()).getLength() > 100; }, "the call-out to open"));
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("slices-start-end");
     const auto shot = session->screenshot();
     auto isFill = [&shot] (int x, int y) { return near (shot.getPixelAt (x, y), 0xff101010, 0); };
-    // The longest run of the fill down the window's middle column, then across its middle row.
-    const int cx = 755;
-    juce::Range<int> rows, run;
-    for (int y = (int) slotTop + 46; y <= shot.getHeight(); ++y)
-    {
-        if (y < shot.getHeight() && isFill (cx, y))
-            run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
-        else
-        {
-            if (run.getLength() > rows.getLength())
-                rows = run;
-            run = {};
-        }
-    }
+    const auto rows = fillRows (shot);
     const int cy = rows.getStart() + rows.getLength() / 2;
     int left = cx, right = cx;
     while (left > 0 && isFill (left - 1, cy))
@@ -251,8 +270,8 @@ TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
     for (int i = 0; i < 3; ++i)
         session->drag (pageX + 2.0f, stripY, pageX + 2.0f, stripY - 100.0f); // x: the sample's start, a burst
 
-    EditorSession::pump (100);
-    EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), 64.0, 1.0e-3);
+    EXPECT_TRUE (until ([this] { return std::abs ((double) unitRecord().getProperty ("zoomf") - 64.0) < 1.0e-3; }, "the zoom to be saved"));
+    EXPECT_TRUE (showsAStillPicture());
     const double x = (double) unitRecord().getProperty ("dispxf");
     EXPECT_NEAR (x, 2.0 / 1046.0, 0.002);
     keepScreenshot ("slices-zoomed");
@@ -265,9 +284,8 @@ TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
     {
         session->pointerButton (button, true);
         session->pointerButton (button, false);
-        EditorSession::pump (60);
     }
-    EditorSession::pump (200);
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ ((double) unitRecord().getProperty ("zoomf"), 64.0);
     EXPECT_EQ ((double) unitRecord().getProperty ("dispxf"), x);
     const auto after = session->screenshot().getClippedImage (view);

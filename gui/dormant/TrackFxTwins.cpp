@@ -4,19 +4,11 @@
 
 namespace track_fx_twins
 {
-    /** Takes a grid track's meter: its level history (emptied) and its gain reduction. A record
-        without a meter reads as a silent one. */
-    template <typename Record>
-    auto takeMeter (Record& record, std::vector<float>& into, int) -> decltype (record.compressorMeter.takeLevels (into), 0.0f)
+    /** Takes a grid track's meter: its level history (emptied) and its gain reduction. */
+    float takeMeter (GridTrackRecord& record, std::vector<float>& into)
     {
         record.compressorMeter.takeLevels (into);
         return record.compressorMeter.getGainReduction();
-    }
-
-    template <typename Record>
-    float takeMeter (Record&, std::vector<float>&, long)
-    {
-        return 0.0f;
     }
 }
 
@@ -30,7 +22,7 @@ TiltEqDispPanel::TiltEqDispPanel()
 CompDispPanel::CompDispPanel (int trackIndex, MasterData* data)
     : CompressorDisplay ({ [] (juce::Rectangle<float> g) { return juce::jmax (0.1f * g.getWidth(), 0.0f); },
                            [t = juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex), data] (std::vector<float>& into)
-                           { return data != nullptr ? track_fx_twins::takeMeter (data->gridTracks[t], into, 0) : 0.0f; } }),
+                           { return data != nullptr ? track_fx_twins::takeMeter (data->gridTracks[t], into) : 0.0f; } }),
       track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)), masterData (data)
 {}
 

@@ -34,6 +34,12 @@ namespace
             return send;
         }
 
+        void rebindMasterPage (juce::Component& page, juce::ValueTree root) const override
+        {
+            if (auto* send = dynamic_cast<SendFxPage*> (&page))
+                send->setStateTree (root);
+        }
+
         std::unique_ptr<juce::Component> createSampleEditor (juce::Component* owner, int unit, juce::ValueTree root,
                                                              ThumbnailSet& thumbnails, int mode, int step) const override
         {

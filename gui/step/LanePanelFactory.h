@@ -44,6 +44,10 @@ public:
                                                                MasterData* model, juce::Component* owner,
                                                                juce::ValueTree root) const = 0;
 
+    /** Binds an open page made by createMasterPage to the state tree `root` again (after a
+        restore replaced it); a page without tree bindings ignores it. */
+    virtual void rebindMasterPage (juce::Component& page, juce::ValueTree root) const = 0;
+
     /** The start/end editor of step `step` of step unit `unit` (mode 1: the step's trim), for the
         call-out that `owner` opens. */
     virtual std::unique_ptr<juce::Component> createSampleEditor (juce::Component* owner, int unit, juce::ValueTree root,

@@ -7,15 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace track_fx_twin_tests
-{
-    template <typename Record, typename = void>
-    struct HasMeter : std::false_type
-    {};
-    template <typename Record>
-    struct HasMeter<Record, std::void_t<decltype (std::declval<Record&>().compressorMeter)>> : std::true_type
-    {};
-}
 
 TEST (GridTrackDisplays, TiltTwinSpacingTailStrokeAndHandle)
 {
@@ -67,30 +58,16 @@ TEST (GridTrackDisplays, CompressorTwinPollsItsTracksMeter)
     EXPECT_NEAR (twin.dotSide, 0.1f * firstGraphWidth, 1.0e-4f);
     twin.setCurve (0.5f, 0.5f);
 
-    // (Written for the record whether or not it holds its meter yet: a record without one
-    // reads as silent.)
-    auto pollThrough = [&] (auto& record)
-    {
-        if constexpr (track_fx_twin_tests::HasMeter<std::decay_t<decltype (record)>>::value)
-        {
-            auto& meter = record.compressorMeter;
-            meter.pushLevel (0.25f);
-            meter.pushLevel (0.5f);
-            meter.setGainReduction (0.6f);
-            twin.pollMeter();
-            EXPECT_FLOAT_EQ (twin.level, 0.5f);
-            EXPECT_FLOAT_EQ (twin.value, 0.3f);
-            EXPECT_TRUE (meter.copyLevels().empty()) << "the poll takes the history";
-            twin.rebuildMeter();
-            EXPECT_FALSE (twin.bar.getPath().isEmpty());
-        }
-        else
-        {
-            twin.pollMeter();
-            EXPECT_EQ (twin.level, 0.0f);
-        }
-    };
-    pollThrough (block.data->gridTracks[5]);
+    auto& meter = block.data->gridTracks[5].compressorMeter;
+    meter.pushLevel (0.25f);
+    meter.pushLevel (0.5f);
+    meter.setGainReduction (0.6f);
+    twin.pollMeter();
+    EXPECT_FLOAT_EQ (twin.level, 0.5f);
+    EXPECT_FLOAT_EQ (twin.value, 0.3f);
+    EXPECT_TRUE (meter.copyLevels().empty()) << "the poll takes the history";
+    twin.rebuildMeter();
+    EXPECT_FALSE (twin.bar.getPath().isEmpty());
 
     // Another track's meter is not this display's.
     CompDispPanel other (6, block.data.get());
