@@ -1,6 +1,6 @@
 // The waveform page of unit 1 in a real window at 100 %: its bands and file name, slice points
 // set, moved and deleted with the pointer, a region dragged onto a step slot and heard there,
-// slots dragged onto slots, the slot menu, and the zoom strip.
+// slots dragged onto slots, the slot menu, the start/end editor it opens, and the zoom strip.
 
 #include "EditorWindowFixture.h"
 #include "PatternState.h"
@@ -57,6 +57,40 @@ namespace slices_window
         {
             session->click (viewX + f * viewW, flagY);
             EditorSession::pump (100);
+        }
+
+        /** Right-clicks the slot of screen step `screenStep` (at height y) and picks item `item`
+            (1..5) of its menu, found as what changed on the screen when it opened: its five items
+            share its height. */
+        void chooseFromSlotMenu (int screenStep, int item, float y = slotTop + 15.0f)
+        {
+            session->movePointer (slotCentreX (screenStep), y);
+            EditorSession::pump (100);
+            const auto before = session->screenshot();
+            session->pointerButton (3, true);
+            EditorSession::pump (100);
+            session->pointerButton (3, false);
+            EditorSession::pump (400);
+            const auto after = session->screenshot();
+            juce::Rectangle<int> menu;
+            // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
+            const int left = (int) slotCentreX (screenStep) - 40;
+            for (int yy = (int) slotTop + 46; yy < (int) slotTop + 46 + 120; ++yy)
+                for (int x = left; x < left + 200; ++x)
+                    if (after.getPixelAt (x, yy) != before.getPixelAt (x, yy))
+                        menu = menu.isEmpty() ? juce::Rectangle<int> (x, yy, 1, 1) : menu.getUnion ({ x, yy, 1, 1 });
+            ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
+            const float rowH = (float) menu.getHeight() / 5.0f;
+            session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
+            EditorSession::pump (200);
+        }
+
+        /** The start/end editor's marker flags in a screenshot: the bounds of their 0xffcccccc,
+            from the start marker's left edge to the end marker's right edge, in the call-out's
+            rows under the slots. */
+        static juce::Rectangle<int> startEndFlags (const juce::Image& shot)
+        {
+            return boundsOfFill (shot, { 0, (int) slotTop + 46, shot.getWidth(), 170 }, 0xffcccccc);
         }
 
         juce::File sample;
@@ -166,29 +200,7 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
 TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
 {
     openWithSample ("1111111111111111");
-    // The menu is found as what changed on the screen when it opened; its five items share its height.
-    auto choose = [this] (int screenStep, int item)
-    {
-        session->movePointer (slotCentreX (screenStep), slotTop + 15.0f);
-        EditorSession::pump (100);
-        const auto before = session->screenshot();
-        session->pointerButton (3, true);
-        EditorSession::pump (100);
-        session->pointerButton (3, false);
-        EditorSession::pump (400);
-        const auto after = session->screenshot();
-        juce::Rectangle<int> menu;
-        // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
-        const int left = (int) slotCentreX (screenStep) - 40;
-        for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
-            for (int x = left; x < left + 200; ++x)
-                if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
-                    menu = menu.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : menu.getUnion ({ x, y, 1, 1 });
-        ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
-        const float rowH = (float) menu.getHeight() / 5.0f;
-        session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
-        EditorSession::pump (200);
-    };
+    auto choose = [this] (int screenStep, int item) { chooseFromSlotMenu (screenStep, item); };
     const auto whole = (double) stepKey ("B_A_A_102_slp2");
     ASSERT_EQ (whole, 1.0);
 
@@ -204,14 +216,17 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), 0);
 
     // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
-    // 0xff757575, pointing at the slot.
+    // 0xff757575, pointing at the slot; its content spans the start marker's left edge to the
+    // end marker's right edge, and the fill shows just left of it, a few pixels of the bubble.
     choose (8, 5);
     EditorSession::pump (300);
     keepScreenshot ("slices-start-end");
     const auto shot = session->screenshot();
+    const auto flags = startEndFlags (shot);
+    EXPECT_NEAR (flags.getWidth(), 1024, 2);
     auto isFill = [&shot] (int x, int y) { return near (shot.getPixelAt (x, y), 0xff101010, 0); };
-    // The longest run of the fill down the window's middle column, then across its middle row.
-    const int cx = 755;
+    // The longest run of the fill down the column just left of the content.
+    const int cx = flags.getX() - 3;
     juce::Range<int> rows, run;
     for (int y = (int) slotTop + 46; y <= shot.getHeight(); ++y)
     {
@@ -224,13 +239,6 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
             run = {};
         }
     }
-    const int cy = rows.getStart() + rows.getLength() / 2;
-    int left = cx, right = cx;
-    while (left > 0 && isFill (left - 1, cy))
-        --left;
-    while (right < shot.getWidth() && isFill (right, cy))
-        ++right;
-    EXPECT_NEAR (right - left, 1024, 24);
     EXPECT_NEAR (rows.getLength(), 140, 24);
     // The outline: the brightest pixel just below the fill.
     juce::Colour edge;
