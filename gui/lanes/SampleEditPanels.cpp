@@ -303,31 +303,6 @@ void SamplerSampleEditPanel::writeStartEnd()
 }
 
 //==================================================================================================
-MyScrollBar2::MyScrollBar2() : juce::ScrollBar (false)
-{
-    setLookAndFeel (&look.get());
-}
-
-MyScrollBar2::~MyScrollBar2()
-{
-    setLookAndFeel (nullptr);
-}
-
-void MyScrollBar2::mouseEnter (const juce::MouseEvent&)
-{
-    setMouseCursor (getCursorForDisplayScale (zoom.zoomCursor, zoom.cursorScale, *this));
-}
-
-void MyScrollBar2::mouseExit (const juce::MouseEvent&)
-{
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-}
-
-void MyScrollBar2::mouseDown (const juce::MouseEvent& e)
-{
-    zoom.press (e);
-}
-
 void MyScrollBar2::mouseDrag (const juce::MouseEvent& e)
 {
     auto* main = findParentComponentOfClass<SampleEditMainPanel>();

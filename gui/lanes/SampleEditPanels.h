@@ -110,22 +110,13 @@ private:
 };
 
 //==================================================================================================
-/** The bar under the waveform: its thumb shows the visible part of the zoomed waveform; a drag
-    on it zooms (up, 250 pixels for 1 to 64 times) and scrolls (its x over the window). */
-class MyScrollBar2 : public juce::ScrollBar
+/** The bar under the waveform: the waveform page's zoom strip, its thumb showing the visible part
+    of the zoomed waveform; a drag on it zooms this editor (up, 250 pixels for 1 to 64 times) and
+    scrolls it (its x over the window). */
+class MyScrollBar2 : public MyScrollBar
 {
 public:
-    MyScrollBar2();
-    ~MyScrollBar2() override;
-
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
-
-    juce::SharedResourcePointer<ZvCLAF_Scrollbar> look;
-    /** Its hidden zoom slider, the owner area (set by the editor's layout) and the cursor cache. */
-    ZoomDragHelper zoom { *this };
 };
 
 //==================================================================================================
