@@ -1,9 +1,13 @@
 // The start/end editor built on its own over a small state tree: the markers dragged by simulated
 // pointer events, what reaches the tree and when, the commands its opener receives, the zoom
-// gestures' limits, and what it reads (and refuses to read) from the tree.
+// gestures' limits, and what it reads (and refuses to read) from the tree; then opened from a
+// step slot's menu over the real editor.
+
+#include "StepPageFixture.h"
 
 #include "gui/editor/MyAudioThumbnail.h"
 #include "gui/lanes/SampleEditPanels.h"
+#include "gui/step/SliceLane.h"
 
 #include <gtest/gtest.h>
 
@@ -325,5 +329,50 @@ TEST_F (SampleEdit, AnOpenerThatIsGoneGetsNothing)
     editor.reset(); // posts nowhere: the target is no longer there
     pump (60);
     EXPECT_NEAR ((double) stepTree().getProperty ("B_B_A_100_b"), 0.513, 1.0e-6);
+}
+}
+
+namespace sample_edit_in_editor_tests
+{
+    using sample_edit_tests::pointerAt;
+    using sample_edit_tests::pumpUntil;
+
+    struct SampleEditInTheEditor : step_page_fixture::StepPageFixture
+    {
+        SliceLane_StepSamplePanel& slot (int k) { return *page().sliceLane.units[0]->stepPanels[(size_t) k]; }
+
+        SampleEditMainPanel* openEditor()
+        {
+            for (int i = 0; i < editor->getNumChildComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::CallOutBox*> (editor->getChildComponent (i)))
+                    for (int j = 0; j < box->getNumChildComponents(); ++j)
+                        if (auto* content = dynamic_cast<SampleEditMainPanel*> (box->getChildComponent (j)))
+                            return content;
+            return nullptr;
+        }
+    };
+
+TEST_F (SampleEditInTheEditor, TheSlotMenuOpensItOverTheEditorAndTheSlotShowsTheTrimAfterADrag)
+{
+    auto& s = slot (2);
+    s.assignSlice ({ 0, 1.0f, 0.0f, 0.5f, 0.25f });
+    s.menuItemChosen (SliceLane_StepSamplePanel::menuEditStartEnd);
+    SampleEditMainPanel* e = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (e = openEditor()) != nullptr; })) << "waited for the call-out";
+    EXPECT_EQ (e->getWidth(), (int) (0.8 * editor->getWidth()));
+    EXPECT_EQ (e->getHeight(), (int) (0.18 * editor->getHeight()));
+
+    // The end marker to the middle: the slot re-reads its step on the editor's 1001.
+    auto& m = *e->editPanel.markers[1];
+    const juce::Point<float> grip (4.0f, 8.0f);
+    m.mouseDown (pointerAt (m, grip, grip));
+    m.mouseDrag (pointerAt (m, { 0.5f * (float) e->getWidth() - (float) m.getRight() + grip.x, grip.y }, grip));
+    m.mouseUp (pointerAt (m, grip, grip));
+    EXPECT_NEAR ((double) stepTree().getProperty ("B_B_A_102_b"), 0.5, 0.002);
+    ASSERT_TRUE (pumpUntil ([&s] { return std::abs (s.trimEnd - 0.5f) < 0.002f; })) << "waited for the slot's re-read";
+
+    // The host closes the editor with the call-out open: nothing calls the gone slot.
+    editor.reset();
+    step_page_fixture::pump (200);
 }
 }
