@@ -67,7 +67,7 @@ void Zelmo2AudioProcessor::modelSwitchStepPattern()
         return;
     }
 
-    switchStepPattern (stepData.getCurrentPattern(), workingStepPattern.load());
+    switchStepPattern (stepData.getCurrentPattern(), stepData.workingPattern);
 }
 
 void Zelmo2AudioProcessor::modelSwitchToSelectedStepPattern()
@@ -76,6 +76,8 @@ void Zelmo2AudioProcessor::modelSwitchToSelectedStepPattern()
     // nothing, so the working set may still hold another pattern than bank x 8 + slot.
     const int selected = masterData.stepData.getCurrentPattern();
 
-    if (StepSamplerData::isValidPattern (selected) && selected != workingStepPattern.load())
-        switchStepPattern (selected, workingStepPattern.load());
+    const int working = masterData.stepData.workingPattern;
+
+    if (StepSamplerData::isValidPattern (selected) && selected != working)
+        switchStepPattern (selected, working);
 }

@@ -4,7 +4,6 @@
 #include "core/PatternPropertySet.h"
 #include "model/StateKeys.h"
 #include "model/TreeRead.h"
-#include "model/StateKeys.h"
 
 #include <algorithm>
 
@@ -115,38 +114,68 @@ namespace
 }
 
 //==================================================================================================
+namespace
+{
+    /** What a record plays for one of the four parameter-backed entries, in the parameter's
+        own units. */
+    float playedTrackValue (const StepPatternRecord& r, int parameterIndex)
+    {
+        switch (parameterIndex)
+        {
+            case PatternPropertySet::muteParameter: return r.mute ? 1.0f : 0.0f;
+            case PatternPropertySet::soloParameter: return r.solo ? 1.0f : 0.0f;
+            case PatternPropertySet::monoParameter: return r.mono ? 1.0f : 0.0f;
+            default:                                return r.trackVolume;
+        }
+    }
+}
+
 void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
 {
     const bool valid = StepSamplerData::isValidPattern (newIndex) && StepSamplerData::isValidPattern (previousIndex);
+    auto& stepData = masterData.stepData;
 
+    // The audio thread plays the new pattern from the block that carried the bank or slot
+    // change, and the records of both patterns already hold what they play. This only moves the
+    // tree along: each write reaches the records of the pattern whose node it lands on, with
+    // the values they hold, so however late it runs it changes nothing that sounds.
     if (valid && newIndex != previousIndex)
     {
         auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
         auto newNode = findOrAppend (stepTree, patternNodeType (newIndex));
         auto previousNode = findOrAppend (stepTree, patternNodeType (previousIndex));
         const auto& set = PatternPropertySet::entries();
+        auto& sampler = stepData.stepSampler;
 
-        // Save the working set; the four track values live in the host parameters.
+        // Save the working set. The four track values are taken as the previous pattern plays
+        // them: the parameters may already hold what the host set for the new one.
+        const auto& previousRecord = sampler.record (0, previousIndex);
+
         for (const auto& e : set)
         {
             if (e.isParameter())
-                previousNode.setProperty (e.id, (double) getParameterValue (e.parameterIndex), nullptr);
+                previousNode.setProperty (e.id, (double) playedTrackValue (previousRecord, e.parameterIndex), nullptr);
             else
                 previousNode.setProperty (e.id, stepTree.getProperty (e.id, e.defaultValue), nullptr);
         }
 
-        // Load the new pattern.
-        auto& newRecord = masterData.stepData.stepSampler.record (0, newIndex);
+        // From here on the working set holds the new pattern: its edits belong to it.
+        stepData.workingPattern = newIndex;
+
+        // Load the new pattern. Its four track parameters come to show what its record plays;
+        // those writes are no edits and reach no record.
+        auto& newRecord = sampler.record (0, newIndex);
+        masterData.ignoreOwnParameterWrites (true);
 
         for (const auto& e : set)
         {
-            const auto value = newNode.getProperty (e.id, e.defaultValue);
-
             if (e.isParameter())
             {
-                setParameterValue (e.parameterIndex, (float) (double) value);
+                setParameterValue (e.parameterIndex, playedTrackValue (newRecord, e.parameterIndex));
                 continue;
             }
+
+            const auto value = newNode.getProperty (e.id, e.defaultValue);
 
             if (stepTree.isValid())
                 stepTree.setProperty (e.id, value, nullptr);
@@ -156,13 +185,15 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
                 newRecord.unitFx.setFxOrder (value.toString());
         }
 
+        masterData.ignoreOwnParameterWrites (false);
+
         // A write that leaves a value as it was notifies nobody, so a record that held something
-        // else (from an earlier visit, or left over by a clear) would keep it: read unit A of the
-        // new pattern wholesale.
-        if (newIndex == masterData.stepData.getCurrentPattern())
+        // else than its tree would keep it: read unit A of the new pattern wholesale (its track
+        // values stay as it plays them).
+        if (newIndex == stepData.getCurrentPattern())
         {
-            masterData.readStepPattern (newIndex);
-            masterData.stepData.stepSampler.loadPatternFromTree (0, newIndex);
+            masterData.readStepPattern (newIndex, true);
+            sampler.loadPatternFromTree (0, newIndex);
             readLockFlagsFromTree();
         }
     }
@@ -171,8 +202,8 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
     // the pending-switch flag is lowered must save into this one.
     if (valid)
     {
-        masterData.stepData.previousPattern = newIndex;
-        workingStepPattern = newIndex;
+        stepData.previousPattern = newIndex;
+        stepData.workingPattern = newIndex;
     }
 
     postCommandToEditor (EditorCommands::stepPatternSwitched);
@@ -185,9 +216,9 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
         return;
 
     auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
-    // The pattern the working set holds; it differs from bank x 8 + slot only while a change
-    // made during the start-up hold waits for its switch.
-    const bool isCurrent = (pattern == workingStepPattern.load());
+    // The pattern the working set holds; it differs from bank x 8 + slot while a bank or slot
+    // change waits for its switch.
+    const bool isCurrent = (pattern == masterData.stepData.workingPattern);
 
     removeChildOfType (stepTree, patternNodeType (pattern));
 
@@ -195,6 +226,9 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
     {
         if (stepTree.isValid())
         {
+            // The parameters show the defaults that the record takes below.
+            masterData.ignoreOwnParameterWrites (true);
+
             for (const auto& e : PatternPropertySet::entries())
             {
                 if (e.isParameter())
@@ -202,6 +236,8 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
                 else
                     stepTree.setProperty (e.id, e.defaultValue, nullptr);
             }
+
+            masterData.ignoreOwnParameterWrites (false);
         }
 
         postCommandToEditor (EditorCommands::stepPatternSwitched);
@@ -216,8 +252,10 @@ void Zelmo2AudioProcessor::clearStepPattern (int pattern)
 
 void Zelmo2AudioProcessor::resetUnitAPatternExtras (int pattern)
 {
-    // The record reset leaves the lane switches and the unit effects as they were, while the
-    // cleared pattern's tree now reads as the defaults for unit A: bring those in line.
+    // The cleared pattern's tree now reads as the defaults for unit A. Its record must play
+    // what the tree says, or a later switch that reads it again would change the sound
+    // whenever it happens to run: the lane switches and unit effects that the reset leaves,
+    // and the lane values and track values it sets its own way, are read from the tree.
     if (! StepSamplerData::isValidPattern (pattern))
         return;
 
@@ -227,7 +265,7 @@ void Zelmo2AudioProcessor::resetUnitAPatternExtras (int pattern)
         lane.laneOn = false;
 
     static_cast<SamplerFxSettings&> (r.unitFx) = SamplerFxSettings();
-    MasterData::applyEffectOrderText (r.unitFx, StateKeys::UnitFx::orderDefault);
+    masterData.readUnitARecord (pattern, false);
 }
 
 void Zelmo2AudioProcessor::readLockFlagsFromTree()
@@ -246,11 +284,11 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
     if (! StepSamplerData::isValidPattern (source) || ! StepSamplerData::isValidPattern (target))
         return;
 
-    // The tree listener would decode every write below as an edit of the current pattern,
-    // whichever node it lands on.
-    masterData.suspendParameterSync (true);
+    // The tree writes below reach the records of the nodes they land on; the parameter writes
+    // show what the copied records play, and reach no record themselves.
+    masterData.ignoreOwnParameterWrites (true);
 
-    const int current = workingStepPattern.load();
+    const int current = masterData.stepData.workingPattern;
 
     if (source != target)
     {
@@ -296,9 +334,8 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
 
     // Copies steps, step switches and mono too, so that the records agree with the copied tree.
     masterData.stepData.copyPattern (source, target);
-    masterData.suspendParameterSync (false);
+    masterData.ignoreOwnParameterWrites (false);
 
-    // The lock row was written while the sync was off.
     if (target == current && source != target)
         readLockFlagsFromTree();
 }
@@ -330,7 +367,8 @@ void Zelmo2AudioProcessor::copyGridPattern (int source, int target)
 //==================================================================================================
 void Zelmo2AudioProcessor::clearUnsetSteps (int unit, const juce::uint8* keep)
 {
-    const int pattern = masterData.stepData.getCurrentPattern();
+    // The steps the editor shows: those of the working set.
+    const int pattern = masterData.stepData.workingPattern;
 
     if (keep == nullptr || ! StepSamplerData::isValidUnit (unit) || ! StepSamplerData::isValidPattern (pattern))
         return;
@@ -377,7 +415,8 @@ void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
         }
     }
 
-    const int pattern = masterData.stepData.getCurrentPattern();
+    // The rotated steps are those of the working set, whatever pattern a pending switch goes to.
+    const int pattern = masterData.stepData.workingPattern;
 
     if (StepSamplerData::isValidPattern (pattern))
         masterData.stepData.stepSampler.loadPatternFromTree (unit, pattern);

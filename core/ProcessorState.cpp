@@ -436,7 +436,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         {
             stateRoot.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*stored), nullptr);
             // The restored working set is the restored current pattern's.
-            workingStepPattern = masterData.stepData.getCurrentPattern();
+            masterData.stepData.workingPattern = masterData.stepData.getCurrentPattern();
 
             modelReloadGridFromTree();
 

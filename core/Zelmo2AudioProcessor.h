@@ -259,9 +259,6 @@ public:
     std::atomic<bool> restoreMute { false };
     juce::String filePreviewPath;
     std::atomic<bool> patternSwitchSuspended { true };
-    /** The pattern whose values the working set of "stepmodetree" holds: the one a pattern switch
-        saves into. Written by the switch and the restore (message thread). */
-    std::atomic<int> workingStepPattern { 0 };
 
     juce::dsp::ProcessSpec processSpec { 0.0, 128, 2 };
     float maxSampleSeconds = 300.0f;

@@ -3,7 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace zhost
 {
@@ -149,6 +151,7 @@ RenderResult render (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHe
     int done = 0;
     int blockIndex = 0;
     size_t patternIndex = 0;
+    auto due = std::chrono::steady_clock::now();
 
     while (done < options.numSamples)
     {
@@ -181,6 +184,12 @@ RenderResult render (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHe
 
         playHead.advance (n);
         done += n;
+
+        if (options.pacedRate > 0.0)
+        {
+            due += std::chrono::microseconds ((juce::int64) std::llround (n * 1.0e6 / options.pacedRate));
+            std::this_thread::sleep_until (due);
+        }
     }
 
     plugin.setPlayHead (nullptr);

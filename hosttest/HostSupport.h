@@ -93,6 +93,9 @@ struct RenderOptions
     bool feedNotes = false;
     /** Called before each block with its index, e.g. to automate parameters as a host does. */
     std::function<void (int)> beforeBlock;
+    /** Above 0: each block waits for its time at this sample rate, as a host's real-time audio
+        thread does; 0 renders as fast as possible, as a host's offline export does. */
+    double pacedRate = 0.0;
 };
 
 struct RenderResult

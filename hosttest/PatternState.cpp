@@ -6,20 +6,49 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace zhost
 {
 
-bool PatternSpec::setSteps (const juce::String& mask)
+bool PatternSpec::parseSteps (const juce::String& mask, std::array<bool, 16>& steps)
 {
     if (mask.length() != 16 || ! mask.containsOnly ("01x."))
         return false;
 
     for (int s = 0; s < 16; ++s)
-        stepOn[(size_t) s] = mask[s] == '1' || mask[s] == 'x';
+        steps[(size_t) s] = mask[s] == '1' || mask[s] == 'x';
 
     return true;
+}
+
+bool PatternSpec::addStoredPattern (int index, const juce::String& mask)
+{
+    std::array<bool, 16> steps {};
+
+    if (index < 0 || index > 31 || ! parseSteps (mask, steps))
+        return false;
+
+    storedPatterns.emplace_back (index, steps);
+    return true;
+}
+
+juce::File burstSampleFile (double rate)
+{
+    static juce::TemporaryFile folder ("zelmo2_pattern");
+    static std::map<int, juce::File> written;
+    auto& file = written[(int) rate];
+
+    if (file == juce::File())
+    {
+        folder.getFile().createDirectory();
+        file = folder.getFile().getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
+        const auto result = writeBurstSample (file, rate, 4);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    }
+
+    return file;
 }
 
 juce::Result writeBurstSample (const juce::File& file, double sampleRate, int numSlices,
@@ -65,6 +94,44 @@ juce::Result writeBurstSample (const juce::File& file, double sampleRate, int nu
     return juce::Result::ok();
 }
 
+namespace
+{
+    /** The slice, step-value and step-switch keys of unit 1's 16 steps, step s playing slice
+        s % numSlices, and the track settings the step editor stores when asked. */
+    void writePatternSteps (juce::XmlElement& node, const std::array<bool, 16>& stepOn, int numSlices,
+                            bool editorTrackKeys)
+    {
+        // The voice maps a slice start f to sample (int) (f * (length - 1)): a start a hair past
+        // k / N lands on the first sample of slice k's burst at any sample length up to a few
+        // seconds.
+        constexpr double startNudge = 3.0e-5;
+
+        for (int s = 0; s < 16; ++s)
+        {
+            const auto number = juce::String (100 + s);
+            const int slice = s % numSlices;
+            node.setAttribute ("B_A_A_" + number + "_slp1", (double) slice / numSlices + (slice > 0 ? startNudge : 0.0));
+            node.setAttribute ("B_A_A_" + number + "_slp2", (double) (slice + 1) / numSlices);
+            node.setAttribute ("B_A_A_" + number + "_slu", 0);
+            node.setAttribute ("B_B_A_" + number + "_a", 0.0);
+            node.setAttribute ("B_B_A_" + number + "_b", 1.0);
+            node.setAttribute ("B_C_A_S_a" + juce::String (10 + s), stepOn[(size_t) s] ? 1 : 0);
+        }
+
+        if (! editorTrackKeys)
+            return;
+
+        // The controls' defaults, as the editor's bindings write them where the tree has none.
+        const std::pair<const char*, juce::var> trackKeys[] = {
+            { "B_C_A_G_h", 0.5 }, { "B_C_A_Q_c", 15.0 }, { "B_C_A_Q_d", 1 }, { "B_C_A_Q_e", 1 }, { "B_H_A_w", false },
+        };
+
+        for (const auto& [id, value] : trackKeys)
+            if (! node.hasAttribute (id))
+                node.setAttribute (id, value.toString());
+    }
+}
+
 juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -100,32 +167,17 @@ juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternS
     if (steps == nullptr)
         steps = master->createNewChildElement ("stepmodetree");
 
-    // The voice maps a slice start f to sample (int) (f * (length - 1)): a start a hair past k / N
-    // lands on the first sample of slice k's burst at any sample length up to a few seconds.
-    constexpr double startNudge = 3.0e-5;
+    writePatternSteps (*steps, spec.stepOn, numSlices, spec.editorTrackKeys);
 
-    for (int s = 0; s < 16; ++s)
+    // Stored patterns are children of the step tree, as a pattern switch leaves them.
+    for (const auto& [index, stepOn] : spec.storedPatterns)
     {
-        const auto number = juce::String (100 + s);
-        const int slice = s % numSlices;
-        steps->setAttribute ("B_A_A_" + number + "_slp1", (double) slice / numSlices + (slice > 0 ? startNudge : 0.0));
-        steps->setAttribute ("B_A_A_" + number + "_slp2", (double) (slice + 1) / numSlices);
-        steps->setAttribute ("B_A_A_" + number + "_slu", 0);
-        steps->setAttribute ("B_B_A_" + number + "_a", 0.0);
-        steps->setAttribute ("B_B_A_" + number + "_b", 1.0);
-        steps->setAttribute ("B_C_A_S_a" + juce::String (10 + s), spec.stepOn[(size_t) s] ? 1 : 0);
-    }
+        const auto type = "ptrn" + juce::String (index);
+        auto* node = steps->getChildByName (type);
+        if (node == nullptr)
+            node = steps->createNewChildElement (type);
 
-    if (spec.editorTrackKeys)
-    {
-        // The controls' defaults, as the editor's bindings write them where the tree has none.
-        const std::pair<const char*, juce::var> trackKeys[] = {
-            { "B_C_A_G_h", 0.5 }, { "B_C_A_Q_c", 15.0 }, { "B_C_A_Q_d", 1 }, { "B_C_A_Q_e", 1 }, { "B_H_A_w", false },
-        };
-
-        for (const auto& [id, value] : trackKeys)
-            if (! steps->hasAttribute (id))
-                steps->setAttribute (id, value.toString());
+        writePatternSteps (*node, stepOn, numSlices, spec.editorTrackKeys);
     }
 
     juce::MemoryBlock out;

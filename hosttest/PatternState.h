@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace zhost
@@ -25,11 +26,24 @@ struct PatternSpec
         alone, as in the state of an instance on which no editor was ever opened. */
     bool editorTrackKeys = true;
 
+    /** Stored patterns: "ptrn" + index children of the step tree with the same slices and
+        their own step switches, as a pattern switch leaves them. */
+    std::vector<std::pair<int, std::array<bool, 16>>> storedPatterns;
+
     PatternSpec()   { stepOn.fill (true); }
 
     /** "1011..." (16 characters, '1' or 'x' is on): the step switches. */
-    bool setSteps (const juce::String& mask);
+    bool setSteps (const juce::String& mask)    { return parseSteps (mask, stepOn); }
+
+    /** Stores pattern `index` (0..31, not the current one) with the step switches of `mask`. */
+    bool addStoredPattern (int index, const juce::String& mask);
+
+    static bool parseSteps (const juce::String& mask, std::array<bool, 16>& steps);
 };
+
+/** The burst sample of `writeBurstSample` (4 slices) at `rate`, written once per run into a
+    temporary folder. */
+juce::File burstSampleFile (double rate = 48000.0);
 
 /** A stereo 16-bit WAV of `numSlices` slices of `sliceSeconds`: each opens at full level with a
     decaying tone burst of `burstSeconds` that fades to exact silence, and stays silent after it. */

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 namespace zhost
@@ -17,24 +16,6 @@ namespace pattern_tests
 
 namespace
 {
-    /** The burst sample at `rate`, written once per run into a temporary folder. */
-    juce::File burstSample (double rate = 48000.0)
-    {
-        static juce::TemporaryFile folder ("zelmo2_pattern");
-        static std::map<int, juce::File> written;
-        auto& file = written[(int) rate];
-
-        if (file == juce::File())
-        {
-            folder.getFile().createDirectory();
-            file = folder.getFile().getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
-            const auto result = writeBurstSample (file, rate, 4);
-            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-        }
-
-        return file;
-    }
-
     struct PlayCase
     {
         const char* what;
@@ -125,7 +106,7 @@ TEST_P (PatternPlayback, OneOnsetPerSwitchedOnStepOnTheHostGrid)
     {
         SCOPED_TRACE (c.what);
         PatternSpec spec;
-        spec.sample = burstSample (c.sampleFileRate > 0.0 ? c.sampleFileRate : c.rate);
+        spec.sample = burstSampleFile (c.sampleFileRate > 0.0 ? c.sampleFileRate : c.rate);
         ASSERT_TRUE (spec.setSteps (c.steps));
 
         auto plugin = loadPattern (spec, c.rate, c.blockSize, c.stateBeforePrepare);
@@ -194,7 +175,7 @@ TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
     // into its stored node and come back; pattern 8 is empty and silent; the four track
     // parameters (mute 89, solo 90, mono 88, volume 50) take pattern 8's defaults.
     PatternSpec spec;
-    spec.sample = burstSample();
+    spec.sample = burstSampleFile();
     auto plugin = loadPattern (spec, 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
     auto& params = plugin->getParameters();
@@ -256,7 +237,7 @@ TEST_P (PatternPlayback, PlaysCentredWhetherOrNotAnEditorStoredTheTrackSettings)
     // length, direction ...): its steps must play exactly as the same steps with the settings
     // that the editor's controls store, in the centre of the stereo field.
     PatternSpec saved;
-    saved.sample = burstSample();
+    saved.sample = burstSampleFile();
     PatternSpec stepsOnly = saved;
     stepsOnly.editorTrackKeys = false;
 
@@ -282,7 +263,7 @@ TEST_P (PatternPlayback, PlaysCentredWhetherOrNotAnEditorStoredTheTrackSettings)
 TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)
 {
     PatternSpec spec;
-    spec.sample = burstSample();
+    spec.sample = burstSampleFile();
     ASSERT_TRUE (spec.setSteps ("0000000000000000"));
     auto plugin = loadPattern (spec, 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
@@ -297,7 +278,7 @@ TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)
 TEST_P (PatternPlayback, MasterVolumeScalesTheLevel)
 {
     PatternSpec spec;
-    spec.sample = burstSample();
+    spec.sample = burstSampleFile();
 
     struct Case { float value; double expectedDb; };
     const Case cases[] = { { 1.0f, 0.0 }, { 0.5f, -6.02 }, { 0.25f, -12.04 } };

@@ -44,13 +44,23 @@ void GridSeqData::updateCurrentPattern() noexcept
 
 void GridSeqData::decode (const PropertyId& id, float value) noexcept
 {
+    decode (id, value, juce::jlimit (0, numPatterns - 1, currentPattern), true);
+}
+
+void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, bool sharedSettings) noexcept
+{
     changed = true;
 
     if (id.isTruncated())
         return;
 
     const auto c2 = id[2];
-    auto& pattern = patterns[juce::jlimit (0, numPatterns - 1, currentPattern)];
+    const bool perPattern = (c2 >= 'M' && c2 <= 'Z');
+
+    if (perPattern ? (patternIndex < 0 || patternIndex >= numPatterns) : ! sharedSettings)
+        return;
+
+    auto& pattern = patterns[juce::jlimit (0, numPatterns - 1, patternIndex)];
 
     if (c2 >= 'M' && c2 <= 'Y')
     {

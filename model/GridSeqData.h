@@ -23,6 +23,10 @@ public:
     void hostParameterChanged (const juce::String& id, float value) override;
     void decode (const PropertyId& id, float value) noexcept;
 
+    /** The same with the pattern whose arrays and step flags the value belongs to (-1: none),
+        and whether the settings of no pattern (clock, bank, slots, chainer) take it. */
+    void decode (const PropertyId& id, float value, int pattern, bool sharedSettings) noexcept;
+
     void timerCallback (int timerId) override;
 
     /** The model's timer jobs: the current pattern's note blocks, every pattern's step data, and a

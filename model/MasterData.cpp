@@ -52,7 +52,8 @@ void MasterData::referToState (juce::ValueTree root)
 //==================================================================================================
 void MasterData::hostParameterChanged (const juce::String& id, float value)
 {
-    if (parameterSyncSuspended.load())
+    // The thread test is a compare with the caller's own id: no lock on the audio thread.
+    if (parameterSyncSuspended.load() || ownParameterWriter.load() == juce::Thread::getCurrentThreadId())
         return;
 
     decode (PropertyId (id), value);
@@ -60,13 +61,28 @@ void MasterData::hostParameterChanged (const juce::String& id, float value)
 
 void MasterData::decode (const PropertyId& id, float value) noexcept
 {
+    Destination current;
+    current.stepPattern = stepData.getCurrentPattern();
+    current.gridPattern = juce::jlimit (0, numPatterns - 1, gridData.currentPattern);
+    decode (id, value, current);
+}
+
+void MasterData::decode (const PropertyId& id, float value, const Destination& destination) noexcept
+{
     if (id.isTruncated())
+        return;
+
+    // A stored pattern node holds a step pattern's own keys, nothing else.
+    if (destination.storedPattern && id[0] != 'B' && id[0] != 'J')
+        return;
+
+    if (! destination.sharedSettings && ! destination.storedPattern)
         return;
 
     switch (id[0])
     {
-        case 'A': decodeSectionA (id, value); break;
-        case 'B': decodeSectionB (id, value); break;
+        case 'A': decodeSectionA (id, value, destination.gridPattern); break;
+        case 'B': decodeSectionB (id, value, destination); break;
         case 'F': decodeSectionF (id, value); break;
         case 'G': decodeSectionG (id, value); break;
 
@@ -81,7 +97,10 @@ void MasterData::decode (const PropertyId& id, float value) noexcept
         case 'J':
         {
             const int unit = juce::jlimit (0, StepModeData::numUnits - 1, id[2] - 'A');
-            const int p = stepData.getCurrentPattern();
+            const int p = destination.stepPattern;
+
+            if (destination.storedPattern && unit != 0)
+                break;
 
             if (StepSamplerData::isValidPattern (p))
                 stepData.stepSampler.record (unit, p).trackVolume = value;
@@ -90,7 +109,7 @@ void MasterData::decode (const PropertyId& id, float value) noexcept
 
         case 'W': decodeSectionW (id, value); break;
         case 'X': decodeSectionX (id, value); break;
-        case 'Y': gridData.decode (id, value); break;
+        case 'Y': gridData.decode (id, value, destination.gridPattern, destination.sharedSettings); break;
 
         case 'Z':
             if (id[2] == 'd')
@@ -103,16 +122,21 @@ void MasterData::decode (const PropertyId& id, float value) noexcept
 }
 
 //==================================================================================================
-void MasterData::decodeSectionA (const PropertyId& id, float value) noexcept
+void MasterData::decodeSectionA (const PropertyId& id, float value, int gridPattern) noexcept
 {
     const int t = id[2] - 'A';
 
     if (t < 0 || t >= numGridTracks)
         return;
 
-    auto& pattern = gridData.patterns[juce::jlimit (0, numPatterns - 1, gridData.currentPattern)];
     auto& track = gridTracks[t];
     const auto f = id[4];
+
+    // Fields a to d belong to one grid pattern; the others to the track.
+    if (f >= 'a' && f <= 'd' && (gridPattern < 0 || gridPattern >= numPatterns))
+        return;
+
+    auto& pattern = gridData.patterns[juce::jlimit (0, numPatterns - 1, gridPattern)];
 
     switch (f)
     {
@@ -145,23 +169,28 @@ void MasterData::decodeSectionA (const PropertyId& id, float value) noexcept
     }
 }
 
-void MasterData::decodeSectionB (const PropertyId& id, float value) noexcept
+void MasterData::decodeSectionB (const PropertyId& id, float value, const Destination& destination) noexcept
 {
     auto& sampler = stepData.stepSampler;
-    const int p = stepData.getCurrentPattern();
+    const int p = destination.stepPattern;
     const bool patternOk = StepSamplerData::isValidPattern (p);
     const int unit = id[4] - 'A';
+
+    // A stored pattern node holds the steps of every unit and unit A's pattern settings.
+    if (destination.storedPattern
+        && ! (id[2] == 'A' || id[2] == 'B' || (id[2] == 'C' && unit == 0 && id[6] >= 'A' && id[6] <= 'S')))
+        return;
 
     switch (id[2])
     {
         case 'A':
         {
-            // A slice field of one step: re-read that step from the tree 50 ms later.
+            // A slice field of one step: re-read that step of the pattern from the tree 50 ms later.
             const int step = id.numberFrom (6) - 100;
 
-            if (StepSamplerData::isValidUnit (unit) && StepSamplerData::isValidStep (step))
+            if (patternOk && StepSamplerData::isValidUnit (unit) && StepSamplerData::isValidStep (step))
             {
-                sampler.markStepDirty (unit, step);
+                sampler.markStepDirty (unit, step, p);
                 relay.request (rereadHandle);
             }
             break;
@@ -346,7 +375,7 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
                 if (id[10] == 'a')
                 {
                     // The order text is read from the tree 10 ms later, on the message thread.
-                    pendingFxOrderUnits.fetch_or (1u << unit);
+                    pendingFxOrderUnits[p].fetch_or (1u << unit);
 
                     if (juce::MessageManager::existsAndIsCurrentThread())
                         pendingFxOrderKey = stepData.fxOrderKeys[unit].toString();

@@ -37,9 +37,34 @@ public:
     /** While set, hostParameterChanged ignores every call. */
     void suspendParameterSync (bool shouldSuspend) noexcept { parameterSyncSuspended = shouldSuspend; }
 
-    /** Decodes an identifier and its real value into the records of the current pattern. */
+    /** While set, host-parameter changes made on the calling thread reach no record: the pattern
+        operations' own parameter writes, which show the host what the records already hold.
+        Changes from other threads (the host's automation) still arrive. */
+    void ignoreOwnParameterWrites (bool shouldIgnore) noexcept
+    {
+        ownParameterWriter = shouldIgnore ? juce::Thread::getCurrentThreadId() : nullptr;
+    }
+
+    /** Which records a decoded value reaches: those of the step pattern and the grid pattern
+        that a host parameter edits (the current ones), or of the pattern a tree node holds. */
+    struct Destination
+    {
+        int stepPattern = -1;        // -1: no step pattern's records
+        int gridPattern = -1;        // -1: no grid pattern's records
+        bool storedPattern = false;  // a stored pattern node: only the keys such a node holds
+        bool sharedSettings = true;  // the settings that belong to no pattern (clock, sends, master, ...)
+    };
+
+    /** Where an edit of `node` belongs (message thread): "stepmodetree" holds the working
+        pattern's values, its child "ptrn" + n stored pattern n, a grid track's "ptrntree" +
+        (p + 1) and "dirsizetree" + (p + 1) grid pattern p; a node that holds no pattern gives
+        no pattern, and a grid pattern's note-block node nothing at all. */
+    Destination destinationOf (const juce::ValueTree& node) const;
+
+    /** Decodes an identifier and its real value into the records of the current patterns. */
     void hostParameterChanged (const juce::String& id, float value) override;
     void decode (const PropertyId& id, float value) noexcept;
+    void decode (const PropertyId& id, float value, const Destination& destination) noexcept;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void timerCallback (int timerId) override;
@@ -51,8 +76,16 @@ public:
     /** Unit A of all 32 step patterns from "stepmodetree" and its "ptrn" children. */
     void readStepPatternData();
 
-    /** Unit A of one step pattern from its node ("stepmodetree" when it is the current one). */
-    void readStepPattern (int pattern);
+    /** Unit A of one step pattern and its step-effect rows from the node it lives in now
+        ("stepmodetree" for the working pattern, its "ptrn" child for the others). The current
+        pattern takes its four track values from the host parameters; with `keepTrackValues`
+        the record keeps its own. */
+    void readStepPattern (int pattern, bool keepTrackValues = false);
+
+    /** What readStepPattern reads into unit A's record of `pattern`, from the node the pattern
+        lives in now (the working set or its stored node); the four track values from the node
+        too, or, with `keepTrackValues`, left as the record holds them. */
+    void readUnitARecord (int pattern, bool keepTrackValues);
 
     /** The grid track records and settings from "gridtree", then loadGridStepSettings. */
     void loadGridFromTree();
@@ -95,8 +128,8 @@ public:
     void dispatchDeferredStarts() { relay.dispatchPending(); }
 
 private:
-    void decodeSectionA (const PropertyId& id, float value) noexcept;
-    void decodeSectionB (const PropertyId& id, float value) noexcept;
+    void decodeSectionA (const PropertyId& id, float value, int gridPattern) noexcept;
+    void decodeSectionB (const PropertyId& id, float value, const Destination& destination) noexcept;
     void decodeLaneOrTrack (const PropertyId& id, float value, int unit, int p) noexcept;
     void decodeSectionF (const PropertyId& id, float value) noexcept;
     void decodeSectionG (const PropertyId& id, float value) noexcept;
@@ -112,7 +145,10 @@ private:
     juce::ValueTree listenedRoot;
     TimerStartRelay relay;
     int fxOrderHandle = -1, rereadHandle = -1, switchHandle = -1, gridJob0Handle = -1;
-    std::atomic<juce::uint32> pendingFxOrderUnits { 0 };
+    // The units whose effect order waits for job 1, by pattern: the job reads each from the node
+    // its pattern lives in then.
+    std::atomic<juce::uint32> pendingFxOrderUnits[numPatterns] {};
+    std::atomic<juce::Thread::ThreadID> ownParameterWriter { nullptr };
     bool switchTimerSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE (MasterData)

@@ -5,7 +5,14 @@
 
 void MasterData::requestPatternSwitch() noexcept
 {
-    if (owner == nullptr || owner->isPatternSwitchSuspended())
+    // Without an owner no switch moves the working set: it follows the selection.
+    if (owner == nullptr)
+    {
+        stepData.workingPattern = stepData.getCurrentPattern();
+        return;
+    }
+
+    if (owner->isPatternSwitchSuspended())
         return;
 
     stepData.patternSwitchPending = true;
@@ -26,17 +33,8 @@ void MasterData::afterRelayPoll()
     if (owner->isPatternSwitchJobPending())
         return;
 
-    // The switch has run: "stepmodetree" now holds the new pattern. Tree writes notify only
-    // changed values, so re-read the pattern's records wholesale rather than rely on them.
+    // The switch has run (it re-reads the pattern it loaded itself).
     stepData.patternSwitchPending = false;
-
-    const int p = stepData.getCurrentPattern();
-
-    if (! StepSamplerData::isValidPattern (p))
-        return;
-
-    readStepPattern (p);
-    stepData.stepSampler.loadPatternFromTree (0, p);
 }
 
 float MasterData::hostParameterValue (const char* id, float fallback) const

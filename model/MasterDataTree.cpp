@@ -54,6 +54,57 @@ void MasterData::applyEffectOrderText (SamplerFxData& fx, const juce::String& te
 }
 
 //==================================================================================================
+MasterData::Destination MasterData::destinationOf (const juce::ValueTree& node) const
+{
+    using namespace StateKeys;
+    Destination d;
+    const auto stepTree = stepModeTree();
+
+    if (node == stepTree)
+    {
+        d.stepPattern = stepData.workingPattern;
+        return d;
+    }
+
+    if (stepTree.isValid() && node.getParent() == stepTree)
+    {
+        const int n = Node::stepPatternOf (node.getType());
+
+        if (StepSamplerData::isValidPattern (n))
+        {
+            d.stepPattern = n;
+            d.storedPattern = true;
+            d.sharedSettings = false;
+        }
+        return d;
+    }
+
+    const auto grid = const_cast<juce::CachedValue<float>&> (masterValue).getValueTree().getChildWithName (Node::grid);
+    const auto parent = node.getParent();
+
+    if (! grid.isValid() || ! parent.isValid())
+        return d;
+
+    if (parent == grid.getChildWithName (Node::gridPatterns))
+    {
+        // Note blocks: their property names mean nothing.
+        d.sharedSettings = false;
+        return d;
+    }
+
+    if (parent.getParent() == grid.getChildWithName (Node::gridSteps))
+    {
+        const auto type = node.getType();
+        const int n = juce::jmax (Node::gridStepPatternOf (type), Node::gridTrackPatternOf (type));
+
+        if (n >= 0 && n < numPatterns)
+            d.gridPattern = n;
+    }
+
+    return d;
+}
+
+//==================================================================================================
 void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     const auto name = property.toString();
@@ -67,9 +118,18 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         return (float) tree.getProperty (property).toString().getDoubleValue();
     };
 
+    // Every edit reaches the records of the pattern whose node it was made on.
+    const auto destination = destinationOf (tree);
+
+    if (! destination.sharedSettings && destination.stepPattern < 0)
+        return;
+
     switch (id[0])
     {
         case 'D':
+            if (! destination.sharedSettings)
+                return;
+
             pendingGridTrackSelection = juce::jlimit (0, numGridTracks - 1, id[2] - 'A');
             startTimer (gridTrackSelectionJob, 5);
             return;
@@ -82,7 +142,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
             // As a tree property, section F is a grid track's value range.
             const int t = id[2] - 'A';
 
-            if (t < 0 || t >= numGridTracks)
+            if (t < 0 || t >= numGridTracks || ! destination.sharedSettings)
                 return;
 
             const auto v = numberOf();
@@ -104,7 +164,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
         }
 
         case 'Y':
-            gridData.decode (id, numberOf());
+            decode (id, numberOf(), destination);
             return;
 
         default:
@@ -115,13 +175,14 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
     {
         const int t = id[2] - 'A';
 
-        if (id[6] == 'a' && t >= 0 && t < numGridTracks)
+        if (id[6] == 'a' && t >= 0 && t < numGridTracks && destination.sharedSettings)
             gridTracks[t].trackFx.setFxOrder (tree.getProperty (property).toString());
 
         return;
     }
 
-    hostParameterChanged (name, numberOf());
+    if (! parameterSyncSuspended.load())
+        decode (id, numberOf(), destination);
 }
 
 void MasterData::timerCallback (int timerId)
@@ -136,19 +197,25 @@ void MasterData::timerCallback (int timerId)
         case effectOrderJob:
         {
             stopTimer (effectOrderJob);
-            const auto units = pendingFxOrderUnits.exchange (0);
-            const auto node = stepModeTree();
-            const int p = stepData.getCurrentPattern();
 
-            if (! node.isValid() || ! StepSamplerData::isValidPattern (p))
-                break;
-
-            for (int u = 0; u < StepModeData::numUnits; ++u)
+            for (int p = 0; p < numPatterns; ++p)
             {
-                const auto& orderKey = stepData.fxOrderKeys[u];
+                const auto units = pendingFxOrderUnits[p].exchange (0);
 
-                if ((units & (1u << u)) != 0 && node.hasProperty (orderKey))
-                    stepData.stepSampler.record (u, p).unitFx.setFxOrder (node.getProperty (orderKey).toString());
+                if (units == 0)
+                    continue;
+
+                // Where the pattern's values live now: the working set, or its stored node after
+                // a switch away from it.
+                const auto node = stepData.stepSampler.homeOf (p);
+
+                for (int u = 0; u < StepModeData::numUnits; ++u)
+                {
+                    const auto& orderKey = stepData.fxOrderKeys[u];
+
+                    if ((units & (1u << u)) != 0 && node.hasProperty (orderKey))
+                        stepData.stepSampler.record (u, p).unitFx.setFxOrder (node.getProperty (orderKey).toString());
+                }
             }
             break;
         }
@@ -170,40 +237,41 @@ void MasterData::readStepPatternData()
         readStepPattern (n);
 }
 
-void MasterData::readStepPattern (int n)
+void MasterData::readStepPattern (int n, bool keepTrackValues)
 {
     if (! StepSamplerData::isValidPattern (n))
         return;
 
     using namespace TreeRead;
 
-    const auto stepTree = stepModeTree();
-    const int p = stepData.getCurrentPattern();
-    const bool isCurrent = (n == p);
-    const auto node = isCurrent ? stepTree : patternNode (stepTree, n);
+    readUnitARecord (n, true);
 
+    const auto stepTree = stepModeTree();
+    const auto node = stepData.stepSampler.homeOf (n);
     auto& r = stepData.stepSampler.record (0, n);
     auto& clock = stepData.stepFxClocks[n];
 
     auto num = [&node] (const juce::Identifier& id, double fallback) { return (float) number (node, id, fallback); };
     auto flg = [&num] (const juce::Identifier& id, double fallback) { return num (id, fallback) > 0.5f; };
     auto itg = [&node] (const juce::Identifier& id, int fallback) { return integer (node, id, fallback); };
-    // The current pattern takes four of its values from the host parameters.
-    auto hostOr = [this, isCurrent, &num] (const juce::Identifier& id, double fallback)
-    {
-        return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback);
-    };
 
     using namespace StateKeys;
-
-    // Pattern-wide settings.
-    const juce::Identifier volumeId (Param::trackVolume (0));
-    r.trackVolume = hostOr (volumeId, 0.7);
-
     const auto& keys = master_data_tree::patternKeys();
 
-    for (int s = 0; s < 16; ++s)
-        r.stepSwitches[s] = itg (keys.stepSwitches[(size_t) s], Step::stepSwitchDefault) > 0;
+    // The current pattern takes its four track values from the host parameters.
+    if (! keepTrackValues)
+    {
+        const bool isCurrent = (n == stepData.getCurrentPattern());
+        auto trackValue = [&] (const juce::Identifier& id, double fallback)
+        {
+            return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback);
+        };
+
+        r.trackVolume = trackValue (Param::trackVolume (0), 0.7);
+        r.mute = trackValue (Track::mute (0), 0.0) > 0.5f;
+        r.solo = trackValue (Track::solo (0), 0.0) > 0.5f;
+        r.mono = trackValue (Track::mono (0), 1.0) > 0.5f;
+    }
 
     clock.lastStep = itg (StepFx::clock ('a'), 15);
     clock.playDirection = itg (StepFx::clock ('b'), 1);
@@ -211,13 +279,6 @@ void MasterData::readStepPattern (int n)
 
     for (int u = 0; u < StepModeData::numUnits; ++u)
         clock.unitFlags[u] = flg (StepFx::unitSwitch (u), 1.0);
-
-    r.mute = hostOr (Track::mute (0), 0.0) > 0.5f;
-    r.solo = hostOr (Track::solo (0), 0.0) > 0.5f;
-    r.lastStep = itg (Track::lastStep (0), (int) Track::lastStepDefault);
-    r.playDirection = itg (Track::direction (0), Track::directionDefault);
-    r.clockDivision = itg (Track::divide (0), Track::divideDefault);
-    r.mono = hostOr (Track::mono (0), 1.0) > 0.5f;
 
     // Step-effect slots: stored pattern nodes do not hold these, so their defaults are the
     // working values of "stepmodetree".
@@ -244,6 +305,40 @@ void MasterData::readStepPattern (int n)
         for (int s = 0; s < 16; ++s)
             row.stepSwitches[s] = flg (keys.stepFxSteps[(size_t) fxSlot][(size_t) s], 0.0);
     }
+}
+
+void MasterData::readUnitARecord (int n, bool keepTrackValues)
+{
+    if (! StepSamplerData::isValidPattern (n))
+        return;
+
+    using namespace TreeRead;
+
+    const auto node = stepData.stepSampler.homeOf (n);
+    auto& r = stepData.stepSampler.record (0, n);
+
+    auto num = [&node] (const juce::Identifier& id, double fallback) { return (float) number (node, id, fallback); };
+    auto flg = [&num] (const juce::Identifier& id, double fallback) { return num (id, fallback) > 0.5f; };
+    auto itg = [&node] (const juce::Identifier& id, int fallback) { return integer (node, id, fallback); };
+
+    using namespace StateKeys;
+    const auto& keys = master_data_tree::patternKeys();
+
+    // Pattern-wide settings.
+    if (! keepTrackValues)
+    {
+        r.trackVolume = num (Param::trackVolume (0), 0.7);
+        r.mute = flg (Track::mute (0), 0.0);
+        r.solo = flg (Track::solo (0), 0.0);
+        r.mono = flg (Track::mono (0), 1.0);
+    }
+
+    for (int s = 0; s < 16; ++s)
+        r.stepSwitches[s] = itg (keys.stepSwitches[(size_t) s], Step::stepSwitchDefault) > 0;
+
+    r.lastStep = itg (Track::lastStep (0), (int) Track::lastStepDefault);
+    r.playDirection = itg (Track::direction (0), Track::directionDefault);
+    r.clockDivision = itg (Track::divide (0), Track::divideDefault);
 
     // Lanes of unit A.
     struct LaneDefaults

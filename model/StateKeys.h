@@ -87,6 +87,32 @@ namespace StateKeys
         /** A grid track's last step, settings and mute of pattern 0..31 (under its "gridsteptree" node). */
         inline juce::Identifier gridTrackPattern (int pattern) { return "dirsizetree" + juce::String (juce::jlimit (0, 31, pattern) + 1); }
 
+        /** The pattern 0..31 whose node `type` names as `build` builds it, -1 for any other type.
+            The 32 names are built once; a look-up compares identifiers only. */
+        template <juce::Identifier (*build) (int)>
+        int patternOf (const juce::Identifier& type)
+        {
+            static const auto names = []
+            {
+                std::array<juce::Identifier, 32> t;
+                for (int p = 0; p < 32; ++p)
+                    t[(size_t) p] = build (p);
+                return t;
+            }();
+
+            for (int p = 0; p < 32; ++p)
+                if (names[(size_t) p] == type)
+                    return p;
+
+            return -1;
+        }
+
+        /** Which stored step pattern, which grid track's step values or its settings node a node
+            holds (-1: none). */
+        inline int stepPatternOf (const juce::Identifier& type) { return patternOf<stepPattern> (type); }
+        inline int gridStepPatternOf (const juce::Identifier& type) { return patternOf<gridStepPattern> (type); }
+        inline int gridTrackPatternOf (const juce::Identifier& type) { return patternOf<gridTrackPattern> (type); }
+
         inline const juce::Identifier steps { "steptree" };
         inline const juce::Identifier triggers { "trigtree" };
     }

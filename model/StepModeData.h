@@ -68,6 +68,11 @@ public:
 
     /** The pattern whose values "stepmodetree" holds when the pending switch runs. */
     RelaxedAtomic<int> previousPattern = 0;
+    /** The pattern whose values the working set of "stepmodetree" holds now, and so the one its
+        edits belong to; it differs from bank x 8 + slot while a switch waits to run. Written by
+        the pattern switch (between its save and its load) and by a restore, on the message
+        thread. */
+    RelaxedAtomic<int> workingPattern = 0;
     RelaxedAtomic<int> bank = 0;               // "W_k"
     RelaxedAtomic<int> slot = 0;               // "W_l"
     RelaxedAtomic<bool> chainerOn = false;     // "W_p"

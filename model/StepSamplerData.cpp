@@ -52,9 +52,10 @@ juce::ValueTree StepSamplerData::stepModeTree() const
     return const_cast<juce::CachedValue<float>&> (rootReference).getValueTree().getChildWithName (StateKeys::Node::stepMode);
 }
 
-int StepSamplerData::currentPattern() const noexcept
+juce::ValueTree StepSamplerData::homeOf (int pattern) const
 {
-    return owner.getCurrentPattern();
+    const auto stepTree = stepModeTree();
+    return pattern == owner.workingPattern ? stepTree : TreeRead::patternNode (stepTree, pattern);
 }
 
 void StepSamplerData::readStep (const juce::ValueTree& node, int unit, int step, StepEntry& entry)
@@ -73,12 +74,9 @@ void StepSamplerData::loadAllFromTree()
 {
     dataReady = false;
 
-    const auto stepTree = stepModeTree();
-    const auto current = currentPattern();
-
     for (int p = 0; p < numPatterns; ++p)
     {
-        const auto node = (p == current) ? stepTree : TreeRead::patternNode (stepTree, p);
+        const auto node = homeOf (p);
 
         for (int u = 0; u < numUnits; ++u)
         {
@@ -203,21 +201,22 @@ void StepSamplerData::copyPattern (int src, int dst)
 }
 
 //==================================================================================================
-void StepSamplerData::markStepDirty (int unit, int step) noexcept
+void StepSamplerData::markStepDirty (int unit, int step, int pattern) noexcept
 {
-    if (! isValidUnit (unit) || ! isValidStep (step))
+    if (! isValidUnit (unit) || ! isValidStep (step) || ! isValidPattern (pattern))
         return;
 
     pendingUnit = unit;
     pendingStep = step;
-    dirtySteps[unit].fetch_or (1u << step);
+    dirtySteps[unit][pattern].fetch_or (1u << step);
 }
 
 bool StepSamplerData::hasDirtySteps() const noexcept
 {
-    for (const auto& d : dirtySteps)
-        if (d.load() != 0)
-            return true;
+    for (const auto& unitSteps : dirtySteps)
+        for (const auto& d : unitSteps)
+            if (d.load() != 0)
+                return true;
 
     return false;
 }
@@ -226,30 +225,41 @@ void StepSamplerData::timerCallback()
 {
     stopTimer();
 
-    const auto node = stepModeTree();
-    const auto p = currentPattern();
-
-    for (int u = 0; u < numUnits; ++u)
+    for (int p = 0; p < numPatterns; ++p)
     {
-        const auto mask = dirtySteps[u].exchange (0);
+        juce::ValueTree node;
+        bool nodeTaken = false;
 
-        if (mask == 0 || ! isValidPattern (p))
-            continue;
-
-        for (int s = 0; s < numSteps; ++s)
+        for (int u = 0; u < numUnits; ++u)
         {
-            if ((mask & (1u << s)) == 0)
+            const auto mask = dirtySteps[u][p].exchange (0);
+
+            if (mask == 0)
                 continue;
 
-            const auto& keys = keysOf (u, s);
-            using namespace StateKeys::Step;
-            StepEntry entry;
-            entry.valueB     = (float) TreeRead::number (node, keys.valueB, trimEndDefault);
-            entry.valueA     = (float) TreeRead::number (node, keys.valueA, trimStartDefault);
-            entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, sliceEndDefault);
-            entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, sliceStartDefault);
-            entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, sliceUnitDefault);
-            records[u][p].steps[s] = entry;
+            // Where the pattern's values are now: the working set, or the stored node that a
+            // switch away from it saved them into.
+            if (! nodeTaken)
+            {
+                node = homeOf (p);
+                nodeTaken = true;
+            }
+
+            for (int s = 0; s < numSteps; ++s)
+            {
+                if ((mask & (1u << s)) == 0)
+                    continue;
+
+                const auto& keys = keysOf (u, s);
+                using namespace StateKeys::Step;
+                StepEntry entry;
+                entry.valueB     = (float) TreeRead::number (node, keys.valueB, trimEndDefault);
+                entry.valueA     = (float) TreeRead::number (node, keys.valueA, trimStartDefault);
+                entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, sliceEndDefault);
+                entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, sliceStartDefault);
+                entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, sliceUnitDefault);
+                records[u][p].steps[s] = entry;
+            }
         }
     }
 

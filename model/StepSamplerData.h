@@ -31,7 +31,7 @@ public:
 
     //==============================================================================================
     /** Every unit, every pattern: the 16 steps of each record from the tree ("stepmodetree"
-        for the current pattern, "ptrn" + n for the others; a missing node gives empty steps).
+        for the working pattern, "ptrn" + n for the others; a missing node gives empty steps).
         Step switches are not read. Message thread. */
     void loadAllFromTree();
 
@@ -49,15 +49,19 @@ public:
     void copyPattern (int src, int dst);
 
     //==============================================================================================
-    /** Marks a step whose slice fields changed in the tree; any thread, lock-free. */
-    void markStepDirty (int unit, int step) noexcept;
+    /** The node pattern `pattern` lives in now: "stepmodetree" for the working pattern, its
+        "ptrn" child for the others (invalid when missing). Message thread. */
+    juce::ValueTree homeOf (int pattern) const;
+
+    /** Marks a step of `pattern` whose slice fields changed in the tree; any thread, lock-free. */
+    void markStepDirty (int unit, int step, int pattern) noexcept;
 
     /** Starts the 50 ms re-read of the dirty steps; message thread. */
     void startRereadTimer()  { startTimer (50); }
 
     bool hasDirtySteps() const noexcept;
 
-    /** Re-reads every dirty step of the current pattern from "stepmodetree". */
+    /** Re-reads every dirty step from the node its pattern lives in then. */
     void timerCallback() override;
 
     //==============================================================================================
@@ -75,10 +79,9 @@ public:
 
 private:
     juce::ValueTree stepModeTree() const;
-    int currentPattern() const noexcept;
     static void readStep (const juce::ValueTree& node, int unit, int step, StepEntry& entry);
 
-    std::atomic<std::uint32_t> dirtySteps[numUnits] {};
+    std::atomic<std::uint32_t> dirtySteps[numUnits][numPatterns] {};
 
     JUCE_DECLARE_NON_COPYABLE (StepSamplerData)
 };

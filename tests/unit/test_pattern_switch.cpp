@@ -1,4 +1,7 @@
+#include "ModelTestHelpers.h"
 #include "PatternTestSupport.h"
+
+#include <thread>
 
 namespace test_pattern_switch
 {
@@ -98,14 +101,18 @@ TEST_F (PatternSwitch, UnusedPatternLoadsDefaultsAndStoresTheWorkingSet)
     for (const auto& e : patternSet())
     {
         if (e.isParameter())
-        {
-            EXPECT_FLOAT_EQ (p.getParameterValue (e.parameterIndex), (float) e.parameterDefault) << e.id.toString();
             continue;
-        }
 
         EXPECT_TRUE (stepTree()[e.id].equalsWithSameType (e.defaultValue)) << e.id.toString();
         EXPECT_TRUE (node (0)[e.id].equalsWithSameType (working[e.id])) << e.id.toString();
     }
+
+    // The track parameters show what the new pattern plays: never read from a tree, its record
+    // holds the values it was built with (the volume 0.699999, a hair under the stored 0.7).
+    EXPECT_EQ (p.getParameterValue (PatternPropertySet::muteParameter), 0.0f);
+    EXPECT_EQ (p.getParameterValue (PatternPropertySet::soloParameter), 0.0f);
+    EXPECT_EQ (p.getParameterValue (PatternPropertySet::monoParameter), 1.0f);
+    EXPECT_EQ (p.getParameterValue (PatternPropertySet::volumeParameter), rec (0, 5).trackVolume.get());
 
     EXPECT_DOUBLE_EQ ((double) node (0)["B_C_A_Q_a"], 1.0);
     EXPECT_DOUBLE_EQ ((double) node (0)["J_A_a"], (double) 0.25f);
@@ -251,27 +258,94 @@ TEST_F (PatternSwitch, WithoutStepTreeTheParametersStillTakeTheDefaults)
 
     EXPECT_FALSE (stepTree().isValid());
     EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::muteParameter), 0.0f);
-    EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::volumeParameter), 0.7f);
+    EXPECT_EQ (p.getParameterValue (PatternPropertySet::volumeParameter), rec (0, 3).trackVolume.get());
     EXPECT_EQ (rec (0, 3).unitFx.orderText, "TB:1 2 3 4");
     EXPECT_EQ (commandsReceived (3000), 1);
 }
 
-TEST_F (PatternSwitch, TrackParametersReachTheNewRecord)
+TEST_F (PatternSwitch, TrackParametersShowTheNewPatternsRecord)
 {
     if (! hasTrackParameters())
         GTEST_SKIP() << "parameter table without the track parameters";
 
-    juce::ValueTree stored ("ptrn6");
+    // Stored values reach pattern 6's record as they are written into its node.
+    auto stored = stepTree().getOrCreateChildWithName ("ptrn6", nullptr);
     stored.setProperty ("B_C_A_Q_a", 1.0, nullptr);
     stored.setProperty ("B_C_A_Q_f", 0.0, nullptr);
     stored.setProperty ("J_A_a", 0.3, nullptr);
-    stepTree().appendChild (stored, nullptr);
 
     switchTo (6);
 
     EXPECT_TRUE (rec (0, 6).mute);
     EXPECT_FALSE (rec (0, 6).mono);
     EXPECT_NEAR (rec (0, 6).trackVolume, 0.3f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::muteParameter), 1.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::monoParameter), 0.0f);
+    EXPECT_NEAR (p.getParameterValue (PatternPropertySet::volumeParameter), 0.3f, 1.0e-6f);
+
+    // What the host sets after the bank or slot change and before the switch runs holds, for
+    // the new pattern; the old one keeps its own values.
+    p.setParameterValue (PatternPropertySet::volumeParameter, 0.6f);
+    select (0);
+    std::thread host ([this] { p.setParameterValue (PatternPropertySet::volumeParameter, 0.2f); });
+    host.join();
+    p.timerCallback (9);
+
+    EXPECT_NEAR (p.getParameterValue (PatternPropertySet::volumeParameter), 0.2f, 1.0e-6f);
+    EXPECT_NEAR (rec (0, 0).trackVolume, 0.2f, 1.0e-6f);
+    EXPECT_NEAR (rec (0, 6).trackVolume, 0.6f, 1.0e-6f);
+    EXPECT_NEAR ((double) node (6)["J_A_a"], 0.6, 1.0e-6);
+}
+
+TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
+{
+    // Pattern 1 stored with step 5 alone and settings of its own; pattern 0 in the working set
+    // with every step on, as a host's state and the editor leave them.
+    switchTo (1);
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto m = juce::String (100 + s);
+        stepTree().setProperty ("B_A_A_" + m + "_slp1", 0.25 * (s % 4), nullptr);
+        stepTree().setProperty ("B_A_A_" + m + "_slp2", 0.25 * (s % 4 + 1), nullptr);
+        stepTree().setProperty ("B_A_A_" + m + "_slu", 0, nullptr);
+        stepTree().setProperty ("B_C_A_S_a" + juce::String (10 + s), s == 4 ? 1 : 0, nullptr);
+    }
+    stepTree().setProperty ("B_C_A_A_y", 1, nullptr);
+    stepTree().setProperty ("B_C_A_A_a14", 0.4, nullptr);
+    stepTree().setProperty ("B_C_A_R_B_a", 1, nullptr);
+    stepTree().setProperty ("B_C_A_R_Z_a", "TB:2 1 3 4", nullptr);
+
+    switchTo (0);
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto m = juce::String (100 + s);
+        stepTree().setProperty ("B_A_A_" + m + "_slp1", 0.0, nullptr);
+        stepTree().setProperty ("B_A_A_" + m + "_slp2", 0.5, nullptr);
+        stepTree().setProperty ("B_A_A_" + m + "_slu", 1, nullptr);
+        stepTree().setProperty ("B_C_A_S_a" + juce::String (10 + s), 1, nullptr);
+    }
+    stepTree().setProperty ("B_C_A_A_a14", 0.9, nullptr);
+    stepTree().setProperty ("B_C_A_R_Z_a", "TB:4 3 2 1", nullptr);
+    p.setParameterValue (PatternPropertySet::volumeParameter, 0.5f);
+    pump (120);   // the deferred step and order reads
+
+    // The host selects pattern 1: from here on the audio thread plays its record.
+    const auto pattern0 = modeltest::describeRecord (rec (0, 0));
+    const auto pattern1 = modeltest::describeRecord (rec (0, 1));
+    select (1);
+
+    // The switch job, however late it runs, and the reads it leaves for later: its save into
+    // "ptrn0" and its load into the working set reach the records they belong to, with the
+    // values those hold.
+    p.timerCallback (9);
+    EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
+    pump (120);
+
+    EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
+    EXPECT_EQ (modeltest::describeRecord (rec (0, 0)), pattern0);
+    EXPECT_EQ ((int) node (0)["B_C_A_S_a12"], 1);
+    EXPECT_EQ ((int) stepTree()["B_C_A_S_a12"], 0);
+    EXPECT_DOUBLE_EQ ((double) node (0)["J_A_a"], 0.5);
 }
 
 TEST_F (PatternSwitch, ASwitchPendingAtARestoreLeavesTheRestoredPatternsAlone)

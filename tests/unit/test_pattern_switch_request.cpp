@@ -75,22 +75,25 @@ TEST_F (SwitchRequest, AutomationOffTheMessageThreadStartsTheSwitchLater)
     EXPECT_TRUE (data.stepData.patternSwitchPending.load());
 }
 
-TEST_F (SwitchRequest, AfterTheSwitchTheNewPatternIsReadWholesale)
+TEST_F (SwitchRequest, ThePollAfterTheSwitchLeavesTheNewPatternsRecord)
 {
     data.hostParameterChanged ("W_l", 1.0f);
 
-    // Stale values in the new pattern's record that no tree write would refresh.
+    // Pattern 1's own values, which the audio thread plays from the change on.
     auto& r = data.stepData.stepSampler.record (0, 1);
     r.unitFx.compOn = true;
     r.laneRows[3].laneOn = true;
     r.steps[2].update ([&] (StepEntry& e) { e.sampleSlot = 5; });
 
-    processor->stopTimer (9);   // the switch has run
+    // The poll that lowers the pending flag, here without the switch having run: the working
+    // set still holds pattern 0, whose values must not reach pattern 1.
+    processor->stopTimer (9);
     data.dispatchDeferredStarts();
 
-    EXPECT_FALSE (r.unitFx.compOn);
-    EXPECT_FALSE (r.laneRows[3].laneOn);
-    EXPECT_EQ (r.steps[2].load().sampleSlot, -1);
+    EXPECT_FALSE (data.stepData.patternSwitchPending.load());
+    EXPECT_TRUE (r.unitFx.compOn);
+    EXPECT_TRUE (r.laneRows[3].laneOn);
+    EXPECT_EQ (r.steps[2].load().sampleSlot, 5);
 }
 
 } // namespace test_pattern_switch_request

@@ -39,14 +39,17 @@ TEST (StepLoading, LoadAllReadsTheLiveNodeForTheCurrentPatternAndEmptiesTheRest)
     expectEntry (b.rec (3, 7).steps[9], StepEntry::empty(), "no node");
     EXPECT_FALSE (b.rec (0, 7).stepSwitches[4]);
 
-    // With pattern 5 current the live node wins and "ptrn5" is not read.
+    // With pattern 5 in the working set (current, its switch done) the live node wins and
+    // "ptrn5" is not read.
     b.data->stepData.slot = 5;
+    b.data->stepData.workingPattern = 5;
     sampler.loadAllFromTree();
     EXPECT_EQ (b.rec (0, 5).steps[0].load().sampleSlot, 3);
 
     // A bank and slot beyond pattern 31 read every pattern from its stored node.
     b.data->stepData.bank = 3;
     b.data->stepData.slot = 9;
+    b.data->stepData.workingPattern = 33;
     sampler.loadAllFromTree();
     EXPECT_EQ (b.rec (0, 5).steps[0].load().sampleSlot, 6);
     expectEntry (b.rec (0, 0).steps[0], StepEntry::empty(), "no ptrn0");

@@ -8,67 +8,112 @@ namespace test_tree_sync
 {
 
 using modeltest::BoundBlock;
+using modeltest::describeRecord;
 
-namespace
+TEST (TreeSync, AnEditReachesThePatternOfItsNode)
 {
-    /** What the tree reader writes into unit A's record, as text, so that two records compare
-        with the differing fields named. */
-    juce::String describeTrack (const StepPatternRecord& r)
-    {
-        juce::StringArray out;
-        auto add = [&out] (const char* name, double v) { out.add (juce::String (name) + " " + juce::String (v, 7)); };
-
-        add ("mute", r.mute); add ("solo", r.solo); add ("mono", r.mono);
-        add ("lastStep", r.lastStep); add ("direction", r.playDirection); add ("division", r.clockDivision);
-        add ("ampLevel", r.ampLevel); add ("chance", r.triggerChance); add ("reverseOn", r.reverseOn);
-        add ("reverse", r.reverseAmount); add ("transpose", r.tuneTranspose); add ("detune", r.tuneDetune);
-        add ("pan", r.pan); add ("filterKind", r.filterKind); add ("cutoff", r.filterCutoff);
-        add ("resonance", r.filterResonance); add ("drive", r.filterDrive); add ("attack", r.ampAttack);
-        add ("hold", r.ampHold); add ("decay", r.ampDecay); add ("sendDelay", r.sendDelay);
-        add ("sendReverb", r.sendReverb); add ("volume", r.trackVolume);
-
-        for (int s = 0; s < 16; ++s)
-            out.add ("switch " + juce::String (s) + " " + juce::String ((int) r.stepSwitches[s]));
-
-        for (int row = 1; row < StepPatternValues::numLaneRows; ++row)
-        {
-            const auto& lane = r.laneRows[row];
-            const auto name = "lane " + juce::String::charToString ((juce::juce_wchar) ('A' + row - 1));
-            out.add (name + " on " + juce::String ((int) lane.laneOn));
-
-            for (int s = 0; s < 16; ++s)
-                out.add (name + " step " + juce::String (s) + " " + juce::String (lane.getValue (s), 7)
-                         + " / " + juce::String (lane.getIntValue (s)) + ", " + juce::String (lane.getSecondValue (s)));
-        }
-
-        const auto& fx = r.unitFx;
-        add ("tiltOn", fx.tiltOn); add ("compOn", fx.compOn); add ("compFlag", fx.compFlag);
-        add ("lofiOn", fx.lofiOn); add ("lofiInt", fx.lofiInt); add ("driveOn", fx.driveOn); add ("driveInt", fx.driveInt);
-        for (auto& v : fx.tilt)  add ("tilt", v.baseValue);
-        for (auto& v : fx.comp)  add ("comp", v.baseValue);
-        for (auto& v : fx.lofi)  add ("lofi", v.baseValue);
-        for (auto& v : fx.drive) add ("drive", v.baseValue);
-        out.add ("order " + fx.orderText);
-        return out.joinIntoString ("\n");
-    }
-}
-
-TEST (TreeSync, AnyNodeEditsTheCurrentPattern)
-{
+    // Pattern 1 plays and the working set holds it; pattern 0 is stored.
     BoundBlock b;
-    b.data->hostParameterChanged ("W_l", 3.0f);
-    auto stored = b.addPatternNode (7);
+    b.data->hostParameterChanged ("W_l", 1.0f);
+    auto stored = b.addPatternNode (0);
 
+    stored.setProperty ("B_C_A_S_a12", 0, nullptr);
+    stored.setProperty ("B_B_C_102_a", 0.5, nullptr);
+    stored.setProperty ("B_A_A_102_slu", 3, nullptr);
     stored.setProperty ("B_C_A_A_a12", 0.25, nullptr);
-    EXPECT_FLOAT_EQ (b.rec (0, 3).laneRows[1].getValue (2), 0.25f);
-    EXPECT_FLOAT_EQ (b.rec (0, 7).laneRows[1].getValue (2), 1.0f);
+    stored.setProperty ("B_C_A_Q_a", 1, nullptr);
+    stored.setProperty ("J_A_a", 0.3, nullptr);
+    b.data->stepData.stepSampler.timerCallback();   // the deferred slice read
+    EXPECT_FALSE (b.rec (0, 0).stepSwitches[2]);
+    EXPECT_FLOAT_EQ (b.rec (2, 0).steps[2].load().valueA, 0.5f);
+    EXPECT_EQ (b.rec (0, 0).steps[2].load().sampleSlot, 3);
+    EXPECT_TRUE (b.rec (0, 1).stepSwitches[2]);
+    EXPECT_FLOAT_EQ (b.rec (2, 1).steps[2].load().valueA, 0.0f);
+    EXPECT_EQ (b.rec (0, 1).steps[2].load().sampleSlot, -1);
+    EXPECT_FLOAT_EQ (b.rec (0, 0).laneRows[1].getValue (2), 0.25f);
+    EXPECT_TRUE (b.rec (0, 0).mute);
+    EXPECT_FLOAT_EQ (b.rec (0, 0).trackVolume, 0.3f);
+    EXPECT_FLOAT_EQ (b.rec (0, 1).laneRows[1].getValue (2), 1.0f);
+    EXPECT_FALSE (b.rec (0, 1).mute);
+
+    // What a stored node does not hold reaches nothing: other units' settings, the shared lock
+    // row and step-effect slots, the clock.
+    stored.setProperty ("B_C_B_Q_c", 4, nullptr);
+    stored.setProperty ("B_G_a12", 1, nullptr);
+    stored.setProperty ("B_C_M_k", 0.2, nullptr);
+    stored.setProperty ("B_Z_c", 1, nullptr);
+    EXPECT_EQ (b.rec (1, 0).lastStep, 15);
+    EXPECT_FALSE (b.data->stepData.stepSampler.lockFlags[2]);
+    EXPECT_FLOAT_EQ (b.data->stepData.stepFxSettings[0][0].paramK, 1.0f);
+    EXPECT_EQ (b.data->stepData.clockSpeed, 4);
 
     b.stepTree.setProperty ("B_C_A_Q_d", "4", nullptr);
-    EXPECT_EQ (b.rec (0, 3).playDirection, 4);
+    EXPECT_EQ (b.rec (0, 1).playDirection, 4);
+    EXPECT_EQ (b.rec (0, 0).playDirection, 1);
 
     // A removed property reads as 0.
     b.stepTree.removeProperty ("B_C_A_Q_d", nullptr);
-    EXPECT_EQ (b.rec (0, 3).playDirection, 0);
+    EXPECT_EQ (b.rec (0, 1).playDirection, 0);
+
+    // A step key on a node that holds no pattern (a unit's tree, the root) reaches no record.
+    auto unitTree = b.root.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr);
+    unitTree.setProperty ("B_C_A_S_a10", 0, nullptr);
+    b.root.setProperty ("B_C_A_Q_c", 3, nullptr);
+    EXPECT_TRUE (b.rec (0, 1).stepSwitches[0]);
+    EXPECT_EQ (b.rec (0, 1).lastStep, 15);
+}
+
+TEST (TreeSync, DeferredStepAndOrderReadsTakeThePatternsNodeWhenTheyRun)
+{
+    // A slice field and an effect order written to stored pattern 7 and to the working set,
+    // read by the deferred jobs after a switch has moved the working set to pattern 7.
+    BoundBlock b;
+    auto stored = b.addPatternNode (7);
+    stored.setProperty ("B_A_A_103_slu", 2, nullptr);
+    stored.setProperty ("B_C_A_R_Z_a", "TB:4 3 2 1", nullptr);
+    b.stepTree.setProperty ("B_A_A_103_slu", 5, nullptr);
+    b.stepTree.setProperty ("B_C_A_R_Z_a", "TB:2 1 3 4", nullptr);
+
+    // The working set now holds pattern 7 (its values copied in) and pattern 0 is stored.
+    auto old = b.addPatternNode (0);
+    old.copyPropertiesFrom (b.stepTree, nullptr);
+    b.data->suspendParameterSync (true);
+    b.stepTree.copyPropertiesFrom (stored, nullptr);
+    b.data->suspendParameterSync (false);
+    b.data->stepData.workingPattern = 7;
+
+    b.data->stepData.stepSampler.timerCallback();
+    b.data->timerCallback (1);
+
+    EXPECT_EQ (b.rec (0, 7).steps[3].load().sampleSlot, 2);
+    EXPECT_EQ (b.rec (0, 0).steps[3].load().sampleSlot, 5);
+    EXPECT_EQ (b.rec (0, 7).unitFx.orderText, "TB:4 3 2 1");
+    EXPECT_EQ (b.rec (0, 0).unitFx.orderText, "TB:2 1 3 4");
+}
+
+TEST (TreeSync, GridEditsReachThePatternOfTheirNode)
+{
+    BoundBlock b;
+    auto grid = b.root.getChildWithName ("gridtree");
+    auto track2 = grid.getOrCreateChildWithName ("gridsteptree", nullptr).getOrCreateChildWithName ("trktree2", nullptr);
+    b.data->gridData.currentPattern = 0;
+
+    track2.getOrCreateChildWithName ("ptrntree4", nullptr).setProperty ("Y_M_B_12", 0.25, nullptr);
+    track2.getOrCreateChildWithName ("ptrntree4", nullptr).setProperty ("Y_Z_B_11", 1, nullptr);
+    track2.getOrCreateChildWithName ("dirsizetree6", nullptr).setProperty ("A_B_a", 7, nullptr);
+    EXPECT_FLOAT_EQ (b.data->gridData.patterns[3].velocity[1][2], 0.25f);
+    EXPECT_TRUE (b.data->gridData.patterns[3].stepFlags[1][1]);
+    EXPECT_EQ (b.data->gridData.patterns[5].lastStep[1], 7);
+    EXPECT_FLOAT_EQ (b.data->gridData.patterns[0].velocity[1][2], 0.79f);
+    EXPECT_EQ (b.data->gridData.patterns[0].lastStep[1], 15);
+
+    // Pattern keys on a node of no pattern reach nothing; a track's keys reach its track.
+    track2.setProperty ("Y_M_B_13", 0.5, nullptr);
+    grid.setProperty ("A_B_c", 1, nullptr);
+    EXPECT_FLOAT_EQ (b.data->gridData.patterns[0].velocity[1][3], 0.79f);
+    EXPECT_FALSE (b.data->gridData.patterns[0].mute[1]);
+    grid.setProperty ("A_B_s", 3, nullptr);
+    EXPECT_EQ (b.data->gridTracks[1].chokeGroup, 3);
 }
 
 TEST (TreeSync, GridSelectionRangeAndEffectOrder)
@@ -240,8 +285,8 @@ TEST (StepPatternReader, MissingKeysReadAsThePatternSetStoresThem)
     for (int p : { 0, 5 })
     {
         SCOPED_TRACE ("pattern " + std::to_string (p));
-        const auto expected = describeTrack (written.rec (0, p));
-        const auto actual = describeTrack (bare.rec (0, p));
+        const auto expected = describeRecord (written.rec (0, p), false);
+        const auto actual = describeRecord (bare.rec (0, p), false);
         juce::StringArray differences;
         const auto want = juce::StringArray::fromLines (expected), got = juce::StringArray::fromLines (actual);
 
