@@ -228,15 +228,19 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
 
     // 2. The step's slice.
     const StepEntry entry = rec.steps[stepPosition];
-    const auto b = entry.valueB, a = entry.valueA, e = entry.sliceEnd, s = entry.sliceStart;
+    // The start and end markers a and b are fractions of the slice, read within 0..1 as the
+    // start/end editor shows them.
+    const auto b = juce::jlimit (0.0f, 1.0f, entry.valueB), a = juce::jlimit (0.0f, 1.0f, entry.valueA);
+    const auto e = entry.sliceEnd, s = entry.sliceStart;
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
     sampleLength = (float) (frames - 1);
 
-    // 3. Portion: it starts a x L samples into the slice.
-    portionLength = std::abs (juce::jmax (e, s) - s) * sampleLength * std::abs (juce::jmax (b, a) - a);
+    // 3. Portion: from a to b of the slice's own length.
+    const auto sliceLength = std::abs (juce::jmax (e, s) - s) * sampleLength;
+    portionLength = sliceLength * std::abs (juce::jmax (b, a) - a);
     portionLength = juce::jmax (0.0f, portionLength);
-    start = (int) (s * sampleLength + portionLength * a);
+    start = (int) (s * sampleLength + sliceLength * a);
     end = (int) ((float) start + portionLength);
     if (end < start)
         start = end;

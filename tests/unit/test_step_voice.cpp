@@ -26,22 +26,39 @@ namespace
     };
 }
 
-TEST (StepVoice, PortionStartsAQuarterOfItsLengthIntoTheSliceAndPlaysItsLength)
+TEST (StepVoice, PortionRunsFromTheStartMarkerToTheEndMarkerOfTheSlice)
 {
-    PortionRig rig;
-    auto out = rig.render (2048, { noteOn (0, 0) });
+    // The slice 2000..3000 of a 10001-frame sample (t = 10000); the markers are fractions of the
+    // slice. The sample is silent up to a landmark 40 frames after the frame the start marker
+    // names, so the output's onset shows where the voice began to read and the played length
+    // where it stopped.
+    struct Case { float a, b; int startFrame, length; };
+    const Case cases[] = {
+        { 0.25f, 0.75f, 2250, 500 },
+        { 0.0f, 1.0f, 2000, 1000 },
+        { 0.5f, 0.6f, 2500, 100 },
+        { -0.5f, 1.5f, 2000, 1000 }, // stored markers outside the slice read as its ends
+    };
 
-    EXPECT_EQ (rig.voice (0)->getPortionStart(), 2125);
-    EXPECT_EQ (rig.voice (0)->getPortionEnd(), 2625);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.a) + " .. " + juce::String (c.b));
+        Rig rig;
+        const auto landmark = c.startFrame + 40;
+        rig.fillSlot (0, 10001, [landmark] (int, int i) { return i >= landmark ? 1.0f : 0.0f; });
+        rig.setStep (0, 0.2f, 0.3f, c.a, c.b, 0);
+        auto out = rig.render (2048, { noteOn (0, 0) });
 
-    EXPECT_EQ (firstAbove (out, 0), 0);
-    const auto played = lastAbove (out, 0) + 1;
-    EXPECT_GE (played, 490);   // the end fade reaches 0 at about 99.6 % of the portion
-    EXPECT_LE (played, 501);
-    EXPECT_NEAR (rig.frameReadAt (out, 50), 2175.0f, 2.0f);
-    EXPECT_NEAR (rig.frameReadAt (out, 400), 2525.0f, 2.0f);
-    EXPECT_FALSE (rig.voice (0)->isVoiceActive());
-    EXPECT_TRUE (allFinite (out));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (firstAbove (out, ch), 40) << "channel " << ch;
+            const auto played = lastAbove (out, ch) + 1;
+            EXPECT_GE (played, c.length - c.length / 50 - 1) << "channel " << ch; // the end fade reaches 0 at about 99.6 %
+            EXPECT_LE (played, c.length + 1) << "channel " << ch;
+        }
+        EXPECT_FALSE (rig.voice (0)->isVoiceActive());
+        EXPECT_TRUE (allFinite (out));
+    }
 }
 
 TEST (StepVoice, ReversePlaysFromThePortionEndBackwards)
@@ -61,9 +78,9 @@ TEST (StepVoice, ReversePlaysFromThePortionEndBackwards)
         events.insert (events.end(), c.extra.begin(), c.extra.end());
         auto out = rig.render (2048, events);
 
-        EXPECT_NEAR (rig.frameReadAt (out, 1), 2624.0f, 2.0f);
-        EXPECT_NEAR (rig.frameReadAt (out, 50), 2575.0f, 2.0f);
-        EXPECT_NEAR (rig.frameReadAt (out, 400), 2225.0f, 2.0f);
+        EXPECT_NEAR (rig.frameReadAt (out, 1), 2749.0f, 2.0f);
+        EXPECT_NEAR (rig.frameReadAt (out, 50), 2700.0f, 2.0f);
+        EXPECT_NEAR (rig.frameReadAt (out, 400), 2350.0f, 2.0f);
         const auto played = lastAbove (out, 0) + 1;
         EXPECT_GE (played, 490);
         EXPECT_LE (played, 501);
