@@ -33,6 +33,21 @@ namespace slices_window
         return crossings * rate / (2.0 * length);
     }
 
+    /** Each channel of a rendered bar: `count` onsets, the first `ms` into the bar with a burst
+        of `hz` after it. */
+    void expectHeard (const juce::AudioBuffer<float>& audio, size_t count, double ms, double hz)
+    {
+        ASSERT_GT (audio.getNumSamples(), 0);
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (c);
+            const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
+            ASSERT_EQ (onsets.size(), count);
+            EXPECT_NEAR (1000.0 * onsets[0] / rate, ms, 3.0);
+            EXPECT_NEAR (crossingRate (audio, c, onsets[0] + 48, 1200), hz, 40.0);
+        }
+    }
+
     class SlicesEditorWindow : public EditorWindowAt100
     {
     protected:
@@ -159,16 +174,7 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
-    const auto audio = renderSavedBar (loader(), session->state(), rate, bpm);
-    ASSERT_GT (audio.getNumSamples(), 0);
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE (c);
-        const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
-        ASSERT_EQ (onsets.size(), 1u);
-        EXPECT_NEAR (1000.0 * onsets[0] / rate, 500.0, 3.0);
-        EXPECT_NEAR (crossingRate (audio, c, onsets[0] + 48, 1200), 660.0, 40.0);
-    }
+    expectHeard (renderSavedBar (loader(), session->state(), rate, bpm), 1, 500.0, 660.0);
 }
 
 TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
@@ -250,6 +256,48 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     }
     EXPECT_TRUE (near (edge, 0xff757575, 40));
     session->pressKey ("Escape");
+}
+
+TEST_F (SlicesEditorWindow, EditStartEndTrimsTheStepAndARenderPlaysItFromTheStartMarker)
+{
+    // Step 1 alone plays the whole four-burst sample (440, 660, 880, 1100 Hz, a quarter apart).
+    openWithSample ("1000000000000000");
+    chooseFromSlotMenu (1, 5, 230.0f); // "Edit Start/End" on step 1's slot (374, 230)
+    EditorSession::pump (300);
+    auto shot = session->screenshot();
+    const auto flags = startEndFlags (shot);
+    ASSERT_NEAR (flags.getWidth(), 1024, 2) << "the editor's flags at both ends of its 1024 pixels";
+    // The waveform in unit 1's colour brighter(0.3): the bursts tall at the quarters, a line between.
+    auto waveHeight = [&shot, &flags] (int x)
+    {
+        int rows = 0;
+        for (int y = flags.getBottom(); y < flags.getBottom() + 60; ++y) // the upper channel
+            rows += near (shot.getPixelAt (x, y), 0xff7fd1ef, 1) ? 1 : 0;
+        return rows;
+    };
+    for (int q = 0; q < 4; ++q)
+    {
+        SCOPED_TRACE (q);
+        const int x = flags.getX() + (1024 * q) / 4;
+        EXPECT_GT (waveHeight (x + 16), 20) << "a burst";
+        EXPECT_LT (waveHeight (x + 120), 4) << "silence";
+    }
+
+    // "S" dragged by its flag to the middle, then the call-out closed.
+    const float flagX = (float) flags.getX() + 6.0f, flagY = (float) flags.getY() + 6.0f;
+    session->drag (flagX, flagY, flagX + 512.0f, flagY);
+    EditorSession::pump (200);
+    keepScreenshot ("start-end-editor");
+    shot = session->screenshot();
+    EXPECT_TRUE (near (shot.getPixelAt (flags.getX() + 512, flags.getBottom() + 40), 0xffcccccc)) << "the start marker's line";
+    session->pressKey ("Escape");
+    EditorSession::pump (300);
+    EXPECT_NEAR ((double) stepKey ("B_B_A_100_a"), 0.5, 0.002);
+    EXPECT_EQ ((double) stepKey ("B_B_A_100_b"), 1.0);
+
+    // The host hears step 1 from the middle of its slice: the third burst at the step's start,
+    // then the fourth.
+    expectHeard (renderSavedBar (loader(), session->state(), rate, bpm), 2, 0.0, 880.0);
 }
 
 TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
