@@ -149,8 +149,8 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (c, 0, n);
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-    if (auto* playHead = getPlayHead())
-        position = playHead->getPosition();
+    if (auto* host = getPlayHead())
+        position = host->getPosition();
 
     if (restoreMute.load() || restoreQueued.load() || sampleSlotsChanged.load() || n <= 0)
     {

@@ -91,7 +91,12 @@ namespace
     {
         return xml.hasTagName (rootTag) && hasChildElement (xml);
     }
+}
 
+// The hand-over's records, named: the processor's StateHandover holds them, and a member's type
+// from an anonymous namespace would tie the processor's class to this one file.
+namespace processor_state
+{
     /** What a saved state holds besides the host parameters, which are read live. */
     struct SavedState
     {
@@ -134,7 +139,7 @@ public:
     }
 
     /** What a state asked for now reads: the queued restore's, otherwise the snapshot. */
-    std::shared_ptr<const SavedState> current() const
+    std::shared_ptr<const processor_state::SavedState> current() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return queued != nullptr ? queued->expected : snapshot;
@@ -142,19 +147,19 @@ public:
 
     void dropQueued()
     {
-        std::shared_ptr<const QueuedRestore> dropped;
+        std::shared_ptr<const processor_state::QueuedRestore> dropped;
         const juce::SpinLock::ScopedLockType sl (lock);
         std::swap (queued, dropped);
     }
 
-    std::shared_ptr<const QueuedRestore> queuedRestore() const
+    std::shared_ptr<const processor_state::QueuedRestore> queuedRestore() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return queued;
     }
 
     /** Queues `restore` in place of any restore still waiting, and asks the message thread. */
-    void queue (std::shared_ptr<const QueuedRestore> restore)
+    void queue (std::shared_ptr<const processor_state::QueuedRestore> restore)
     {
         {
             const juce::SpinLock::ScopedLockType sl (lock);
@@ -166,7 +171,7 @@ public:
 
     /** Takes the tree into a new snapshot when it changed, the preset name and browser folder
         always (message thread). `applied`, if it is still the queued restore, is done with. */
-    void refresh (const QueuedRestore* applied)
+    void refresh (const processor_state::QueuedRestore* applied)
     {
         const auto latest = latestSnapshot();
         auto name = owner.presetName.toString();
@@ -176,7 +181,7 @@ public:
         if (! treeStale && applied == nullptr && latest->presetName == name && latest->browserFolder == folder)
             return;
 
-        auto fresh = std::make_shared<SavedState>();
+        auto fresh = std::make_shared<processor_state::SavedState>();
         fresh->presetName = std::move (name);
         fresh->browserFolder = std::move (folder);
 
@@ -192,8 +197,8 @@ public:
                 fresh->tree = owner.stateRoot.createXml();
         }
 
-        std::shared_ptr<const SavedState> previous = std::move (fresh);
-        std::shared_ptr<const QueuedRestore> done;
+        std::shared_ptr<const processor_state::SavedState> previous = std::move (fresh);
+        std::shared_ptr<const processor_state::QueuedRestore> done;
         {
             const juce::SpinLock::ScopedLockType sl (lock);
             std::swap (snapshot, previous);
@@ -204,7 +209,7 @@ public:
         }
     }
 
-    std::shared_ptr<const SavedState> latestSnapshot() const
+    std::shared_ptr<const processor_state::SavedState> latestSnapshot() const
     {
         const juce::SpinLock::ScopedLockType sl (lock);
         return snapshot;
@@ -236,8 +241,8 @@ private:
 
     Zelmo2AudioProcessor& owner;
     mutable juce::SpinLock lock;
-    std::shared_ptr<const SavedState> snapshot;
-    std::shared_ptr<const QueuedRestore> queued;
+    std::shared_ptr<const processor_state::SavedState> snapshot;
+    std::shared_ptr<const processor_state::QueuedRestore> queued;
 };
 
 //==================================================================================================
@@ -330,10 +335,10 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
     restoreMute = true;
     outputFadeCommand = fadeToSilence;
 
-    auto restore = std::make_shared<QueuedRestore>();
+    auto restore = std::make_shared<processor_state::QueuedRestore>();
     restore->wasInitial = initialStatePending.exchange (false);
 
-    auto expected = std::make_shared<SavedState> (*stateHandover->current());
+    auto expected = std::make_shared<processor_state::SavedState> (*stateHandover->current());
 
     if (isRestorableState (*xml, stateRootTag))
     {

@@ -17,7 +17,7 @@ namespace compressor_fx
 {
     /** detector[i] = the largest magnitude of the channels at sample i, where a NaN counts as
         nothing (jmax keeps its first operand then); returns the largest of them. */
-    float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
+    static float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
     {
         const size_t numChannels = block.getNumChannels();
         size_t done = 0;
@@ -249,8 +249,8 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
 }
 
 //==============================================================================
-CompressorFx::CompressorFx (MasterData* dataIn, int indexIn, double outputRampSeconds)
-    : index (indexIn), outputRamp (outputRampSeconds), data (dataIn)
+CompressorFx::CompressorFx (MasterData*, int indexIn, double outputRampSeconds)
+    : index (indexIn), outputRamp (outputRampSeconds)
 {
     mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     mixer.setRampSeconds (0.05);

@@ -123,7 +123,6 @@ private:
     ScratchDryWetMixer mixer { 64 };
     int meterPeriod = 1024;
     int meterCountdown = 0;
-    MasterData* data = nullptr;
     CompressorMeterSink* meterSink = nullptr;
     float outputGainTarget = 1.0f;
 

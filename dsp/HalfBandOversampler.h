@@ -64,7 +64,7 @@ public:
             const auto run = [&] (auto stages)
             {
                 constexpr int count = decltype (stages)::value;
-                Lanes v[count];
+                Lanes v[(size_t) count];
                 for (int k = 0; k < count; ++k)
                     v[k] = s[(size_t) k];
                 for (size_t i = 0; i < n; ++i)
@@ -106,7 +106,7 @@ public:
             const auto run = [&] (auto stages)
             {
                 constexpr int count = decltype (stages)::value;
-                Lanes v[count];
+                Lanes v[(size_t) count];
                 for (int k = 0; k < count; ++k)
                     v[k] = s[(size_t) k];
                 auto delayA = pair.delay[0], delayB = pair.delay[1];
@@ -196,7 +196,10 @@ private:
     static Lanes loadHalves (const float* lowPair, const float* highPair) noexcept
     {
        #if defined (__SSE2__)
-        return (Lanes) _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) lowPair), (const __m64*) highPair);
+        // The pairs need only a float's alignment: the loads take any address.
+        const auto* low = static_cast<const __m64*> (static_cast<const void*> (lowPair));
+        const auto* high = static_cast<const __m64*> (static_cast<const void*> (highPair));
+        return (Lanes) _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), low), high);
        #else
         return Lanes { lowPair[0], lowPair[1], highPair[0], highPair[1] };
        #endif

@@ -12,7 +12,7 @@ namespace slot_delay_engines
 {
     constexpr float slowestTempo = 5.0f;
 
-    void prepareTpt (TptOnePole<float>& f, const juce::dsp::ProcessSpec& spec, float hz)
+    static void prepareTpt (TptOnePole<float>& f, const juce::dsp::ProcessSpec& spec, float hz)
     {
         f.prepare (spec);
         f.setCutoffFrequency (slotSafeCutoff (hz, spec.sampleRate));
@@ -85,7 +85,7 @@ namespace slot_delay_engines
     constexpr float syncMultipliers[20] { 2.5f, 3.75f, 5.625f, 5.0f, 7.5f, 11.25f, 10.0f, 15.0f, 22.5f, 20.0f,
                                           30.0f, 45.0f, 40.0f, 60.0f, 90.0f, 80.0f, 120.0f, 180.0f, 160.0f, 240.0f };
 
-    float maxDelayFor (float reciprocalTempo) noexcept { return juce::jmax (reciprocalTempo * 360.0f * 1.5f, 1.5f); }
+    static float maxDelayFor (float reciprocalTempo) noexcept { return juce::jmax (reciprocalTempo * 360.0f * 1.5f, 1.5f); }
 }
 
 ZvSmpDlEngine::ZvSmpDlEngine (int slot, int code, MasterData* d) : ZvFxEngineBase (slot, code, d)

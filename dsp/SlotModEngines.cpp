@@ -13,12 +13,12 @@ namespace slot_mod_engines
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
     /** A gated block over the channels and samples it has, at most two channels. */
-    juce::dsp::AudioBlock<float> stereoPart (juce::dsp::AudioBlock<float>& block) noexcept
+    static juce::dsp::AudioBlock<float> stereoPart (juce::dsp::AudioBlock<float>& block) noexcept
     {
         return block.getSubsetChannelBlock (0, juce::jmin ((size_t) 2, block.getNumChannels()));
     }
 
-    void prepareSmoother (juce::SmoothedValue<float>& s, double rate, double seconds, float value)
+    static void prepareSmoother (juce::SmoothedValue<float>& s, double rate, double seconds, float value)
     {
         s.reset ((int) std::floor (rate * seconds));
         s.setCurrentAndTargetValue (value);
@@ -544,7 +544,7 @@ void ZvPulseModEngine::process (const juce::dsp::ProcessContextReplacing<float>&
 namespace slot_mod_engines
 {
     // Cycle lengths in bars of "4/1" .. "1/64T" (dotted x 1.5, triplet x 0.666667).
-    float divisionBars (int index) noexcept
+    static float divisionBars (int index) noexcept
     {
         constexpr float base[9] { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f };
         if (index == 0)

@@ -11,20 +11,20 @@ namespace slot_tone_engines
 {
     /** Tone knob to the high-pass amount (above the centre) and the low-pass amount (below). The
         stored tone is clamped to 0..1: outside, the corners would leave their ranges. */
-    float highPassAmountOf (float tone) noexcept
+    static float highPassAmountOf (float tone) noexcept
     {
         const auto t = slotClamp (tone, 0.0f, 1.0f);
         return t >= 0.5f ? (t - 0.5f) * 2.0f : 0.0f;
     }
 
-    float lowPassAmountOf (float tone) noexcept
+    static float lowPassAmountOf (float tone) noexcept
     {
         const auto t = slotClamp (tone, 0.0f, 1.0f);
         return t <= 0.5f ? t * 2.0f : 1.0f;
     }
 
     /** The corner of a tone filter between lo and hi for an amount, limited below 0.49 x rate. */
-    float toneCorner (float amount, float lo, float hi, double rate) noexcept
+    static float toneCorner (float amount, float lo, float hi, double rate) noexcept
     {
         return slotSafeCutoff (juce::jmax (logFrequencyMap (amount, lo, hi), 20.0f), rate);
     }
@@ -250,7 +250,7 @@ namespace slot_tone_engines
         { { 440, 1020, 2240 }, { 470, 1160, 2680 }, { 560, 1410, 3310 }, { 0.891251f, 0.251189f, 0.019953f } },
     };
 
-    float rationalTan (float x) noexcept
+    static float rationalTan (float x) noexcept
     {
         const auto x2 = x * x, x4 = x2 * x2, x6 = x4 * x2;
         return x * (x6 - 378.0f * x4 + 17325.0f * x2 - 135135.0f) / (28.0f * x6 - 3150.0f * x4 + 62370.0f * x2 - 135135.0f);

@@ -9,7 +9,7 @@ namespace tempo_lfo
     /** out[i] = wrapPhase (in[i] + offset). Four at a time the lanes take x >= 1 ? x - 1 : x,
         which is wrapPhase for 0 <= x < 2; four whose results are not all in 0..1 (a sum outside
         that range, a -0 or a NaN) are done again one by one. */
-    void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
+    static void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
     {
         int i = 0;
        #if JUCE_USE_SSE_INTRINSICS

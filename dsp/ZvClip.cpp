@@ -38,7 +38,6 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
     // result has the same bits; the last samples of a run that does not fill four lanes take
     // the scalar form.
     using F4 = float __attribute__ ((vector_size (16)));
-    using F2 = float __attribute__ ((vector_size (8)));
     using D2 = double __attribute__ ((vector_size (16)));
     using Bits2 = long long __attribute__ ((vector_size (16)));
     constexpr double c = hardCeiling;
@@ -77,6 +76,7 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
     };
     const auto low = [] (F4 v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1), D2); };
     const auto high = [] (F4 v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 2, 3), D2); };
+    using F2 = float __attribute__ ((vector_size (8)));
     const auto narrow = [] (D2 a, D2 b) noexcept
     {
         return __builtin_shufflevector (__builtin_convertvector (a, F2), __builtin_convertvector (b, F2), 0, 1, 2, 3);

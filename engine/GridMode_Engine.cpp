@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-GridSeq_Engine::GridSeq_Engine (MasterData* d) : data (d), chainer (d, false)
+GridSeq_Engine::GridSeq_Engine (MasterData* d) : chainer (d, false)
 {
     random.setSeedRandomly();
 }
@@ -31,7 +31,7 @@ void GridSeq_Engine::reset()
 
 //==================================================================================================
 GridMode_Engine::GridMode_Engine (MasterData& d)
-    : data (d), sampler (d), sequencer (&d), sendDelay (&d, false), sendReverb (&d, false)
+    : sampler (d), sequencer (&d), sendDelay (&d, false), sendReverb (&d, false)
 {
 }
 

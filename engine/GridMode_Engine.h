@@ -59,7 +59,6 @@ private:
     PhaseRamp ramp;
     juce::AudioBuffer<float> phaseBlock;
     SwingWarp swing;
-    MasterData* data = nullptr;
     bool fresh = true;
     std::array<juce::uint32, 4> clockValues {};
     std::array<std::array<juce::Array<int>, MasterData::numGridTracks>, 3> indexQueues;
@@ -101,7 +100,6 @@ public:
     SendFX_Reverb& getSendReverb() noexcept { return sendReverb; }
 
 private:
-    MasterData& data;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     GridMode_SamplerEngine sampler;
     juce::AudioBuffer<float> insertScratch; // the dry copy the voices' inserts share

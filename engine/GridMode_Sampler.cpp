@@ -575,8 +575,8 @@ GridMode_SamplerEngine::GridMode_SamplerEngine (MasterData& d) : data (d)
     silence.clear();
     for (int t = 0; t < numTracks; ++t)
     {
-        voices[(size_t) t] = static_cast<GridMode_SamplerVoice*> (addVoice (new GridMode_SamplerVoice (t, data)));
-        sounds[(size_t) t] = static_cast<GridMode_SamplerSound*> (
+        trackVoices[(size_t) t] = static_cast<GridMode_SamplerVoice*> (addVoice (new GridMode_SamplerVoice (t, data)));
+        trackSounds[(size_t) t] = static_cast<GridMode_SamplerSound*> (
             addSound (new GridMode_SamplerSound (firstNote + t, juce::dsp::AudioBlock<float> (silence))));
     }
 }
@@ -586,11 +586,11 @@ void GridMode_SamplerEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     {
         const std::lock_guard<std::mutex> guard (soundLock);
         spec = newSpec;
-        for (auto* s : sounds)
+        for (auto* s : trackSounds)
             s->setPlaybackSampleRate ((float) newSpec.sampleRate);
     }
     setCurrentPlaybackSampleRate (newSpec.sampleRate);
-    for (auto* v : voices)
+    for (auto* v : trackVoices)
         v->prepare (newSpec);
 }
 
@@ -641,21 +641,21 @@ void GridMode_SamplerEngine::updateTrackSound (int track, int slot, double start
 
     {
         const juce::ScopedLock sl (lock);
-        sounds[(size_t) track]->swapAudio (storage, length);
-        voices[(size_t) track]->dropNote();
+        trackSounds[(size_t) track]->swapAudio (storage, length);
+        trackVoices[(size_t) track]->dropNote();
     }
     // The old audio is freed here, outside the synthesiser's lock.
 }
 
 void GridMode_SamplerEngine::setSendBlock (juce::dsp::AudioBlock<float> block)
 {
-    for (auto* v : voices)
+    for (auto* v : trackVoices)
         v->setSendBlock (block);
 }
 
 void GridMode_SamplerEngine::setInsertBlocks (juce::dsp::AudioBlock<float> block)
 {
-    for (auto* v : voices)
+    for (auto* v : trackVoices)
         v->setInsertBlocks (block);
 }
 
@@ -669,7 +669,7 @@ void GridMode_SamplerEngine::noteOn (int midiChannel, int midiNoteNumber, float 
     {
         for (int t = 0; t < numTracks; ++t)
         {
-            auto* other = voices[(size_t) t];
+            auto* other = trackVoices[(size_t) t];
             if (t != track && other->isVoiceActive() && (int) data.gridTracks[t].chokeGroup == group)
             {
                 other->stopNote (0.0f, true);
@@ -678,11 +678,11 @@ void GridMode_SamplerEngine::noteOn (int midiChannel, int midiNoteNumber, float 
         }
     }
 
-    auto* voice = voices[(size_t) track];
+    auto* voice = trackVoices[(size_t) track];
     if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isVoiceActive())
         voice->stopNote (0.0f, false);
 
-    for (auto* s : sounds)
+    for (auto* s : trackSounds)
     {
         if (s->appliesToNote (midiNoteNumber) && s->appliesToChannel (midiChannel))
         {
@@ -694,13 +694,13 @@ void GridMode_SamplerEngine::noteOn (int midiChannel, int midiNoteNumber, float 
 
 GridMode_SamplerVoice* GridMode_SamplerEngine::getTrackVoice (int track) const noexcept
 {
-    return juce::isPositiveAndBelow (track, numTracks) ? voices[(size_t) track] : nullptr;
+    return juce::isPositiveAndBelow (track, numTracks) ? trackVoices[(size_t) track] : nullptr;
 }
 
 int GridMode_SamplerEngine::getTrackSoundLength (int track)
 {
     const std::lock_guard<std::mutex> guard (soundLock);
-    return juce::isPositiveAndBelow (track, numTracks) ? sounds[(size_t) track]->getLength() : 0;
+    return juce::isPositiveAndBelow (track, numTracks) ? trackSounds[(size_t) track]->getLength() : 0;
 }
 
 float GridMode_SamplerEngine::getTrackSoundSample (int track, int channel, int index)
@@ -708,7 +708,7 @@ float GridMode_SamplerEngine::getTrackSoundSample (int track, int channel, int i
     const std::lock_guard<std::mutex> guard (soundLock);
     if (! juce::isPositiveAndBelow (track, numTracks))
         return 0.0f;
-    const auto* s = sounds[(size_t) track];
+    const auto* s = trackSounds[(size_t) track];
     return juce::isPositiveAndBelow (channel, 2) && juce::isPositiveAndBelow (index, s->getLength())
                ? s->getAudio().getSample (channel, index) : 0.0f;
 }

@@ -214,8 +214,8 @@ private:
     SlotViews slotViews {};
     juce::AudioBuffer<float> silence { 2, 100 };
     juce::CachedValue<float> cachedMaster;
-    std::array<GridMode_SamplerVoice*, numTracks> voices {};
-    std::array<GridMode_SamplerSound*, numTracks> sounds {};
+    std::array<GridMode_SamplerVoice*, numTracks> trackVoices {};
+    std::array<GridMode_SamplerSound*, numTracks> trackSounds {};
 
     JUCE_DECLARE_NON_COPYABLE (GridMode_SamplerEngine)
 };

@@ -5,7 +5,7 @@
 namespace modulation_engines
 {
     /** The block's gain: per sample while the level ramps, else one multiply unless it is 1. */
-    void applyLevel (juce::dsp::AudioBlock<float>& block, juce::SmoothedValue<float>& level) noexcept
+    static void applyLevel (juce::dsp::AudioBlock<float>& block, juce::SmoothedValue<float>& level) noexcept
     {
         if (level.isSmoothing())
         {
@@ -22,12 +22,12 @@ namespace modulation_engines
         }
     }
 
-    void setSmoothing (OnePoleSmoother& smoother, const SyncDivisionTable& table, float smooth) noexcept
+    static void setSmoothing (OnePoleSmoother& smoother, const SyncDivisionTable& table, float smooth) noexcept
     {
         smoother.setTime (smooth > 0.00001f ? table.lookup (18, smooth) : 0.0f);
     }
 
-    float fraction (float v) noexcept { return v - std::floor (v); }
+    static float fraction (float v) noexcept { return v - std::floor (v); }
 }
 
 //==================================================================================================

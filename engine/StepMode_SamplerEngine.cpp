@@ -3,7 +3,7 @@
 #include <cmath>
 
 StepMode_SamplerSound::StepMode_SamplerSound (int lowestNote, const SlotViews* slots)
-    : rootNote (lowestNote), lowNote (lowestNote), highNote (lowestNote + 16), slotViews (slots)
+    : lowNote (lowestNote), highNote (lowestNote + 16), slotViews (slots)
 {
     if (highNote < lowNote)
         lowNote = highNote;

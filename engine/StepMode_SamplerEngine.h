@@ -33,7 +33,6 @@ private:
     float playbackSampleRate = 44100.0f;
     int attackSamples = 0, releaseSamples = 44100;
     float attackTime = 0.0f, releaseTime = 1.0f;
-    int rootNote = 36;
     int lowNote = 36, highNote = 52;
     const SlotViews* slotViews = nullptr;
 };

@@ -140,8 +140,8 @@ void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __r
 
 //==================================================================================================
 
-StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int index, MasterData& d)
-    : unit (juce::jlimit (0, 4, unitIndex)), indexInUnit (index), data (d)
+StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int, MasterData& d)
+    : unit (juce::jlimit (0, 4, unitIndex)), data (d)
 {
     // Seeded once here, on the message thread: the generator then runs on from note to note,
     // so a note-on needs no system call.

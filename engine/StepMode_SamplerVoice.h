@@ -250,7 +250,7 @@ private:
     void applyPan (bool firstBlock);
 
     // Identity and shared objects
-    int unit = 0, indexInUnit = 0;
+    int unit = 0;
     int lowNote = 36, highNote = 52;
     int stepPosition = 0;
     int pattern = 0;

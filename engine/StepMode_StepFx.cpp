@@ -219,7 +219,7 @@ void MultiFxEngine::reset()
 }
 
 //==================================================================================================
-StepMode_StepFx::StepMode_StepFx (MasterData* d) : data (d)
+StepMode_StepFx::StepMode_StepFx (MasterData* d)
 {
     for (int i = 0; i < numSlots; ++i)
         slots[(size_t) i] = std::make_unique<MultiFxEngine> (i, d);

@@ -106,7 +106,6 @@ private:
     std::array<std::unique_ptr<MultiFxEngine>, numSlots> slots;
     juce::HeapBlock<float> scratchStorage[3];
     std::array<std::array<float*, 2>, 3> scratchChannels {};
-    MasterData* data = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (StepMode_StepFx)
 };

@@ -256,7 +256,9 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
             ++outlinePixels;
     EXPECT_LT (outlinePixels, (box.getWidth() - 16) / 2) << "the box closed";
     if (elapsed < 180)
+    {
         EXPECT_TRUE (near (afterPress, 0xffbbbbbb, 30)) << "still on " << (int) elapsed << " ms after the press";
+    }
     EditorSession::pump (300);
     EXPECT_TRUE (near (s.probe (selectorX - 30.0f, selectorY (0)), 0xff303132, 12)) << "off 200 ms later";
 }

@@ -246,7 +246,9 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     archive.loadFileAsData (bytes);
     for (int i = 0; i + 30 <= (int) bytes.getSize(); ++i)
         if (juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + i) == 0x04034b50)
+        {
             EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + i + 8), 8) << "deflated";
+        }
 
     std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (0));
     ASSERT_NE (in, nullptr);

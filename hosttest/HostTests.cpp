@@ -298,7 +298,9 @@ TEST_P (Hosted, BadStateBlobsChangeNothing)
 
         for (auto [index, value] : changedParameters)
             if (index < params.size())
+            {
                 EXPECT_NEAR (params[index]->getValue(), value, 1.0e-6f) << "parameter " << index;
+            }
     }
 
     // The instance still plays after all of that.
@@ -386,7 +388,9 @@ TEST_P (Hosted, RendersFiniteBoundedAudioWithTheTransportRunning)
         EXPECT_EQ (result.midiEventsReturned, 0) << "the host received MIDI from the plug-in";
 
         if (s.script.playing)
+        {
             EXPECT_GT (playHead.getPpq(), s.script.looping ? s.script.loopStartPpq : 1.0);
+        }
 
         plugin->releaseResources();
     }

@@ -422,7 +422,16 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
     Automation automation;
 
     if (! isVst3())
-        automation.vst2 = static_cast<AEffect*> (plugin->getPlatformSpecificData());
+    {
+        // The plug-in's AEffect, which the automation below calls directly.
+        struct FindEffect : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+            AEffect* effect = nullptr;
+        } find;
+        plugin->getExtensions (find);
+        automation.vst2 = find.effect;
+    }
 
     for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
                               "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle", "Master Clock Speed",

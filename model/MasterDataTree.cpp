@@ -17,7 +17,7 @@ namespace master_data_tree
         std::array<std::array<juce::Identifier, 16>, 11> laneValues, laneSeconds;
     };
 
-    const PatternKeys& patternKeys()
+    static const PatternKeys& patternKeys()
     {
         static const PatternKeys keys = []
         {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache patch
-    clang-14 libclang-rt-14-dev lld-14
+    clang-14 libclang-rt-14-dev lld-14 clang-format-14
     juce-modules-source fst-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev

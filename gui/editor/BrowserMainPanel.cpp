@@ -11,21 +11,21 @@
 
 namespace browser_panel
 {
-    juce::Font infoFont()
+    static juce::Font infoFont()
     {
         // 12 units high: in points (about 15 pixels of Rubik) "File Name:" would not fit its column.
         return juce::Font (ZvCLAF_BrowserButton::getEmbeddedTypefaceMedium()).withHeight (12.0f);
     }
 
     /** One line of info text laid out into the arrangement. */
-    void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
+    static void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
                       juce::Justification justification, float minScale)
     {
         glyphs.addFittedText (infoFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                               justification, 1, minScale);
     }
 
-    juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
+    static juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
     {
         juce::Path p;
         glyphs.createPath (p);
@@ -34,7 +34,7 @@ namespace browser_panel
 
     /** The name the root button shows: the folder's whole name (a dot in it is no extension), or
         the whole path for a root ("/"). */
-    juce::String folderTitle (const juce::File& folder)
+    static juce::String folderTitle (const juce::File& folder)
     {
         const auto name = folder.getFileName();
         return name.isNotEmpty() ? name : folder.getFullPathName();

@@ -274,9 +274,9 @@ void ConfirmWindow::resized()
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
     font.setHeight (16.0f / (toPoints > 0.0f ? toPoints : 1.0f));
     glyphs.addFittedText (font, message, 9.0f, 12.0f, (float) W, (float) t, juce::Justification::centredLeft, 1, 1.0f);
-    juce::Path text;
-    glyphs.createPath (text);
-    messagePath.setPath (text);
+    juce::Path messageOutline;
+    glyphs.createPath (messageOutline);
+    messagePath.setPath (messageOutline);
 
     const int R = H - t, gap = juce::jmin (R, 20);
     const int rowY = 12 + t + gap, rowH = R - gap;

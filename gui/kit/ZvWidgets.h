@@ -95,6 +95,7 @@ public:
     bool rightClicked = false;
 
 protected:
+    using AniButton::clicked;
     void clicked (const juce::ModifierKeys& modifiers) override
     {
         rightClicked = modifiers.isRightButtonDown();

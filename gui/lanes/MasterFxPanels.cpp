@@ -100,7 +100,7 @@ namespace master_fx_panels
     constexpr double lowestHz = 20.0, highestHz = 20000.0;
 
     /** The normalised frequency (0..1 on the 20 Hz..20 kHz log scale) of f. */
-    double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
+    static double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
 }
 
 namespace mfx = master_fx_panels;

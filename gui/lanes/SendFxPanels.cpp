@@ -10,7 +10,7 @@ namespace send_fx_panels
     using namespace MasterPagePieces;
 
     /** A rotary knob of the send pages: arc from 1.25 pi to 2.75 pi, name drawn by the look. */
-    void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
+    static void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
     {
         parent.addAndMakeVisible (knob);
         knob.setName (name);
@@ -27,7 +27,7 @@ namespace send_fx_panels
     }
 
     /** An effect knob: a send knob with a read-only value box below, bound to its parameter. */
-    std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
+    static std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
                                                        juce::LookAndFeel& look, juce::Component& parent,
                                                        juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
@@ -38,7 +38,7 @@ namespace send_fx_panels
     }
 
     /** A knob in its cell, inset by 5 % of the cell height, with a value box of 0.8 x 0.25 cell. */
-    void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
+    static void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
     {
         const float e = 0.05f * cell.getHeight();
         const auto r = cell.reduced (e).toNearestInt();
@@ -48,7 +48,7 @@ namespace send_fx_panels
     }
 
     /** The darker rounded backgrounds behind bottom-row cells 0-1 and 3-4. */
-    juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
+    static juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
     {
         juce::Path p;
         p.addRoundedRectangle (x0, y, 2.0f * columnWidth, rowHeight, 2.0f);
@@ -57,7 +57,7 @@ namespace send_fx_panels
     }
 
     /** The caption column: 16 % of the height wide. Returns its width. */
-    float layOutCaption (juce::Label& caption, float w, float h)
+    static float layOutCaption (juce::Label& caption, float w, float h)
     {
         const float captionW = juce::jmin (w, 0.16f * h);
         caption.setBounds (juce::Rectangle<float> (0.0f, 0.0f, captionW, h).toNearestInt());
@@ -234,8 +234,8 @@ void DelayPanel::resized()
     const int top[] = { 0, 2, 3, 4, 5 }, bottom[] = { 6, 7, 8, 9, 10 };
     for (int col = 0; col < 5; ++col)
     {
-        sfx::placeKnob (delayKnobs[(size_t) top[col]], { kx + col * kw, topY, kw, rh }, col > 0);
-        sfx::placeKnob (delayKnobs[(size_t) bottom[col]], { kx + col * kw, bottomY, kw, rh }, true);
+        sfx::placeKnob (delayKnobs[(size_t) top[col]], { kx + (float) col * kw, topY, kw, rh }, col > 0);
+        sfx::placeKnob (delayKnobs[(size_t) bottom[col]], { kx + (float) col * kw, bottomY, kw, rh }, true);
     }
     sfx::placeKnob (delayKnobs[1], { kx, topY, kw, rh }, false);
     groupBackground.setPath (sfx::pairBackgrounds (kx, kw, bottomY, rh));
@@ -332,8 +332,8 @@ void ReverbPanel::resized()
     const float h2 = juce::jmax (h - 2.0f, 0.0f), r1 = 0.49f * h2, r2 = juce::jmin (h2 - r1, r1), y2 = 1.5f + h2 - r2;
     for (int col = 0; col < 5; ++col)
     {
-        sfx::placeKnob (reverbKnobs[(size_t) col], { x0 + col * kw, 1.5f, kw, r1 }, true);
-        sfx::placeKnob (reverbKnobs[(size_t) col + 5], { x0 + col * kw, y2, kw, r2 }, true);
+        sfx::placeKnob (reverbKnobs[(size_t) col], { x0 + (float) col * kw, 1.5f, kw, r1 }, true);
+        sfx::placeKnob (reverbKnobs[(size_t) col + 5], { x0 + (float) col * kw, y2, kw, r2 }, true);
     }
     groupBackground.setPath (sfx::pairBackgrounds (x0, kw, y2, r2));
 }

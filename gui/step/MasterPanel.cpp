@@ -10,10 +10,10 @@
 namespace master_panel
 {
     /** Nearest integer, halves to the even one. */
-    int nearest (double v) { return (int) std::nearbyint (v); }
+    static int nearest (double v) { return (int) std::nearbyint (v); }
 
     /** The selector colours (on, off, text on, text off), the hover fade and the look. */
-    void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
+    static void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
     {
         b.setLookAndFeel (&look);
         b.onColourBase = p.selectorOn;

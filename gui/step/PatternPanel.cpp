@@ -9,7 +9,7 @@
 namespace pattern_panel
 {
     /** Each of red, green and blue c becomes int(255 - (255 - c) x f), alpha kept. */
-    juce::Colour lightened (juce::Colour c, float f)
+    static juce::Colour lightened (juce::Colour c, float f)
     {
         auto shade = [f] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * f); };
         return juce::Colour (shade (c.getRed()), shade (c.getGreen()), shade (c.getBlue()), c.getAlpha());
@@ -33,7 +33,7 @@ namespace pattern_panel
 
     const char* const bankLetters[] = { "A", "B", "C", "D" };
 
-    void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
+    static void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
     {
         combo.getProperties().set (ZvStyle::fontsizeKey, (double) fontSize);
         combo.getProperties().set ("arrowsize", (double) arrowSize);

@@ -11,13 +11,13 @@ namespace slice_lane
 {
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
-    juce::Colour towardsWhite (juce::Colour c, float k)
+    static juce::Colour towardsWhite (juce::Colour c, float k)
     {
         auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
     }
 
-    juce::Colour halved (juce::Colour c)
+    static juce::Colour halved (juce::Colour c)
     {
         return juce::Colour ((juce::uint8) (c.getRed() / 2), (juce::uint8) (c.getGreen() / 2), (juce::uint8) (c.getBlue() / 2),
                              c.getAlpha());
@@ -424,18 +424,18 @@ void SliceLane_StepSamplePanel::mouseUp (const juce::MouseEvent&)
 
 namespace slice_lane
 {
-    juce::String firstElementOf (const juce::var& description)
+    static juce::String firstElementOf (const juce::var& description)
     {
         return description.isArray() ? description[0].toString() : description.toString();
     }
 
     /** Whether a "slice2" description comes from the slot with this id. */
-    bool isOwnDrag (const juce::var& description, const juce::String& stepId)
+    static bool isOwnDrag (const juce::var& description, const juce::String& stepId)
     {
         return description.isArray() && description.size() > 1 && description[1].toString() == stepId;
     }
 
-    bool readNumber (const juce::var& element, double& out)
+    static bool readNumber (const juce::var& element, double& out)
     {
         const auto t = element.toString().trim();
         if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
@@ -445,7 +445,7 @@ namespace slice_lane
     }
 
     /** The slice a "slice2" description carries: seven texts, a unit -1..7 and four numbers. */
-    bool readSlice2 (const juce::var& d, StepSliceRecord& r)
+    static bool readSlice2 (const juce::var& d, StepSliceRecord& r)
     {
         if (! d.isArray() || d.size() != 7 || d[0].toString() != "slice2")
             return false;

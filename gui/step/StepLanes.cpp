@@ -122,7 +122,7 @@ namespace step_lanes
         juce::var fallback;
     };
 
-    juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
+    static juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
     {
         return juce::Value (new DefaultingPropertySource (tree, property, fallback));
     }
@@ -539,7 +539,7 @@ void Mbutton::resized()
 namespace step_lanes
 {
     /** The plain lane label of the on/off and trig lanes; returns the text height. */
-    int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
+    static int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
     {
         const int L = juce::jmax (labelW, 0) - juce::jmin (juce::jmax (labelW, 0), 4);
         const int Hb = juce::jmax (H - 2, 0);
@@ -556,7 +556,7 @@ namespace step_lanes
         return textH;
     }
 
-    void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
+    static void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
     {
         lane.addAndMakeVisible (lane.labelBackground);
         lane.labelBackground.setFill (background);

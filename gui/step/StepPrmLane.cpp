@@ -14,12 +14,12 @@ namespace step_prm_lane
         svgnameKey ("svgname"), outlinecolorKey ("outlinecolor");
 
     /** The key of the selected lane kind of one step unit. */
-    juce::Identifier selectionKey (int unit)
+    static juce::Identifier selectionKey (int unit)
     {
         return StateKeys::Track::laneKind (unit);
     }
 
-    void place (juce::Component& c, int x, int y, int w, int h)
+    static void place (juce::Component& c, int x, int y, int w, int h)
     {
         c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0));
     }

@@ -7,13 +7,13 @@ namespace step_value_led_rows
     const juce::Identifier mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"),
         bitypeKey ("bitype");
 
-    void mark (juce::Component& c, const juce::Identifier& key, int value)
+    static void mark (juce::Component& c, const juce::Identifier& key, int value)
     {
         c.getProperties().set (key, value);
     }
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
-    juce::Colour lifted (juce::Colour c, float k)
+    static juce::Colour lifted (juce::Colour c, float k)
     {
         auto channel = [k] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * k); };
         return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());

@@ -169,7 +169,9 @@ TEST (BlockSizeIndependence, PerSamplePathsAreBitIdenticalAtEveryBlockSize)
         ASSERT_GT (rms (reference), 0.01) << what;
         // Without send tails the 24 notes stand apart; equal output then means equal onsets.
         if (what.find ("send") == std::string::npos)
+        {
             ASSERT_EQ (onsets (reference[0]).size(), 24u) << what;
+        }
 
         for (const auto& b : blockings())
         {

@@ -30,7 +30,7 @@ namespace browser_panel_tests
         MyAudioThumbnail thumbnail { formats, cache };
     };
 
-    juce::AudioBuffer<float> constantSignal (std::initializer_list<float> levels, int frames)
+    static juce::AudioBuffer<float> constantSignal (std::initializer_list<float> levels, int frames)
     {
         juce::AudioBuffer<float> b ((int) levels.size(), frames);
         int ch = 0;
@@ -40,7 +40,7 @@ namespace browser_panel_tests
     }
 
     /** The painted rows of one image column: first and last row with any alpha, or (-1, -1). */
-    std::pair<int, int> paintedRows (const juce::Image& image, int x)
+    static std::pair<int, int> paintedRows (const juce::Image& image, int x)
     {
         int first = -1, last = -1;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -53,7 +53,7 @@ namespace browser_panel_tests
         return { first, last };
     }
 
-    int paintedColumns (const juce::Image& image)
+    static int paintedColumns (const juce::Image& image)
     {
         int n = 0;
         for (int x = 0; x < image.getWidth(); ++x)
@@ -61,7 +61,7 @@ namespace browser_panel_tests
         return n;
     }
 
-    juce::Image blankImage (int w, int h)
+    static juce::Image blankImage (int w, int h)
     {
         return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     }

@@ -104,7 +104,9 @@ TEST (GridReaders, NoteBlocksFromThePatternNode)
     for (int t = 0; t < 16; ++t)
     {
         if (t != 2)
+        {
             EXPECT_TRUE (g.patterns[0].noteBlocks[t].isEmpty());
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace kit_tables_tests
 {
-    int countPoints (const juce::Path& p, int& quadratics)
+    static int countPoints (const juce::Path& p, int& quadratics)
     {
         int points = 0;
         quadratics = 0;
@@ -23,7 +23,7 @@ namespace kit_tables_tests
     }
 
     /** The end of the curve itself: its first sub-path (a top mark may follow it). */
-    juce::Point<float> curveEnd (const juce::Path& p)
+    static juce::Point<float> curveEnd (const juce::Path& p)
     {
         juce::Point<float> end;
         int subPaths = 0;

@@ -22,9 +22,9 @@ namespace kit_widgets_tests
         std::vector<int> commands;
     };
 
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    int litButton (const ZvThreeWaySelector& s)
+    static int litButton (const ZvThreeWaySelector& s)
     {
         for (int i = 0; i < 3; ++i)
             if (s.buttons[i].getToggleState())

@@ -17,7 +17,7 @@ namespace lane_area_tests
 {
     using step_page_fixture::pump;
 
-    StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+    static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
     {
         return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
     }
@@ -249,7 +249,7 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 namespace lane_area_tests
 {
     /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();

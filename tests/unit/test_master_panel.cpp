@@ -22,7 +22,7 @@ namespace master_panel_tests
     using step_page_fixture::pump;
 
     /** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
@@ -43,7 +43,7 @@ namespace master_panel_tests
     };
 
     /** The level gain (dB) the audio EQ applies to a sine of frequency f at its steady state. */
-    double measuredEqGain (const std::array<float, 6>& v, double f)
+    static double measuredEqGain (const std::array<float, 6>& v, double f)
     {
         constexpr double rate = 44100.0;
         EQ3 eq;
@@ -123,7 +123,7 @@ TEST_F (MasterStrip, MixerSetsItsParametersAndKeys)
         GestureWatch watch (parameter ("J_A_a"));
         const float before = value ("J_A_a");
         auto& fader = s.volumeSlider;
-        const float x = fader.getWidth() * 0.5f, y = fader.getHeight() * 0.5f;
+        const float x = (float) fader.getWidth() * 0.5f, y = (float) fader.getHeight() * 0.5f;
         fader.mouseDown (eventAt (fader, { x, y }));
         fader.mouseDrag (eventAt (fader, { x, y - 30.0f }, 1, juce::Point<float> (x, y)));
         fader.mouseUp (eventAt (fader, { x, y - 30.0f }, 1, juce::Point<float> (x, y)));
@@ -194,7 +194,9 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
     pump (60);
     // A loaded machine may hand the message loop back late: the check holds while it did not.
     if (juce::Time::getMillisecondCounterHiRes() - posted < 190.0)
+    {
         EXPECT_TRUE (buttons[0].getToggleState()) << "not before 200 ms";
+    }
     pump (350);
     EXPECT_FALSE (buttons[0].getToggleState());
     EXPECT_FALSE (buttons[2].getToggleState());

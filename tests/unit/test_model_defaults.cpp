@@ -125,7 +125,7 @@ TEST_F (ModelDefaults, UnitEffectsAndGridRecords)
     EXPECT_EQ (fx.orderText, "TB:1 2 3 4");
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (fx.order.load()[i], i);
+        EXPECT_EQ (fx.order.load()[(size_t) i], i);
 
     EXPECT_FALSE (fx.tiltOn || fx.compOn || fx.lofiOn || fx.driveOn);
     EXPECT_EQ (fx.comp[0].baseValue, 0.8728f);

@@ -19,7 +19,7 @@ namespace test_modulation_sources
 
 namespace modulation_source_tests
 {
-    juce::dsp::ProcessSpec specAt (double rate, int block)
+    static juce::dsp::ProcessSpec specAt (double rate, int block)
     {
         return { rate, (juce::uint32) block, 1 };
     }
@@ -27,7 +27,7 @@ namespace modulation_source_tests
     /** The number of elements of each kind a path holds. */
     struct PathCounts { int starts = 0, lines = 0, quads = 0, cubics = 0; };
 
-    PathCounts countsOf (const juce::Path& p)
+    static PathCounts countsOf (const juce::Path& p)
     {
         PathCounts c;
         juce::Path::Iterator it (p);
@@ -39,7 +39,7 @@ namespace modulation_source_tests
                 case juce::Path::Iterator::lineTo:          ++c.lines; break;
                 case juce::Path::Iterator::quadraticTo:     ++c.quads; break;
                 case juce::Path::Iterator::cubicTo:         ++c.cubics; break;
-                default: break;
+                case juce::Path::Iterator::closePath:       break;
             }
         }
         return c;
@@ -224,7 +224,7 @@ TEST (ModulationEngines, SampleAndHoldAtTwentyHertzTakesANewValueEvery2400Sample
     }
     ASSERT_GE (changes.size(), 10u);
     for (size_t k = 2; k < changes.size(); ++k)
-        EXPECT_NEAR (changes[k] - changes[k - 1], 2400, 1) << k;
+        EXPECT_NEAR ((double) (changes[k] - changes[k - 1]), 2400, 1) << k;
 }
 
 TEST (ModulationEngines, EnvelopeSourceWithAllSettingsAtZero)

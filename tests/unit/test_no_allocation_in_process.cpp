@@ -36,6 +36,11 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept  { try { r
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
 void operator delete (void* p) noexcept                                { std::free (p); }
 void operator delete[] (void* p) noexcept                              { std::free (p); }
+// The sized forms are declared by <new> only where the compiler deallocates with sizes.
+#if ! defined (__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 void operator delete (void* p, std::size_t) noexcept                   { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept                 { std::free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept         { std::free (p); }

@@ -136,8 +136,12 @@ TEST_F (PatternSwitch, AwayAndBackRestoresEveryValueWithItsType)
     switchTo (3);
 
     for (const auto& e : patternSet())
+    {
         if (! e.isParameter())
+        {
             EXPECT_TRUE (stepTree()[e.id].equalsWithSameType (pattern3[e.id])) << e.id.toString();
+        }
+    }
 
     EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::muteParameter), 1.0f);
     EXPECT_FLOAT_EQ (p.getParameterValue (PatternPropertySet::soloParameter), 1.0f);

@@ -24,11 +24,11 @@ namespace preset_files_tests
         juce::MemoryBlock data; // as stored
     };
 
-    juce::uint16 le16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
-    juce::uint32 le32 (const juce::uint8* p) { return (juce::uint32) le16 (p) | (juce::uint32) (le16 (p + 2) << 16); }
+    static juce::uint16 le16 (const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
+    static juce::uint32 le32 (const juce::uint8* p) { return (juce::uint32) le16 (p) | (juce::uint32) (le16 (p + 2) << 16); }
 
     /** The local headers of an archive in file order: names, compression methods. */
-    std::vector<LocalEntry> localEntries (const juce::File& archive)
+    static std::vector<LocalEntry> localEntries (const juce::File& archive)
     {
         juce::MemoryBlock bytes;
         archive.loadFileAsData (bytes);
@@ -48,7 +48,7 @@ namespace preset_files_tests
         return entries;
     }
 
-    juce::StringArray entryNames (const juce::File& archive)
+    static juce::StringArray entryNames (const juce::File& archive)
     {
         juce::StringArray names;
         juce::ZipFile zip (archive);
@@ -57,7 +57,7 @@ namespace preset_files_tests
         return names;
     }
 
-    juce::MemoryBlock entryData (const juce::File& archive, const juce::String& name)
+    static juce::MemoryBlock entryData (const juce::File& archive, const juce::String& name)
     {
         juce::MemoryBlock data;
         juce::ZipFile zip (archive);
@@ -67,7 +67,7 @@ namespace preset_files_tests
         return data;
     }
 
-    juce::StringArray filesIn (const juce::File& folder)
+    static juce::StringArray filesIn (const juce::File& folder)
     {
         juce::StringArray names;
         for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
@@ -77,7 +77,7 @@ namespace preset_files_tests
     }
 
     /** An archive written by hand: entries in order, each deflated or stored. */
-    void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    static void writeZip (const juce::File& file, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
     {
         juce::ZipFile::Builder builder;
         for (const auto& [name, data] : entries)
@@ -87,7 +87,7 @@ namespace preset_files_tests
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
     }
 
-    juce::MemoryBlock textBlock (const juce::String& s)
+    static juce::MemoryBlock textBlock (const juce::String& s)
     {
         return { s.toRawUTF8(), s.getNumBytesAsUTF8() };
     }
@@ -95,25 +95,25 @@ namespace preset_files_tests
     /** The preset operations on a processor without an editor, through the editor's services. */
     namespace presetOps
     {
-        bool saveAs (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+        static bool saveAs (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
         {
             ProcessorEditorServices services (p);
             return PresetFiles::saveAs (services, archive, withSamples);
         }
 
-        bool saveCurrent (Zelmo2AudioProcessor& p)
+        static bool saveCurrent (Zelmo2AudioProcessor& p)
         {
             ProcessorEditorServices services (p);
             return PresetFiles::saveCurrent (services);
         }
 
-        bool load (Zelmo2AudioProcessor& p, const juce::File& archive)
+        static bool load (Zelmo2AudioProcessor& p, const juce::File& archive)
         {
             ProcessorEditorServices services (p);
             return PresetFiles::load (services, archive);
         }
 
-        bool writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
+        static bool writeArchive (Zelmo2AudioProcessor& p, const juce::File& archive, bool withSamples)
         {
             ProcessorEditorServices services (p);
             return PresetFiles::writeArchive (services, archive, withSamples);

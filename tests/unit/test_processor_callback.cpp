@@ -224,7 +224,9 @@ TEST_F (PreparedProcessor, SlicePreviewPlaysItsRegionAcrossBlocks)
         auto b = render (256);
         played.push_back (countNonZero (b, 0));
         if (played.back() > 0)
+        {
             EXPECT_NEAR (b.getSample (1, 0), 0.574f, 0.002f);
+        }
     }
 
     EXPECT_EQ (played, (std::vector<int> { 256, 256, 256, 232, 0 }));

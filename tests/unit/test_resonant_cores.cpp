@@ -11,7 +11,7 @@ namespace test_resonant_cores
 {
     constexpr double rate = 48000.0;
 
-    void makeLowPass (SpreadLadderFilter& f, float cutoff, float spread)
+    static void makeLowPass (SpreadLadderFilter& f, float cutoff, float spread)
     {
         f.cutoff = cutoff;
         f.spread = spread;
@@ -21,7 +21,7 @@ namespace test_resonant_cores
         f.reset();
     }
 
-    double ladderGainDb (SpreadLadderFilter& f, double hz, int channel)
+    static double ladderGainDb (SpreadLadderFilter& f, double hz, int channel)
     {
         const int n = (int) rate;
         auto buffer = dsptest::makeSine (2, n, rate, hz, 0.1f);

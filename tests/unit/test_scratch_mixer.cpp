@@ -115,7 +115,7 @@ TEST (ScratchDryWetMixer, SkippingFullyWetBlocksKeepsTheDelayedDryPath)
         int pos = 0, skipped = 0;
         // The 700-sample block is longer than the lent dry block; the block after it reads its
         // dry history.
-        for (const auto [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 700, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
+        for (const auto& [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 700, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
                                        { 100, 1.0f }, { 512, 1.0f }, { 3, 1.0f }, { 500, 0.7f }, { 400, 0.7f } })
         {
             const auto dryPart = in.getSubBlock ((size_t) pos, (size_t) size);

@@ -11,13 +11,13 @@
 
 namespace slicer_pages_tests
 {
-    void pump (int ms)
+    static void pump (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
     /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
-    juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
+    static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -25,7 +25,7 @@ namespace slicer_pages_tests
         return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
     }
 
-    juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+    static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
     {
         return pointerAt (c, p, p);
     }
@@ -37,7 +37,7 @@ namespace slicer_pages_tests
     };
 
     /** A root tree with "slicertree" > "unit1tree" > "sliceptree", as the default has it. */
-    juce::ValueTree rootTree()
+    static juce::ValueTree rootTree()
     {
         juce::ValueTree root ("mastertree"), slicer ("slicertree");
         for (int n = 1; n <= 8; ++n)
@@ -50,13 +50,13 @@ namespace slicer_pages_tests
         return root;
     }
 
-    juce::ValueTree recordOf (juce::ValueTree root)
+    static juce::ValueTree recordOf (juce::ValueTree root)
     {
         return root.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
     }
 
     /** The record as "key=value" in the keys' natural order, values to three decimals. */
-    juce::String recordText (juce::ValueTree record)
+    static juce::String recordText (juce::ValueTree record)
     {
         juce::StringArray parts;
         for (int i = 0; i < record.getNumProperties(); ++i)

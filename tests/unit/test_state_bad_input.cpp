@@ -36,7 +36,7 @@ TEST (StateBadInput, UnreadableBlobsChangeNothing)
     const Case cases[] = {
         { "empty",              juce::MemoryBlock() },
         { "eight bytes",        rawBlob ("VC2!", 4, {}) },
-        { "no magic",           rawBlob ("VC3!", text.getNumBytesAsUTF8(), text) },
+        { "no magic",           rawBlob ("VC3!", (int) text.getNumBytesAsUTF8(), text) },
         { "zero length",        rawBlob ("VC2!", 0, text) },
         { "negative length",    rawBlob ("VC2!", -20, text) },
         { "truncated XML",      rawBlob ("VC2!", 40, text) },

@@ -28,7 +28,7 @@ namespace step_editor_tests
     }
 
     /** A mouse event on `c` at `p` (the pointer's buttons come from the modifier source). */
-    juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p)
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p)
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
@@ -208,7 +208,9 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
     s.postCommandMessage (2000);
     pump (60);
     if (second - first < 90.0 && now() - second < 90.0)
+    {
         EXPECT_EQ ((int) key ("B_A_A_103_slu"), 0) << "not yet";
+    }
     EXPECT_TRUE (pumpUntil ([&] { return (int) key ("B_A_A_103_slu") == -1; }));
     EXPECT_GE (now() - second, 100.0) << "cleared before the second move's 100 ms ran out";
     EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
@@ -557,12 +559,12 @@ TEST (StepConstrainer, SnapsToWholeCells)
 // Drag and drop between the slots, the step menu and the clipboard.
 
 /** What a drop carries: a description and its source. */
-juce::DragAndDropTarget::SourceDetails dragOf (juce::var description, juce::Component& source)
+static juce::DragAndDropTarget::SourceDetails dragOf (juce::var description, juce::Component& source)
 {
     return { description, &source, { 10, 10 } };
 }
 
-juce::var slice2Of (std::initializer_list<const char*> texts)
+static juce::var slice2Of (std::initializer_list<const char*> texts)
 {
     juce::Array<juce::var> d;
     for (auto* t : texts)

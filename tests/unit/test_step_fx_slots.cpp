@@ -21,13 +21,13 @@ namespace step_fx_slot_tests
 {
     constexpr int numCases = 17;
 
-    juce::dsp::ProcessSpec specAt (double rate, int block = 512)
+    static juce::dsp::ProcessSpec specAt (double rate, int block = 512)
     {
         return { rate, (juce::uint32) block, 2 };
     }
 
     /** A stereo buffer of n samples of the constant v. */
-    juce::AudioBuffer<float> constant (int n, float v)
+    static juce::AudioBuffer<float> constant (int n, float v)
     {
         juce::AudioBuffer<float> b (2, n);
         for (int c = 0; c < 2; ++c)
@@ -35,14 +35,14 @@ namespace step_fx_slot_tests
         return b;
     }
 
-    void run (juce::dsp::ProcessorBase& p, juce::AudioBuffer<float>& b)
+    static void run (juce::dsp::ProcessorBase& p, juce::AudioBuffer<float>& b)
     {
         juce::dsp::AudioBlock<float> block (b);
         p.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
     /** Selects `effectCase` for slot 0 as the data models do (type, then the switch flag). */
-    void selectCase (MasterData& data, int slot, int effectCase)
+    static void selectCase (MasterData& data, int slot, int effectCase)
     {
         data.stepData.stepFxSlotTypes[slot] = effectCase;
         data.stepData.slotTypeChanged[slot] = true;
@@ -331,7 +331,7 @@ namespace step_fx_slot_tests
         }
     };
 
-    juce::AudioBuffer<float> sine (int n, double hz, double rate, float level = 0.5f, int start = 0)
+    static juce::AudioBuffer<float> sine (int n, double hz, double rate, float level = 0.5f, int start = 0)
     {
         juce::AudioBuffer<float> b (2, n);
         for (int i = 0; i < n; ++i)
@@ -345,7 +345,7 @@ namespace step_fx_slot_tests
 
     using dsptest::toneLevel;
 
-    bool allFinite (const juce::AudioBuffer<float>& b)
+    static bool allFinite (const juce::AudioBuffer<float>& b)
     {
         for (int c = 0; c < b.getNumChannels(); ++c)
             for (int i = 0; i < b.getNumSamples(); ++i)

@@ -149,9 +149,13 @@ TEST (StepTiming, SwingMovesTheSecondStepOfEachPair)
         ASSERT_EQ (hits.size(), 16u) << c.shuffle;
         EXPECT_NEAR ((double) hits[1].sample, (double) c.step1, 1.0) << c.shuffle;
         if (c.step8 >= 0)
+        {
             EXPECT_NEAR ((double) hits[8].sample, (double) c.step8, 1.0) << c.shuffle;
+        }
         if (c.step15 >= 0)
+        {
             EXPECT_NEAR ((double) hits[15].sample, (double) c.step15, 1.0) << c.shuffle;
+        }
 
         // even steps keep their straight position within the table's interpolation (<= 49 samples)
         const auto straight = playFromZero ({ 48000.0, 120.0, 4, 0, 256 }, 96000);
@@ -212,7 +216,9 @@ TEST (StepTiming, LoopEndNeitherDropsTheLastStepNorDoublesTheFirst)
             {
                 lastSteps += hits[i].step == 15 ? 1 : 0;
                 if (i > 0)
+                {
                     EXPECT_NE (hits[i].step, hits[i - 1].step) << where << " #" << i;
+                }
             }
             EXPECT_EQ (lastSteps, 12) << where;
             const auto lostAtWrap = (size_t) std::ceil (blockSize / 1500.0);
@@ -262,7 +268,7 @@ TEST (StepTiming, WaitForBeatStartsOnTheNextBeat)
     // the first block that runs is the first with frac(ppq) < 0.1, just after beat 4
     const auto firstRunning = (long long) std::ceil (0.5 * spb / 512.0) * 512;
     EXPECT_EQ (hits[0].sample, firstRunning + 1);
-    EXPECT_GE (firstRunning / spb + 3.5, 4.0);
+    EXPECT_GE ((double) firstRunning / spb + 3.5, 4.0);
 }
 
 TEST (StepTiming, StoppedOrCountInBlocksDoNotRunAndKeepThePhaseBlock)

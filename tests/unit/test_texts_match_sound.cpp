@@ -266,7 +266,7 @@ namespace
                 const auto k = loudestSample (y, click + first - 90, click + first + 90); // the swing is 72 samples
                 const auto before = std::abs (y[k - 1]), at = std::abs (y[k]), after = std::abs (y[k + 1]);
                 times.push_back (click / rate);
-                delays.push_back (k - click + (after - before) / (before + at + after));
+                delays.push_back ((double) (k - click) + (after - before) / (before + at + after));
             }
 
             double mean = 0.0;
@@ -290,7 +290,7 @@ namespace
     {
         constexpr double stopAt = 1.5;
         const auto stop = (int) (stopAt * rate);
-        auto render = [&r, stop] (bool withSideChain)
+        auto render = [&] (bool withSideChain)
         {
             SendEffect effect (&r.data(), true);
             effect.prepare ({ rate, (juce::uint32) blockSize, 2 });

@@ -16,7 +16,7 @@
 namespace test_threads_chainer
 {
 
-void setParameter (Zelmo2AudioProcessor& p, const juce::String& id, float value)
+static void setParameter (Zelmo2AudioProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.treeState.getParameter (id);
     ASSERT_NE (parameter, nullptr) << id;

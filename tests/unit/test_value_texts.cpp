@@ -141,8 +141,12 @@ TEST (HostParameterTexts, EachRowUsesItsNamedRule)
 
     // The rest are the three compressor texts and the three choice lists.
     for (int row = 0; row < ParameterTable::numParameters; ++row)
+    {
         if (covered.count (row) == 0)
+        {
             EXPECT_TRUE (row == 12 || row == 13 || row == 14 || row == 29 || row == 92 || row == 93) << row;
+        }
+    }
 }
 
 TEST (HostParameterTexts, RuleExamplesOnPlainValues)
