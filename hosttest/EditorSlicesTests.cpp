@@ -35,7 +35,7 @@ namespace slices_window
 
     /** Each channel of a rendered bar: `count` onsets, the first `ms` into the bar with a burst
         of `hz` after it. */
-    void expectHeard (const juce::AudioBuffer<float>& audio, size_t count, double ms, double hz)
+    static void expectHeard (const juce::AudioBuffer<float>& audio, size_t count, double ms, double hz)
     {
         ASSERT_GT (audio.getNumSamples(), 0);
         for (int c = 0; c < 2; ++c)

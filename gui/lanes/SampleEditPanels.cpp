@@ -7,7 +7,7 @@
 namespace sample_edit
 {
     /** A stored number, or `fallback` when it is not a finite one. */
-    double storedNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
+    static double storedNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
     {
         const auto v = slicer_disp::storedNumber (tree.getProperty (key, fallback), fallback);
         return std::isfinite (v) ? v : fallback;
@@ -17,8 +17,7 @@ namespace sample_edit
 //==================================================================================================
 SampleStrtEndPointComp::SampleStrtEndPointComp (int index, float startPosition, SamplerSampleEditPanel& ownerPanel)
     : markerIndex (index), position (startPosition), owner (ownerPanel)
-{
-}
+{}
 
 void SampleStrtEndPointComp::resized()
 {
@@ -34,8 +33,8 @@ void SampleStrtEndPointComp::resized()
     grabArea = { 0.0f, top, mw, 0.17f * H + 1.0f };
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font ("SemiBold", 1.1f * flagHeight, juce::Font::bold), markerIndex == 0 ? "S" : "E", 0.0f, top,
-                          mw, flagHeight, juce::Justification::centred, 1, 0.9f);
+    glyphs.addFittedText (juce::Font ("SemiBold", 1.1f * flagHeight, juce::Font::bold), markerIndex == 0 ? "S" : "E", 0.0f, top, mw,
+                          flagHeight, juce::Justification::centred, 1, 0.9f);
     labelOutline.clear();
     glyphs.createPath (labelOutline);
     labelOutline.setUsingNonZeroWinding (true);
@@ -190,9 +189,7 @@ void SamplerSampleEditPanel::resized()
     const float mh = bandH - juce::jmin (bandH, 1.0f);
     const float mw = juce::jmax (0.1f * mh, 5.0f);
     auto place = [&] (SampleStrtEndPointComp& m, float x)
-    {
-        m.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (mw), juce::roundToInt (mh));
-    };
+    { m.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (mw), juce::roundToInt (mh)); };
     place (*markers[0], w * markers[0]->position);
     place (*markers[1], w * markers[1]->position - mw);
 }

@@ -126,8 +126,8 @@ public:
 class SampleEditMainPanel : public juce::Component, public juce::Timer
 {
 public:
-    SampleEditMainPanel (juce::Component* commandTarget, int unitIndex, juce::ValueTree root, ThumbnailSet& thumbnails,
-                         bool stepMode, int stepIndex);
+    SampleEditMainPanel (juce::Component* commandTarget, int unitIndex, juce::ValueTree root, ThumbnailSet& thumbnails, bool stepMode,
+                         int stepIndex);
     ~SampleEditMainPanel() override;
 
     void resized() override;
