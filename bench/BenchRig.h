@@ -24,6 +24,7 @@ namespace benchrig
         bool everything = false;
         bool sendsOff = false; // with everything: both send levels at 0
         bool lofiOff = false;  // with everything: the lo-fi insert off
+        double warmUpSeconds = 1.0; // stopped before the transport starts (the engine's own warm-up is 0.5 s)
     };
 
     /** The unit tests' host transport, advanced by the caller after every block. */
@@ -122,7 +123,7 @@ namespace benchrig
             head.sampleRate = s.rate;
             processor.setPlayHead (&head);
 
-            for (int done = 0; done < (int) s.rate; done += s.block)
+            for (int done = 0; done < (int) (s.warmUpSeconds * s.rate); done += s.block)
                 processor.processBlock (buffer, midi);
             head.playing = s.playing;
             head.samplePosition = 0;

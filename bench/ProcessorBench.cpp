@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include <cstdio>
 
@@ -18,8 +20,9 @@
 // Scenarios: idle (transport stopped), idle after the everything-on pattern has played and its
 // tails have rung out, a 16-step pattern of slices, the same pattern with
 // everything on (step lanes, unit inserts, sends, master chain), the same with both sends off,
-// everything on at the busiest
-// clock (1/64 at 300 BPM in 32-sample blocks), and everything on at 96 kHz in 2048-sample blocks.
+// everything on at the busiest clock (1/64 at 300 BPM in 32-sample blocks, its slowest block of
+// 10,000), everything on at 96 kHz in 2048-sample blocks, and everything on in 64- and
+// 16-sample blocks.
 
 namespace
 {
@@ -38,8 +41,10 @@ namespace
 
     /** With `playSeconds`: that much playing, then the transport stopped until every stage
         is left out (its tails rung out, at most 600 s), before the measured seconds (which then
-        run stopped); the counter "rung_out_s" says how long that took. */
-    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0)
+        run stopped); the counter "rung_out_s" says how long that took. The slowest block is
+        taken from `timedBlocks` blocks (at least a second's). */
+    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0,
+                    int timedBlocks = 0)
     {
         juce::ScopedJuceInitialiser_GUI init;
         benchrig::Rig rig (scenario);
@@ -65,7 +70,7 @@ namespace
         // iterations, which call no clock: a thread-time query costs about a microsecond here,
         // as much as a whole idle block.
         double worstCpu = 0.0, worstWall = 0.0;
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < juce::jmax (blocks, timedBlocks); ++b)
         {
             const auto cpuStart = threadSeconds();
             const auto wallStart = std::chrono::steady_clock::now();
@@ -87,6 +92,25 @@ namespace
         state.counters["worst_block"] = worstCpu / period;
         state.counters["worst_block_wall"] = worstWall / period;
         state.SetLabel ("per second of audio");
+
+        // The render repeats exactly (seeded, no message loop), so the least time of a block
+        // over fresh repetitions leaves out what the machine's other work added to it; the
+        // slowest block by that measure is the callback's own ("worst_block_least").
+        if (timedBlocks > 0)
+        {
+            std::vector<double> least ((size_t) timedBlocks, 1.0e9);
+            for (int round = 0; round < 5; ++round)
+            {
+                benchrig::Rig again (scenario);
+                for (int b = 0; b < timedBlocks; ++b)
+                {
+                    const auto cpuStart = threadSeconds();
+                    again.processBlock();
+                    least[(size_t) b] = std::min (least[(size_t) b], threadSeconds() - cpuStart);
+                }
+            }
+            state.counters["worst_block_least"] = *std::max_element (least.begin(), least.end()) / period;
+        }
     }
 
     benchrig::Scenario everythingOn()
@@ -160,10 +184,20 @@ static void BM_EverythingOnSendsOffSecond (benchmark::State& state)
 
 static void BM_WorstClockSecond (benchmark::State& state)
 {
+    // The slowest of 10,000 blocks (6.7 s of audio), as timed and as the least of five
+    // repetitions of each block.
     auto s = everythingOn();
     s.bpm = 300.0;
     s.clockSpeed = 6; // 1/64
     s.block = 32;
+    runSecond (state, s, 0.0, 10000);
+}
+
+static void BM_SmallBlocksSecond (benchmark::State& state)
+{
+    // Everything on in blocks of the given size, against BM_EverythingOnSecond's 512.
+    auto s = everythingOn();
+    s.block = (int) state.range (0);
     runSecond (state, s);
 }
 
@@ -183,5 +217,6 @@ BENCHMARK (BM_EverythingOnSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EverythingOnSendsOffSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WorstClockSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_HighRateSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SmallBlocksSecond)->Arg (64)->Arg (16)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -118,6 +118,37 @@ bool Zelmo2AudioProcessor::mixFilePreview (juce::AudioBuffer<float>& buffer, int
     return k > 0;
 }
 
+bool Zelmo2AudioProcessor::rampTowardsSilence() noexcept
+{
+    if (outputFadeInRequested.exchange (false))
+        fadeInPending = true;
+
+    // A fade-in asked for while sound still plays (a restore that began and ended between two
+    // blocks) fades out first, like any restore.
+    const bool silenceWanted = restoreMute.load() || restoreQueued.load() || fadeInPending;
+    silenceRamp.setRising (! silenceWanted);
+
+    if (! silenceWanted || ! silenceRamp.isSilent())
+    {
+        voicesStoppedForSilence = false;
+        return false;
+    }
+
+    // Silent now: the restored state's fade-in starts from here, and the step engine's voices
+    // stop before it plays again.
+    if (fadeInPending)
+    {
+        outputFade.setCurrentAndTargetValue (0.0f);
+        outputFade.setTargetValue (1.0f);
+        fadeInPending = false;
+    }
+
+    if (! voicesStoppedForSilence && mainEngine != nullptr)
+        mainEngine->requestStopAll();
+    voicesStoppedForSilence = true;
+    return true;
+}
+
 void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const auto n = buffer.getNumSamples();
@@ -132,19 +163,6 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     juce::ScopedNoDenormals noDenormals;
 
-    switch (outputFadeCommand.exchange (noFadeCommand))
-    {
-        case fadeToSilence:
-            outputFade.setCurrentAndTargetValue (0.0f);
-            break;
-        case fadeInFromSilence:
-            outputFade.setCurrentAndTargetValue (0.0f);
-            outputFade.setTargetValue (1.0f);
-            break;
-        default:
-            break;
-    }
-
     for (int c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, n);
 
@@ -152,8 +170,19 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (auto* host = getPlayHead())
         position = host->getPosition();
 
-    if (restoreMute.load() || restoreQueued.load() || sampleSlotsChanged.load() || n <= 0)
+    if (n <= 0)
     {
+        midiMessages.clear();
+        return;
+    }
+
+    // While reloaded slot views wait for their publication the engine must not run at all: the
+    // output is silent at once, and rises through the silence ramp when it plays again.
+    const bool slotsPending = sampleSlotsChanged.load();
+    if (rampTowardsSilence() || slotsPending)
+    {
+        if (slotsPending)
+            silenceRamp.setSilent();
         midiMessages.clear();
         return;
     }
@@ -175,6 +204,7 @@ void Zelmo2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     silent = ! mixSlicePreview (buffer, n) && silent;
     silent = ! mixFilePreview (buffer, n) && silent;
     applySmoothedGain (outputFade, buffer, n);
+    silenceRamp.apply (buffer, n);
     // Silence needs neither clipping nor cleaning.
     if (! silent)
         clipAndSanitise (buffer, n);

@@ -1,103 +1,407 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "core/EditorCommands.h"
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
-
-#include <FLAC/stream_decoder.h>
-
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
-// Sample reading for the slicer units. Everything here runs on the message thread (the file
-// preview decode on the preview worker); finished samples reach the audio thread only through
+// Sample reading for the slicer units. Files are opened only through SampleFileGuard. Imports
+// from the editor run on the message thread; the reloads after a restore or a rate change read
+// and decode on the sample reader thread and are installed on the message thread; the file
+// preview decodes on the preview worker. Finished samples reach the audio thread only through
 // stageSampleHandover.
 
 namespace
 {
-    // Sample rates a file may declare; anything outside is a damaged or hostile header.
-    constexpr double minFileRate = 1000.0;
-    constexpr double maxFileRate = 768000.0;
+    // A resample step larger than this would need more input than a sensible read; no host runs
+    // at a rate that low.
+    constexpr double maxResampleRatio = 4096.0;
+
+    // How long the message thread waits for the restore's reload before it lets the reading
+    // finish on its own.
+    constexpr int restoreReloadWaitMs = 1000;
 
 
-    /** Whether a FLAC stream holds the samples its header announces. The format reader pads a
-        cut-off stream with silence without telling; libFLAC cannot seek to the last announced
-        sample of such a stream, which costs only a few frame reads. */
-    bool flacStreamIsComplete (juce::InputStream& input)
+    /** Whether the calling thread may touch the tree: the message thread, a thread that holds its
+        lock, or any thread while there is no message manager. */
+    bool mayTouchTree()
     {
-        struct Callbacks
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+    }
+
+    /** The Lagrange interpolation of one long input, fed in pieces: the same output as one call
+        over the whole input, without holding the whole input at the file's rate. */
+    class PiecewiseResampler
+    {
+    public:
+        explicit PiecewiseResampler (double r) : ratio (r) {}
+
+        /** How many outputs the next `available` inputs give without reading past them. */
+        int outputsFrom (int available, int wanted) const
         {
-            static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+            // The interpolator takes one input each time its position reaches 1, before each
+            // output; the same arithmetic here tells where the inputs run out.
+            auto pos = position;
+            int used = 0, made = 0;
+            while (made < wanted)
             {
-                auto& in = *static_cast<juce::InputStream*> (data);
-                const auto wanted = (int) juce::jmin (*bytes, (size_t) (1 << 20));
-                const auto got = in.read (buffer, wanted);
-                *bytes = (size_t) juce::jmax (0, got);
-                if (got > 0)
-                    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-                return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
-                                        : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+                auto p = pos;
+                int take = 0;
+                while (p >= 1.0)
+                {
+                    ++take;
+                    p -= 1.0;
+                }
+                if (used + take > available)
+                    break;
+                used += take;
+                pos = p + ratio;
+                ++made;
             }
-
-            static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
-            {
-                return static_cast<juce::InputStream*> (data)->setPosition ((juce::int64) offset)
-                           ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-            }
-
-            static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
-            {
-                *offset = (FLAC__uint64) static_cast<juce::InputStream*> (data)->getPosition();
-                return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-            }
-
-            static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* size, void* data)
-            {
-                const auto total = static_cast<juce::InputStream*> (data)->getTotalLength();
-                if (total < 0)
-                    return FLAC__STREAM_DECODER_LENGTH_STATUS_UNSUPPORTED;
-                *size = (FLAC__uint64) total;
-                return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-            }
-
-            static FLAC__bool eof (const FLAC__StreamDecoder*, void* data)
-            {
-                return static_cast<juce::InputStream*> (data)->isExhausted();
-            }
-
-            static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
-            {
-                return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-            }
-
-            static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-        };
-
-        std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)>
-            decoder (FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete);
-        if (decoder == nullptr || ! input.setPosition (0))
-            return false;
-
-        if (FLAC__stream_decoder_init_stream (decoder.get(), Callbacks::read, Callbacks::seek, Callbacks::tell,
-                                              Callbacks::length, Callbacks::eof, Callbacks::write, nullptr,
-                                              Callbacks::error, &input) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-            return false;
-
-        bool complete = false;
-        if (FLAC__stream_decoder_process_until_end_of_metadata (decoder.get()))
-        {
-            const auto total = FLAC__stream_decoder_get_total_samples (decoder.get());
-            // Without an announced length the reader counts the frames itself.
-            complete = total == 0 || FLAC__stream_decoder_seek_absolute (decoder.get(), total - 1);
+            return made;
         }
 
-        FLAC__stream_decoder_finish (decoder.get());
-        return complete;
+        /** Makes `count` outputs per channel from `input` and says how many inputs they took; a
+            last call with fewer inputs than it needs reads silence after them. */
+        int process (const juce::AudioBuffer<float>& input, int available, juce::AudioBuffer<float>& output,
+                     int outputStart, int count)
+        {
+            int used = 0;
+            for (int c = 0; c < 2; ++c)
+                used = interpolators[(size_t) c].process (ratio, input.getReadPointer (c), output.getWritePointer (c, outputStart),
+                                                          count, available, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                while (position >= 1.0)
+                    position -= 1.0;
+                position += ratio;
+            }
+            return used;
+        }
+
+    private:
+        double ratio;
+        double position = 1.0;   // the interpolator's own starting position
+        std::array<juce::LagrangeInterpolator, 2> interpolators;
+    };
+
+    void silenceNonFinite (juce::AudioBuffer<float>& buffer, int start, int count)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* d = buffer.getWritePointer (c, start);
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+    }
+
+    /** Decodes a whole sample as 2 channels at `targetRate`: a mono file (or one of more than 2
+        channels) gives its first channel on both sides. The file is read in pieces and each piece
+        resampled at once, so memory holds the result and one piece, never the whole file at its
+        own rate. Non-finite samples (a float file can hold them) are read as silence. */
+    bool decodeSample (juce::AudioFormatReader& reader, double targetRate, double maxSeconds,
+                       juce::AudioBuffer<float>& destination)
+    {
+        const auto fileRate = reader.sampleRate;
+        const auto length = reader.lengthInSamples;
+
+        // Before the host gives a rate there is nothing to resample to; the first prepareToPlay
+        // reloads the units.
+        if (! (targetRate > 0.0) || reader.numChannels < 1 || length <= 0)
+            return false;
+
+        const auto duration = (double) length / fileRate;
+        const auto ratio = fileRate / targetRate;
+        if (! (duration <= maxSeconds) || ! (ratio > 0.0) || ! (ratio <= maxResampleRatio))
+            return false;
+
+        const auto newLength = ratio == 1.0 ? length : (juce::int64) ((double) length / ratio);
+        if (newLength <= 0 || newLength > (juce::int64) std::numeric_limits<int>::max() - 8)
+            return false;
+
+        try
+        {
+            constexpr int pieceFrames = 1 << 16;
+            const auto carry = (int) std::ceil (ratio) + 8;   // inputs one output may still need
+            juce::AudioBuffer<float> result (2, (int) newLength);
+            juce::AudioBuffer<float> piece (2, pieceFrames + carry);
+            PiecewiseResampler resampler (ratio);
+
+            int held = 0, made = 0;
+            for (juce::int64 at = 0; at < length;)
+            {
+                const auto n = (int) juce::jmin ((juce::int64) pieceFrames, length - at);
+                piece.clear (held, n);
+                if (! reader.read (&piece, held, n, at, true, reader.numChannels == 2))
+                    return false;
+
+                silenceNonFinite (piece, held, n);
+
+                at += n;
+                held += n;
+
+                if (ratio == 1.0)
+                {
+                    for (int c = 0; c < 2; ++c)
+                        result.copyFrom (c, made, piece, c, 0, held);
+                    made += held;
+                    held = 0;
+                    continue;
+                }
+
+                // Outputs from what is held; at the end the rest, with silence after the input
+                // as one call over the whole input would read it.
+                const auto wanted = (int) newLength - made;
+                const auto count = at < length ? resampler.outputsFrom (held, wanted) : wanted;
+                const auto used = resampler.process (piece, held, result, made, count);
+                // Finite inputs far out of range can still interpolate to infinity.
+                silenceNonFinite (result, made, count);
+                made += count;
+
+                held -= juce::jmin (held, used);
+                for (int c = 0; c < 2; ++c)
+                    std::memmove (piece.getWritePointer (c), piece.getReadPointer (c, used), sizeof (float) * (size_t) held);
+            }
+
+            destination = std::move (result);
+            return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
     }
 }
+
+//==================================================================================================
+/** The reloads of every unit's sample after a restore or a rate change.
+
+    The message thread makes a plan (the units' sample names and the archive, from the tree);
+    the sample reader thread opens and decodes the files and hands the finished samples back;
+    the message thread installs them. A newer plan makes an older one's result void, and a unit
+    the editor imported into after the plan was made keeps its import. A host thread only asks
+    for a plan (prepareToPlay): it never reads a file and never waits. */
+class Zelmo2AudioProcessor::SampleReloader : private juce::AsyncUpdater
+{
+public:
+    enum class Outcome { keep, load, clear, clearThumbnail };
+
+    struct Plan
+    {
+        int generation = 0;
+        double rate = 0.0;
+        double maxSeconds = 300.0;
+        juce::int64 maxEntryBytes = 0;
+        juce::File archive;   // none: every unit from its file
+        std::array<juce::String, numSampleSlots> names;
+        std::array<int, numSampleSlots> imports {};
+    };
+
+    struct Result
+    {
+        Plan plan;
+        std::array<Outcome, numSampleSlots> outcomes {};
+        std::array<bool, numSampleSlots> fromArchive {};
+        std::array<juce::AudioBuffer<float>, numSampleSlots> samples;
+    };
+
+    explicit SampleReloader (Zelmo2AudioProcessor& p) : owner (p) {}
+
+    ~SampleReloader() override
+    {
+        ++requested;   // a running read stops at its next unit
+        reader.stop();
+        cancelPendingUpdate();
+    }
+
+    /** Message thread: reads the plan on the reader thread. With `waitMs`, waits that long at
+        most for the reading and installs the samples at once when it is done by then (as the
+        restore's reload always did); otherwise they are installed when the reading is done. */
+    void start (Plan plan, int waitMs)
+    {
+        const auto generation = plan.generation = ++requested;
+        reader.addJob ([this, plan] { run (plan); });
+
+        if (waitMs <= 0)
+            return;
+
+        std::unique_ptr<Result> done;
+        {
+            std::unique_lock<std::mutex> sl (finishedLock);
+            finishedReading.wait_for (sl, std::chrono::milliseconds (waitMs),
+                                      [&] { return finished != nullptr && finished->plan.generation == generation; });
+            if (finished != nullptr && finished->plan.generation == generation)
+                std::swap (done, finished);
+        }
+
+        if (done != nullptr)
+        {
+            install (*done);
+            installed = generation;
+        }
+    }
+
+    /** Any thread: asks the message thread for a plan (at the rate given). */
+    void request (double rate)
+    {
+        requestedRate = rate;
+        planWanted = true;
+        triggerAsyncUpdate();
+    }
+
+    /** Whether a reload asked for or started has not been installed yet. */
+    bool isPending() const
+    {
+        return planWanted.load() || installed.load() != requested.load();
+    }
+
+private:
+    bool isCurrent (const Plan& plan) const { return plan.generation == requested.load(); }
+
+    void run (const Plan& plan)
+    {
+        if (! isCurrent (plan))
+            return;
+
+        auto result = std::make_unique<Result>();
+        result->plan = plan;
+
+        if (plan.archive != juce::File())
+            readArchive (*result);
+
+        for (int u = 0; u < numSampleSlots && isCurrent (plan); ++u)
+        {
+            if (result->fromArchive[(size_t) u])
+                continue;
+
+            // Only absolute paths of regular files are opened; a file that no longer decodes
+            // keeps the old slot.
+            const auto& name = plan.names[(size_t) u];
+            const auto file = juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File();
+            if (! Zelmo2AudioProcessor::isRegularFile (file))
+            {
+                result->outcomes[(size_t) u] = Outcome::clear;
+                continue;
+            }
+
+            auto fileReader = SampleFileGuard::openReader (file, true);
+            if (fileReader != nullptr && decodeSample (*fileReader, plan.rate, plan.maxSeconds, result->samples[(size_t) u]))
+                result->outcomes[(size_t) u] = Outcome::load;
+        }
+
+        if (! isCurrent (plan))
+            return;
+
+        {
+            const std::lock_guard<std::mutex> sl (finishedLock);
+            finished = std::move (result);
+        }
+        finishedReading.notify_all();
+        triggerAsyncUpdate();
+    }
+
+    void readArchive (Result& result)
+    {
+        const auto& plan = result.plan;
+        juce::ZipFile archive (plan.archive);
+
+        for (int u = 0; u < numSampleSlots && isCurrent (plan); ++u)
+        {
+            const auto index = archive.getIndexOfFileName (StateKeys::HostState::sampleEntry (u), false);
+            if (index < 0)
+                continue;
+
+            result.fromArchive[(size_t) u] = true;
+            auto& outcome = result.outcomes[(size_t) u];
+
+            std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (index));
+            if (entry == nullptr)
+            {
+                outcome = Outcome::clearThumbnail;
+                continue;
+            }
+
+            // Read at most one byte beyond the limit, whatever size the entry declares.
+            juce::MemoryBlock data;
+            entry->readIntoMemoryBlock (data, (ssize_t) (plan.maxEntryBytes + 1));
+            entry.reset();
+            if ((juce::int64) data.getSize() > plan.maxEntryBytes)
+                continue;
+
+            auto entryReader = SampleFileGuard::openReader (std::make_unique<juce::MemoryInputStream> (data, false), true);
+            if (entryReader == nullptr)
+                outcome = Outcome::clearThumbnail;
+            else if (decodeSample (*entryReader, plan.rate, plan.maxSeconds, result.samples[(size_t) u]))
+                outcome = Outcome::load;
+        }
+    }
+
+    /** Message thread: installs a finished reload. */
+    void install (Result& result)
+    {
+        const juce::ScopedLock sl (owner.sampleImportLock);
+
+        for (int u = 0; u < numSampleSlots; ++u)
+        {
+            // An import from the editor after the plan was made is newer than what the plan read.
+            if (owner.unitImports[(size_t) u] != result.plan.imports[(size_t) u])
+                continue;
+
+            if (! result.fromArchive[(size_t) u])
+                owner.unitSampleNames[(size_t) u] = result.plan.names[(size_t) u];
+
+            switch (result.outcomes[(size_t) u])
+            {
+                case Outcome::load:           owner.setUnitSample (u, result.samples[(size_t) u], result.plan.rate); break;
+                case Outcome::clear:          owner.clearUnitSample (u); break;
+                case Outcome::clearThumbnail: owner.thumbnails[(size_t) u]->reset (0, 0.0, 0); break;
+                case Outcome::keep:           break;
+            }
+        }
+
+        owner.sampleSlotsChanged = true;
+        owner.restoreMute = false;
+
+        // The slots are published soon after, and again after 300 ms whatever happened above, so
+        // the output never waits for a publication that does not come.
+        if (! owner.isTimerRunning (publishSlotsJob))
+            owner.startTimer (publishSlotsJob, 10);
+        owner.startTimer (publishFallbackJob, 300);
+    }
+
+    void handleAsyncUpdate() override
+    {
+        if (planWanted.exchange (false))
+            owner.startSampleReload (requestedRate.load(), 0);
+
+        std::unique_ptr<Result> done;
+        {
+            const std::lock_guard<std::mutex> sl (finishedLock);
+            std::swap (done, finished);
+        }
+
+        if (done != nullptr && isCurrent (done->plan))
+        {
+            install (*done);
+            installed = done->plan.generation;
+        }
+    }
+
+    Zelmo2AudioProcessor& owner;
+    std::atomic<int> requested { 0 }, installed { 0 };
+    std::atomic<bool> planWanted { false };
+    std::atomic<double> requestedRate { 0.0 };
+    std::mutex finishedLock;
+    std::condition_variable finishedReading;
+    std::unique_ptr<Result> finished;
+    JobThread reader;   // the sample reading thread
+};
 
 //==================================================================================================
 bool Zelmo2AudioProcessor::isRegularFile (const juce::File& file)
@@ -117,9 +421,14 @@ double Zelmo2AudioProcessor::getImportSampleRate() const
 
 juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes() const
 {
+    return getMaxArchiveEntryBytes (getImportSampleRate());
+}
+
+juce::int64 Zelmo2AudioProcessor::getMaxArchiveEntryBytes (double importRate) const
+{
     // The longest accepted sample as 2 channels of 32-bit samples at 192 kHz (or the host rate
     // when higher), plus room for headers.
-    const auto rate = juce::jmax (192000.0, getImportSampleRate());
+    const auto rate = juce::jmax (192000.0, importRate);
     return (juce::int64) ((double) maxSampleSeconds * rate * 2.0 * 4.0) + (1 << 20);
 }
 
@@ -147,111 +456,11 @@ const SampleSlot* Zelmo2AudioProcessor::getNewestSlot (int slot) const
 }
 
 //==================================================================================================
-bool Zelmo2AudioProcessor::decodeReader (juce::AudioFormatReader& reader, juce::int64 sourceBytes,
-                                         juce::AudioBuffer<float>& destination)
-{
-    const auto targetRate = getImportSampleRate();
-    const auto fileRate = reader.sampleRate;
-    const auto length = reader.lengthInSamples;
-    const auto channels = (int) reader.numChannels;
-
-    // Before the host gives a rate there is nothing to resample to; the first prepareToPlay
-    // reloads the units.
-    if (! (targetRate > 0.0) || channels < 1)
-        return false;
-
-    if (! (fileRate >= minFileRate && fileRate <= maxFileRate) || length <= 0)
-        return false;
-
-    const auto duration = (double) length / fileRate;
-    const auto ratio = fileRate / targetRate;
-    if (! (duration <= (double) maxSampleSeconds) || ! (ratio > 0.0))
-        return false;
-
-    // An uncompressed file must hold the frames its header claims; a cut-off file would
-    // otherwise load with silence in place of its missing end.
-    const auto format = reader.getFormatName();
-    if ((format == "WAV file" || format == "AIFF file") && sourceBytes >= 0)
-    {
-        // These readers step through the data by (channels x bits) / 8 bytes, rounded down: a
-        // header with fewer than 8 bits a frame would have them divide by zero.
-        if ((juce::int64) channels * (juce::int64) reader.bitsPerSample < 8)
-            return false;
-
-        const auto bytesPerFrame = (juce::int64) channels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
-        if (bytesPerFrame <= 0 || length > sourceBytes / bytesPerFrame)
-            return false;
-    }
-
-    const auto newLength = ratio == 1.0 ? length : (juce::int64) ((double) length / ratio);
-    if (newLength <= 0 || newLength > (juce::int64) std::numeric_limits<int>::max() - 8)
-        return false;
-
-    try
-    {
-        juce::AudioBuffer<float> decoded (2, (int) length);
-        decoded.clear();
-
-        // The reader's left channel always; its right one only for a stereo file. A mono file,
-        // or one of more than 2 channels, gives its first channel on both sides.
-        if (! reader.read (&decoded, 0, (int) length, 0, true, channels == 2))
-            return false;
-
-        if (channels == 1)
-            decoded.copyFrom (1, 0, decoded, 0, 0, (int) length);
-
-        // A float file can hold NaN or infinity; one such sample would poison the voice filters
-        // and the send effects' delay lines, so it is read as silence.
-        for (int c = 0; c < 2; ++c)
-        {
-            auto* d = decoded.getWritePointer (c);
-            for (int i = 0; i < (int) length; ++i)
-                if (! std::isfinite (d[i]))
-                    d[i] = 0.0f;
-        }
-
-        if (ratio == 1.0)
-        {
-            destination = std::move (decoded);
-            return true;
-        }
-
-        juce::AudioBuffer<float> resampled (2, (int) newLength);
-        for (int c = 0; c < 2; ++c)
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            interpolator.process (ratio, decoded.getReadPointer (c), resampled.getWritePointer (c),
-                                  (int) newLength, (int) length, 0);
-        }
-
-        destination = std::move (resampled);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
-
 bool Zelmo2AudioProcessor::readAudioFile (const juce::File& file, juce::AudioBuffer<float>& destination)
 {
-    if (! isRegularFile (file))
-        return false;
-
-    // A file no registered format reads is a failure, whatever its name (".rx2" included).
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
-        return false;
-
-    if (reader->getFormatName() == "FLAC file")
-    {
-        juce::FileInputStream check (file);
-        if (! check.openedOk() || ! flacStreamIsComplete (check))
-            return false;
-    }
-
-    return decodeReader (*reader, file.getSize(), destination);
+    // A file no reader opens (".rx2" included) or that the guard refuses is a failure.
+    auto reader = SampleFileGuard::openReader (file, true);
+    return reader != nullptr && decodeSample (*reader, getImportSampleRate(), (double) maxSampleSeconds, destination);
 }
 
 bool Zelmo2AudioProcessor::decodePreviewFile (const juce::String& path, juce::AudioBuffer<float>& destination)
@@ -285,11 +494,11 @@ void Zelmo2AudioProcessor::loadPreviewFile (const juce::String& path)
 }
 
 //==================================================================================================
-void Zelmo2AudioProcessor::setUnitSample (int unit, const juce::AudioBuffer<float>& sample)
+void Zelmo2AudioProcessor::setUnitSample (int unit, const juce::AudioBuffer<float>& sample, double rate)
 {
     const auto n = sample.getNumSamples();
     auto& thumbnail = *thumbnails[(size_t) unit];
-    thumbnail.reset (2, processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate(), 0);
+    thumbnail.reset (2, rate, 0);
     thumbnail.addBlock (0, sample, 0, n);
 
     auto slot = std::make_unique<SampleSlot> (n);
@@ -337,11 +546,11 @@ bool Zelmo2AudioProcessor::loadFileIntoUnit (const juce::File& file, int unit, b
     if (! readAudioFile (file, sample))
         return false;
 
-    setUnitSample (unit, sample);
+    const auto rate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate();
+    setUnitSample (unit, sample, rate);
 
     if (rebuildSlicePoints)
     {
-        const auto rate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : getImportSampleRate();
         onsetDetector.detectOnsets (juce::dsp::AudioBlock<float> (sample), rate);
         writeSlicePoints (unit, sample.getNumSamples());
 
@@ -367,6 +576,9 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
     if (! juce::isPositiveAndBelow (unit, numSampleSlots))
         return;
 
+    // Whatever this import does, a reload planned before it leaves the unit alone.
+    ++unitImports[(size_t) unit];
+
     if (! isRegularFile (file))
     {
         // The editor names the file in the tree before the import: a file that is not loaded
@@ -390,93 +602,63 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
 }
 
 //==================================================================================================
-void Zelmo2AudioProcessor::reloadUnitSamples()
+void Zelmo2AudioProcessor::createSampleReloader()
+{
+    sampleReloader = std::make_shared<SampleReloader> (*this);
+}
+
+void Zelmo2AudioProcessor::destroySampleReloader()
+{
+    sampleReloader.reset();
+}
+
+bool Zelmo2AudioProcessor::isSampleReloadPending() const
+{
+    return sampleReloader != nullptr && sampleReloader->isPending();
+}
+
+bool Zelmo2AudioProcessor::reloadUnitSamples()
+{
+    // The restore's reload: the message thread waits a bounded time for the reading, so that a
+    // restored project's samples are in as soon as they are read; a slow file is installed later.
+    return startSampleReload (getImportSampleRate(), restoreReloadWaitMs);
+}
+
+void Zelmo2AudioProcessor::requestSampleReload (double rate)
+{
+    if (! (rate > 0.0) || sampleReloader == nullptr)
+        return;
+
+    // Silent until the samples at the new rate are in: the installation lifts it.
+    restoreMute = true;
+    if (mayTouchTree())
+        startSampleReload (rate, 0);
+    else
+        sampleReloader->request (rate);
+}
+
+bool Zelmo2AudioProcessor::startSampleReload (double rate, int waitMs)
 {
     // Without a rate the samples cannot be read at the right length; the first prepareToPlay
     // with a rate reloads them (a restored state clears initialStatePending).
-    if (! (getImportSampleRate() > 0.0))
-        return;
+    if (! (rate > 0.0) || ! std::isfinite (rate) || sampleReloader == nullptr)
+        return false;
 
-    const juce::ScopedLock sl (sampleImportLock);
-
-    std::array<bool, numSampleSlots> fromArchive {};
-
+    SampleReloader::Plan plan;
+    plan.rate = rate;
+    plan.maxSeconds = (double) maxSampleSeconds;
+    plan.maxEntryBytes = getMaxArchiveEntryBytes (rate);
     if (samplesFromArchive.load() && isRegularFile (presetArchive))
-    {
-        juce::ZipFile archive (presetArchive);
-        const auto maxBytes = getMaxArchiveEntryBytes();
+        plan.archive = presetArchive;
 
-        for (int u = 0; u < numSampleSlots; ++u)
-        {
-            const auto index = archive.getIndexOfFileName (StateKeys::HostState::sampleEntry (u), false);
-            if (index < 0)
-                continue;
-
-            fromArchive[(size_t) u] = true;
-
-            std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (index));
-            if (entry == nullptr)
-            {
-                thumbnails[(size_t) u]->reset (0, 0.0, 0);
-                continue;
-            }
-
-            // Read at most one byte beyond the limit, whatever size the entry declares.
-            juce::MemoryBlock data;
-            entry->readIntoMemoryBlock (data, (ssize_t) (maxBytes + 1));
-            entry.reset();
-            if ((juce::int64) data.getSize() > maxBytes)
-                continue;
-
-            std::unique_ptr<juce::AudioFormatReader> reader (
-                formatManager.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, false)));
-            if (reader == nullptr)
-            {
-                thumbnails[(size_t) u]->reset (0, 0.0, 0);
-                continue;
-            }
-
-            if (reader->getFormatName() == "RX2 file")
-                continue;
-
-            if (reader->getFormatName() == "FLAC file")
-            {
-                juce::MemoryInputStream check (data, false);
-                if (! flacStreamIsComplete (check))
-                    continue;
-            }
-
-            juce::AudioBuffer<float> sample;
-            if (decodeReader (*reader, (juce::int64) data.getSize(), sample))
-                setUnitSample (u, sample);
-        }
-    }
-
-    // Units without an archive entry take their sample files; only absolute paths of regular
-    // files are opened.
     for (int u = 0; u < numSampleSlots; ++u)
     {
-        if (fromArchive[(size_t) u])
-            continue;
-
-        const auto name = getUnitTree (u, false).getProperty (StateKeys::Slicer::fileName, "").toString();
-        unitSampleNames[(size_t) u] = name;
-
-        const auto file = juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File();
-        if (isRegularFile (file))
-            loadFileIntoUnit (file, u, false); // a file that no longer decodes keeps the old slot
-        else
-            clearUnitSample (u);
+        plan.names[(size_t) u] = getUnitTree (u, false).getProperty (StateKeys::Slicer::fileName, "").toString();
+        plan.imports[(size_t) u] = unitImports[(size_t) u];
     }
 
-    sampleSlotsChanged = true;
-    restoreMute = false;
-
-    // The slots are published soon after, and again after 300 ms whatever happened above, so
-    // the output never waits for a publication that does not come.
-    if (! isTimerRunning (publishSlotsJob))
-        startTimer (publishSlotsJob, 10);
-    startTimer (publishFallbackJob, 300);
+    sampleReloader->start (std::move (plan), waitMs);
+    return true;
 }
 
 bool Zelmo2AudioProcessor::copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate)

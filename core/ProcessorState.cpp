@@ -43,13 +43,11 @@ namespace
         return xml.getDoubleAttribute (name, fallback);
     }
 
-    /** A stored index kept within 0..maxIndex; NaN reads as 0. */
+    /** A stored index kept within 0..maxIndex; NaN and infinities read as 0, as a missing one. */
     int readIndex (const juce::XmlElement& xml, const juce::String& name, int maxIndex)
     {
         const auto v = readNumber (xml, name, 0.0);
-        if (std::isnan (v))
-            return 0;
-        return (int) juce::jlimit (0.0, (double) maxIndex, v);
+        return std::isfinite (v) ? (int) juce::jlimit (0.0, (double) maxIndex, v) : 0;
     }
 
     bool hasChildElement (const juce::XmlElement& xml)
@@ -191,8 +189,8 @@ public:
         }
         else
         {
-            // A host thread's sample reload (prepareToPlay) writes the tree under this lock.
-            const juce::ScopedLock sl (owner.sampleImportLock);
+            // The tree is written only on the message thread (or a thread that holds its lock),
+            // where this runs, so it is read without a lock.
             if (owner.stateRoot.isValid())
                 fresh->tree = owner.stateRoot.createXml();
         }
@@ -222,9 +220,8 @@ private:
     {
         treeChanged = true;
 
-        // Taken into the snapshot right after the message that made it, or, for a change on a
-        // host thread (a sample reload after a rate change), at the message thread's next turn.
-        // The tree is never written on the audio thread.
+        // Taken into the snapshot right after the message that made it. The tree is written on the
+        // message thread or a thread that holds its lock, never on the audio thread.
         triggerAsyncUpdate();
     }
 
@@ -333,7 +330,6 @@ void Zelmo2AudioProcessor::setStateInformation (const void* data, int sizeInByte
     // automation sets them, and a host reads them back right after), the tree and the models by
     // the message thread. Until then the state reads as the one given.
     restoreMute = true;
-    outputFadeCommand = fadeToSilence;
 
     auto restore = std::make_shared<processor_state::QueuedRestore>();
     restore->wasInitial = initialStatePending.exchange (false);
@@ -402,10 +398,10 @@ void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml,
     {
         const auto& range = parameterTable.ranges[(size_t) i];
         const auto fallback = (double) parameterTable.defaultValues[(size_t) i];
+        // NaN and infinities take the default, as a missing attribute; other numbers outside the
+        // range are limited to it.
         auto value = readNumber (xml, parameterIdList[i], fallback);
-
-        // Out-of-range numbers are limited to the range; NaN takes the default.
-        if (std::isnan (value))
+        if (! std::isfinite (value))
             value = fallback;
         setParameterValue (i, (float) juce::jlimit ((double) range.start, (double) range.end, value));
     }
@@ -418,14 +414,16 @@ void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml,
 void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                                                 bool wasInitial, bool applyParameters)
 {
-    // Silence first: the records and the tree change below while the engine may be running.
+    // Silence first: the records and the tree change below while the engine may be running
+    // (the audio thread fades the output out over a few milliseconds, then keeps it silent).
     restoreMute = true;
 
     stopTimer (publishSlotsJob);
     slotPublishRequested = false;
-    outputFadeCommand = fadeToSilence;
 
-    if (xml != nullptr && isRestorableState (*xml, stateRootTag))
+    const bool restoredTree = xml != nullptr && isRestorableState (*xml, stateRootTag);
+
+    if (restoredTree)
     {
         patternSwitchSuspended = true;
 
@@ -476,9 +474,20 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
 
     startTimer (reloadAfterRestoreJob, 200);
     startTimer (holdEndJob, 100);
-    outputFadeCommand = fadeInFromSilence;
-    if (mainEngine != nullptr)
-        mainEngine->requestStopAll();
+    // The audio thread stops the step engine's voices and starts the fade-in once the output
+    // has faded to silence.
+    outputFadeInRequested = true;
     restoreMute = true;
     ensureRequestPolling();
+
+    // The tree's children are new objects now: whatever an open editor bound or read before is
+    // the replaced tree. It follows here, before any user event can reach it.
+    if (restoredTree)
+    {
+        // A listener told may remove itself or another: each is told only while it still listens.
+        const auto told = restoreListeners;
+        for (auto* l : told)
+            if (restoreListeners.contains (l))
+                l->stateWasRestored();
+    }
 }

@@ -13,14 +13,19 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
         case reloadAfterRestoreJob: // after a restore: the units' samples, then every pattern's step data
         {
             stopTimer (reloadAfterRestoreJob);
-            reloadUnitSamples();
+            const auto reloading = reloadUnitSamples();
             modelLoadAllStepData();
 
-            // The reload clears the mute itself; whatever it could or could not read, the output
-            // must not stay silent, and rebuilt slot views must reach the engines.
-            restoreMute = false;
+            // The reload's installation clears the mute once the samples are read, whatever it
+            // could or could not read; without a rate there is nothing to read, and the output
+            // must not stay silent. Rebuilt slot views must reach the engines.
+            if (! reloading)
+                restoreMute = false;
             if (sampleSlotsChanged.load() && ! isTimerRunning (publishSlotsJob) && ! isTimerRunning (publishFallbackJob))
                 startTimer (publishFallbackJob, 300);
+
+            // The editor followed the restore itself; now it shows the reloaded samples too.
+            postCommandToEditor (EditorCommands::stateReplaced);
             break;
         }
 
@@ -46,9 +51,8 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             break;
 
         case publishFallbackJob:
-            // The fallback after a reload: only if the slots still wait for their publication.
-            // Once job 7 has published them the engines render from them, and writing the views
-            // again would race with the audio thread.
+            // The fallback after a reload: only if the slots still wait for their publication
+            // (job 7 or a publication the audio thread asked for may have made it already).
             stopTimer (publishFallbackJob);
             if (sampleSlotsChanged.load())
                 publishSampleSlots();

@@ -48,6 +48,7 @@ Zelmo2AudioProcessor::Zelmo2AudioProcessor()
     mainEngine->beatAlignedStart = hostWantsBeatAlignedStart (juce::PluginHostType().type);
 
     attachStateHandover();
+    createSampleReloader();
 
     startTimer (modulationStartJob, 2000);
     startTimer (holdEndJob, 2000);
@@ -59,10 +60,18 @@ Zelmo2AudioProcessor::~Zelmo2AudioProcessor()
 {
     for (int id = 0; id <= lastTimerJob; ++id)
         stopTimer (id);
+    destroySampleReloader();
     stateHandover.reset();
 
-    previewDecoder.removeAllJobs (true, 2000);
+    previewDecoder.stop();
     mainEngine.reset();
+
+    // The thumbnail caches' threads are asked to end and waited for: their own destructors kill
+    // a thread that has not ended within 2 s, which a loaded machine can take to schedule it.
+    for (auto& cache : thumbnailCaches)
+        cache->getTimeSliceThread().signalThreadShouldExit();
+    for (auto& cache : thumbnailCaches)
+        cache->getTimeSliceThread().stopThread (-1);
 
     for (auto& slot : pendingSlots)
         delete slot.exchange (nullptr);
@@ -125,14 +134,13 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     // The engine's MIDI buffer never grows on the audio thread in steady state.
     engineMidi.ensureSize (1 << 17);
 
+    // The slot views stay as they are: the audio thread set each one as it installed the sample.
     if (mainEngine != nullptr)
-    {
         mainEngine->prepare (processSpec);
-        const std::lock_guard<std::mutex> writers (slotWriters);
-        mainEngine->setSampleSlots (currentSlotViews());
-    }
 
     filePreviewGain.reset ((int) std::floor (sampleRate * 0.005));
+
+    silenceRamp.prepare ((int) std::floor (sampleRate * silenceRampSeconds), restoreMute.load() || restoreQueued.load());
 
     const auto fadeLength = (int) std::floor (sampleRate * 0.5);
     if (fadeLength > 0)
@@ -148,9 +156,10 @@ void Zelmo2AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     // A state restored before the first prepare was read without a rate: that prepare counts as a
     // rate change as well. A restore still waiting for the message thread reloads the samples
-    // itself, from the tree it brings: the current tree is not the one to reload.
+    // itself, from the tree it brings: the current tree is not the one to reload. The reload
+    // reads on the sample reader thread; this returns at once.
     if (! initialStatePending && ! restoreQueued.load() && rateChanged)
-        reloadUnitSamples();
+        requestSampleReload (sampleRate);
 }
 
 //==================================================================================================
@@ -180,12 +189,15 @@ void Zelmo2AudioProcessor::stageSampleHandover (int slot, std::unique_ptr<Sample
 
 void Zelmo2AudioProcessor::installPendingSamples() noexcept
 {
+    // The step sampler's views change here alone, together with installedSlots: no other thread
+    // writes them, so they always show the installed samples.
+    auto installedAny = false;
     for (int i = 0; i < numSampleSlots; ++i)
     {
         // The retire queue has room for many hand-overs between two publications; while it is
         // full, staged samples wait for a later block rather than being freed here.
         if (mainEngine == nullptr || retiredSamples.size_approx() >= retiredSamples.max_capacity())
-            return;
+            break;
 
         auto* incoming = pendingSlots[(size_t) i].exchange (nullptr);
         if (incoming == nullptr)
@@ -201,7 +213,12 @@ void Zelmo2AudioProcessor::installPendingSamples() noexcept
 
         if (previous != nullptr)
             retiredSamples.try_enqueue (previous);
+        installedAny = true;
     }
+
+    // The publication frees the replaced samples and gives the grid engine the new views.
+    if (installedAny)
+        requestSlotPublish();
 }
 
 void Zelmo2AudioProcessor::publishSampleSlots()
@@ -213,12 +230,13 @@ void Zelmo2AudioProcessor::publishSampleSlots()
     while (retiredSamples.try_dequeue (item))
         retired.push_back (item);
 
-    const std::lock_guard<std::mutex> writers (slotWriters);
+    // The step sampler is not written here: the audio thread gave it each view as it installed
+    // the sample.
     sampleSlots = currentSlotViews();
 
     if (mainEngine != nullptr)
     {
-        mainEngine->setSampleSlots (sampleSlots);
+        mainEngine->setGridSampleSlots (sampleSlots);
         for (int track = 0; track < GridMode_Engine::numTracks; ++track)
             mainEngine->getGridEngine().updateTrackSounds (track);
     }
@@ -258,7 +276,7 @@ void Zelmo2AudioProcessor::startPreviewDecode (const juce::String& path)
 {
     // Decoding a file can take long: it runs on the preview thread, and the finished buffer is
     // handed to the audio thread, which starts playing it at its next block.
-    previewDecoder.removeAllJobs (true, 0);
+    previewDecoder.removeQueuedJobs();
     previewDecoder.addJob ([this, path] { loadPreviewFile (path); });
 }
 

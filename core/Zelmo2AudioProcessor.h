@@ -1,24 +1,29 @@
 #pragma once
 
-#include <mutex>
-
 // Threads
 // - Audio thread: processBlock and what it calls. It never allocates, frees, logs, touches files
 //   or waits on a lock held through long work. Sample data reaches it as finished objects through
 //   atomic pointer swaps; what it replaces goes back to the message thread to be freed.
 // - Message thread: construction, destruction, createEditor, the timer jobs, previews requests,
-//   the pattern operations, sample reading and state restore. It alone touches the state tree
-//   and the models (a host thread's prepareToPlay reload aside, under sampleImportLock).
+//   the pattern operations, the editor's sample imports, the installation of reloaded samples
+//   and state restore. It alone touches the state tree and the models.
+// - Sample reader thread: reads and decodes the units' samples for the reloads after a restore
+//   or a rate change (ProcessorSamples.cpp); the preview worker decodes the browser's preview.
 // - Host state entries (get/setStateInformation): any thread. They never wait for the message
 //   thread: a host thread reads a snapshot of the tree, sets the host parameters and leaves the
 //   rest of a restore to the message thread.
-// - prepareToPlay runs on the host's calling thread, never during processBlock.
+// - prepareToPlay runs on the host's calling thread, never during processBlock. It reads no
+//   file: a reload it needs is asked of the message thread, and the output stays silent until
+//   the reloaded samples are installed.
 
+#include "core/JobThread.h"
 #include "core/OnsetDetector.h"
 #include "core/PlatformPaths.h"
 #include "core/SampleSlot.h"
+#include "core/StateRestoreListener.h"
 #include "core/ThumbnailSet.h"
 #include "core/ZvParamBase.h"
+#include "dsp/SilenceRamp.h"
 #include "engine/Zelmo2_MainEngine.h"
 #include "model/MasterData.h"
 
@@ -98,7 +103,9 @@ public:
         installed is replaced. */
     void stageSampleHandover (int slot, std::unique_ptr<SampleSlot> sample);
 
-    /** Copies the current slot views to the engines and frees samples the audio thread retired. */
+    /** Gives the grid engine the installed samples' views (rebuilding its track sounds) and frees
+        the samples the audio thread retired. The step sampler already has the views: the audio
+        thread set them as it installed the samples. */
     void publishSampleSlots();
 
     /** The sample currently installed in `slot` (message thread; stays valid until the next
@@ -144,6 +151,10 @@ public:
         silent meanwhile. */
     std::atomic<bool> restoreQueued { false };
 
+    /** Listeners told of every restore that replaced the tree (message thread). */
+    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.addIfNotAlreadyThere (l); }
+    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.removeFirstMatchingValue (l); }
+
 private:
     std::unique_ptr<PluginSettingState> settings;
 
@@ -156,6 +167,7 @@ private:
     void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
                               bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
+    juce::Array<StateRestoreListener*> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;
@@ -169,7 +181,20 @@ public:
     // Sample import
     bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& destination);
     void importSampleToUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
-    void reloadUnitSamples();
+
+    /** Message thread: starts reading every unit's sample again at the current rate, on the
+        sample reader thread, and waits up to a second for it; the message thread installs them
+        when they are read (setting `sampleSlotsChanged` and lowering `restoreMute`): at once when
+        that was within the wait, else when the reading ends. False, and nothing started, while
+        the rate is unknown. */
+    bool reloadUnitSamples();
+
+    /** Any thread (prepareToPlay): the same at `rate`, asked of the message thread when called
+        elsewhere; the output is silent until the samples are installed. */
+    void requestSampleReload (double rate);
+
+    /** Whether a reload asked for or started has not been installed yet. */
+    bool isSampleReloadPending() const;
     bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate);
 
 
@@ -193,6 +218,7 @@ public:
 
     /** The largest archive entry read into memory. */
     juce::int64 getMaxArchiveEntryBytes() const;
+    juce::int64 getMaxArchiveEntryBytes (double importRate) const;
 
     OnsetDetector onsetDetector;
 
@@ -201,16 +227,25 @@ public:
     std::array<juce::String, numSampleSlots> unitSampleNames;
 
 private:
-    bool decodeReader (juce::AudioFormatReader& reader, juce::int64 sourceBytes, juce::AudioBuffer<float>& destination);
+    class SampleReloader;
+    std::shared_ptr<SampleReloader> sampleReloader;   // shared: its type is complete in one file only
+    void createSampleReloader();
+    void destroySampleReloader();
+    bool startSampleReload (double rate, int waitMs);
+
+    /** Imports per unit, so that a reload planned before an import leaves that unit alone. */
+    std::array<int, numSampleSlots> unitImports {};
+
     bool loadFileIntoUnit (const juce::File& file, int unit, bool rebuildSlicePoints);
-    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample);
+    /** Stages `sample` for the unit and draws its thumbnail at `rate`. */
+    void setUnitSample (int unit, const juce::AudioBuffer<float>& sample, double rate);
     void clearUnitSample (int unit);
     void writeSlicePoints (int unit, int numSamples);
     const SampleSlot* getNewestSlot (int slot) const;
     juce::ValueTree getUnitTree (int unit, bool createIfMissing);
 
-    // Serialises imports and reloads between the message thread and a host thread that calls
-    // prepareToPlay; the audio thread never takes it.
+    // Held by imports and by the installation of reloads (message thread), never while another
+    // thread waits for the message thread; the audio thread never takes it.
     juce::CriticalSection sampleImportLock;
 
 public:
@@ -267,11 +302,8 @@ public:
     std::array<std::unique_ptr<juce::AudioThumbnailCache>, numSampleSlots> thumbnailCaches;
     ThumbnailSet thumbnails;
 
-    /** The views of the installed samples as last published to the engines (message thread). */
+    /** The views of the installed samples as last published to the grid engine (message thread). */
     Zelmo2_MainEngine::SlotViews sampleSlots;
-    // Serialises the two writers of the engine's slot views: the message thread's publication and
-    // a host thread's prepare. The audio thread never takes it.
-    std::mutex slotWriters;
 
     /** Views of the samples installed right now. */
     Zelmo2_MainEngine::SlotViews currentSlotViews() const;
@@ -358,6 +390,9 @@ public:
     static float slicePreviewGain (float masterVolume) noexcept;
 
     juce::LinearSmoothedValue<float>& getOutputFade() noexcept { return outputFade; }
+    /** The short ramp into the silence of a restore and out of any silent stretch. */
+    const SilenceRamp& getSilenceRamp() const noexcept { return silenceRamp; }
+    static constexpr double silenceRampSeconds = 0.01;
     juce::LinearSmoothedValue<float>& getFilePreviewGain() noexcept { return filePreviewGain; }
 
 private:
@@ -369,8 +404,9 @@ private:
     void startPreviewDecode (const juce::String& path);
 
     // Sample hand-over: one pending sample per slot, installed by the audio thread. The audio
-    // thread owns installedSlots; replaced samples go into retiredSamples and are freed on the
-    // message thread after the engines no longer hold views on them.
+    // thread owns installedSlots and is the one writer of the step sampler's views; replaced
+    // samples go into retiredSamples and are freed on the message thread by the publication it
+    // asks for, after the engines no longer hold views on them.
     std::array<std::atomic<SampleSlot*>, numSampleSlots> pendingSlots {};
     std::array<std::atomic<SampleSlot*>, numSampleSlots> installedSlots {};
     moodycamel::ReaderWriterQueue<SampleSlot*> retiredSamples { 64 };
@@ -380,7 +416,7 @@ private:
     juce::AudioBuffer<float>* filePreviewBuffer = nullptr; // audio thread
     moodycamel::ReaderWriterQueue<juce::AudioBuffer<float>*> retiredPreviews { 16 };
     int filePreviewPosition = 0;
-    juce::ThreadPool previewDecoder { 1 };
+    JobThread previewDecoder;
     juce::LinearSmoothedValue<float> filePreviewGain { 0.0f };
 
     // Region preview: the request travels as one packed atomic, so slot, position and count are
@@ -393,10 +429,20 @@ private:
 
     juce::LinearSmoothedValue<float> outputFade { 0.0f }; // audio thread after prepare
 
-    // The state restore asks the audio thread to silence the output and later to fade it in
-    // again; the smoother itself is only touched by the audio thread (and by prepare).
-    enum OutputFadeCommand { noFadeCommand, fadeToSilence, fadeInFromSilence };
-    std::atomic<int> outputFadeCommand { noFadeCommand };
+    // A restore never cuts the output: while it asks for silence (restoreMute, restoreQueued)
+    // the engine plays on under `silenceRamp` until that has reached 0, and only then do the
+    // blocks go silent and the step engine's voices stop. At its end the restore asks for the
+    // fade-in (`outputFadeInRequested`), which the audio thread starts once the output is
+    // silent; every silent stretch ends with `silenceRamp` rising again. The ramp and the two
+    // plain flags are only touched by the audio thread (and by prepare).
+    std::atomic<bool> outputFadeInRequested { false };
+    SilenceRamp silenceRamp;
+    bool fadeInPending = false;        // a requested fade-in waits for the silence
+    bool voicesStoppedForSilence = false;
+
+    /** Steps the silence ramp for a block; true when the block is to be silent (the ramp has
+        reached 0 while silence is asked for). */
+    bool rampTowardsSilence() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessor)
 };

@@ -1,5 +1,7 @@
 #include "core/ZvParamBase.h"
 
+#include <cmath>
+
 ZvParamBase::ZvParamBase (juce::AudioProcessor& owner)
     : treeState (owner, &undoManager, "ZELMO2", createParameterLayout())
 {
@@ -51,7 +53,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZvParamBase::createParameter
 
 void ZvParamBase::setParameterValue (int index, float value)
 {
-    if (! juce::isPositiveAndBelow (index, ParameterTable::numParameters))
+    // A NaN or an infinity (a damaged stored value) never reaches a parameter, which a host
+    // would read back and automate.
+    if (! juce::isPositiveAndBelow (index, ParameterTable::numParameters) || ! std::isfinite (value))
         return;
 
     if (auto* p = parameters[(size_t) index])

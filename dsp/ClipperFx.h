@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Remembered.h"
 #include "dsp/ScratchDryWetMixer.h"
 #include "dsp/ZvClip.h"
 #include "dsp/TptOnePole.h"
@@ -38,6 +39,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     juce::dsp::ProcessorChain<juce::dsp::Gain<float>, ZvClip, TptOnePole<float>> stages;
     ScratchDryWetMixer mixer { 64 };
+    Remembered wetShare;
     juce::SmoothedValue<float> tone { 0.99f };
     float toneRange[2] { 100.0f, 21000.0f };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CompressorMeterSink.h"
+#include "model/CompressorMeterSink.h"
 #include "CurveFilterHelpers.h"
 #include "ScratchDryWetMixer.h"
 

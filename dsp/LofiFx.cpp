@@ -142,7 +142,7 @@ void ZvBitCrusher::reset()
 
 void ZvBitCrusher::setDrive (float x)
 {
-    const float h = std::pow (juce::jlimit (1e-6f, 1.0f, x), 1.5f);
+    const float h = driveCurve (x, [] (float v) { return std::pow (juce::jlimit (1e-6f, 1.0f, v), 1.5f); });
     const float o = type == 2 ? 0.85f : 0.33f;
     const float m = juce::jmax (0.2f, h * (1.0f - o) + o);
     preGain.setGainLinear (m);
@@ -399,7 +399,7 @@ void LofiFx::setParameters (const LofiSettings& s)
     crusher.setDrive (juce::jlimit (1e-5f, 1.0f, s.crusherLevel));
     crusher.setBits (juce::jlimit (1e-5f, 1.0f, s.bitDepth));
 
-    const float wet = std::pow (juce::jlimit (0.0f, 1.0f, s.mix), 1.5f);
+    const float wet = wetShare (s.mix, [] (float m) { return std::pow (juce::jlimit (0.0f, 1.0f, m), 1.5f); });
     mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, wet));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFilterHelpers.h"
+#include "Remembered.h"
 #include "ScratchDryWetMixer.h"
 #include "StereoLanes.h"
 #include "dsp/TptOnePole.h"
@@ -77,6 +78,7 @@ private:
     int type = 0;
     float s1[2] {}, s2[2] {}, y[2] {};
     juce::SmoothedValue<float> bitDepth;
+    Remembered driveCurve;
     juce::dsp::Gain<float> preGain, postGain;
     juce::Random noiseGenerator;
     juce::HeapBlock<float> noiseStorage;
@@ -135,6 +137,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     LofiChain chain;
     ScratchDryWetMixer mixer; // no dry delay: the shaping adds no latency
+    Remembered wetShare;
     juce::SmoothedValue<float> highPassValue { 0.1f }, lowPassValue { 0.99f };
     float highPassRange[2] { 20.0f, 1500.0f };
     float lowPassRange[2] { 100.0f, 21000.0f };

@@ -85,12 +85,11 @@ void PhaseRamp::restart() noexcept
     hostLock = true;
 }
 
-bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
+template <typename Sink>
+void PhaseRamp::run (int n, Sink&& out) noexcept
 {
-    if (n <= 0 || block.getNumChannels() == 0)
-        return true;
-
-    auto* out = block.getChannelPointer (0);
+    // out (i, value) is given each sample's output as a function that computes it (the silent
+    // step's sink computes nothing); out.addOffset (n, o) adds an offset to the stored phases.
     const auto o = offset;
 
     if (countdown <= 0)
@@ -109,12 +108,12 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
                 if (v > 1.0f)
                     v -= 1.0f;
                 p = v;
-                out[i] = v;
+                out (i, [v] { return v; });
             });
             phase = p;
 
             if (o != 0.0f)
-                phase_ramp::addOffset (out, n, o);
+                out.addOffset (n, o);
 
             phase -= std::floor (phase);
         }
@@ -123,7 +122,7 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 phase = juce::jmin (phase + inc, oneShotLimit);
-                out[i] = phase;
+                out (i, [this] { return phase; });
             }
 
             if (phase >= oneShotLimit)
@@ -138,18 +137,20 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
                 if (v > 1.0f)
                     v -= 1.0f;
                 phase = v;
-                auto w = juce::jmin (v + o, o + oneShotLimit);
-                if (w > 1.0f)
-                    w -= 1.0f;
-                out[i] = w;
+                out (i, [this, v, o]
+                {
+                    auto w = juce::jmin (v + o, o + oneShotLimit);
+                    if (w > 1.0f)
+                        w -= 1.0f;
+                    return w;
+                });
             }
 
             if (phase >= oneShotLimit)
                 finished = true;
             phase = juce::jmin (phase, oneShotLimit);
         }
-
-        return true;
+        return;
     }
 
     auto nextIncrement = [this]
@@ -170,7 +171,7 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 phase = std::fmod (phase + nextIncrement(), 1.0f);
-                out[i] = phase;
+                out (i, [this] { return phase; });
             }
         }
         else
@@ -178,7 +179,7 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 phase += nextIncrement();
-                out[i] = std::fmod (phase + o, 1.0f);
+                out (i, [this, o] { return std::fmod (phase + o, 1.0f); });
             }
             phase -= std::floor (phase);
         }
@@ -188,7 +189,7 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
         for (int i = 0; i < n; ++i)
         {
             phase = juce::jmin (phase + nextIncrement(), oneShotLimit);
-            out[i] = phase;
+            out (i, [this] { return phase; });
         }
     }
     else
@@ -196,10 +197,75 @@ bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
         for (int i = 0; i < n; ++i)
         {
             phase += nextIncrement();
-            out[i] = std::fmod (juce::jmin (o + oneShotLimit, phase), 1.0f);
+            out (i, [this, o] { return std::fmod (juce::jmin (o + oneShotLimit, phase), 1.0f); });
         }
         phase = juce::jmin (phase, oneShotLimit);
     }
+}
 
+namespace phase_ramp
+{
+    struct Store
+    {
+        float* out;
+        template <typename Value>
+        void operator() (int i, Value&& value) const noexcept   { out[i] = value(); }
+        void addOffset (int n, float o) const noexcept          { phase_ramp::addOffset (out, n, o); }
+    };
+
+    struct Discard
+    {
+        template <typename Value>
+        void operator() (int, Value&&) const noexcept {}
+        void addOffset (int, float) const noexcept {}
+    };
+}
+
+bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
+{
+    if (n <= 0 || block.getNumChannels() == 0)
+        return true;
+
+    run (n, phase_ramp::Store { block.getChannelPointer (0) });
     return true;
+}
+
+void PhaseRamp::advance (int n) noexcept
+{
+    if (n > 0)
+        run (n, phase_ramp::Discard {});
+}
+
+void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
+{
+   #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+    const auto steady = [] (const PhaseRamp& r) { return r.countdown <= 0 && ! r.oneShot; };
+    if (n > 0 && steady (a) && steady (b))
+    {
+        a.steadyIncrement = a.targetIncrement;
+        b.steadyIncrement = b.targetIncrement;
+        // v = p + inc; v > 1 ? v - 1 : v, as v - (1 or +0), which is v itself for +0.
+        const auto inc = _mm_setr_ps (a.steadyIncrement, b.steadyIncrement, 0.0f, 0.0f);
+        const auto one = _mm_set1_ps (1.0f);
+        auto p = _mm_setr_ps (a.phase, b.phase, 0.0f, 0.0f);
+        const auto step = [&] { const auto v = _mm_add_ps (p, inc); p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one)); };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            step();
+            step();
+            step();
+            step();
+        }
+        for (; i < n; ++i)
+            step();
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, p);
+        a.phase = lanes[0] - std::floor (lanes[0]);
+        b.phase = lanes[1] - std::floor (lanes[1]);
+        return;
+    }
+   #endif
+    a.advance (n);
+    b.advance (n);
 }

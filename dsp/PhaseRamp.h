@@ -20,6 +20,9 @@ public:
     void restart() noexcept;
 
     bool fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept;
+    /** What fillBlock() of n samples leaves behind (phase, glide, end of a one-shot), without
+        the phases written. */
+    void advance (int n) noexcept;
 
     bool oneShot = false;
     bool finished = false;
@@ -37,4 +40,12 @@ public:
     float offset = 0.0f;
     float steadyIncrement = 0.0f;
     float oneShotLimit = 0.9999f;
+
+private:
+    template <typename Sink>
+    void run (int n, Sink&& out) noexcept;
 };
+
+/** a.advance (n) and b.advance (n); two steady cycling ramps step together in the lanes of one
+    vector, each lane with the scalar steps' operations. */
+void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept;

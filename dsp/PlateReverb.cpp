@@ -1,5 +1,7 @@
 #include "dsp/PlateReverb.h"
 #include "dsp/CurveFilterHelpers.h"
+#include "dsp/Glide.h"
+#include "dsp/ReservedMemory.h"
 #include "dsp/RingDelay.h"
 #include "dsp/SendDelayBlocks.h"
 
@@ -199,8 +201,7 @@ void ModulatedAPF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 void ModulatedAPF_For_Reverb::reset()
 {
     std::fill (data.get(), data.get() + mask + 1, 0.0f);
-    lfoPhase = 0.0f;
-    updateCounter = 0;
+    restartSweep();
 }
 
 void ModulatedAPF_For_Reverb::updateReadPosition() noexcept
@@ -228,10 +229,9 @@ float ModulatedAPF_For_Reverb::processSample (float x) noexcept
     return v - gain * w;
 }
 
-void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+template <typename Span>
+void ModulatedAPF_For_Reverb::sweep (int n, Span&& span) noexcept
 {
-    const auto size = mask + 1;
-    const auto g = gain;
     for (int done = 0; done < n;)
     {
         advancePhase();
@@ -239,12 +239,22 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
             updateReadPosition();
 
         // This sample and the ones before the next move of the read position share it.
-        const auto span = juce::jmin (updateCounter, n - done);
-        advanceModulatedApfPhase (lfoPhase, lfoIncrement, span - 1);
-        updateCounter -= span - 1;
+        const auto count = juce::jmin (updateCounter, n - done);
+        advanceModulatedApfPhase (lfoPhase, lfoIncrement, count - 1);
+        updateCounter -= count - 1;
+        span (done, count);
+        done += count;
+    }
+}
 
+void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+{
+    const auto size = mask + 1;
+    const auto g = gain;
+    sweep (n, [&] (int done, int count)
+    {
         const auto f = fraction;
-        for (int end = done + span; done < end;)
+        for (int end = done + count; done < end;)
         {
             // A run wraps none of the three positions; it is shorter than the delay (at most
             // 64 samples), so its writes never reach its reads.
@@ -265,7 +275,13 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
             writePosition = (writePosition + run) & mask;
             done += run;
         }
-    }
+    });
+}
+
+void ModulatedAPF_For_Reverb::advanceSilent (int n) noexcept
+{
+    // processBlock() less the samples.
+    sweep (n, [this] (int, int count) { writePosition = (writePosition + count) & mask; });
 }
 
 void ModulatedAPF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -285,6 +301,9 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int 
     mask = juce::nextPowerOfTwo (ringSize + juce::jmax (0, ahead)) - 1;
     mirrored = juce::jmin (mask + 1, juce::jmax (0, ahead) + juce::jmax (0, reach));
     data.calloc ((size_t) (mask + 1 + mirrored));
+    // The pre-delay keeps its contents across resets, so no clear touches its pages before
+    // the audio thread's writes sweep through them.
+    makeResident (data.get(), sizeof (float) * (size_t) (mask + 1 + mirrored));
     writePosition = 0;
     pending = 0;
     taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
@@ -424,11 +443,16 @@ float DattoroDiffuser::preDelayInSamples (float setting) const noexcept
 
 void DattoroDiffuser::reset()
 {
-    bandLimitState = 0.0f;
     stage1.reset();
     stage2.reset();
     stage3.reset();
     stage4.reset();
+    resetSilent();
+}
+
+void DattoroDiffuser::resetSilent()
+{
+    bandLimitState = 0.0f;
 
     // After a reset the pre-delay sits at the stored setting at once, so that an unchanged
     // setting keeps its time across transport restarts and re-prepares.
@@ -506,6 +530,16 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
 
     if (numChannels >= 2)
         juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
+}
+
+void DattoroDiffuser::advanceSilent (int n) noexcept
+{
+    // process() less the samples: the mono sum, the pre-delay's reads, the band limit and the
+    // all-passes turn +0 into +0 and write +0 where +0 stands (where the rings stand makes no
+    // difference to what they read). The pre-delay's glide, stepped per sample piece by piece,
+    // comes to the same as n steps.
+    if (prepared)
+        advanceGlide (preDelay, n);
 }
 
 //==============================================================================
@@ -587,7 +621,6 @@ void DattoroTank::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void DattoroTank::reset()
 {
-    crossFeedLeft = crossFeedRight = 0.0f;
     allPassLeft.reset();
     allPassRight.reset();
     modAllPassLeft.reset();
@@ -596,6 +629,14 @@ void DattoroTank::reset()
     lineB.reset();
     lineC.reset();
     lineD.reset();
+    resetSilent();
+}
+
+void DattoroTank::resetSilent()
+{
+    crossFeedLeft = crossFeedRight = 0.0f;
+    modAllPassLeft.restartSweep();
+    modAllPassRight.restartSweep();
     dampingLeft = dampingRight = 0.0f;
 }
 
@@ -606,7 +647,7 @@ void DattoroTank::setDamping (float x)
 
 void DattoroTank::setDecay (float x)
 {
-    decay.setTargetValue (std::pow (x, 0.4f) * 0.8895f + 0.11f);
+    decay.setTargetValue (decayCurve (x, [] (float v) { return std::pow (v, 0.4f) * 0.8895f + 0.11f; }));
 }
 
 void DattoroTank::setModulation (float rateHz, float depth)
@@ -689,6 +730,35 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
     {
         m1[i] = shiftFor (m1[i], g, depthC);
         m2[i] = shiftFor (m2[i], g, depthD);
+    }
+}
+
+void DattoroTank::advanceSilent (int n, bool running) noexcept
+{
+    // process() less the samples: every line, all-pass and filter of the loop turns +0 into
+    // +0 (the decay and the gains are positive), so the cross feeds and dampings stay +0, and
+    // where the rings stand makes no difference to what they read. Standing, the all-passes'
+    // sweeps are left too: a reset restarts them.
+    if (modulationBlock.getNumChannels() != 2)
+        return;
+    n = juce::jmin (n, (int) modulationBlock.getNumSamples());
+    if (n <= 0)
+        return;
+
+    if (dampingAmount.isSmoothing())
+        updateDampingCutoff (dampingAmount.getNextValue());
+
+    const auto q = modulationRate.getNextValue();
+    ramp1.setRate (q);
+    ramp2.setRate (0.7f * q);
+    advancePhaseRamps (ramp1, ramp2, n);
+    advanceGlide (modulationDepth, n);
+    decay.getNextValue();
+
+    if (running)
+    {
+        modAllPassLeft.advanceSilent (n);
+        modAllPassRight.advanceSilent (n);
     }
 }
 

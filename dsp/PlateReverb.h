@@ -5,6 +5,7 @@
 // at every sample rate.
 
 #include "dsp/PhaseRamp.h"
+#include "dsp/Remembered.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -134,6 +135,13 @@ public:
         samples, and between two moves the reads lie far enough back for the loop to vectorise. */
     void processBlock (float* samples, int n) noexcept;
 
+    /** processBlock() of n samples of +0 into a ring of +0 (whose writes and outputs are +0):
+        the sweep and the write position move as there. */
+    void advanceSilent (int n) noexcept;
+
+    /** The sweep from its start, as reset() leaves it (without clearing the ring). */
+    void restartSweep() noexcept    { lfoPhase = 0.0f; updateCounter = 0; }
+
 private:
     void advancePhase() noexcept
     {
@@ -143,6 +151,10 @@ private:
     }
 
     void updateReadPosition() noexcept;
+    /** The sweep over n samples: span (first, count) for each stretch that shares a read
+        position. */
+    template <typename Span>
+    void sweep (int n, Span&& span) noexcept;
 
     float sampleRate = 1000.0f;
     float delayTime = 0.0f;
@@ -282,6 +294,14 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
+    /** process() of n samples of +0 while it holds nothing but +0 (which it then gives): the
+        pre-delay's glide moves as there. */
+    void advanceSilent (int n) noexcept;
+
+    /** reset() of a diffuser whose rings hold nothing but +0: all but the clearing of the
+        all-passes, which where they stand makes no difference to what they read. */
+    void resetSilent();
+
     /** x in 0..1 (clamped by the caller): 0..0.5 s along the exponential curve. */
     void setPreDelay (float x);
 
@@ -328,6 +348,15 @@ public:
     /** Transport start: both modulation ramps restart at phase 0 with their target rates. */
     void restartModulation() noexcept;
 
+    /** process() of n samples of +0 on two channels while it holds nothing but +0 (which it
+        then gives): its glides and modulation move as there; with `running` false, only those
+        that a reset keeps. */
+    void advanceSilent (int n, bool running) noexcept;
+
+    /** reset() of a tank whose lines and all-passes hold nothing but +0: all but clearing
+        them, which where they stand makes no difference to what they read. */
+    void resetSilent();
+
     float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
     float getDampingCutoff() const noexcept         { return dampingCutoff; }
     float getDampingTop() const noexcept;
@@ -353,6 +382,7 @@ private:
     juce::HeapBlock<char> modulationStorage;
     juce::dsp::AudioBlock<float> modulationBlock;
     juce::SmoothedValue<float> decay, dampingAmount, modulationRate, modulationDepth;
+    Remembered decayCurve;
 
     // The loop is run in pieces no longer than its shortest feedback path (the modulated
     // all-passes' 666 samples), stage by stage over each piece.

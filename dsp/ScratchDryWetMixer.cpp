@@ -40,13 +40,18 @@ void ScratchDryWetMixer::setDryDelay (float samples) noexcept
 
 void ScratchDryWetMixer::keepDryHistory (size_t channel, const float* src, size_t n) noexcept
 {
-    // The ring's write as in delayDry: the last (at most ring size) samples at their positions.
+    // The ring's write as in delayDry: the last (at most ring size) samples at their positions,
+    // sample i of the block at slot position + 1 + i, as two contiguous copies.
     auto* ring = dryRing.get() + channel * (size_t) (dryRingMask + 1);
-    auto position = dryRingPosition[channel];
+    const auto position = dryRingPosition[channel];
     const auto mask = dryRingMask;
     const auto size = (size_t) mask + 1;
-    for (size_t i = n > size ? n - size : 0; i < n; ++i)
-        ring[(position + 1 + (int) i) & mask] = src[i];
+    const auto count = juce::jmin (n, size);
+    const auto* from = src + (n - count);
+    const auto first = (size_t) ((position + 1 + (int) (n - count)) & mask);
+    const auto run = juce::jmin (count, size - first);
+    std::copy (from, from + run, ring + first);
+    std::copy (from + run, from + count, ring);
     dryRingPosition[channel] = (position + (int) n) & mask;
 }
 

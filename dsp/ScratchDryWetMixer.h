@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstring>
+
 /** Dry/wet blender with the mixing rules and smoothed gains of juce::dsp::DryWetMixer, whose dry
     samples wait in a block lent by its owner instead of a buffer of its own (so several cores
     that run one after another can share one scratch buffer), and whose ramp time is settable.
@@ -37,7 +39,15 @@ public:
         targets, clears the dry delay line and empties the FIFO. */
     void reset();
 
-    void setWetMixProportion (float newMix)    { mix = newMix; update(); }
+    /** An unchanged mix leaves the gains' targets as they are, so it computes nothing. */
+    void setWetMixProportion (float newMix)
+    {
+        if (std::memcmp (&newMix, &mix, sizeof mix) != 0)
+        {
+            mix = newMix;
+            update();
+        }
+    }
     void setMixingRule (int newRule)           { rule = newRule; update(); }
     /** Takes effect at the next reset. */
     void setRampSeconds (double seconds)       { rampSeconds = seconds; }

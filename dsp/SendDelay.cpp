@@ -4,6 +4,8 @@
 #include "dsp/VectorMath.h"
 
 #include <cmath>
+#include <utility>
+#include <mutex>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -13,17 +15,104 @@
 void SendDelayLine::allocate (int numChannels, int capacityInSamples)
 {
     jassert (numChannels <= 2);
-    capacity = juce::jmax (4, capacityInSamples);
+    channels = juce::jlimit (1, 2, numChannels);
+    maximumCapacity = juce::jmax (4, capacityInSamples);
+    stride = (size_t) maximumCapacity;
+    reserved.reserve (0);
     // Not cleared: reads only reach samples written since the last clear, so the pages of a
     // long line are touched only as far as the delay actually runs.
-    data.malloc ((size_t) juce::jlimit (1, 2, numChannels) * (size_t) capacity);
+    fixed.malloc ((size_t) channels * stride);
+    next = resident = answeredOffer = answeredExtent = maximumCapacity;
+    offered = takenUp = extent = maximumCapacity;
+    length[0] = length[1] = maximumCapacity;
+    clear();
+}
+
+void SendDelayLine::reserve (int numChannels, int maximumCapacityIn, int capacity)
+{
+    jassert (numChannels <= 2);
+    channels = juce::jlimit (1, 2, numChannels);
+    maximumCapacity = juce::jmax (4, maximumCapacityIn);
+    // Each channel's ring starts on a page of its own, so that its pages are its own to hand back.
+    const auto page = ReservedFloats::pageFloats();
+    stride = ((size_t) maximumCapacity + page - 1) / page * page;
+    fixed.free();
+    if (reserved.size() != (size_t) channels * stride)
+        reserved.reserve ((size_t) channels * stride);
+    else
+        reserved.release (0, reserved.size());
+    resident = 0;
+    next = juce::jlimit (4, maximumCapacity, capacity);
+    provide (next);
+    takenUp = extent = answeredOffer = answeredExtent = next;
+    length[0] = length[1] = next;
     clear();
 }
 
 void SendDelayLine::clear() noexcept
 {
-    writePos[0] = writePos[1] = 0;
-    written[0] = written[1] = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        writePos[c] = written[c] = 0;
+        length[c] = boundary[c] = next;
+    }
+}
+
+void SendDelayLine::settle (int c) noexcept
+{
+    if (written[c] == writePos[c] && (next > length[c] || writePos[c] < next))
+        length[c] = next; // not wrapped since the clear: the samples sit at the ring's start
+    boundary[c] = next < length[c] && writePos[c] < next ? next : length[c];
+}
+
+void SendDelayLine::takeOffer() noexcept
+{
+    const auto o = offered.load (std::memory_order_acquire);
+    if (o != next)
+    {
+        next = o;
+        for (int c = 0; c < 2; ++c)
+            settle (c);
+    }
+
+    // The answer changes when the offer does and when a ring has changed its length.
+    const auto reach = juce::jmax (juce::jmax (length[0], length[1]), next);
+    if (reach != answeredExtent || o != answeredOffer)
+    {
+        answeredExtent = reach;
+        answeredOffer = o;
+        extent.store (reach, std::memory_order_relaxed);
+        takenUp.store (o, std::memory_order_release);
+    }
+}
+
+int SendDelayLine::provide (int capacity) noexcept
+{
+    if (reserved.get() == nullptr)
+        return resident;
+
+    const auto want = juce::jlimit (4, maximumCapacity, capacity);
+    if (want > resident)
+    {
+        for (int c = 0; c < channels; ++c)
+            reserved.touch ((size_t) c * stride + (size_t) resident, (size_t) c * stride + (size_t) want);
+        resident = want;
+    }
+    offered.store (want, std::memory_order_release);
+
+    // Once the audio thread has taken this offer up, it touches nothing beyond its extent or
+    // the offer again until a longer one comes.
+    if (takenUp.load (std::memory_order_acquire) == want)
+    {
+        const auto keep = juce::jmax (want, extent.load (std::memory_order_relaxed));
+        if (keep < resident)
+        {
+            for (int c = 0; c < channels; ++c)
+                reserved.release ((size_t) c * stride + (size_t) keep, (size_t) c * stride + (size_t) resident);
+            resident = keep;
+        }
+    }
+    return resident;
 }
 
 void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
@@ -73,13 +162,15 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     timeBlock.clear();
     modulationBuffer.setSize (2, (int) maxBlock, false, false, true);
 
-    // The line holds the longest time any tempo down to 5 BPM can ask for, so nothing is ever
-    // resized at a transport start; the tempo-dependent limit only clamps the read.
-    const auto longest = juce::jmax ((double) spec.sampleRate * (double) longestTime, 2048.0);
-    const auto capacity = (int) std::nearbyint (longest) + 129;
-    if (capacity != delayLine.getCapacity())
-        delayLine.allocate (2, capacity);
-    delayLine.clear();
+    // The line reserves room for the longest time any tempo down to 5 BPM can ask for and
+    // holds in memory what the present tempo can reach; the message thread gives it more or
+    // less as the tempo changes (serviceMemory), so nothing is allocated on the audio thread.
+    const auto longest = lineLengthFor (1.0f / 5.0f);
+    const auto capacity = quantisedLength (lineLengthFor (settings.tempoReciprocal), longest);
+    const std::lock_guard<std::mutex> guard (memoryGuard);
+    delayLine.reserve (2, longest, capacity);
+    offeredLength = capacity;
+    wantedLength = capacity;
     updateMaxDelay();
 
     stereoBuffer.prepare (spec);
@@ -114,25 +205,62 @@ void SendDelayCore::reset()
     feedbackSample[0] = feedbackSample[1] = 0.0f;
     drive.reset();
     ducker.reset();
-    stereoBuffer.reset();
-    lfo.reset();
+    lfo.reset(); // (the stereo buffer, which nothing writes, stays as its prepare cleared it)
     timeBlock.clear();
     updateMaxDelay();
     refresh = true;
+    clear = true;
+}
+
+float SendDelayCore::maximumTimeFor (float tempoReciprocal) noexcept
+{
+    return juce::jmax (juce::jmin (tempoReciprocal, 1.0f / 5.0f) * 360.0f * 1.5f, 1.5f);
+}
+
+int SendDelayCore::lineLengthFor (float tempoReciprocal) const noexcept
+{
+    // The longest delay's samples and the margin the reads and pieces need.
+    const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTimeFor (tempoReciprocal), 2048.0));
+    return (int) n + 129;
+}
+
+int SendDelayCore::quantisedLength (int samples, int longest) noexcept
+{
+    // Steps of at least an eighth, so that a tempo that glides asks for a new length rarely.
+    const auto step = juce::jmax ((int) ReservedFloats::pageFloats(), juce::nextPowerOfTwo (samples) / 8);
+    return juce::jmin (longest, (samples + step - 1) / step * step);
+}
+
+int SendDelayCore::serviceMemory() noexcept
+{
+    // A prepare on another thread is making the line anew: the next turn sees it.
+    std::unique_lock<std::mutex> guard (memoryGuard, std::try_to_lock);
+    if (! guard.owns_lock())
+        return -1;
+
+    const auto longest = delayLine.getMaximumCapacity();
+    const auto wanted = quantisedLength (wantedLength.load (std::memory_order_relaxed), longest);
+    // A longer line at once; a shorter one once the tempo asks for at most half.
+    if (wanted > offeredLength || wanted * 2 <= offeredLength)
+        offeredLength = wanted;
+    return delayLine.provide (offeredLength);
 }
 
 void SendDelayCore::updateMaxDelay()
 {
-    const auto reciprocal = juce::jmin (settings.tempoReciprocal, 1.0f / 5.0f);
-    maximumTime = juce::jmax (reciprocal * 360.0f * 1.5f, 1.5f);
+    maximumTime = maximumTimeFor (settings.tempoReciprocal);
     const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
     maximumDelay = juce::jmin ((float) (n - 16.0), (float) (delayLine.getCapacity() - 1));
+
+    const auto wanted = lineLengthFor (settings.tempoReciprocal);
+    if (wanted != wantedLength.load (std::memory_order_relaxed))
+        wantedLength.store (wanted, std::memory_order_relaxed);
 }
 
 void SendDelayCore::updateTiming (int numSamples)
 {
-    // The limit follows the present tempo: the line is long enough for every tempo, so a tempo
-    // change needs no prepare or reset to take full effect.
+    // The limit follows the present tempo; a longer line for a slower one comes from the
+    // message thread, and the reads stay within the line until it has arrived.
     updateMaxDelay();
 
     const float t = settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal)
@@ -172,23 +300,93 @@ void SendDelayCore::updateParameters (int numSamples)
     drive.setDrive (juce::jlimit (0.000001f, 1.0f, settings.drive));
 
     const auto m = settings.modRate;
-    const auto rateHz = std::abs ((std::pow (300.0f, m) - 1.0f) / 299.0f * 19.95f + 0.05f);
+    const auto rateHz = rateCurve (m, [] (float v) { return std::abs ((std::pow (300.0f, v) - 1.0f) / 299.0f * 19.95f + 0.05f); });
     lfo.setRate (rateHz * lfo.inverseSampleRate);
 
     modulationDepth.setTargetValue (settings.modDepth * 0.5f);
     refresh = false;
 }
 
+template <typename Piece>
+void SendDelayCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
+{
+    delayLine.takeOffer();
+    forEachPreparedPiece (block, sideChain, timeBlock.getNumSamples(), std::forward<Piece> (piece));
+}
+
 void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
-    const auto maxBlock = timeBlock.getNumSamples();
-    const auto n = block.getNumSamples();
-    for (size_t start = 0; start < n; start += maxBlock)
+    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
     {
-        const auto len = juce::jmin (maxBlock, n - start);
-        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        processPiece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
+        processPiece (b, side);
+    });
+}
+
+void SendDelayCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                   bool running)
+{
+    jassert (clear);
+    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        silentPiece ((int) b.getNumSamples(), (int) juce::jmin (b.getNumChannels(), (size_t) 2), side, running);
+    });
+}
+
+void SendDelayCore::silentPiece (int n, int c, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
+{
+    // processPiece step by step for an input of +0 into a clear delay. What it skips leaves +0
+    // as +0: the line's reads of +0 interpolate to +0 (where the line stands makes no difference
+    // to what it reads, so its writes of +0 are left out), the filters' states stay +0, the
+    // feedback saturates +0 to +0, the drive shapes +0 to +0 and the ducking scales it by a
+    // gain of at least 0. What keeps time is stepped the same way; while the transport stands,
+    // only what a reset at its start keeps (the glides of the settings and the drive's curve).
+    if (n <= 0 || c <= 0)
+        return;
+
+    updateParameters (running ? n : 0);
+    advanceGlide (inputGain, n);
+    feedbackGain.getNextValue();
+    advanceGlide (modulationDepth, n);
+    drive.advance ((size_t) n);
+
+    const bool ducking = settings.duckSensitivity > 0.0f;
+    if (ducking)
+    {
+        ducker.setSensitivity (settings.duckSensitivity);
+        ducker.setRelease (settings.duckRelease);
+    }
+    if (! running)
+        return;
+
+    if (ducking)
+        duckLevel (sideChain);
+    else
+        ducker.reset();
+
+    lfo.advance (n, (int) modulationBuffer.getNumChannels());
+    glideTimes (n);
+}
+
+void SendDelayCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideChain) noexcept
+{
+    if (sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+        ducker.computeGain (sideChain);
+}
+
+void SendDelayCore::glideTimes (int n) noexcept
+{
+    auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
+    if (snapTime)
+    {
+        timeSmoother.reset ((double) timeSub.getSample (0, 0));
+        return;
+    }
+
+    // The piece's time is one value across it (updateTiming fills it).
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* t = timeSub.getChannelPointer ((size_t) ch);
+        timeSmoother.processConstant (ch, (double) t[0], t, n);
     }
 }
 
@@ -199,6 +397,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     if (n <= 0 || c <= 0)
         return;
 
+    clear = false;
     updateParameters (n);
 
     // The input fades in once after a prepare; its target is always 1, which leaves every
@@ -220,8 +419,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
     {
         ducker.setSensitivity (settings.duckSensitivity);
         ducker.setRelease (settings.duckRelease);
-        if (sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
-            ducker.computeGain (sideChain);
+        duckLevel (sideChain);
     }
 
     juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
@@ -235,20 +433,8 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         scaleByGlidingAmount (modulationDepth, m0, m1, n);
     }
 
+    glideTimes (n);
     auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
-    if (snapTime)
-    {
-        timeSmoother.reset ((double) timeSub.getSample (0, 0));
-    }
-    else
-    {
-        // The piece's time is one value across it (updateTiming fills it).
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* t = timeSub.getChannelPointer ((size_t) ch);
-            timeSmoother.processConstant (ch, (double) t[0], t, n);
-        }
-    }
 
     // Delay per channel and sample, written over the modulation values.
     const auto depthTarget = modulationDepth.getTargetValue();

@@ -131,6 +131,14 @@ void ZvOverDrive::processBlockInChunks (juce::dsp::AudioBlock<float> block)
     }
 }
 
+void ZvOverDrive::advance (size_t numSamples) noexcept
+{
+    // processBlockInChunks' curve updates, less the shaping.
+    if (remainingSteps > 0)
+        for (size_t pos = 0; pos < numSamples; pos += 64)
+            updateDriveCurve();
+}
+
 //==============================================================================
 ZvDucker_Engine::ZvDucker_Engine()
     : sensitivityCurve ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128)

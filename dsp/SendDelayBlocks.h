@@ -17,6 +17,22 @@ inline float zvFastExp (float e) noexcept
          / ((((e - 20.0f) * e + 180.0f) * e - 840.0f) * e + 1680.0f);
 }
 
+/** A send's block in pieces of at most `maxBlock` samples (hosts keep blocks within the prepared
+    size; a longer one is run in pieces of that size), each with the same stretch of the side
+    chain, as far as it reaches: piece (block, sideChain). */
+template <typename Piece>
+inline void forEachPreparedPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                  size_t maxBlock, Piece&& piece)
+{
+    const auto n = block.getNumSamples();
+    for (size_t start = 0; start < n; start += maxBlock)
+    {
+        const auto len = juce::jmin (maxBlock, n - start);
+        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
+        piece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
+    }
+}
+
 /** Calls step (i) for i = 0 .. n - 1, four calls to a turn of the loop: a serial recurrence then
     pays the loop's count and branch once in four samples. */
 template <typename Index, typename Step>
@@ -73,6 +89,9 @@ public:
     /** New drive 0..1 (callers clamp it); the stage works with 0.8 x the value. */
     void setDrive (float x);
     void processBlockInChunks (juce::dsp::AudioBlock<float> block);
+    /** What processBlockInChunks() of numSamples leaves behind (the drive's glide), for a block
+        whose shaped samples are all +0 (as +0 comes out). */
+    void advance (size_t numSamples) noexcept;
     void updateDriveCurve();
 
     static float shape (float v) noexcept

@@ -1,6 +1,7 @@
 #include "dsp/SendReverb.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -40,6 +41,7 @@ void SendReverbCore::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     diffuser.prepare (stereo);
     tank.prepare (stereo);
+    clear = true; // every line made anew
     outputGain.prepare (stereo);
     outputGain.setRampDurationSeconds (0.01);
     chorus.prepare (stereo);
@@ -59,11 +61,24 @@ void SendReverbCore::reset()
     const auto steps = (int) std::floor (spec.sampleRate * 0.0004);
     highPassControl.reset (steps);
     lowPassControl.reset (steps);
-    chorus.reset();
+    // A clear reverb's rings hold +0 already: clearing them again (at every transport start)
+    // would only cost the memory traffic.
+    if (clear)
+        chorus.resetSilent();
+    else
+        chorus.reset();
     std::fill (std::begin (highPassState), std::end (highPassState), 0.0f);
     std::fill (std::begin (lowPassState), std::end (lowPassState), 0.0f);
-    diffuser.reset();
-    tank.reset();
+    if (clear)
+    {
+        diffuser.resetSilent();
+        tank.resetSilent();
+    }
+    else
+    {
+        diffuser.reset();
+        tank.reset();
+    }
     outputGain.reset();
     ducker.reset();
 }
@@ -85,7 +100,7 @@ void SendReverbCore::updateParameters()
 
     outputGain.setGainDecibels (juce::jlimit (0.0f, 1.0f, s.gain) * 24.0f - 12.0f);
 
-    const auto rateHz = modulationRateHz (s.modRate);
+    const auto rateHz = rateCurve (s.modRate, [] (float v) { return modulationRateHz (v); });
     chorus.setRate (rateHz);
 
     const auto p = juce::jlimit (0.0f, 1.0f, s.modDepth);
@@ -93,17 +108,28 @@ void SendReverbCore::updateParameters()
     tank.setModulation (rateHz, p);
 }
 
+template <typename Piece>
+void SendReverbCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece)
+{
+    forEachPreparedPiece (block, sideChain, (size_t) juce::jmax (1u, spec.maximumBlockSize), std::forward<Piece> (piece));
+}
+
 void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    // Hosts keep blocks within the prepared size; a longer one is run in pieces of that size.
-    const auto maxBlock = (size_t) juce::jmax (1u, spec.maximumBlockSize);
-    const auto n = block.getNumSamples();
-    for (size_t start = 0; start < n; start += maxBlock)
+    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
     {
-        const auto len = juce::jmin (maxBlock, n - start);
-        const auto sideLen = start < sideChain.getNumSamples() ? juce::jmin (len, sideChain.getNumSamples() - start) : (size_t) 0;
-        processPiece (block.getSubBlock (start, len), sideChain.getSubBlock (juce::jmin (start, sideChain.getNumSamples()), sideLen));
-    }
+        processPiece (b, side);
+    });
+}
+
+void SendReverbCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                    bool running)
+{
+    jassert (clear);
+    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+    {
+        silentPiece (b, side, running);
+    });
 }
 
 void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
@@ -119,30 +145,20 @@ void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
     }
 }
 
-void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendReverbCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
-        return;
-
-    auto stereo = block.getSubsetChannelBlock (0, 2);
-    updateParameters();
-
-    const bool ducking = settings.duckSensitivity > 0.0f;
-    if (ducking && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
+    if (settings.duckSensitivity > 0.0f && sideChain.getNumChannels() > 0 && sideChain.getNumSamples() > 0)
         ducker.computeGain (sideChain); // with the sensitivity and release of the previous block
+}
 
-    juce::dsp::ProcessContextReplacing<float> ctx (stereo);
-    filterInput (stereo);
-    diffuser.process (ctx);
-    chorus.process (ctx);
-    tank.process (ctx);
-    outputGain.process (ctx);
-
-    if (ducking)
+void SendReverbCore::duckGain (juce::dsp::AudioBlock<float>* wet)
+{
+    if (settings.duckSensitivity > 0.0f)
     {
         ducker.setSensitivity (settings.duckSensitivity);
         ducker.setRelease (settings.duckRelease);
-        ducker.applyGain (stereo);
+        if (wet != nullptr)
+            ducker.applyGain (*wet);
         duckingActive = true;
     }
     else if (duckingActive)
@@ -150,4 +166,52 @@ void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juc
         ducker.reset();
         duckingActive = false;
     }
+}
+
+void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+{
+    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
+        return;
+
+    clear = false;
+    auto stereo = block.getSubsetChannelBlock (0, 2);
+    updateParameters();
+    duckLevel (sideChain);
+
+    juce::dsp::ProcessContextReplacing<float> ctx (stereo);
+    filterInput (stereo);
+    diffuser.process (ctx);
+    chorus.process (ctx);
+    tank.process (ctx);
+    outputGain.process (ctx);
+    duckGain (&stereo);
+}
+
+void SendReverbCore::silentPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                  bool running)
+{
+    // processPiece step by step for an input of +0 into a clear reverb: the filters, the
+    // diffuser, the chorus and the tank give +0 and write +0 where +0 stands (where a ring
+    // stands makes no difference to what it reads), and the output gain and the ducking scale
+    // it by gains of at least 0. What keeps time is stepped the same way, a gliding output gain
+    // on the block of +0 itself; while the transport stands, only what a reset at its start
+    // keeps (the glides of the settings and the tank's modulation).
+    if (block.getNumChannels() < 2 || block.getNumSamples() == 0)
+        return;
+
+    auto stereo = block.getSubsetChannelBlock (0, 2);
+    const auto n = (int) stereo.getNumSamples();
+    updateParameters();
+    if (running)
+        duckLevel (sideChain);
+
+    tank.advanceSilent (n, running);
+    if (running)
+    {
+        diffuser.advanceSilent (n);
+        chorus.advanceSilent (n, 2);
+        if (outputGain.isSmoothing())
+            outputGain.process (juce::dsp::ProcessContextReplacing<float> (stereo));
+    }
+    duckGain (nullptr);
 }

@@ -5,6 +5,7 @@
 // gain of -12..+12 dB and ducking against the dry signal.
 
 #include "dsp/PlateReverb.h"
+#include "dsp/Remembered.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TptOnePole.h"
 #include "dsp/ZvChorus.h"
@@ -44,6 +45,21 @@ public:
     /** Replaces the two-channel send block by the wet signal; sideChain (the dry output) drives
         the ducking. */
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+
+    /** True while everything the reverb holds is +0, as after a prepare: nothing but +0 has
+        come in since (a reset keeps the pre-delay's contents, and so keeps this as it is). A
+        block of +0 then comes out as +0, and processSilent() may stand for processStepMode(). */
+    bool isClear() const noexcept                       { return clear; }
+
+    /** processStepMode() of a block whose samples are all +0, while the reverb is clear: the
+        block stays as it is (+0, which is what comes out), and the glides, the modulation and
+        the ducking's level advance as processStepMode() would leave them, without the
+        per-sample signal work. With `running` false (the transport stands) only what the reset
+        at the transport's start keeps is advanced, so that the reverb plays the same after
+        that reset. */
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                        bool running = true);
+
     void updateParameters();
 
     /** Transport start: the tank's modulation ramps restart. */
@@ -68,6 +84,13 @@ public:
 
 private:
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    void silentPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
+    template <typename Piece>
+    void forEachPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, Piece&& piece);
+    /** The ducking of a piece: the level from the side chain, with the settings of the piece
+        before, and the gain applied with this piece's settings (`wet`: what to apply it to). */
+    void duckLevel (const juce::dsp::AudioBlock<const float>& sideChain);
+    void duckGain (juce::dsp::AudioBlock<float>* wet);
     void updateHighPassCutoff (float u) noexcept;
     void updateLowPassCutoff (float u) noexcept;
     void filterInput (juce::dsp::AudioBlock<float> stereo) noexcept;
@@ -81,7 +104,9 @@ private:
     juce::dsp::Gain<float> outputGain;
     DattoroTank tank;
     ZvChorus chorus;
+    Remembered rateCurve;
     bool duckingActive = false;
+    bool clear = true;
     ZvDucker_Engine ducker;
     juce::SmoothedValue<float> highPassControl { 0.1f }, lowPassControl { 0.99f };
     float lowPassTop = lowPassRange[1]; // the range's top, limited for the sample rate

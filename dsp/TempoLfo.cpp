@@ -133,3 +133,35 @@ void TempoLfo::render (juce::dsp::AudioBlock<float> block, int numSamples)
 
     phase -= std::floor (phase);
 }
+
+void TempoLfo::advance (int numSamples, int numChannels) noexcept
+{
+    // render() step by step, less the stores.
+    if (numSamples <= 0 || numChannels == 0)
+        return;
+
+    if (! rate.isSmoothing())
+    {
+        const auto inc = rate.getCurrentValue();
+        steadyIncrement = inc;
+        auto p = phase;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            p += inc;
+            if (p > 1.0f)
+                p -= 1.0f;
+        }
+        phase = p;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            phase = wrapPhase (phase + rate.getNextValue());
+    }
+
+    advanceGlide (phaseOffset, numSamples);
+    if (numChannels == 2 && stereoOffset.getTargetValue() != 0.0f)
+        advanceGlide (stereoOffset, numSamples);
+
+    phase -= std::floor (phase);
+}

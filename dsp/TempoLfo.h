@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Glide.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -30,6 +32,10 @@ public:
     /** Fills channel 0 (and channel 1 when the block has exactly two channels) with numSamples
         phases from the block's start. */
     void render (juce::dsp::AudioBlock<float> block, int numSamples);
+
+    /** What render() of numSamples into a block of numChannels leaves behind (the phase and the
+        glides), without the phases written. */
+    void advance (int numSamples, int numChannels) noexcept;
 
     bool synced = false;
     juce::SmoothedValue<float> rate;

@@ -41,7 +41,13 @@ void ZvChorus::applyParameters()
 {
     lfo.setRate (std::abs (rateHz) * lfo.inverseSampleRate);
     lfoAmountSmoother.setTargetValue (lfoAmount * 0.99999f);
-    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
+    const auto wet = juce::jlimit (0.0f, 1.0f, mix);
+    if (wet != mixerTarget)
+    {
+        mixerTarget = wet;
+        mixerGlideLeft = (int) std::ceil (0.05 * sampleRate) + 1;
+    }
+    mixer.setWetMixProportion (wet);
     for (auto& s : centreDelaySmoothers)
         s.setTargetValue (centreDelayMs);
     for (auto& s : feedbackSmoothers)
@@ -69,6 +75,8 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
     feedbackSmoothers.resize (spec.numChannels);
     feedbackState.resize (spec.numChannels, 0.0f);
     lfoBuffer.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize), false, false, true);
+    silence.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize));
+    silence.clear();
 
     applyParameters();
     reset();
@@ -76,9 +84,15 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ZvChorus::reset()
 {
-    std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
     delayLine.reset();
-    mixer.reset();
+    resetSilent();
+}
+
+void ZvChorus::resetSilent()
+{
+    std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
+    mixer.reset(); // its gains stand at their targets
+    mixerGlideLeft = 0;
     lfo.reset();
 
     const auto steps = (int) std::floor (sampleRate * 0.05);
@@ -138,6 +152,7 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
 
     auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
     mixer.pushDrySamples (block);
+    mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
 
     if (numChannels == 2)
     {
@@ -254,4 +269,34 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
 
     block.multiplyBy (1.3f);
     mixer.mixWetSamples (block);
+}
+
+void ZvChorus::advanceSilent (int numSamples, int channels) noexcept
+{
+    // process() less the samples: the filters, the line and the blend turn +0 into +0 and the
+    // line takes +0 where +0 stands; the feedback state becomes the feedback gain times +0.
+    const auto numChannels = juce::jmin ((size_t) channels, (size_t) 2, feedbackState.size());
+    const auto n = (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples(),
+                                     (size_t) silence.getNumSamples());
+    if (numChannels == 0 || n <= 0)
+        return;
+
+    if (mixerGlideLeft > 0)
+    {
+        juce::dsp::AudioBlock<float> zeros (silence);
+        zeros = zeros.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
+        mixer.pushDrySamples (zeros);
+        mixer.mixWetSamples (zeros);
+        mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
+    }
+
+    lfo.advance (n, lfoBuffer.getNumChannels());
+    advanceGlide (lfoAmountSmoother, n);
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        advanceGlide (centreDelaySmoothers[c], n);
+        advanceGlide (feedbackSmoothers[c], n);
+        feedbackState[c] = feedbackSmoothers[c].getCurrentValue() * 0.0f;
+        delayLine.position ((int) c) = (delayLine.position ((int) c) + n) & delayLine.getMask();
+    }
 }

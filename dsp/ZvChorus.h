@@ -31,6 +31,15 @@ public:
     void setHighpass (float value);
     void applyParameters();
 
+    /** reset() of a chorus whose line holds nothing but +0 (see advanceSilent): all but the
+        clearing of the line, which where it stands makes no difference to what it reads. */
+    void resetSilent();
+
+    /** process() of n samples of +0 on `numChannels` channels while it holds nothing but +0
+        (which it then gives): the glides, the modulation, the mixer's glide and the line's
+        write positions move as there. */
+    void advanceSilent (int n, int numChannels) noexcept;
+
     float getRateHz() const noexcept            { return rateHz; }
     float getLfoAmount() const noexcept         { return lfoAmount; }
     float getFeedback() const noexcept          { return feedback; }
@@ -55,6 +64,11 @@ private:
     juce::SmoothedValue<float> lfoAmountSmoother;
     std::vector<juce::SmoothedValue<float>> feedbackSmoothers;
     juce::dsp::DryWetMixer<float> mixer;
+    // The mixer's gains glide for 50 ms after a change of the mix; its glides are its own, so a
+    // silent step runs the mixer (on +0) until that time has passed.
+    float mixerTarget = -1.0f;
+    int mixerGlideLeft = 0;
+    juce::AudioBuffer<float> silence;
     std::vector<float> feedbackState;
     juce::AudioBuffer<float> lfoBuffer;
     TptOnePole<float> lowpass;

@@ -22,6 +22,12 @@ namespace
 
 float ZvClip::hardClipAntiderivative (float x, float p) noexcept
 {
+    // Between the ceilings the curve is the identity, whose average over the step is the mean
+    // of its ends: exact in one rounding, where the difference quotient of the integrals is
+    // within a unit of the last place of it.
+    if (std::abs (x) <= hardCeiling && std::abs (p) <= hardCeiling)
+        return 0.5f * (x + p);
+
     // In double precision: the difference quotient cancels badly in float for small steps.
     const auto dx = (double) x - (double) p;
     if (std::abs (dx) < 1.0e-7)
@@ -36,7 +42,8 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
     // and selected per lane. The operations per sample are those of the scalar form (the
     // integral of -v equals that of v bit for bit, so one branch serves both signs), so the
     // result has the same bits; the last samples of a run that does not fill four lanes take
-    // the scalar form.
+    // the scalar form. Four samples whose steps all stay between the ceilings (the usual case
+    // below the ceiling) need only the mean of each step, and no integral.
     using F4 = float __attribute__ ((vector_size (16)));
     using D2 = double __attribute__ ((vector_size (16)));
     using Bits2 = long long __attribute__ ((vector_size (16)));
@@ -86,13 +93,34 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
     F4 lastGroup { 0.0f, 0.0f, 0.0f, previous };
     D2 lastHigh = high (lastGroup);
     D2 lastIntegralHigh = integral (lastHigh);
+    bool integralsKnown = true; // lastHigh and lastIntegralHigh belong to lastGroup
     size_t i = 0;
+
+    using Bits4 = int __attribute__ ((vector_size (16)));
+    const auto magnitude4 = [] (F4 v) noexcept { return (F4) ((Bits4) v & 0x7fffffff); };
 
     for (; i + 4 <= n; i += 4)
     {
         F4 x;
         std::memcpy (&x, data + i, sizeof (x));
         const F4 p = shiftIn (lastGroup, x);
+        const F4 mean = 0.5f * (x + p);
+        const auto inside = (magnitude4 (x) <= cf) & (magnitude4 (p) <= cf);
+
+        if (inside[0] & inside[1] & inside[2] & inside[3])
+        {
+            std::memcpy (data + i, &mean, sizeof (mean));
+            lastGroup = x;
+            integralsKnown = false;
+            continue;
+        }
+
+        if (! integralsKnown)
+        {
+            lastHigh = high (lastGroup);
+            lastIntegralHigh = integral (lastHigh);
+            integralsKnown = true;
+        }
 
         const D2 xLow = low (x), xHigh = high (x);
         const D2 pLow = __builtin_shufflevector (lastHigh, xLow, 1, 2);
@@ -108,11 +136,11 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
         const D2 quotientLow = (integralLow - previousIntegralLow) / dxLow;
         const D2 quotientHigh = (integralHigh - previousIntegralHigh) / dxHigh;
 
-        const F4 held = hold (0.5f * (x + p));
+        const F4 held = hold (mean);
 
         const D2 outLow = magnitude (dxLow) < 1.0e-7 ? low (held) : quotientLow;
         const D2 outHigh = magnitude (dxHigh) < 1.0e-7 ? high (held) : quotientHigh;
-        const F4 out = narrow (outLow, outHigh);
+        const F4 out = inside ? mean : narrow (outLow, outHigh);
         std::memcpy (data + i, &out, sizeof (out));
 
         lastGroup = x;

@@ -38,11 +38,11 @@ inline juce::dsp::ProcessSpec slotStereoSpec (const juce::dsp::ProcessSpec& spec
     return { spec.sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2 };
 }
 
-/** The 2x half-band polyphase IIR oversampler of the pulse modulator and the wavefolder, sized
-    for two channels and the largest block the host announced. */
-inline std::unique_ptr<juce::dsp::Oversampling<float>> makeSlotOversampler (const juce::dsp::ProcessSpec& spec)
+/** The 2x half-band polyphase IIR oversampler of the pulse modulator, the wavefolder and the
+    ladder, sized for `channels` channels and the largest block the host announced. */
+inline std::unique_ptr<juce::dsp::Oversampling<float>> makeSlotOversampler (const juce::dsp::ProcessSpec& spec, size_t channels = 2)
 {
-    auto o = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) 2);
+    auto o = std::make_unique<juce::dsp::Oversampling<float>> (channels);
     o->addOversamplingStage (juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, 0.06f, -70.0f, 0.075f, -60.0f);
     o->initProcessing ((size_t) juce::jmax (1u, spec.maximumBlockSize));
     return o;

@@ -1,5 +1,7 @@
 #include "engine/GridMode_Engine.h"
 
+#include "model/TreeRead.h"
+
 #include <cmath>
 
 GridSeq_Engine::GridSeq_Engine (MasterData* d) : chainer (d, false)
@@ -82,9 +84,10 @@ void GridMode_Engine::updateTrackSounds (int track)
         return;
 
     const auto prefix = juce::String ("D_") + juce::String::charToString ((juce::juce_wchar) ('A' + track)) + "_";
-    const int slot = node.getProperty (prefix + "slu", -1);
-    const double p1 = node.getProperty (prefix + "slp1", -1.0);
-    const double p2 = node.getProperty (prefix + "slp2", -1.0);
+    // Stored numbers: NaN and infinities read as the defaults, which play nothing.
+    const int slot = TreeRead::varInt (node, prefix + "slu", -1);
+    const double p1 = TreeRead::varNumber (node, prefix + "slp1", -1.0);
+    const double p2 = TreeRead::varNumber (node, prefix + "slp2", -1.0);
     if (slot < 0 || p1 < 0.0 || p2 < 0.0)
         return;
 

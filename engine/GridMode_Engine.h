@@ -4,10 +4,10 @@
 // and the send delay and reverb of grid-mode data. It is prepared and reset with the main engine
 // and not processed.
 //
-// Threads: setSampleSlots runs where the host prepares and on the message thread (the
-// processor's publication of new samples); updateTrackSounds and attachState on the message
-// thread. The grid sampler guards its slot table and sounds with a lock that the audio thread
-// never takes (nothing on the audio thread reads them in this edition).
+// Threads: setSampleSlots, updateTrackSounds and attachState run on the message thread (the
+// processor's publication of new samples). The grid sampler guards its slot table and sounds
+// with a lock that the audio thread never takes (nothing on the audio thread reads them in this
+// edition).
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/ShaperTables.h"

@@ -91,10 +91,20 @@ void MasterChain::process (juce::AudioBuffer<float>& buffer)
 
 void MasterChain::process (juce::dsp::AudioBlock<float> block)
 {
+    process (block, false, true);
+}
+
+bool MasterChain::process (juce::dsp::AudioBlock<float> block, bool knownSilent, bool running)
+{
+    juce::ignoreUnused (running);
     updateParameters();
 
     if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
-        return;
+        return knownSilent;
+
+    // A chain whose stages are all off passes its input through.
+    if (! (eqOn || compressorOn || clipperOn) && knownSilent)
+        return true;
 
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
@@ -104,4 +114,5 @@ void MasterChain::process (juce::dsp::AudioBlock<float> block)
         compressor.process (context);
     if (clipperOn)
         clipper.process (context);
+    return false;
 }

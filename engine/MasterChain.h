@@ -39,6 +39,10 @@ public:
     /** updateParameters, then the enabled stages over every channel and sample of the buffer. */
     void process (juce::AudioBuffer<float>& buffer);
     void process (juce::dsp::AudioBlock<float> block);
+    /** process(); for a block of +0 (`knownSilent`) whose stages that are on all hold nothing
+        but +0, their silent steps instead (they give +0): returns true then. `running`: the
+        transport plays (see the stages' silent steps). */
+    bool process (juce::dsp::AudioBlock<float> block, bool knownSilent, bool running);
 
     /** The record this chain reads (step or grid master settings). */
     const CompMeterRecord* getSettingsRecord() const noexcept;

@@ -11,7 +11,7 @@
 //   the record's juce::Value, whose listeners (the editor's display) then run as usual. The
 //   same timer restores the history's reserved room if a reader released it.
 
-#include "dsp/CompressorMeterSink.h"
+#include "model/CompressorMeterSink.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

@@ -72,3 +72,10 @@ void SendFX_Delay::processStepMode (juce::dsp::AudioBlock<float> block, const ju
     updateParameters();
     core.processStepMode (block, sideChain);
 }
+
+void SendFX_Delay::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                  bool running)
+{
+    updateParameters();
+    core.processSilent (block, sideChain, running);
+}

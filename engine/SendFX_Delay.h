@@ -33,6 +33,10 @@ public:
         processStepMode (block, juce::dsp::AudioBlock<const float> (sideChain));
     }
 
+    /** processStepMode() of a send block of +0 while the delay is clear (SendDelayCore). */
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
+    bool isClear() const noexcept               { return core.isClear(); }
+
     /** Copies the live settings and the tempo into the delay for the next block (called first
         by processStepMode). */
     void updateParameters();

@@ -59,3 +59,10 @@ void SendFX_Reverb::processStepMode (juce::dsp::AudioBlock<float> block, const j
     updateParameters();
     core.processStepMode (block, sideChain);
 }
+
+void SendFX_Reverb::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
+                                  bool running)
+{
+    updateParameters();
+    core.processSilent (block, sideChain, running);
+}

@@ -27,6 +27,9 @@ public:
     /** Replaces the two-channel reverb send block by the wet signal; sideChain is the dry
         output, against which the return is ducked. */
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
+    /** processStepMode() of a send block of +0 while the reverb is clear (SendReverbCore). */
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
+    bool isClear() const noexcept               { return core.isClear(); }
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<float>& sideChain)
     {
         processStepMode (block, juce::dsp::AudioBlock<const float> (sideChain));

@@ -94,12 +94,6 @@ void StepMode_Engine::reset()
         gate->reset();
 }
 
-void StepMode_Engine::setSampleSlots (const SlotViews& slots) noexcept
-{
-    sampler.setSampleSlots (slots);
-    samplesChanged = true;
-}
-
 void StepMode_Engine::updateUnitLevel() noexcept
 {
     const auto p = juce::jlimit (0, 31, data.stepData.playingPattern);
@@ -128,8 +122,6 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     // Before prepare the buffers are empty: there is nothing to render into.
     if (n <= 0 || ! warmUp.processBlockAndCheck (n))
         return;
-
-    samplesChanged = false;
 
     // A buffer that no one wrote to since it was last cleared still holds its zeros: clearing it
     // again would only cost the memory traffic, which is most of what an idle block does.
@@ -166,17 +158,28 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     const bool stopped = ! data.isPlaying;
 
     // A stage a gate leaves out gives its silent input (+0 or -0) as its output, and adding
-    // that to a buffer leaves the buffer as it is.
-    bool unitsSilent = false;
+    // that to a buffer leaves the buffer as it is. A stage that holds nothing takes a block of
+    // +0 by its silent step and gives +0; with the transport stopped its output is then left
+    // out as a gate's would be (adding +0 would only turn a -0 into +0), while it plays the
+    // output takes it as it took the stage's own.
+    bool unitsSilent = false, unitsStepped = false;
     {
         float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
         unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
         if (! unitsSilent)
         {
-            synthBufferZeros = 0;
-            unitFx.process (juce::dsp::ProcessContextReplacing<float> (unitBlock));
-            unitGate.ran (unitBlock);
+            unitsStepped = unitFx.process (unitBlock, voicesSilent, ! stopped);
+            if (unitsStepped)
+            {
+                unitGate.ranSilent (n);
+                unitsSilent = stopped;
+            }
+            else
+            {
+                synthBufferZeros = 0;
+                unitGate.ran (unitBlock);
+            }
         }
     }
 
@@ -191,7 +194,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
             r[i] *= g;
         }
     }
-    else if (! unitsSilent) // silence scaled by a level of 0 or more stays silence
+    else if (! unitsSilent && ! unitsStepped) // silence scaled by a level of 0 or more stays silence
     {
         synthBufferZeros = 0;
         synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
@@ -214,25 +217,30 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
                              + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        // Only while the transport is stopped: while it plays, the sends' modulation and glides
-        // advance with every sample, so that a render does not depend on where blocks begin.
-        delaySilent = delayGate.skip (stopped, voicesSilent, delayBlock);
-        if (! delaySilent)
+        // A send is left out by its gate only while the transport is stopped: while it plays,
+        // the sends' modulation and glides advance with every sample, so that a render does not
+        // depend on where blocks begin. A send that holds nothing takes a block of +0 by its
+        // silent step, which keeps that time without the signal work; the voices leave an
+        // unused send bus at +0. Returns whether the send's output may be left out.
+        const auto runSend = [&] (auto& send, IdleGate& gate, juce::dsp::AudioBlock<float> block)
         {
+            if (gate.skip (stopped, voicesSilent, block))
+                return true;
+            if (send.isClear() && (voicesSilent || IdleGate::isPositiveZero (block)))
+            {
+                send.processSilent (block, side, ! stopped);
+                gate.ranSilent (n);
+                return stopped;
+            }
             sendBufferZeros = 0;
-            sendDelay.processStepMode (delayBlock, side);
-            delayGate.ran (delayBlock);
-        }
+            send.processStepMode (block, side);
+            gate.ran (block);
+            return false;
+        };
+        delaySilent = runSend (sendDelay, delayGate, delayBlock);
 
         float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
-        juce::dsp::AudioBlock<float> reverbBlock (reverbSend, 2, (size_t) n);
-        reverbSilent = reverbGate.skip (stopped, voicesSilent, reverbBlock);
-        if (! reverbSilent)
-        {
-            sendBufferZeros = 0;
-            sendReverb.processStepMode (reverbBlock, side);
-            reverbGate.ran (reverbBlock);
-        }
+        reverbSilent = runSend (sendReverb, reverbGate, juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n));
     }
 
     if (! reverbSilent)
@@ -247,11 +255,19 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
     masterChain.updateParameters();
     float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
     juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
-    outputSilent = masterGate.skip (stopped, masterBlock);
+    const auto outputZero = IdleGate::isPositiveZero (masterBlock);
+    outputSilent = masterGate.skip (stopped, outputZero, masterBlock);
     if (! outputSilent)
     {
-        masterChain.process (masterBlock);
-        masterGate.ran (masterBlock);
+        if (masterChain.process (masterBlock, outputZero, ! stopped))
+        {
+            masterGate.ranSilent (n);
+            outputSilent = true;
+        }
+        else
+        {
+            masterGate.ran (masterBlock);
+        }
     }
 }
 

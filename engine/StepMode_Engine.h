@@ -49,7 +49,6 @@ public:
     /** Ages the held notes by n samples and drops those that have run out. */
     void ageHeldNotes (int n) noexcept;
 
-    void setSampleSlots (const SlotViews& slots) noexcept;
     void setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept { sampler.setSlotView (slot, view); }
     void stopVoicesUsingSlot (int slot) noexcept { sampler.stopVoicesUsingSlot (slot); }
 
@@ -67,14 +66,15 @@ public:
     bool wasOutputSilent() const noexcept { return outputSilent; }
 
     std::atomic<bool> stopAllRequest { false };
-    std::atomic<bool> samplesChanged { false };
 
 private:
-    // The message thread's turn also builds the engines the step-effect slots switch to.
+    // The message thread's turn also builds the engines the step-effect slots switch to and
+    // sizes the send delay's line for the present tempo.
     void timerCallback() override
     {
         warmUp.timerFired();
         stepFx.prepareSuccessors();
+        sendDelay.getCore().serviceMemory();
     }
     void updateUnitLevel() noexcept;
 

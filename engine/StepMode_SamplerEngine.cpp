@@ -190,11 +190,6 @@ void StepMode_SamplerEngine::setSendBlock (juce::dsp::AudioBlock<float> block) n
             v->setSendBlock (block);
 }
 
-void StepMode_SamplerEngine::setSampleSlots (const SlotViews& slots) noexcept
-{
-    slotViews = slots;
-}
-
 void StepMode_SamplerEngine::setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept
 {
     if (juce::isPositiveAndBelow (slot, numSlots))

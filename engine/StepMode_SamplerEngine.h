@@ -1,8 +1,9 @@
 #pragma once
 
 // Threads: noteOn, handleController, the stop operations, setSendBlock and setSlotView run on the
-// audio thread and never allocate; the constructor, prepare and setSampleSlots run on the
-// message thread while no audio is processed.
+// audio thread and never allocate; the constructor and prepare run while no audio is processed.
+// The slot views are the constructor's until setSlotView replaces one: after construction only
+// the audio thread writes them.
 
 #include "engine/StepMode_SamplerVoice.h"
 #include "model/MasterData.h"
@@ -67,8 +68,6 @@ public:
     /** The shared six-channel send block: 0-1 send A, 2-3 send B, 4-5 the rendering voice's scratch. */
     void setSendBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Copies all eight views; voices read them from the next block on. */
-    void setSampleSlots (const SlotViews& slots) noexcept;
     /** Replaces one slot's view (audio thread, at a sample hand-over). */
     void setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept;
     const SlotViews& getSlotViews() const noexcept { return slotViews; }

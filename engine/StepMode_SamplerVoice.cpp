@@ -229,9 +229,11 @@ void StepMode_SamplerVoice::startNote (int midiNoteNumber, float, juce::Synthesi
     // 2. The step's slice.
     const StepEntry entry = rec.steps[stepPosition];
     // The start and end markers a and b are fractions of the slice, read within 0..1 as the
-    // start/end editor shows them.
+    // start/end editor shows them; the slice's own start and end are fractions of the sample (-1
+    // for none), every one the editor writes within -1..1, and limited to it the positions below
+    // stay inside the int range whatever a damaged state holds.
     const auto b = juce::jlimit (0.0f, 1.0f, entry.valueB), a = juce::jlimit (0.0f, 1.0f, entry.valueA);
-    const auto e = entry.sliceEnd, s = entry.sliceStart;
+    const auto e = juce::jlimit (-1.0f, 1.0f, entry.sliceEnd), s = juce::jlimit (-1.0f, 1.0f, entry.sliceStart);
     sampleSlot = juce::jlimit (0, numSlots - 1, entry.sampleSlot);
     const auto frames = slotViews != nullptr ? (int) (*slotViews)[(size_t) sampleSlot].getNumSamples() : 0;
     sampleLength = (float) (frames - 1);
@@ -460,15 +462,16 @@ void StepMode_SamplerVoice::updateParameters (int, int)
 
     // 11. Sends, scaled by the unit's output level curve.
     const auto m = syncTable->lookup (28, rec.trackVolume);
+    const auto sendCurve = [] (float x) { return std::pow (x, 1.1f); };
     if (first && stepSendA >= 0.0f)
         sendA.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendA * m, 0.0f), 1.1f));
     else if (stepSendA < 0.0f)
-        sendA.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendDelay) * m, 1.1f));
+        sendA.setTargetValue (sendALevel (juce::jlimit (0.0f, 0.9999999f, rec.sendDelay) * m, sendCurve));
 
     if (first && stepSendB >= 0.0f)
         sendB.setCurrentAndTargetValue (std::pow (juce::jmax (stepSendB * m, 0.0f), 1.1f));
     else if (stepSendB < 0.0f)
-        sendB.setTargetValue (std::pow (juce::jlimit (0.0f, 0.9999999f, rec.sendReverb) * m, 1.1f));
+        sendB.setTargetValue (sendBLevel (juce::jlimit (0.0f, 0.9999999f, rec.sendReverb) * m, sendCurve));
 
     // 12.
     newNote = false;

@@ -3,6 +3,7 @@
 // Threads: every operation but prepare runs on the audio thread inside the synthesiser's lock and
 // never allocates; prepare and the constructor run on the message thread while no audio runs.
 
+#include "dsp/Remembered.h"
 #include "dsp/ShaperTables.h"
 #include "dsp/SyncDivisionTable.h"
 #include "engine/EnvelopeGenerator.h"
@@ -295,6 +296,7 @@ private:
     // Smoothers
     juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f },
                                killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
+    Remembered sendALevel, sendBLevel; // the sends' level curve, computed when the level moves
 
     // Reading, filter, envelope, pan and drive
     SamplerVoiceCore core;

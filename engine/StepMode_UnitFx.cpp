@@ -1,5 +1,6 @@
 #include "engine/StepMode_UnitFx.h"
 
+#include "dsp/IdleGate.h"
 #include "model/MasterData.h"
 
 StepMode_UnitFx::StepMode_UnitFx (MasterData* dataIn, int unitIndex)
@@ -137,7 +138,24 @@ void StepMode_UnitFx::updateParameters()
 void StepMode_UnitFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     updateParameters();
+    processStages (context);
+}
 
+bool StepMode_UnitFx::process (juce::dsp::AudioBlock<float> block, bool knownSilent, bool running)
+{
+    juce::ignoreUnused (running);
+    updateParameters();
+
+    // A chain whose stages are all off passes its input through.
+    if (! (tiltOn || compressorOn || lofiOn || driveOn) && (knownSilent || IdleGate::isPositiveZero (block)))
+        return true;
+
+    processStages (juce::dsp::ProcessContextReplacing<float> (block));
+    return false;
+}
+
+void StepMode_UnitFx::processStages (const juce::dsp::ProcessContextReplacing<float>& context)
+{
     for (const auto code : stageOrder)
     {
         switch (code)

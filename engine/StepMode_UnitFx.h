@@ -30,6 +30,11 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+
+    /** process(); for a block of +0 (`knownSilent`, or found so) whose stages that are on all
+        hold nothing but +0, their silent steps instead (they give +0): returns true then.
+        `running`: the transport plays (see the stages' silent steps). */
+    bool process (juce::dsp::AudioBlock<float> block, bool knownSilent, bool running);
     /** Clears the tilt EQ only; the other stages reset themselves in their own prepare. */
     void reset() override;
 
@@ -51,6 +56,7 @@ public:
 
 private:
     const SamplerFxData* currentSettings() const noexcept;
+    void processStages (const juce::dsp::ProcessContextReplacing<float>& context);
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int unit = 0;

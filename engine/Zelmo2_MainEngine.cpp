@@ -77,10 +77,11 @@ void Zelmo2_MainEngine::resetEngines() noexcept
     masterData.resyncRate = (float) cyclesPerBar;
 
     // The step engine's reset includes its clock, the insert and master chains and the sends.
+    // The grid engine and its master chain are not processed: what their prepare reset stays
+    // as it is, and resetting it again at every transport start would only cost the audio
+    // thread the clearing of their lines.
     stepEngine.reset();
     stepEngine.getStepFx().resetModulation();
-    gridEngine.reset();
-    gridMasterChain.reset();
 
     outputGain.reset();
 
@@ -413,9 +414,8 @@ void Zelmo2_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, total);
 }
 
-void Zelmo2_MainEngine::setSampleSlots (const SlotViews& slots)
+void Zelmo2_MainEngine::setGridSampleSlots (const SlotViews& slots)
 {
-    stepEngine.setSampleSlots (slots);
     gridEngine.setSampleSlots (slots);
 }
 

@@ -2,9 +2,10 @@
 
 // Threads: the audio thread calls processBlock (or syncToHost), stopVoicesOfTrack and
 // setSlotView; it never allocates, waits on a lock held through long work, logs or touches
-// files. The message thread constructs the engine, calls attachState and setSampleSlots;
+// files. The message thread constructs the engine, calls attachState and setGridSampleSlots;
 // prepare runs on the host's calling thread outside processBlock and allocates every block the
-// audio thread uses.
+// audio thread uses. The step sampler's slot views are the constructor's until setSlotView
+// replaces them: the audio thread is the one thread that writes them.
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/ShaperTables.h"
@@ -58,8 +59,10 @@ public:
     /** The step clock that restarts with the transport (owned by the step-mode engine). */
     void setStepClock (StepMode_ClockHandler* clock) noexcept { stepClock = clock; }
 
-    void setSampleSlots (const SlotViews& slots);
-    /** Audio thread: replaces one slot's view at a sample hand-over. */
+    /** Message thread: the grid engine's views (guarded by its own lock), which its track sounds
+        are copied from. */
+    void setGridSampleSlots (const SlotViews& slots);
+    /** Audio thread: replaces one slot's view in the step sampler at a sample hand-over. */
     void setSlotView (int slot, juce::dsp::AudioBlock<float> view) noexcept;
     /** Audio thread: stops every voice playing `slot` at once, without release. */
     void stopVoicesOfTrack (int slot) noexcept;

@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.presetArchive = r.archive;
     p.reloadUnitSamples();
 
+    // The sample reader thread decodes, the message thread (this one) installs.
+    while (p.isSampleReloadPending())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
     // The audio thread installs the staged samples; the publication job frees the ones it retired.
     r.renderFiniteBlock();
     p.publishSampleSlots();

@@ -6,12 +6,18 @@
 // whose settings open the editor at scale 1 on the fixture folder.
 
 #include "EditorWindowFixture.h"
+#include "HostTestFixture.h"
+#include "SampleCorpus.h"
+
+#include "../tests/corpus/DamagedSamples.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace zhost
@@ -29,6 +35,14 @@ juce::String letters (const juce::String& text)
 bool shows (const juce::String& ocr, const juce::String& expected)
 {
     return letters (ocr).contains (letters (expected));
+}
+
+/** The calling thread's CPU time so far, in milliseconds. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
 /** A tone at half level, `seconds` long, written with JUCE's writer for the file's extension. */
@@ -98,29 +112,42 @@ protected:
 
     juce::File settingsFile() const { return settingsFileIn (home); }
 
-    /** Opens the editor and waits for the browser's settings and folder (its timers at 1 s). */
-    EditorSession& open()
+    /** Opens the editor and waits until the browser lists its root folder, `firstRow` in it
+        (its settings and folder arrive from its timers at 1 s). */
+    EditorSession& open (const juce::String& firstRow = "a.wav")
     {
         session = std::make_unique<EditorSession> (loader(), HostTestConfig::get().vst3File, false);
         EXPECT_EQ (session->error(), "");
-        EditorSession::pump (1600);
+        EXPECT_TRUE (until ([&] { return shows (session->readText (treeArea), firstRow); },
+                            "the browser to list \"" + firstRow.toStdString() + "\" in its root folder"));
+        EXPECT_TRUE (showsAStillPicture());
         return *session;
+    }
+
+    /** Until the tree's row (from 0) reads `name`. */
+    ::testing::AssertionResult rowShows (int row, const juce::String& name)
+    {
+        const juce::Rectangle<float> area { treeArea.getX(), rowY (row) - 11.0f, treeArea.getWidth(), 22.0f };
+        juce::String text;
+        auto shown = until ([&] { text = session->readText (area); return shows (text, name); },
+                            "row " + std::to_string (row) + " of the tree to show \"" + name.toStdString() + "\"");
+        if (! shown)
+            shown << " (it reads \"" << text << "\")";
+        return shown;
     }
 
     void rightClick (float x, float y)
     {
         session->movePointer (x, y);
         session->pointerButton (3, true);
-        EditorSession::pump (40);
         session->pointerButton (3, false);
-        EditorSession::pump (300);
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     void doubleClick (float x, float y)
     {
-        session->click (x, y);
-        session->click (x, y);
-        EditorSession::pump (300);
+        session->doubleClick (x, y);
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     /** Pointer down, moved in steps, up: as a hand drags. */
@@ -128,36 +155,30 @@ protected:
     {
         session->movePointer (from.x, from.y);
         session->pointerButton (1, true);
-        EditorSession::pump (60);
         for (int i = 1; i <= 20; ++i)
         {
             const auto p = from + (to - from) * ((float) i / 20.0f);
             session->movePointer (p.x, p.y);
-            EditorSession::pump (25);
         }
         session->pointerButton (1, false);
-        EditorSession::pump (400);
+        EXPECT_TRUE (showsAStillPicture());
     }
 
-    /** The text in the area once it shows `expected`, or what it shows after `ms` (the tree
-        fills in as its scan thread reports). */
-    juce::String waitForText (juce::Rectangle<float> area, const juce::String& expected, int ms = 3000)
+    /** The text in the area once it shows `expected` (the tree fills in as its scan thread
+        reports), or what it shows at the deadline. */
+    juce::String waitForText (juce::Rectangle<float> area, const juce::String& expected)
     {
-        const auto start = juce::Time::getMillisecondCounter();
-        for (;;)
-        {
-            const auto text = session->readText (area);
-            if (shows (text, expected) || (int) (juce::Time::getMillisecondCounter() - start) > ms)
-                return text;
-            EditorSession::pump (200);
-        }
+        juce::String text;
+        EXPECT_TRUE (until ([&] { text = session->readText (area); return shows (text, expected); },
+                            "the browser to show \"" + expected.toStdString() + "\""));
+        return text;
     }
 
     void keys (std::initializer_list<const char*> symbols)
     {
         for (auto* k : symbols)
             session->pressKey (k);
-        EditorSession::pump (300);
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     /** An element of the plug-in's state, anywhere below its root. */
@@ -193,12 +214,10 @@ TEST_F (EditorBrowser, ListsAudioFilesNavigatesAndPreviews)
     // A click on the 1.5 s stereo file: its info, and the preview in the host's output.
     ASSERT_LT (s.outputRms(), 1.0e-6);
     s.click (rowX, rowY (0));
-    EditorSession::pump (50);
-    EXPECT_GT (s.outputRms(), 1.0e-3) << "previewed within 200 ms of the click";
+    EXPECT_TRUE (until ([&s] { return s.outputRms() > 1.0e-3; }, "the click to preview the file"));
     s.click (stopButton.x, stopButton.y);
-    EditorSession::pump (600);
-    EXPECT_LT (s.outputRms(), 1.0e-6) << "stopped";
-    const auto info = s.readText (infoArea);
+    EXPECT_TRUE (until ([&s] { return s.outputRms() < 1.0e-6; }, "the preview to stop"));
+    const auto info = waitForText (infoArea, "48000 Hz");
     for (auto* text : { "File Name:", "a", "SampleRate:", "48000 Hz", "Length:", "0 min 1.5 sec", "Channel:", "Stereo" })
         EXPECT_TRUE (shows (info, text)) << "'" << text << "' not in: " << info;
     EXPECT_EQ (stateAttribute ({}, "lastBrwsPath"), root.getFullPathName());
@@ -207,9 +226,8 @@ TEST_F (EditorBrowser, ListsAudioFilesNavigatesAndPreviews)
     // "refresh" lists a file written since.
     ASSERT_TRUE (writeTone (root.getChildFile ("i.wav"), 44100.0, 1, 0.2));
     s.click (refreshButton.x, refreshButton.y);
-    EditorSession::pump (500);
     EXPECT_TRUE (shows (waitForText (treeArea, "i.wav"), "i.wav"));
-    EditorSession::pump (500);
+    EXPECT_TRUE (showsAStillPicture());
 
     // Into the sub-folder: a file too long to read stays silent, a damaged one says so.
     doubleClick (rowX, rowY (7));
@@ -217,23 +235,22 @@ TEST_F (EditorBrowser, ListsAudioFilesNavigatesAndPreviews)
     for (auto* name : { "bad.wav", "long.wav", "loop" })
         EXPECT_TRUE (shows (inner, name)) << "'" << name << "' not in: " << inner;
     EXPECT_FALSE (shows (inner, "e.flac")) << inner;
-    EXPECT_TRUE (shows (s.readText (rootArea), "sub"));
-    EXPECT_EQ (stateAttribute ({}, "lastBrwsPath"), sub.getFullPathName());
+    EXPECT_TRUE (shows (waitForText (rootArea, "sub"), "sub"));
+    EXPECT_TRUE (until ([&] { return stateAttribute ({}, "lastBrwsPath") == sub.getFullPathName(); }, "the state to name the sub-folder"));
 
     ASSERT_LT (s.outputRms(), 1.0e-6);
     s.click (rowX, rowY (1));
-    EditorSession::pump (300);
-    EXPECT_TRUE (shows (s.readText (infoArea), "Too long to read"));
+    EXPECT_TRUE (shows (waitForText (infoArea, "Too long to read"), "Too long to read"));
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_LT (s.outputRms(), 1.0e-6);
     s.click (rowX, rowY (0));
-    EXPECT_TRUE (shows (s.readText (infoArea), "Can't load the audio file"));
+    EXPECT_TRUE (shows (waitForText (infoArea, "Can't load the audio file"), "Can't load the audio file"));
 
     // "up" goes back to the fixture folder.
     s.click (upButton.x, upButton.y);
-    EditorSession::pump (400);
     EXPECT_TRUE (shows (waitForText (treeArea, "e.flac"), "e.flac"));
-    EXPECT_TRUE (shows (s.readText (rootArea), "Samples"));
-    EXPECT_EQ (stateAttribute ({}, "lastBrwsPath"), root.getFullPathName());
+    EXPECT_TRUE (shows (waitForText (rootArea, "Samples"), "Samples"));
+    EXPECT_TRUE (until ([&] { return stateAttribute ({}, "lastBrwsPath") == root.getFullPathName(); }, "the state to name the fixture folder"));
 }
 
 TEST_F (EditorBrowser, LoadsByTheMenuAndByDraggingOntoTheWaveform)
@@ -243,37 +260,43 @@ TEST_F (EditorBrowser, LoadsByTheMenuAndByDraggingOntoTheWaveform)
 
     // Right-click a.wav: the load menu at the pointer; its second item loads unit 2.
     rightClick (rowX, rowY (0));
-    const auto menu = s.readText ({ rowX, rowY (0) - 4.0f, 260.0f, 100.0f });
+    const auto menu = waitForText ({ rowX, rowY (0) - 4.0f, 260.0f, 100.0f }, "Load into slot 2 ( empty )");
     EXPECT_TRUE (shows (menu, "Load into slot 2 ( empty )")) << menu;
     s.movePointer (900.0f, 500.0f); // no item under the pointer: the keys choose from the top
-    EditorSession::pump (200);
     keys ({ "Down", "Down", "Return" });
-    EditorSession::pump (500);
 
-    EXPECT_NEAR (s.parameter ("Z_a"), 1.0f, 1.0e-4);
-    EXPECT_EQ (stateAttribute ("unit2tree", "E_0_fname"), root.getChildFile ("a.wav").getFullPathName());
+    EXPECT_TRUE (until ([&s] { return std::abs (s.parameter ("Z_a") - 1.0f) < 1.0e-4f; }, "the load to select unit 2"));
+    EXPECT_TRUE (until ([&] { return stateAttribute ("unit2tree", "E_0_fname") == root.getChildFile ("a.wav").getFullPathName(); },
+                        "the state to name a.wav for unit 2"));
 
     // Unit button 2 now shows the waveform icon (tall dark bars on the lit body), not the dash.
-    const auto shot = s.screenshot();
     int top = 1000, bottom = -1;
-    for (int y = 6; y < 25; ++y)
-        for (int x = 258; x < 275; ++x)
-            if (shot.getPixelAt (x, y).getPerceivedBrightness() < 0.25f)
-            {
-                top = juce::jmin (top, y);
-                bottom = juce::jmax (bottom, y);
-            }
-    EXPECT_GE (bottom - top, 7) << "icon rows " << top << " to " << bottom;
+    EXPECT_TRUE (until ([&]
+    {
+        const auto shot = s.screenshot();
+        top = 1000, bottom = -1;
+        for (int y = 6; y < 25; ++y)
+            for (int x = 258; x < 275; ++x)
+                if (shot.getPixelAt (x, y).getPerceivedBrightness() < 0.25f)
+                {
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+        return bottom - top >= 7;
+    }, "unit button 2 to show the waveform icon")) << "icon rows " << top << " to " << bottom;
 
     // A row dragged onto the waveform page loads into the current unit.
     s.setParameter ("Z_a", 0.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
     drag ({ rowX, rowY (1) }, { 700.0f, 85.0f });
-    EXPECT_EQ (stateAttribute ("unit1tree", "E_0_fname"), root.getChildFile ("b.WAV").getFullPathName());
+    EXPECT_TRUE (until ([&] { return stateAttribute ("unit1tree", "E_0_fname") == root.getChildFile ("b.WAV").getFullPathName(); },
+                        "the state to name b.WAV for unit 1"));
     EXPECT_EQ (stateAttribute ("unit2tree", "E_0_fname"), root.getChildFile ("a.wav").getFullPathName());
 
     // A right-click on a file no reader opens offers no load.
     doubleClick (rowX, rowY (6));
+    EXPECT_TRUE (shows (waitForText (treeArea, "bad.wav"), "bad.wav"));
+    EXPECT_TRUE (showsAStillPicture());
     rightClick (rowX, rowY (0));
     EXPECT_FALSE (shows (s.readText ({ rowX, rowY (0) - 4.0f, 260.0f, 100.0f }), "Load into"));
     keys ({ "Escape" });
@@ -285,9 +308,8 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
 
     // "menu" > "Add Bookmark" (the first item that can be chosen while there is none).
     s.click (menuButton.x, menuButton.y);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
     keys ({ "Down", "Return" });
-    EditorSession::pump (400);
     const auto stored = [this]
     {
         const auto xml = juce::parseXML (settingsFile());
@@ -298,11 +320,12 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
                 return value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
         return juce::String ("(none)");
     };
-    EXPECT_EQ (stored(), "<Bookmark bookmark2=\"" + root.getFullPathName() + "\"/>");
+    const auto added = "<Bookmark bookmark2=\"" + root.getFullPathName() + "\"/>";
+    EXPECT_TRUE (until ([&] { return stored() == added; }, "the bookmark to be stored")) << stored();
 
     // It shows under "My Bookmark" by its folder's name.
     s.click (menuButton.x, menuButton.y);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
     keys ({ "Down", "Right" });
     keepScreenshot ("editor-browser-bookmarks");
     const auto opened = s.readText ({ 0.0f, 30.0f, 180.0f, 110.0f });
@@ -313,34 +336,34 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
 
     // "Delete Bookmark" > the first removes it.
     s.click (menuButton.x, menuButton.y);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
     keys ({ "Down", "Down", "Down", "Right", "Return" });
-    EditorSession::pump (400);
-    EXPECT_EQ (stored(), "<Bookmark/>");
+    EXPECT_TRUE (until ([&] { return stored() == "<Bookmark/>"; }, "the bookmark to be removed")) << stored();
 
     // The folder button opens JUCE's own chooser (no zenity here), found by its title.
+    auto chooserWindows = []
+    {
+        juce::ChildProcess search;
+        return search.start (juce::StringArray { "xdotool", "search", "--name", "Select Root Directory" })
+                   ? search.readAllProcessOutput().trim() : juce::String ("(xdotool did not start)");
+    };
     s.click (87.0f, 22.0f);
-    EditorSession::pump (800);
-    juce::ChildProcess search;
-    ASSERT_TRUE (search.start (juce::StringArray { "xdotool", "search", "--name", "Select Root Directory" }));
-    EXPECT_TRUE (search.readAllProcessOutput().trim().isNotEmpty()) << "no chooser window";
+    EXPECT_TRUE (until ([&] { return chooserWindows().isNotEmpty(); }, "the chooser window")) << "no chooser window";
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("editor-browser-root-chooser");
     keys ({ "Escape" });
-    juce::ChildProcess after;
-    ASSERT_TRUE (after.start (juce::StringArray { "xdotool", "search", "--name", "Select Root Directory" }));
-    EXPECT_TRUE (after.readAllProcessOutput().trim().isEmpty()) << "the chooser closes on Escape";
+    EXPECT_TRUE (until ([&] { return chooserWindows().isEmpty(); }, "the chooser to close on Escape"));
 
     // The knob dragged down lowers "brws_vol"; "auto" turns "brws_autoply" off.
     EXPECT_NEAR (settings()->getDoubleValue ("brws_vol"), 0.8, 1.0e-6);
     drag (knob, knob + juce::Point<float> (0.0f, 60.0f));
+    EXPECT_TRUE (until ([this] { return settings()->getDoubleValue ("brws_vol") < 0.7; }, "the lower volume to be stored"));
     const auto volume = settings()->getDoubleValue ("brws_vol");
-    EXPECT_LT (volume, 0.7);
     EXPECT_GE (volume, 0.0);
 
     EXPECT_TRUE (settings()->getBoolValue ("brws_autoply"));
     s.click (autoButton.x, autoButton.y);
-    EditorSession::pump (300);
-    EXPECT_FALSE (settings()->getBoolValue ("brws_autoply", true));
+    EXPECT_TRUE (until ([this] { return ! settings()->getBoolValue ("brws_autoply", true); }, "\"auto\" off to be stored"));
 
     // A new instance opens with both.
     session.reset();
@@ -348,6 +371,100 @@ TEST_F (EditorBrowser, BookmarksVolumeAndAutoGoToTheSettings)
     juce::ignoreUnused (again);
     EXPECT_NEAR (settings()->getDoubleValue ("brws_vol"), volume, 1.0e-6);
     EXPECT_FALSE (settings()->getBoolValue ("brws_autoply", true));
+}
+
+TEST_F (EditorBrowser, DamagedFilesAreRefusedOrPlayedWithoutHoldingUpTheEditor)
+{
+    // The damaged-sample corpus, twenty files a folder, numbered in the order the browser lists
+    // them; each is clicked (info row, preview) and dragged onto the waveform (load into unit 1)
+    // as a person tries them one after the other. The message thread may work at most 2 s on
+    // each, no gesture may be held up for long, and the peak memory may grow by 100 MB.
+    const auto corpus = damaged_samples::makeCorpus();
+    const auto damaged = home.getChildFile ("Damaged");
+    constexpr int perFolder = 20;
+    // Words, listed in their order, that OCR reads whole (a lone digit may read as a bar).
+    const auto folderName = [] (int n)
+    {
+        static const juce::StringArray words { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel" };
+        return words[n];
+    };
+    const int folders = ((int) corpus.size() + perFolder - 1) / perFolder;
+    ASSERT_LE (folders, 7) << "more folders than names";
+    for (int k = 0; k < (int) corpus.size(); ++k)
+    {
+        auto c = corpus[(size_t) k];
+        const auto folder = damaged.getChildFile (folderName (k / perFolder));
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        c.name = juce::String (k % perFolder).paddedLeft ('0', 2) + "-" + c.name;
+        ASSERT_TRUE (damaged_samples::writeCorpus (folder, { c }));
+    }
+    const auto good = damaged.getChildFile (folderName (folders)).getChildFile ("00-good.wav");
+    ASSERT_TRUE (good.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (writeTone (good, 44100.0, 2, 0.5));
+    {
+        juce::PropertiesFile file (settingsFile(), xmlOptions());
+        file.setValue ("brws_root", damaged.getFullPathName());
+        ASSERT_TRUE (file.save());
+    }
+
+    auto& s = open (folderName (0));
+    const juce::Point<float> waveform { 700.0f, 85.0f };
+    MismatchList slow;
+    double worstMs = 0.0, worstMb = 0.0, longestGestureMs = 0.0;
+
+    for (int g = 0; g <= folders; ++g)
+    {
+        ASSERT_TRUE (rowShows (g, folderName (g)));
+        doubleClick (rowX, rowY (g));
+        ASSERT_TRUE (rowShows (0, "00-")) << folderName (g);
+        const int count = g < folders ? juce::jmin (perFolder, (int) corpus.size() - g * perFolder) : 1;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = g < folders ? corpus[(size_t) (g * perFolder + i)].name : juce::String ("good.wav");
+            const auto residentKb = resetPeakResidentKb();
+            const auto start = std::chrono::steady_clock::now();
+            const auto cpuStart = threadCpuMs();
+
+            // Press on the row (its info, its preview), carry it to the waveform, let go: each
+            // action returns once the editor has taken it in.
+            s.movePointer (rowX, rowY (i));
+            s.pointerButton (1, true);
+            for (int step = 1; step <= 6; ++step)
+            {
+                const auto p = juce::Point<float> (rowX, rowY (i)) + (waveform - juce::Point<float> (rowX, rowY (i))) * ((float) step / 6.0f);
+                s.movePointer (p.x, p.y);
+            }
+            s.pointerButton (1, false);
+
+            // What the message thread (this one) worked on the file is its own CPU time, which a
+            // busy machine does not stretch. A wait that holds it up shows in the gesture's time
+            // instead, bounded generously: a fully busy machine takes well under a second.
+            const auto heldMs = threadCpuMs() - cpuStart;
+            const auto gestureMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            const auto grewMb = peakGrowthMb (residentKb);
+            worstMs = juce::jmax (worstMs, heldMs);
+            worstMb = juce::jmax (worstMb, grewMb);
+            longestGestureMs = juce::jmax (longestGestureMs, gestureMs);
+            if (heldMs > 2000.0 || gestureMs > 15000.0 || grewMb > 100.0)
+                slow.add (name + ": the editor worked " + juce::String (heldMs, 1) + " ms on it, the gesture took "
+                          + juce::String (gestureMs, 1) + " ms, " + juce::String (grewMb, 1) + " MB");
+        }
+
+        s.click (upButton.x, upButton.y);
+    }
+    ASSERT_TRUE (rowShows (folders, folderName (folders))) << "back in the corpus folder";
+
+    std::printf ("browser: %d damaged files, the most message-thread time on one %.1f ms, the largest peak growth %.1f MB, "
+                 "the longest gesture %.1f ms\n",
+                 (int) corpus.size(), worstMs, worstMb, longestGestureMs);
+    EXPECT_TRUE (slow.empty()) << slow.report();
+
+    // Whatever came before, the good file at the end loads: the browser, the import and the
+    // host state still work.
+    EXPECT_TRUE (until ([&] { return stateAttribute ("unit1tree", "E_0_fname") == good.getFullPathName(); },
+                        "the good file to load into unit 1"))
+        << stateAttribute ("unit1tree", "E_0_fname");
 }
 
 } // namespace editor_browser_tests

@@ -55,7 +55,7 @@ namespace editor_lane_area
     {
     protected:
         // Past the lane area's first lane choice (300 ms).
-        EditorSession& open (bool running = false) { return openSettled (running, 600); }
+        EditorSession& open (bool running = false) { return openSettled (running); }
 
         juce::String savedSelection()
         {
@@ -67,13 +67,18 @@ namespace editor_lane_area
         }
 
         /** Clicks the centre of a design area, then rests the pointer on the empty lane page
-            until the hover glow has faded (250 ms). */
+            until the hover glow has faded (250 ms) and the picture is still. */
         void clickIn (juce::Rectangle<float> area)
         {
             session->click (area.getCentreX(), area.getCentreY());
-            EditorSession::pump (100);
             session->movePointer (700.0f, 360.0f);
-            EditorSession::pump (400);
+            EXPECT_TRUE (showsAStillPicture (session->isTransportRunning()));
+        }
+
+        /** Until the saved lane selection is `expected`. */
+        ::testing::AssertionResult savesSelection (const juce::String& expected)
+        {
+            return until ([&] { return savedSelection() == expected; }, "the saved lane selection to be " + expected.toStdString());
         }
 
         /** Whether lane row i shows as selected: its name body (right of the text) in 0xffaaaaaa. */
@@ -105,7 +110,7 @@ TEST_F (LaneAreaEditorWindow, AFreshStateShowsMainAndClickingANameSelectsAndStor
         << "no row below \"Send Reverb\": \"Track FX\" is not shown";
 
     clickIn (nameArea (8)); // "Filter"
-    EXPECT_EQ (savedSelection(), "7 7 7 7 7");
+    EXPECT_TRUE (savesSelection ("7 7 7 7 7"));
     shot = s.screenshot();
     EXPECT_TRUE (selected (8));
     EXPECT_FALSE (selected (0));
@@ -113,27 +118,26 @@ TEST_F (LaneAreaEditorWindow, AFreshStateShowsMainAndClickingANameSelectsAndStor
     EXPECT_TRUE (readsAs (main, "Main")) << main;
 
     clickIn (nameArea (8)); // again: it stays selected
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ (savedSelection(), "7 7 7 7 7");
     EXPECT_TRUE (selected (8));
 
     // A restored state shows its stored lane; a stored kind that names no lane reads as "Main".
     s.restoreState (withStepKey (s.state(), "B_C_A_Z_b", 2));
-    EditorSession::pump (800);
-    EXPECT_TRUE (selected (3)) << "\"Reverse\"";
-    EXPECT_EQ (savedSelection(), "2 2 2 2 2");
+    EXPECT_TRUE (until ([this] { return selected (3); }, "\"Reverse\" to show selected"));
+    EXPECT_TRUE (savesSelection ("2 2 2 2 2"));
     s.restoreState (withStepKey (s.state(), "B_C_A_Z_b", 13));
-    EditorSession::pump (800);
-    EXPECT_TRUE (selected (0)) << "\"Main\"";
-    EXPECT_EQ (savedSelection(), "12 12 12 12 12");
+    EXPECT_TRUE (until ([this] { return selected (0); }, "\"Main\" to show selected"));
+    EXPECT_TRUE (savesSelection ("12 12 12 12 12"));
 }
 
 TEST_F (LaneAreaEditorWindow, StepControlSwitchStoresItsLaneAndTheNameDimsWhileOff)
 {
     auto& s = open();
     clickIn (stpArea (7)); // "Pan"
+    EXPECT_TRUE (savesSelection ("6 6 6 6 6")) << "switching on selects the lane";
     auto steps = savedStepTree (s.state());
     EXPECT_EQ ((int) steps.getProperty ("B_C_A_G_y", 0), 1);
-    EXPECT_EQ (savedSelection(), "6 6 6 6 6") << "switching on selects the lane";
     auto shot = s.screenshot();
     keepScreenshot ("lane-area-pan-on");
     EXPECT_TRUE (selected (7)) << "\"Pan\" selected";
@@ -143,8 +147,7 @@ TEST_F (LaneAreaEditorWindow, StepControlSwitchStoresItsLaneAndTheNameDimsWhileO
     EXPECT_TRUE (shows (s.screenshot(), nameArea (7), 0xffcccccc, 6));
 
     clickIn (stpArea (7));
-    steps = savedStepTree (s.state());
-    EXPECT_EQ ((int) steps.getProperty ("B_C_A_G_y", 1), 0);
+    EXPECT_TRUE (until ([&s] { return (int) savedStepTree (s.state()).getProperty ("B_C_A_G_y", 1) == 0; }, "the pan lane's switch to be saved off"));
     EXPECT_EQ (savedSelection(), "0 0 0 0 0") << "switching off keeps the selection";
     shot = s.screenshot();
     EXPECT_TRUE (shows (shot, nameArea (7), 0xff6a6a6a, 6)) << "dimmed";
@@ -167,8 +170,8 @@ TEST_F (LaneAreaEditorWindow, LedRowShowsTheStepNumbersAndStaysStillWhileThePatt
     const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
     ASSERT_FALSE (blob.isEmpty()) << error;
     s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
-    EditorSession::pump (2500);
-    ASSERT_GT (s.outputRms(), 1.0e-4) << "the pattern plays";
+    ASSERT_TRUE (until ([&s] { return s.outputRms() > 1.0e-4; }, "the restored pattern to play"));
+    EXPECT_TRUE (showsAStillPicture (true));
 
     const juce::Rectangle<int> row ((int) ledX, (int) ledY, 928, 24);
     const auto first = s.screenshot().getClippedImage (row);
@@ -185,16 +188,22 @@ TEST_F (LaneAreaEditorWindow, LedRowShowsTheStepNumbersAndStaysStillWhileThePatt
     const auto digits = s.readText ({ ledX, ledY, 928.0f, 24.0f });
     EXPECT_TRUE (readsAs (digits, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16")) << digits;
 
-    for (int look = 0; look < 4; ++look)
+    // Frames until the slots' own lights, which do follow, have lit four different steps.
+    juce::Array<int> litSteps;
+    int differing = 0;
+    EXPECT_TRUE (until ([&]
     {
-        EditorSession::pump (130);
-        const auto later = s.screenshot().getClippedImage (row);
-        int differing = 0;
+        const auto frame = s.screenshot();
+        const auto later = frame.getClippedImage (row);
         for (int y = 0; y < row.getHeight(); ++y)
             for (int x = 0; x < row.getWidth(); ++x)
                 differing += later.getPixelAt (x, y) != first.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << "the row does not follow the playing step";
-    }
+        for (int k = 0; k < 16; ++k)
+            if (near (frame.getPixelAt ((int) (pageX + 115.0f + 58.0f * (float) k) + 28, (int) (pageY + 62.0f) + 32), 0xffeb6372, 4))
+                litSteps.addIfNotAlreadyThere (k);
+        return litSteps.size() >= 4;
+    }, "the slots' lights to follow four steps"));
+    EXPECT_EQ (differing, 0) << "the row does not follow the playing step";
 }
 
 TEST_F (LaneAreaEditorWindow, TooltipBarNamesWhatLiesUnderThePointer)
@@ -202,40 +211,38 @@ TEST_F (LaneAreaEditorWindow, TooltipBarNamesWhatLiesUnderThePointer)
     auto& s = open();
     // The on/off switch of the first step slot.
     s.movePointer (pageX + 115.0f + 19.0f, pageY + 62.0f + 40.0f);
-    EditorSession::pump (300);
-    auto tip = s.readText (tooltipArea);
-    EXPECT_TRUE (readsAs (tip, "Step on/off")) << tip;
+    EXPECT_TRUE (showsText (tooltipArea, "Step on/off"));
 
-    // Off onto the empty lane page: the bar empties within one poll.
+    // Off onto the empty lane page: the bar empties at its next poll.
     s.movePointer (700.0f, 360.0f);
-    EditorSession::pump (160);
-    EXPECT_TRUE (s.readText (tooltipArea).isEmpty());
+    auto tipGone = [&s] { return s.readText (tooltipArea).isEmpty(); };
+    EXPECT_TRUE (until (tipGone, "the tooltip bar to empty"));
 
     s.movePointer (stpArea (2).getCentreX(), stpArea (2).getCentreY());
-    EditorSession::pump (300);
-    tip = s.readText (tooltipArea);
-    EXPECT_TRUE (readsAs (tip, "Step control on/off")) << tip;
+    EXPECT_TRUE (showsText (tooltipArea, "Step control on/off"));
 
     // The lane list's own ground has no tooltip of its own, whatever its children have.
     s.movePointer (listX + 50.0f, listY + 4.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (until (tipGone, "the tooltip bar to empty over the lane list's ground"));
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_TRUE (s.readText (tooltipArea).isEmpty());
 
     // While the track menu (a modal call-out) is open, what lies behind it tells nothing; the
     // menu's own items do.
     s.click (pageX + 3.0f + 4.0f + 8.0f, pageY + 62.0f + 25.0f + 8.0f);
-    EditorSession::pump (300);
-    const auto items = boundsOfFill (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
+    juce::Rectangle<int> items;
+    EXPECT_TRUE (until ([&] { items = boundsOfFill (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c); return ! items.isEmpty(); },
+                        "the track menu to open"));
+    EXPECT_TRUE (showsAStillPicture());
+    items = boundsOfFill (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c);
     ASSERT_FALSE (items.isEmpty()) << "the track menu did not open";
     s.movePointer (pageX + 115.0f + 58.0f * 7.0f + 19.0f, pageY + 62.0f + 40.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_TRUE (s.readText (tooltipArea).isEmpty()) << "blocked by the menu";
     s.movePointer ((float) items.getCentreX(), (float) items.getY() + 0.75f * (float) items.getHeight());
-    EditorSession::pump (300);
-    tip = s.readText (tooltipArea);
-    EXPECT_TRUE (readsAs (tip, "Rests the track grid states")) << tip;
+    EXPECT_TRUE (showsText (tooltipArea, "Rests the track grid states"));
     s.click (900.0f, 600.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (until ([&] { return boundsOfFill (s.screenshot(), { 0, 150, 600, 300 }, 0xff5a5b5c).isEmpty(); }, "the track menu to close"));
 }
 }
 } // namespace zhost

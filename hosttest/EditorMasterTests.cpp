@@ -72,19 +72,46 @@ namespace master_editor_window
     class MasterEditorWindow : public EditorWindowAt100
     {
     protected:
-        EditorSession& openStrip (bool running = false) { return openSettled (running, 600); }
+        EditorSession& openStrip (bool running = false) { return openSettled (running); }
 
         juce::var savedKey (const char* id) { return savedStepTree (session->state()).getProperty (id); }
 
-        /** Opens selector page i and returns the call-out's bounds (its outline), empty when none showed. */
+        /** Until parameter `id` (in its own range) passes `check`. */
+        template <typename Check>
+        ::testing::AssertionResult parameterBecomes (const char* id, Check check, const std::string& what)
+        {
+            return until ([this, id, check] { return check (session->parameter (id)); }, what);
+        }
+
+        /** The call-out box's bounds (its outline): it floats over the lane area, above the
+            selector (the slot row above it holds grey texts of the outline's colour). */
+        juce::Rectangle<int> pageBox() { return boundsOfColour (session->screenshot(), { 0, 380, 1280, 220 }, 0xff808080, 0); }
+
+        /** Opens selector page i and returns the call-out's bounds, empty when none showed. */
         juce::Rectangle<int> openPage (int i)
         {
             session->click (selectorX, selectorY (i));
-            EditorSession::pump (400);
-            // The box floats over the lane area, above the selector (the slot row above it holds
-            // grey texts of the outline's colour).
-            return boundsOfColour (session->screenshot(), { 0, 380, 1280, 220 }, 0xff808080, 0);
+            EXPECT_TRUE (until ([this] { return ! pageBox().isEmpty(); }, "the page's call-out box to open"));
+            // While a pattern plays, the compressor's meter moves in the box on its own.
+            const auto running = session->isTransportRunning();
+            EXPECT_TRUE (showsAStillPicture (running, running ? std::vector<juce::Rectangle<float>> { pageArea() }
+                                                              : std::vector<juce::Rectangle<float>> {}));
+            return pageBox();
         }
+
+        /** Whether the top edge of a call-out box at `box` still shows its outline (the panels
+            under it hold scattered pixels of its grey). */
+        bool showsBoxOutline (juce::Rectangle<int> box)
+        {
+            const auto shot = session->screenshot();
+            int outline = 0;
+            for (int x = box.getX() + 8; x < box.getRight() - 8; ++x)
+                outline += near (shot.getPixelAt (x, box.getY()), 0xff808080, 0) ? 1 : 0;
+            return outline >= (box.getWidth() - 16) / 2;
+        }
+
+        /** Where an open page's box shows. */
+        static juce::Rectangle<float> pageArea() { return { 0.0f, 380.0f, 1280.0f, 220.0f }; }
 
         /** The page inside a call-out box whose arrow points down: the body is the page grown by
             4.5 pixels, and its outline is one pixel wide. */
@@ -104,53 +131,41 @@ TEST_F (MasterEditorWindow, MixerStripSetsItsParametersAndKeys)
         GestureWatch watch (findParameter (*s.plugin(), "J_A_a"));
         const float before = s.parameter ("J_A_a");
         s.drag (stripX + stripW * 0.5f, stripY + 80.0f, stripX + stripW * 0.5f, stripY + 50.0f);
-        EditorSession::pump (100);
-        EXPECT_GT (s.parameter ("J_A_a"), before);
+        EXPECT_TRUE (parameterBecomes ("J_A_a", [before] (float v) { return v > before; }, "the drag to raise the volume"));
+        EXPECT_TRUE (until ([&watch] { return watch.ends.load() >= 1; }, "the host to see the drag end"));
         EXPECT_EQ (watch.begins.load(), 1) << "the host saw the drag begin";
         EXPECT_EQ (watch.ends.load(), 1);
     }
 
     // Automation moves the fader's cap (0xffc8c8c8).
     const juce::Rectangle<int> faderArea ((int) stripX, (int) stripY + 20, (int) stripW, 112);
-    auto capTop = [&]
-    {
-        EditorSession::pump (200);
-        return boundsOfColour (s.screenshot(), faderArea, 0xffc8c8c8, 2).getCentreY();
-    };
+    auto capTop = [&] { return boundsOfColour (s.screenshot(), faderArea, 0xffc8c8c8, 2).getCentreY(); };
     s.setParameter ("J_A_a", 0.0f);
+    EXPECT_TRUE (showsAStillPicture());
     const int low = capTop();
     findParameter (*s.plugin(), "J_A_a")->setValueNotifyingHost (1.0f);
-    const int high = capTop();
-    EXPECT_LT (high + 40, low) << "the cap rose with the automated volume";
+    EXPECT_TRUE (until ([&] { return capTop() + 40 < low; }, "the cap to rise with the automated volume"));
 
     // "M" and "S".
     s.click (stripX + 14.5f, stripY + 145.0f);
-    EditorSession::pump (100);
-    EXPECT_EQ (s.parameter ("B_C_A_Q_a"), 1.0f);
+    EXPECT_TRUE (parameterBecomes ("B_C_A_Q_a", [] (float v) { return v == 1.0f; }, "\"M\" to switch mute on"));
     s.click (stripX + 43.5f, stripY + 145.0f);
-    EditorSession::pump (100);
-    EXPECT_EQ (s.parameter ("B_C_A_Q_b"), 1.0f);
+    EXPECT_TRUE (parameterBecomes ("B_C_A_Q_b", [] (float v) { return v == 1.0f; }, "\"S\" to switch solo on"));
     s.click (stripX + 14.5f, stripY + 145.0f);
-    EditorSession::pump (100);
-    EXPECT_EQ (s.parameter ("B_C_A_Q_a"), 0.0f);
+    EXPECT_TRUE (parameterBecomes ("B_C_A_Q_a", [] (float v) { return v == 0.0f; }, "\"M\" to switch mute off"));
 
     // The pan writes the step tree; a double click centres it.
     s.drag (stripX + 29.0f, stripY + 10.0f, stripX + 5.0f, stripY + 10.0f);
-    EditorSession::pump (100);
-    const double panned = (double) savedKey ("B_C_A_G_h");
-    EXPECT_LT (panned, 0.45);
-    s.click (stripX + 29.0f, stripY + 10.0f);
-    s.click (stripX + 29.0f, stripY + 10.0f);
-    EditorSession::pump (200);
-    EXPECT_DOUBLE_EQ ((double) savedKey ("B_C_A_G_h"), 0.5);
+    EXPECT_TRUE (until ([this] { return (double) savedKey ("B_C_A_G_h") < 0.45; }, "the drag to pan left"));
+    s.doubleClick (stripX + 29.0f, stripY + 10.0f);
+    EXPECT_TRUE (until ([this] { return (double) savedKey ("B_C_A_G_h") == 0.5; }, "the double click to centre the pan"));
 
     // The track button lights and selects track A for editing.
     const auto trackButton = juce::Point<float> (stripX + 29.0f, stripY + 167.0f);
-    EXPECT_TRUE (near (s.probe (trackButton.x, trackButton.y - 4.0f), 0xff303132, 12));
+    EXPECT_TRUE (showsColour (trackButton.x, trackButton.y - 4.0f, 0xff303132, 12));
     s.click (trackButton.x, trackButton.y);
-    EditorSession::pump (200);
-    EXPECT_TRUE ((bool) savedKey ("B_H_A_w"));
-    EXPECT_TRUE (near (s.probe (trackButton.x, trackButton.y - 4.0f), 0xffbbbbbb, 30)) << "lit";
+    EXPECT_TRUE (until ([this] { return (bool) savedKey ("B_H_A_w"); }, "the track button to select track A"));
+    EXPECT_TRUE (showsColour (trackButton.x, trackButton.y - 4.0f, 0xffbbbbbb, 30)) << "lit";
     keepScreenshot ("master-strip-edited");
 }
 
@@ -168,8 +183,13 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
     ASSERT_FALSE (page.isEmpty());
 
     juce::String captions;
-    for (int x : { 6, 297, 588 })
-        captions << s.readText (juce::Rectangle<int> (page.getX() + x + 2, page.getY() + 2, 24, 161).toFloat(), true) << " ";
+    EXPECT_TRUE (until ([&]
+    {
+        captions = {};
+        for (int x : { 6, 297, 588 })
+            captions << s.readText (juce::Rectangle<int> (page.getX() + x + 2, page.getY() + 2, 24, 161).toFloat(), true) << " ";
+        return readsAs (captions, "EQ") && readsAs (captions, "COMP") && readsAs (captions, "CLIP");
+    }, "the page's three captions"));
     EXPECT_TRUE (readsAs (captions, "EQ")) << captions;
     EXPECT_TRUE (readsAs (captions, "COMP")) << captions;
     EXPECT_TRUE (readsAs (captions, "CLIP")) << captions;
@@ -178,24 +198,27 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
     const juce::Rectangle<int> eqDisplay (page.getX() + 6 + 32, page.getY() + 2, 253, 80);
     EXPECT_TRUE (boundsOfColour (s.screenshot(), eqDisplay, juce::Colour (0xff121212).overlaidWith (juce::Colour (0xe6f7f6fb)).getARGB(), 16).isEmpty());
     s.click ((float) page.getX() + 6.0f + 14.0f, (float) page.getY() + 14.0f);
-    EditorSession::pump (200);
-    EXPECT_EQ (s.parameter ("I_A_a"), 1.0f);
+    EXPECT_TRUE (parameterBecomes ("I_A_a", [] (float v) { return v == 1.0f; }, "the EQ's power to switch on"));
     // The curve (0xe6f7f6fb): bright pixels in nearly every column of the display.
-    const auto lit = s.screenshot();
     int columns = 0;
-    for (int x = eqDisplay.getX(); x < eqDisplay.getRight(); ++x)
-        for (int y = eqDisplay.getY(); y < eqDisplay.getBottom(); ++y)
-            if (near (lit.getPixelAt (x, y), juce::Colour (0xff121212).overlaidWith (juce::Colour (0xe6f7f6fb)).getARGB(), 40))
-            {
-                ++columns;
-                break;
-            }
-    EXPECT_GT (columns, 230) << "the curve spans the display";
+    EXPECT_TRUE (until ([&]
+    {
+        const auto lit = s.screenshot();
+        columns = 0;
+        for (int x = eqDisplay.getX(); x < eqDisplay.getRight(); ++x)
+            for (int y = eqDisplay.getY(); y < eqDisplay.getBottom(); ++y)
+                if (near (lit.getPixelAt (x, y), juce::Colour (0xff121212).overlaidWith (juce::Colour (0xe6f7f6fb)).getARGB(), 40))
+                {
+                    ++columns;
+                    break;
+                }
+        return columns > 230;
+    }, "the EQ curve to span the display")) << columns << " columns";
 
     // Handle "M" (centre at 8 + 0.5 (w - 16), 8 + 0.5 (h - 16)) dragged to the top-left corner.
     const float mx = (float) eqDisplay.getX() + 8.0f + 0.5f * (253.0f - 16.0f), my = (float) eqDisplay.getY() + 8.0f + 0.5f * (80.0f - 16.0f);
     s.drag (mx, my, (float) eqDisplay.getX() - 20.0f, (float) eqDisplay.getY() - 20.0f);
-    EditorSession::pump (200);
+    EXPECT_TRUE (until ([&s] { return std::abs (findParameter (*s.plugin(), "I_A_c")->getValue() - 1.0f) < 1.0e-6f; }, "the handle's drag to reach the gain"));
     EXPECT_NEAR (findParameter (*s.plugin(), "I_A_f")->getValue(), 0.0f, 1.0e-6f);
     EXPECT_NEAR (findParameter (*s.plugin(), "I_A_c")->getValue(), 1.0f, 1.0e-6f);
     keepScreenshot ("master-mfx-eq");
@@ -203,16 +226,14 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
     // The clipper: power, then "Cubic" (the third of four 21-pixel buttons in the top area).
     const int clipX = page.getX() + 588;
     s.click ((float) clipX + 14.0f, (float) page.getY() + 14.0f);
-    EditorSession::pump (200);
-    EXPECT_EQ (s.parameter ("I_C_a"), 1.0f);
+    EXPECT_TRUE (parameterBecomes ("I_C_a", [] (float v) { return v == 1.0f; }, "the clipper's power to switch on"));
     const int ta = 161 - (int) (161 * 0.41) - 2, top = 3 + (int) ((ta - 87) * 0.5);
     const juce::Rectangle<int> clipGraph (clipX + 34 + 84, page.getY() + 7, 130, ta - 8);
+    EXPECT_TRUE (showsAStillPicture());
     const auto hard = s.screenshot();
     s.click ((float) clipX + 34.0f + 40.0f, (float) (page.getY() + top + 44 + 10));
-    EditorSession::pump (200);
-    EXPECT_EQ (s.parameter ("I_C_b"), 2.0f);
-    const auto cubic = s.screenshot();
-    EXPECT_GT (changedPixels (hard, cubic, clipGraph), 20) << "the clip curve was redrawn";
+    EXPECT_TRUE (parameterBecomes ("I_C_b", [] (float v) { return v == 2.0f; }, "\"Cubic\" to be chosen"));
+    EXPECT_TRUE (until ([&] { return changedPixels (hard, s.screenshot(), clipGraph) > 20; }, "the clip curve to be redrawn"));
     auto litButton = [&]
     {
         // The button whose body is brightest (on: 0xffbbbbbb, off: 0xff303132).
@@ -233,34 +254,18 @@ TEST_F (MasterEditorWindow, MfxPageEditsTheMasterChain)
         }
         return best;
     };
-    EXPECT_EQ (litButton(), 2);
+    EXPECT_TRUE (until ([&] { return litButton() == 2; }, "\"Cubic\" to light"));
     s.setParameter ("I_C_b", 3.0f);
-    EditorSession::pump (250);
-    EXPECT_EQ (litButton(), 3) << "automation moves the selection";
+    EXPECT_TRUE (until ([&] { return litButton() == 3; }, "automation to move the selection"));
 
-    // A press outside closes the box; 200 ms later "MFX" is off.
+    // A press outside closes the box; "MFX" goes off after it (200 ms later, by the frame's own
+    // timer: the unit tests check that delay in the code's clock).
     keepScreenshot ("master-mfx-clip");
     s.movePointer (640.0f, 60.0f);
-    const auto pressed = juce::Time::getMillisecondCounter();
     s.pointerButton (1, true);
-    EditorSession::pump (40);
-    const auto afterPress = s.probe (selectorX - 30.0f, selectorY (0));
-    const auto elapsed = juce::Time::getMillisecondCounter() - pressed;
     s.pointerButton (1, false);
-    EditorSession::pump (20);
-    // The box's top outline is gone (the panels under it hold scattered pixels of its grey).
-    const auto afterClose = s.screenshot();
-    int outlinePixels = 0;
-    for (int x = box.getX() + 8; x < box.getRight() - 8; ++x)
-        if (near (afterClose.getPixelAt (x, box.getY()), 0xff808080, 0))
-            ++outlinePixels;
-    EXPECT_LT (outlinePixels, (box.getWidth() - 16) / 2) << "the box closed";
-    if (elapsed < 180)
-    {
-        EXPECT_TRUE (near (afterPress, 0xffbbbbbb, 30)) << "still on " << (int) elapsed << " ms after the press";
-    }
-    EditorSession::pump (300);
-    EXPECT_TRUE (near (s.probe (selectorX - 30.0f, selectorY (0)), 0xff303132, 12)) << "off 200 ms later";
+    EXPECT_TRUE (until ([&] { return ! showsBoxOutline (box); }, "the box to close"));
+    EXPECT_TRUE (showsColour (selectorX - 30.0f, selectorY (0), 0xff303132, 12)) << "off after the box closed";
 }
 
 TEST_F (MasterEditorWindow, CompressorMetersAPlayingPattern)
@@ -279,27 +284,25 @@ TEST_F (MasterEditorWindow, CompressorMetersAPlayingPattern)
     s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
     s.setParameter ("I_B_a", 1.0f);
     s.setParameter ("I_B_b", 0.3f);
-    EditorSession::pump (1500);
-    ASSERT_GT (s.outputRms(), 1.0e-4) << "the pattern plays";
+    ASSERT_TRUE (until ([&s] { return s.outputRms() > 1.0e-4; }, "the restored pattern to play"));
 
     const auto box = openPage (0);
     ASSERT_FALSE (box.isEmpty());
     const auto page = pageIn (box);
-    // The compressor's display: right of the threshold column, above the bottom row.
+    // The compressor's display: right of the threshold column, above the bottom row. The meter
+    // starts about a second after the page shows; frames are taken until the display has changed
+    // from one to the next three times and the level dot shows.
     const juce::Rectangle<int> display (page.getX() + 297 + 106, page.getY() + 2, 105, 100);
-    EditorSession::pump (1500); // the meter starts within a second of showing
     int changes = 0;
     auto previous = s.screenshot();
-    for (int i = 0; i < 10; ++i)
+    EXPECT_TRUE (until ([&]
     {
-        EditorSession::pump (150);
         auto next = s.screenshot();
         changes += changedPixels (previous, next, display) > 0 ? 1 : 0;
         previous = next;
-    }
+        return changes >= 3 && ! boundsOfColour (previous, display, 0xffffffff, 10).isEmpty();
+    }, "the level dot and the reduction bar to move")) << changes << " changes";
     keepScreenshot ("master-comp-meter");
-    EXPECT_GE (changes, 3) << "the level dot and the reduction bar move";
-    EXPECT_FALSE (boundsOfColour (previous, display, 0xffffffff, 10).isEmpty()) << "the level dot shows";
 }
 
 TEST_F (MasterEditorWindow, SendPagesMoveTheirParametersAndSendKeys)
@@ -316,30 +319,26 @@ TEST_F (MasterEditorWindow, SendPagesMoveTheirParametersAndSendKeys)
         const float before = s.parameter (id);
         const float kx = (float) page.getX() + (pageIndex == 1 ? 255.0f : 235.0f), ky = (float) page.getY() + 34.0f;
         s.drag (kx, ky, kx, ky - 40.0f);
-        EditorSession::pump (150);
-        EXPECT_GT (s.parameter (id), before) << id;
+        EXPECT_TRUE (parameterBecomes (id, [before] (float v) { return v > before; }, std::string ("the drag to raise ") + id));
 
         // The send knob in the right half writes this page's key.
         const char* key = pageIndex == 1 ? "B_C_A_J_h" : "B_C_A_K_h";
         const float sx = (float) page.getX() + 520.0f, sy = (float) page.getY() + 83.0f;
         s.drag (sx, sy, sx, sy - 60.0f);
-        EditorSession::pump (150);
-        EXPECT_GT ((double) savedKey (key), 0.1) << key;
+        EXPECT_TRUE (until ([&] { return (double) savedKey (key) > 0.1; }, std::string ("the send drag to reach ") + key));
 
         if (pageIndex == 1)
         {
             // "Sync" off swaps the note-value Time knob for the free one.
             const auto timeText = juce::Rectangle<float> ((float) page.getX() + 88.0f, (float) page.getY() + 56.0f, 64.0f, 22.0f);
-            const auto synced = s.readText (timeText);
+            juce::String synced, free;
+            EXPECT_TRUE (until ([&] { synced = s.readText (timeText); return synced.contains ("/"); }, "a note value in the time box")) << synced;
             s.click ((float) page.getX() + 59.0f, (float) page.getY() + 33.0f);
-            EditorSession::pump (200);
-            EXPECT_EQ (s.parameter ("F_C_b"), 0.0f);
-            const auto free = s.readText (timeText);
-            EXPECT_TRUE (synced.contains ("/")) << synced;
-            EXPECT_TRUE (free.contains ("ms")) << free;
+            EXPECT_TRUE (parameterBecomes ("F_C_b", [] (float v) { return v == 0.0f; }, "\"Sync\" to switch off"));
+            EXPECT_TRUE (until ([&] { free = s.readText (timeText); return free.contains ("ms"); }, "a time in ms in the time box")) << free;
         }
         s.click (640.0f, 60.0f);
-        EditorSession::pump (400);
+        EXPECT_TRUE (until ([this, box] { return ! showsBoxOutline (box); }, "the page's box to close"));
     }
 }
 

@@ -50,11 +50,12 @@ protected:
 
     juce::File presetFolder() const { return home.getChildFile ("Documents/Zv-Plugins/Zelmo2 free"); }
 
-    /** Opens the main menu under the "Menu" button. */
+    /** Opens the main menu under the "Menu" button, and waits until it shows its first item. */
     void openMainMenu()
     {
         session->click (606, 15);
-        EditorSession::pump (300);
+        EXPECT_TRUE (showsText ({ menuLeft, 24.0f, 256.0f, 30.0f }, "Set Preset Folder Location"));
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     /** The design y of a main-menu row (0-based over items and separators). The menu is drawn in
@@ -77,13 +78,13 @@ protected:
     {
         const float resizeY = mainMenuRowY (3);
         session->movePointer (menuLeft + 60.0f, resizeY);
-        EditorSession::pump (600);
+        // The submenu opens after the pointer has rested on its item.
+        EXPECT_TRUE (showsText ({ sizesLeft, resizeY - 12.0f, 90.0f, 24.0f }, "50%"));
         session->movePointer (sizesLeft + 30.0f, resizeY);
-        EditorSession::pump (200);
         const float scale = (float) session->windowBounds().getWidth() / 1280.0f;
         const float y = resizeY + (float) (k * (int) (session->windowBounds().getHeight() * 0.028)) / scale;
         session->movePointer (sizesLeft + 30.0f, y);
-        EditorSession::pump (200);
+        EXPECT_TRUE (showsAStillPicture());
         return y;
     }
 
@@ -97,11 +98,11 @@ protected:
         auto* d = XOpenDisplay (nullptr);
         ASSERT_NE (d, nullptr);
         const auto shift = XKeysymToKeycode (d, XK_Shift_L);
-        auto press = [d] (unsigned int code, bool down)
+        auto press = [this, d] (unsigned int code, bool down)
         {
             XTestFakeKeyEvent (d, code, down ? 1 : 0, 0);
             XSync (d, 0);
-            EditorSession::pump (20);
+            session->deliverInput();
         };
         for (auto c : word)
         {
@@ -115,9 +116,26 @@ protected:
                 press (shift, false);
         }
         XCloseDisplay (d);
-        EditorSession::pump (200);
+        // The file box shows what was typed (its letters stand out from its ground).
+        EXPECT_TRUE (until ([this]
+        {
+            const auto shot = session->screenshot();
+            const juce::Rectangle<int> box (384, 569, 532, 16);
+            const auto ground = shot.getPixelAt (box.getRight() - 2, box.getCentreY()).getPerceivedBrightness();
+            int letters = 0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    letters += std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - ground) > 0.3f ? 1 : 0;
+            return letters >= 10;
+        }, "the file box to show the typed name"));
         session->pressKey ("Return");
-        EditorSession::pump (600);
+    }
+
+    /** Waits until JUCE's save dialog shows, its title at the top. */
+    void waitForSaveDialog()
+    {
+        EXPECT_TRUE (showsText ({ 340.0f, 144.0f, 600.0f, 24.0f }, "Save preset as..."));
+        EXPECT_TRUE (showsAStillPicture());
     }
 
     juce::String previousPath;
@@ -148,19 +166,15 @@ TEST_F (EditorWindowPresets, ZoomAndResetAreStored)
     openMainMenu();
     // "200%" is the last of the sixteen.
     s.click (sizesLeft + 30.0f, hoverSize (15));
-    EditorSession::pump (100);
-    EXPECT_EQ (s.windowBounds().getWidth(), 1536);
+    EXPECT_TRUE (until ([&s] { return s.windowBounds().getWidth() == 1536; }, "the window to take 200 %"));
     EXPECT_EQ (s.windowBounds().getHeight(), 936);
-    EditorSession::pump (800);
-    EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), 1.2, 1.0e-4);
+    EXPECT_TRUE (until ([this] { return std::abs (settings()->getDoubleValue ("window_scalefactor") - 1.2) < 1.0e-4; }, "the scale 1.2 to be stored"));
 
     openMainMenu();
     s.click (menuLeft + 60.0f, mainMenuRowY (5));
-    EditorSession::pump (100);
-    EXPECT_EQ (s.windowBounds().getWidth(), 768);
+    EXPECT_TRUE (until ([&s] { return s.windowBounds().getWidth() == 768; }, "the window to take its default size"));
     EXPECT_EQ (s.windowBounds().getHeight(), 468);
-    EditorSession::pump (800);
-    EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), 0.6, 1.0e-4);
+    EXPECT_TRUE (until ([this] { return std::abs (settings()->getDoubleValue ("window_scalefactor") - 0.6) < 1.0e-4; }, "the scale 0.6 to be stored"));
     EXPECT_EQ (settings()->getIntValue ("window_width"), 768);
 }
 
@@ -169,18 +183,17 @@ TEST_F (EditorWindowPresets, AboutBoxShowsAndOneClickCloses)
     auto& s = *session;
     openMainMenu();
     s.click (menuLeft + 60.0f, mainMenuRowY (11));
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsColour (100, 100, 0xff000000)) << "opaque black over the panels";
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("preset-about");
 
-    EXPECT_TRUE (near (s.probe (100, 100), 0xff000000)) << "opaque black over the panels";
-    EXPECT_TRUE (near (s.probe (273, 400), 0xff505050)) << "the box outline, inset 0.35 x the height";
+    EXPECT_TRUE (showsColour (273, 400, 0xff505050)) << "the box outline, inset 0.35 x the height";
     const auto text = s.readText ({ 280.0f, 280.0f, 720.0f, 220.0f });
     EXPECT_TRUE (readsInOrder (text, { "VST is a trademark of Steinberg Media Technologies GmbH",
                                        "Audio Units is a trademark of Apple Inc" }));
 
     s.click (640, 400);
-    EditorSession::pump (300);
-    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40)) << "closed by one click";
+    EXPECT_TRUE (showsColour (229, 400, 0xff3c3e40)) << "closed by one click";
 }
 
 TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
@@ -217,24 +230,41 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     juce::MemoryBlock changed;
     juce::AudioProcessor::copyXmlToBinary (*xml, changed);
     s.restoreState (wrapPluginBlob (PluginKind::vst3, changed, hostState));
-    EditorSession::pump (1000);
+    // The samples are in once unit 1's waveform page draws the clicks (bright lines across the
+    // wave band, which is of one colour while no file is loaded).
+    EXPECT_TRUE (until ([&s]
+    {
+        const auto shot = s.screenshot();
+        const auto band = shot.getPixelAt (240, 72);
+        int lines = 0;
+        for (int x = 240; x < 1270; ++x)
+            lines += shot.getPixelAt (x, 72).getPerceivedBrightness() > band.getPerceivedBrightness() + 0.2f ? 1 : 0;
+        return lines >= 5;
+    }, "unit 1's waveform page to draw the restored sample"));
 
     // "Save As", then "Save as... + samples", then "Kit" into the dialog.
     s.click (1028, 15);
-    EditorSession::pump (300);
+    juce::String popup;
+    EXPECT_TRUE (until ([&] { popup = s.readText ({ 986.0f, 24.0f, 200.0f, 56.0f });
+                              return readsInOrder (popup, { "Save as...", "Save as... + samples" }); }, "the Save As menu"));
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("preset-saveas-menu");
-    const auto popup = s.readText ({ 986.0f, 24.0f, 200.0f, 56.0f });
     EXPECT_TRUE (readsInOrder (popup, { "Save as...", "Save as... + samples" }));
     s.click (1028, 63.5f);
-    EditorSession::pump (800);
+    waitForSaveDialog();
     keepScreenshot ("preset-save-dialog");
     typeFileName ("Kit");
 
     const auto archive = presetFolder().getChildFile ("Kit.zip");
-    juce::StringArray files;
-    for (const auto& e : juce::RangedDirectoryIterator (presetFolder(), false, "*", juce::File::findFilesAndDirectories))
-        files.add (e.getFile().getFileName());
-    EXPECT_EQ (files, juce::StringArray ("Kit.zip"));
+    auto filesInFolder = [this]
+    {
+        juce::StringArray files;
+        for (const auto& e : juce::RangedDirectoryIterator (presetFolder(), false, "*", juce::File::findFilesAndDirectories))
+            files.add (e.getFile().getFileName());
+        return files;
+    };
+    EXPECT_TRUE (until ([&] { return filesInFolder() == juce::StringArray ("Kit.zip"); }, "the archive Kit.zip"))
+        << filesInFolder().joinIntoString (", ");
 
     juce::ZipFile zip (archive);
     juce::StringArray entries;
@@ -261,37 +291,40 @@ TEST_F (EditorWindowPresets, SaveAsWithSamplesWritesOneArchive)
     EXPECT_EQ (master->getStringAttribute ("V_a"), "1");
     EXPECT_TRUE (master->getStringAttribute ("V_b").endsWith ("Kit.zip")) << master->getStringAttribute ("V_b");
 
+    EXPECT_TRUE (showsText ({ 633.0f, 7.0f, 241.0f, 17.0f }, "Kit"));
     keepScreenshot ("preset-saved");
-    EXPECT_TRUE (findReading (s.readText ({ 633.0f, 7.0f, 241.0f, 17.0f }), "Kit") >= 0);
 
     // Saving as "Kit" again asks first, in a call-out at "Save As"; a click elsewhere saves nothing.
-    s.click (1028, 15);
-    EditorSession::pump (300);
-    s.click (1028, 38.5f);
-    EditorSession::pump (800);
-    typeFileName ("Kit");
-    keepScreenshot ("preset-overwrite");
+    auto saveAsKit = [&]
+    {
+        s.click (1028, 15);
+        EXPECT_TRUE (showsText ({ 986.0f, 24.0f, 200.0f, 28.0f }, "Save as..."));
+        EXPECT_TRUE (showsAStillPicture());
+        s.click (1028, 38.5f);
+        waitForSaveDialog();
+        typeFileName ("Kit");
+    };
+    saveAsKit();
     // The call-out (243 x 108) hangs below "Save As": the question, then "Overwrite" left and
     // "Save as new" right.
     const juce::Rectangle<float> callOut (1028.0f - 121.0f, 36.0f, 243.0f, 115.0f);
-    EXPECT_TRUE (findReading (s.readText (callOut.withHeight (50.0f)), "\"Kit\" already exists.") >= 0);
+    EXPECT_TRUE (showsText (callOut.withHeight (50.0f), "\"Kit\" already exists."));
+    EXPECT_TRUE (showsAStillPicture());
+    keepScreenshot ("preset-overwrite");
     EXPECT_TRUE (findReading (s.readText ({ 935.0f, 104.0f, 76.0f, 21.0f }), "Overwrite") >= 0);
     EXPECT_TRUE (findReading (s.readText ({ 1046.0f, 104.0f, 76.0f, 21.0f }), "Save as new") >= 0);
 
     const auto before = archive.getLastModificationTime();
     s.click (300, 600);
-    EditorSession::pump (400);
+    EXPECT_TRUE (until ([&] { return findReading (s.readText (callOut), "already exists") == -1; }, "the call-out to close"));
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ (archive.getLastModificationTime(), before);
-    EXPECT_EQ (findReading (s.readText (callOut), "already exists"), -1);
 
     // "Overwrite" writes the chosen archive with the chosen flag: now without samples.
-    s.click (1028, 15);
-    EditorSession::pump (300);
-    s.click (1028, 38.5f);
-    EditorSession::pump (800);
-    typeFileName ("Kit");
+    saveAsKit();
+    EXPECT_TRUE (showsText (callOut.withHeight (50.0f), "\"Kit\" already exists."));
     s.click (callOut.getX() + 60.0f, 114.0f);
-    EditorSession::pump (400);
+    EXPECT_TRUE (until ([&] { juce::ZipFile z (archive); return z.getNumEntries() == 1; }, "the archive to be written again without samples"));
     juce::ZipFile rewritten (archive);
     ASSERT_EQ (rewritten.getNumEntries(), 1);
     EXPECT_EQ (rewritten.getEntry (0)->filename, "Kit.zlm2free");
@@ -316,21 +349,25 @@ TEST_F (EditorWindowPresets, PresetMenuAndStepsLoadTheFoldersArchives)
 
     const juce::Rectangle<float> presetButton (633.0f, 7.0f, 241.0f, 17.0f);
     s.click (presetButton.getCentreX(), presetButton.getCentreY());
-    EditorSession::pump (300);
+    juce::String listed;
+    EXPECT_TRUE (until ([&] { listed = s.readText ({ presetButton.getX(), 24.0f, 200.0f, 50.0f });
+                              return readsAs (listed, "Alpha") && readsAs (listed, "Beta"); }, "the preset menu to list both archives"))
+        << listed;
     keepScreenshot ("preset-menu");
-    const auto listed = s.readText ({ presetButton.getX(), 24.0f, 200.0f, 50.0f });
-    EXPECT_TRUE (readsAs (listed, "Alpha") && readsAs (listed, "Beta")) << listed;
     s.pressKey ("Escape");
     s.click (640, 400);
-    EditorSession::pump (300);
+    EXPECT_TRUE (showsAStillPicture());
 
     // ">" from no current preset loads item 1; "<" then wraps round to the last.
     juce::StringArray seen;
     for (const float x : { 917.5f, 888.5f })
     {
+        const auto shown = s.readText (presetButton).trim();
         s.click (x, 15);
-        EditorSession::pump (600);
-        seen.add (s.readText (presetButton).trim());
+        juce::String now;
+        EXPECT_TRUE (until ([&] { now = s.readText (presetButton).trim(); return now != shown && (readsAs (now, "Alpha") || readsAs (now, "Beta")); },
+                            "the preset button to show the loaded archive")) << now;
+        seen.add (now);
     }
     ASSERT_EQ (seen.size(), 2);
     EXPECT_TRUE ((readsAs (seen[0], "Alpha") && readsAs (seen[1], "Beta")) || (readsAs (seen[0], "Beta") && readsAs (seen[1], "Alpha")))
@@ -352,12 +389,14 @@ TEST_F (EditorWindowPresets, OpenPresetFolderStartsTheDesktopWithTheFolderOnly)
     openMainMenu();
     session->click (menuLeft + 60.0f, mainMenuRowY (1));
     keepScreenshot ("preset-open-folder");
-    for (int i = 0; i < 20 && ! log.existsAsFile(); ++i)
-        EditorSession::pump (100);
-    EditorSession::pump (200);
-
+    // The stub writes its whole log in one go; it has run once the log names the folder.
     juce::StringArray lines;
-    lines.addLines (log.loadFileAsString().trimEnd());
+    EXPECT_TRUE (until ([&]
+    {
+        lines.clear();
+        lines.addLines (log.loadFileAsString().trimEnd());
+        return lines.size() >= 2;
+    }, "the desktop's opener to be started"));
     EXPECT_EQ (lines, juce::StringArray ("1", presetFolder().getFullPathName()));
 }
 

@@ -1,14 +1,20 @@
 #include "EditorSession.h"
 
 #include "ExpectedParameters.h"
+#include "TestWaits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
+
+#include <poll.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,6 +38,32 @@ namespace
         if (auto* d = harnessDisplay())
             XSync (d, 0);
     }
+
+    /** Whether any descriptor the message loop watches has something to read: an X connection's
+        events (the host's, or the plug-in's, which its VST3 run loop registers here) or a message
+        queue's messages (the host's, or the plug-in's). */
+    bool eventLoopHasWork()
+    {
+        const auto fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+        std::vector<pollfd> polled;
+        for (auto fd : fds)
+            polled.push_back ({ fd, POLLIN, 0 });
+        return ! polled.empty() && ::poll (polled.data(), (nfds_t) polled.size(), 0) > 0;
+    }
+
+    /** A double click needs two presses within this time of each other (JUCE's own limit is 400 ms). */
+    constexpr double doubleClickMs = 450.0;
+}
+
+void EditorSession::deliverInput()
+{
+    // Two round trips: once the second reply is in, the server has handled the fake input and
+    // written the events it caused to every client's connection (the first reply's flush ends
+    // before the second request is read).
+    flushEvents();
+    flushEvents();
+    if (! testwait::pumpUntil ([] { return ! eventLoopHasWork(); }, "the host and the plug-in to take in the input"))
+        ADD_FAILURE() << "the input events were not taken in";
 }
 
 bool EditorSession::prepareDisplay()
@@ -102,6 +134,7 @@ struct EditorSession::Window : juce::Component, juce::ComponentListener
 
 //==================================================================================================
 EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile, bool transportRunning)
+    : pluginKind (kindOfFile (pluginFile))
 {
     juce::String error;
     instance = loader.load (pluginFile, sampleRate, blockSize, error);
@@ -114,6 +147,7 @@ EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
 
+    this->transportRunning = transportRunning;
     ScriptedPlayHead::Script script;
     script.playing = transportRunning;
     playHead = std::make_unique<ScriptedPlayHead> (script, sampleRate);
@@ -140,7 +174,8 @@ EditorSession::~EditorSession()
         instance->setPlayHead (nullptr);
     }
     instance.reset();
-    pump (50);
+    if (! testwait::drainMessages ({}, "the messages left by the closed plug-in"))
+        ADD_FAILURE() << "the message loop did not get through the closed plug-in's messages";
 }
 
 void EditorSession::audioLoop()
@@ -180,7 +215,41 @@ bool EditorSession::openEditor()
     if (editor == nullptr)
         return false;
     window->hold (editor.get());
-    pump (400);
+    // Open once the plug-in's window shows on the screen: no longer the host window's black.
+    const auto painted = testwait::pumpUntil ([this]
+    {
+        const auto shot = screenshot();
+        if (! shot.isValid())
+            return false;
+        for (int y = 0; y < shot.getHeight(); y += 7)
+            for (int x = 0; x < shot.getWidth(); x += 7)
+                if (shot.getPixelAt (x, y) != juce::Colours::black)
+                    return true;
+        return false;
+    }, "the editor to show on the screen");
+    if (! painted)
+        ADD_FAILURE() << painted.message();
+
+    // The editor takes the plug-in's state when the plug-in has finished starting (a second after
+    // it was made) or soon after it opens: only then do its controls reach the state. A host sees
+    // that moment as the sample browser's root label filling in with the folder's name.
+    const auto bound = testwait::pumpUntil ([this]
+    {
+        const auto shot = screenshot();
+        const auto topLeft = toScreen (11.0f, 44.0f), bottomRight = toScreen (218.0f, 68.0f);
+        const auto area = juce::Rectangle<int> (topLeft, bottomRight).getIntersection (shot.getBounds());
+        if (area.isEmpty())
+            return false;
+        const auto ground = shot.getPixelAt (area.getX() + 1, area.getY() + 1).getPerceivedBrightness();
+        int text = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                text += std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - ground) > 0.25f ? 1 : 0;
+        return text >= 4;
+    }, "the editor to take the plug-in's state (the browser's root label to fill in)");
+    if (! bound)
+        ADD_FAILURE() << bound.message();
+    deliverInput();
     return true;
 }
 
@@ -190,15 +259,17 @@ void EditorSession::closeEditor()
         return;
     if (window != nullptr)
         window->hold (nullptr);
+    // No message loop runs here after the deletion: JUCE's VST3 host gives the plug-in view a run
+    // loop of its own, and a turn of the loop under way may still hold that run loop's callback.
     editor.reset();
-    pump (100);
 }
 
 void EditorSession::requestSize (int width, int height)
 {
     if (editor != nullptr)
         editor->setSize (width, height);
-    pump (200);
+    // The plug-in answers with the size it takes, through the host's window.
+    deliverInput();
 }
 
 juce::Rectangle<int> EditorSession::windowBounds() const
@@ -245,6 +316,18 @@ void EditorSession::restoreState (const juce::MemoryBlock& data)
         setState (*instance, data);
 }
 
+juce::String EditorSession::restoreStateFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return "error: cannot read " + file.getFullPathName();
+
+    const auto hostState = hostStateForFile (pluginKind, data, state());
+    const auto problem = whyNothingRestores (extractPluginBlob (pluginKind, hostState));
+    restoreState (hostState);
+    return problem.isEmpty() ? juce::String ("ok") : "error: " + file.getFileName() + " restores nothing: " + problem;
+}
+
 double EditorSession::outputRms() const
 {
     const int n = juce::jmin (blockCount.load(), (int) blockMeanSquares.size());
@@ -268,25 +351,50 @@ void EditorSession::movePointer (float designX, float designY)
 {
     const auto p = toScreen (designX, designY);
     if (auto* d = harnessDisplay())
-    {
         XTestFakeMotionEvent (d, -1, p.x, p.y, 0);
-        flushEvents();
-    }
-    pump (60);
+    deliverInput();
+}
+
+void EditorSession::press (int button)
+{
+    if (auto* d = harnessDisplay())
+        XTestFakeButtonEvent (d, (unsigned int) button, 1, 0);
+    deliverInput();
+    if (auto* d = harnessDisplay())
+        XTestFakeButtonEvent (d, (unsigned int) button, 0, 0);
+    deliverInput();
 }
 
 void EditorSession::click (float designX, float designY)
 {
+    // A person's pace: a second click at the same place within the double-click time would be a
+    // double click, so it waits until that time has passed since the last one.
+    const auto p = toScreen (designX, designY);
+    if (p.getDistanceFrom (lastClickAt) <= 4)
+        pumpUntilMs (lastClickMs + doubleClickMs);
+    movePointer (designX, designY);
+    press (1);
+    lastClickAt = p;
+    lastClickMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void EditorSession::doubleClick (float designX, float designY)
+{
+    // The four button events go out together: the server stamps them within a millisecond of
+    // each other, whatever the machine's load, as a person's quick double click.
     movePointer (designX, designY);
     if (auto* d = harnessDisplay())
-    {
-        XTestFakeButtonEvent (d, 1, 1, 0);
-        flushEvents();
-        pump (40);
-        XTestFakeButtonEvent (d, 1, 0, 0);
-        flushEvents();
-    }
-    pump (150);
+        for (int down : { 1, 0, 1, 0 })
+            XTestFakeButtonEvent (d, 1, (Bool) down, 0);
+    deliverInput();
+    lastClickAt = toScreen (designX, designY);
+    lastClickMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void EditorSession::pumpUntilMs (double end)
+{
+    if (! testwait::pumpUntil ([end] { return juce::Time::getMillisecondCounterHiRes() >= end; }, "a person's pause"))
+        ADD_FAILURE() << "a pause of under a second did not end";
 }
 
 void EditorSession::drag (float fromX, float fromY, float toX, float toY, int steps)
@@ -296,26 +404,31 @@ void EditorSession::drag (float fromX, float fromY, float toX, float toY, int st
     if (d == nullptr)
         return;
     pointerButton (1, true);
-    pump (40);
     for (int i = 1; i <= steps; ++i)
     {
         const auto t = (float) i / (float) steps;
         const auto p = toScreen (fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
         XTestFakeMotionEvent (d, -1, p.x, p.y, 0);
-        flushEvents();
-        pump (15);
+        deliverInput();
     }
     pointerButton (1, false);
-    pump (150);
+}
+
+void EditorSession::tap (int button, int gapMs)
+{
+    if (auto* d = harnessDisplay())
+    {
+        XTestFakeButtonEvent (d, (unsigned int) button, 1, 0);
+        XTestFakeButtonEvent (d, (unsigned int) button, 0, (unsigned long) gapMs);
+    }
+    deliverInput();
 }
 
 void EditorSession::pointerButton (int button, bool down)
 {
     if (auto* d = harnessDisplay())
-    {
         XTestFakeButtonEvent (d, (unsigned int) button, down ? 1 : 0, 0);
-        flushEvents();
-    }
+    deliverInput();
 }
 
 void EditorSession::pressKey (const char* keySymbol)
@@ -324,30 +437,28 @@ void EditorSession::pressKey (const char* keySymbol)
     {
         const auto code = XKeysymToKeycode (d, XStringToKeysym (keySymbol));
         XTestFakeKeyEvent (d, code, 1, 0);
-        flushEvents();
-        pump (30);
+        deliverInput();
         XTestFakeKeyEvent (d, code, 0, 0);
-        flushEvents();
+        deliverInput();
     }
-    pump (100);
 }
 
 void EditorSession::holdKey (const char* keySymbol, bool down)
 {
     if (auto* d = harnessDisplay())
-    {
         XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (keySymbol)), down ? 1 : 0, 0);
-        flushEvents();
-    }
-    pump (50);
+    deliverInput();
 }
 
 juce::Image EditorSession::screenshot()
 {
     pump (150);
     auto* d = harnessDisplay();
-    const auto bounds = windowBounds();
-    if (d == nullptr || bounds.isEmpty())
+    if (d == nullptr)
+        return {};
+    // The part of the window on the screen (a window larger than the screen is cut).
+    const auto bounds = windowBounds().getIntersection ({ 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) });
+    if (bounds.isEmpty())
         return {};
 
     auto* xi = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(),
@@ -446,63 +557,98 @@ int runGuiSession (const juce::File& pluginFile)
         return 1;
     }
 
-    // stdin is read on a thread of its own; each line is carried out on the message thread, and
-    // the next line is read only when it is done (some commands run the message loop themselves).
-    std::atomic<bool> quit { false };
-    std::thread reader ([&session, &quit]
+    auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
+    auto fileNamed = [] (const juce::String& word) { return juce::File::getCurrentWorkingDirectory().getChildFile (word.unquoted()); };
+
+    // One command; false for "quit".
+    auto carryOut = [&] (const juce::String& command)
+    {
+        const auto words = juce::StringArray::fromTokens (command, " ", "\"");
+        const auto& verb = words[0];
+
+        if (verb == "resize" && words.size() == 3)
+            session.requestSize (words[1].getIntValue(), words[2].getIntValue());
+        else if (verb == "size?")
+            reply (juce::String (session.windowBounds().getWidth()) + " " + juce::String (session.windowBounds().getHeight()));
+        else if (verb == "param?" && words.size() == 2)
+            reply (juce::String (session.parameter (words[1])));
+        else if (verb == "param" && words.size() == 3)
+            session.setParameter (words[1], words[2].getFloatValue());
+        else if (verb == "saveState" && words.size() == 2)
+        {
+            const auto data = session.state();
+            reply (fileNamed (words[1]).replaceWithData (data.getData(), data.getSize()) ? "ok" : "cannot write");
+        }
+        else if (verb == "loadState" && words.size() == 2)
+            reply (session.restoreStateFile (fileNamed (words[1])));
+        else if (verb == "rms?")
+            reply (juce::String (session.outputRms(), 6));
+        else if (verb == "close")
+            session.closeEditor();
+        else if (verb == "reopen")
+            reply (session.reopenEditor() ? "ok" : "no editor");
+        else if (verb == "quit")
+            return false;
+        else if (verb.isNotEmpty())
+            reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
+        return true;
+    };
+
+    // stdin is read on a thread of its own, one line at a time: the next line only once the last
+    // one is done. Each is carried out on the message thread between turns of its loop, never
+    // inside one: "close" deletes the editor, and a turn under way may still hold callbacks of the
+    // run loop JUCE's VST3 host gave that editor's view. The reader shares only this, which it
+    // holds itself: after "quit" it may still sit in a read of stdin until the process ends.
+    struct Lines
+    {
+        std::mutex lock;
+        juce::String pending;
+        bool hasLine = false, ended = false;
+        std::atomic<bool> quit { false };
+        juce::WaitableEvent done;
+    };
+    auto lines = std::make_shared<Lines>();
+
+    std::thread ([lines]
     {
         std::string line;
-        juce::WaitableEvent done;
-        while (! quit && std::getline (std::cin, line))
+        while (! lines->quit && std::getline (std::cin, line))
         {
-            juce::MessageManager::callAsync ([&session, &quit, &done, command = juce::String (line)]
             {
-                struct Signal { juce::WaitableEvent& e; ~Signal() { e.signal(); } } signal { done };
-                const auto words = juce::StringArray::fromTokens (command, " ", "\"");
-                const auto& verb = words[0];
-                auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
-
-                if (verb == "resize" && words.size() == 3)
-                    session.requestSize (words[1].getIntValue(), words[2].getIntValue());
-                else if (verb == "size?")
-                    reply (juce::String (session.windowBounds().getWidth()) + " " + juce::String (session.windowBounds().getHeight()));
-                else if (verb == "param?" && words.size() == 2)
-                    reply (juce::String (session.parameter (words[1])));
-                else if (verb == "param" && words.size() == 3)
-                    session.setParameter (words[1], words[2].getFloatValue());
-                else if (verb == "saveState" && words.size() == 2)
-                {
-                    const auto data = session.state();
-                    reply (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted())
-                               .replaceWithData (data.getData(), data.getSize()) ? "ok" : "cannot write");
-                }
-                else if (verb == "loadState" && words.size() == 2)
-                {
-                    juce::MemoryBlock data;
-                    if (juce::File::getCurrentWorkingDirectory().getChildFile (words[1].unquoted()).loadFileAsData (data))
-                        session.restoreState (data);
-                    reply (data.isEmpty() ? "cannot read" : "ok");
-                }
-                else if (verb == "rms?")
-                    reply (juce::String (session.outputRms(), 6));
-                else if (verb == "close")
-                    session.closeEditor();
-                else if (verb == "reopen")
-                    reply (session.reopenEditor() ? "ok" : "no editor");
-                else if (verb == "quit")
-                    quit = true;
-                else if (verb.isNotEmpty())
-                    reply ("commands: resize W H, size?, param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit");
-            });
-            done.wait (-1);
+                const std::lock_guard<std::mutex> lock (lines->lock);
+                lines->pending = juce::String (line);
+                lines->hasLine = true;
+            }
+            lines->done.wait (-1);
         }
-        quit = true;
-    });
+        const std::lock_guard<std::mutex> lock (lines->lock);
+        lines->ended = true;
+    }).detach();
 
-    while (! quit)
-        EditorSession::pump (50);
+    while (! lines->quit)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    reader.detach(); // it may sit in a read of stdin; the process ends with it
+        juce::String command;
+        bool take = false, ended = false;
+        {
+            const std::lock_guard<std::mutex> lock (lines->lock);
+            std::swap (take, lines->hasLine);
+            command = lines->pending;
+            ended = lines->ended;
+        }
+
+        if (take)
+        {
+            if (! carryOut (command))
+                lines->quit = true;
+            lines->done.signal();
+        }
+        else if (ended)
+        {
+            lines->quit = true;
+        }
+    }
     return 0;
 }
 

@@ -55,7 +55,7 @@ namespace slices_window
             660, 880 and 1100 Hz, 0.25 s apart) with no slice points, steps as `mask` says. */
         EditorSession& openWithSample (const char* mask)
         {
-            auto& s = openSettled (false, 500);
+            auto& s = openSettled (false);
             keepScreenshot ("slices-no-file");
             noFileShot = s.screenshot();
 
@@ -66,12 +66,20 @@ namespace slices_window
         juce::ValueTree unitRecord() { return savedMasterTree (session->state()).getChildWithName ("slicertree").getChildWithName ("unit1tree"); }
         juce::ValueTree points() { return unitRecord().getChildWithName ("sliceptree"); }
         juce::var stepKey (const char* id) { return savedMasterTree (session->state()).getChildWithName ("stepmodetree").getProperty (id); }
+        /** Until the saved step tree holds `value` (within 1e-6) under `id`. */
+        ::testing::AssertionResult savesStepKey (const char* id, double value)
+        {
+            return until ([&] { return std::abs ((double) stepKey (id) - value) < 1.0e-6; },
+                          std::string ("the saved state's ") + id + " to be " + std::to_string (value));
+        }
 
-        /** Adds a slice point with a left press in the flag strip at fraction f of the view. */
+        /** Adds a slice point with a left press in the flag strip at fraction f of the view, and
+            waits until the state a host reads holds one point more. */
         void addPoint (float f)
         {
+            const auto before = points().getNumProperties();
             session->click (viewX + f * viewW, flagY);
-            EditorSession::pump (100);
+            EXPECT_TRUE (until ([&] { return points().getNumProperties() == before + 1; }, "the new slice point to be saved"));
         }
 
         /** Right-clicks the slot of screen step `screenStep` (at height y) and picks item `item`
@@ -79,25 +87,32 @@ namespace slices_window
             share its height. */
         void chooseFromSlotMenu (int screenStep, int item, float y = slotTop + 15.0f)
         {
+            // The menu is found as what changed on the screen when it opened; its five items
+            // share its height.
             session->movePointer (slotCentreX (screenStep), y);
-            EditorSession::pump (100);
+            EXPECT_TRUE (showsAStillPicture());
             const auto before = session->screenshot();
             session->pointerButton (3, true);
-            EditorSession::pump (100);
             session->pointerButton (3, false);
-            EditorSession::pump (400);
-            const auto after = session->screenshot();
-            juce::Rectangle<int> menu;
             // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
             const int left = (int) slotCentreX (screenStep) - 40;
-            for (int yy = (int) slotTop + 46; yy < (int) slotTop + 46 + 120; ++yy)
-                for (int x = left; x < left + 200; ++x)
-                    if (after.getPixelAt (x, yy) != before.getPixelAt (x, yy))
-                        menu = menu.isEmpty() ? juce::Rectangle<int> (x, yy, 1, 1) : menu.getUnion ({ x, yy, 1, 1 });
+            auto changedArea = [&]
+            {
+                const auto after = session->screenshot();
+                juce::Rectangle<int> found;
+                for (int yy = (int) slotTop + 46; yy < (int) slotTop + 46 + 120; ++yy)
+                    for (int x = left; x < left + 200; ++x)
+                        if (after.getPixelAt (x, yy) != before.getPixelAt (x, yy))
+                            found = found.isEmpty() ? juce::Rectangle<int> (x, yy, 1, 1) : found.getUnion ({ x, yy, 1, 1 });
+                return found;
+            };
+            juce::Rectangle<int> menu;
+            EXPECT_TRUE (until ([&] { menu = changedArea(); return menu.getHeight() > 60; }, "the slot menu to open"));
+            EXPECT_TRUE (showsAStillPicture());
+            menu = changedArea();
             ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
             const float rowH = (float) menu.getHeight() / 5.0f;
             session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
-            EditorSession::pump (200);
         }
 
         /** The start/end editor's marker flags in a screenshot: the bounds of their 0xffcccccc,
@@ -122,13 +137,13 @@ TEST_F (SlicesEditorWindow, PageShowsTheUnitsBandsFlagsAndFileName)
 
     addPoint (0.5f);
     addPoint (0.25f);
+    // The flags (13 pixels wide at the top of each line) in their fixed shade, once drawn.
+    const int flagX = (int) (viewX + 0.5f * viewW);
+    EXPECT_TRUE (showsColour ((float) flagX + 2.0f, (float) (int) viewY + 2.0f, 0xff132b34, 3));
     keepScreenshot ("slices-loaded");
     const auto shot = s.screenshot();
-    // The flags (13 pixels wide at the top of each line) in their fixed shade.
-    const int flagX = (int) (viewX + 0.5f * viewW);
-    EXPECT_TRUE (near (shot.getPixelAt (flagX + 2, (int) viewY + 2), 0xff132b34, 3));
     EXPECT_TRUE (near (shot.getPixelAt (flagX, (int) viewY + 60), 0xff132b34, 3)) << "the line";
-    EXPECT_TRUE (readsAs (s.readText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }), "four bursts.wav"));
+    EXPECT_TRUE (showsText ({ pageX + 845.0f, pageY + 90.0f, 200.0f, 22.0f }, "four bursts.wav"));
 }
 
 TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)
@@ -142,12 +157,10 @@ TEST_F (SlicesEditorWindow, PressesInTheFlagStripAddAndRightClicksDeletePoints)
 
     // A right click on the first line deletes it; the second becomes point 1.
     session->movePointer (viewX + 0.25f * viewW + 5.0f, regionY); // on the marker, right of its line
-    session->pointerButton (3, true);
-    EditorSession::pump (100); // held until the press is handled: the slots read the buttons live
+    session->pointerButton (3, true); // returns once the press is handled: the slots read the buttons live
     session->pointerButton (3, false);
-    EditorSession::pump (150);
+    EXPECT_TRUE (until ([this] { return ! points().hasProperty ("E_slp2"); }, "the point to be deleted"));
     EXPECT_NEAR ((double) points().getProperty ("E_slp1"), 0.5, 0.002);
-    EXPECT_FALSE (points().hasProperty ("E_slp2"));
 }
 
 TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
@@ -158,19 +171,17 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     const double p1 = (double) points().getProperty ("E_slp1"), p2 = (double) points().getProperty ("E_slp2");
 
     session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (savesStepKey ("B_A_A_104_slp1", p1));
     EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), 0);
-    EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp1"), p1, 1.0e-6);
     EXPECT_NEAR ((double) stepKey ("B_A_A_104_slp2"), p2, 1.0e-6);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_b"), 1.0);
 
     // The last region runs to the end.
     session->drag (viewX + 0.75f * viewW, regionY, slotCentreX (6), slotTop + 15.0f);
-    EditorSession::pump (300);
-    EXPECT_NEAR ((double) stepKey ("B_A_A_105_slp2"), 1.0, 1.0e-6);
+    EXPECT_TRUE (savesStepKey ("B_A_A_105_slp2", 1.0));
     session->movePointer (viewX + 0.375f * viewW, regionY); // the region under the pointer lights up
-    EditorSession::pump (200);
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
@@ -183,13 +194,15 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
     addPoint (0.25f);
     addPoint (0.5f);
     session->drag (viewX + 0.375f * viewW, regionY, slotCentreX (5), slotTop + 15.0f);
-    EditorSession::pump (300);
+    EXPECT_TRUE (until ([this] { return (int) stepKey ("B_A_A_104_slu") == 0; }, "the region to be dropped on step 5"));
+    // The slot takes the slice in from the tree a moment later, and only then can it be dragged.
+    EXPECT_TRUE (showsAStillPicture());
     const auto slice = stepKey ("B_A_A_104_slp1");
 
+    // A move: the target takes the slice, the source empties 100 ms later.
     session->drag (slotCentreX (5), slotTop + 15.0f, slotCentreX (9), slotTop + 15.0f);
-    EditorSession::pump (300);
-    EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice);
-    EXPECT_EQ ((int) stepKey ("B_A_A_104_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_108_slp1", (double) slice));
+    EXPECT_TRUE (until ([this] { return (int) stepKey ("B_A_A_104_slu") == -1; }, "the moved step's source to empty"));
     EXPECT_EQ ((double) stepKey ("B_A_A_104_slp1"), -1.0);
     EXPECT_EQ ((double) stepKey ("B_A_A_104_slp2"), -1.0);
     EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
@@ -198,8 +211,9 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
     session->holdKey ("Control_L", true);
     session->drag (slotCentreX (9), slotTop + 15.0f, slotCentreX (12), slotTop + 15.0f);
     session->holdKey ("Control_L", false);
-    EditorSession::pump (300);
-    EXPECT_EQ ((double) stepKey ("B_A_A_111_slp1"), (double) slice);
+    EXPECT_TRUE (savesStepKey ("B_A_A_111_slp1", (double) slice));
+    // A move would empty the source 100 ms later, which would change the picture.
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ ((double) stepKey ("B_A_A_108_slp1"), (double) slice) << "a copy keeps the source";
 }
 
@@ -211,21 +225,23 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     ASSERT_EQ (whole, 1.0);
 
     choose (3, 1); // Cut
-    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_102_slu", -1));
     choose (7, 3); // Paste
-    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), 0);
+    EXPECT_TRUE (savesStepKey ("B_A_A_106_slu", 0));
     EXPECT_EQ ((double) stepKey ("B_A_A_106_slp2"), 1.0);
     choose (7, 4); // Clear
-    EXPECT_EQ ((int) stepKey ("B_A_A_106_slu"), -1);
+    EXPECT_TRUE (savesStepKey ("B_A_A_106_slu", -1));
     choose (8, 2); // Copy
+    EXPECT_TRUE (showsAStillPicture()); // the menu has closed
     choose (3, 3); // Paste
-    EXPECT_EQ ((int) stepKey ("B_A_A_102_slu"), 0);
+    EXPECT_TRUE (savesStepKey ("B_A_A_102_slu", 0));
 
     // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
     // 0xff757575, pointing at the slot; its content spans the start marker's left edge to the
     // end marker's right edge, and the fill shows just left of it, a few pixels of the bubble.
     choose (8, 5);
-    EditorSession::pump (300);
+    EXPECT_TRUE (until ([&] { return startEndFlags (session->screenshot()).getWidth() > 1000; }, "the call-out to open"));
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("slices-start-end");
     const auto shot = session->screenshot();
     const auto flags = startEndFlags (shot);
@@ -263,7 +279,8 @@ TEST_F (SlicesEditorWindow, EditStartEndTrimsTheStepAndARenderPlaysItFromTheStar
     // Step 1 alone plays the whole four-burst sample (440, 660, 880, 1100 Hz, a quarter apart).
     openWithSample ("1000000000000000");
     chooseFromSlotMenu (1, 5, 230.0f); // "Edit Start/End" on step 1's slot (374, 230)
-    EditorSession::pump (300);
+    EXPECT_TRUE (until ([&] { return startEndFlags (session->screenshot()).getWidth() > 1000; }, "the call-out to open"));
+    EXPECT_TRUE (showsAStillPicture());
     auto shot = session->screenshot();
     const auto flags = startEndFlags (shot);
     ASSERT_NEAR (flags.getWidth(), 1024, 2) << "the editor's flags at both ends of its 1024 pixels";
@@ -286,13 +303,12 @@ TEST_F (SlicesEditorWindow, EditStartEndTrimsTheStepAndARenderPlaysItFromTheStar
     // "S" dragged by its flag to the middle, then the call-out closed.
     const float flagX = (float) flags.getX() + 6.0f, flagY = (float) flags.getY() + 6.0f;
     session->drag (flagX, flagY, flagX + 512.0f, flagY);
-    EditorSession::pump (200);
+    EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("start-end-editor");
     shot = session->screenshot();
     EXPECT_TRUE (near (shot.getPixelAt (flags.getX() + 512, flags.getBottom() + 40), 0xffcccccc)) << "the start marker's line";
     session->pressKey ("Escape");
-    EditorSession::pump (300);
-    EXPECT_NEAR ((double) stepKey ("B_B_A_100_a"), 0.5, 0.002);
+    EXPECT_TRUE (until ([&] { return std::abs ((double) stepKey ("B_B_A_100_a") - 0.5) < 0.002; }, "the start marker to be saved"));
     EXPECT_EQ ((double) stepKey ("B_B_A_100_b"), 1.0);
 
     // The host hears step 1 from the middle of its slice: the third burst at the step's start,
@@ -307,8 +323,8 @@ TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
     for (int i = 0; i < 3; ++i)
         session->drag (pageX + 2.0f, stripY, pageX + 2.0f, stripY - 100.0f); // x: the sample's start, a burst
 
-    EditorSession::pump (100);
-    EXPECT_NEAR ((double) unitRecord().getProperty ("zoomf"), 64.0, 1.0e-3);
+    EXPECT_TRUE (until ([this] { return std::abs ((double) unitRecord().getProperty ("zoomf") - 64.0) < 1.0e-3; }, "the zoom to be saved"));
+    EXPECT_TRUE (showsAStillPicture());
     const double x = (double) unitRecord().getProperty ("dispxf");
     EXPECT_NEAR (x, 2.0 / 1046.0, 0.002);
     keepScreenshot ("slices-zoomed");
@@ -321,9 +337,8 @@ TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)
     {
         session->pointerButton (button, true);
         session->pointerButton (button, false);
-        EditorSession::pump (60);
     }
-    EditorSession::pump (200);
+    EXPECT_TRUE (showsAStillPicture());
     EXPECT_EQ ((double) unitRecord().getProperty ("zoomf"), 64.0);
     EXPECT_EQ ((double) unitRecord().getProperty ("dispxf"), x);
     const auto after = session->screenshot().getClippedImage (view);

@@ -18,8 +18,7 @@ TEST_F (EditorWindow, FirstOpeningWritesTheDefaultSettings)
     EXPECT_EQ (s.windowBounds().getWidth(), 768);
     EXPECT_EQ (s.windowBounds().getHeight(), 468);
 
-    EditorSession::pump (1000);
-    ASSERT_TRUE (settingsFileIn (home).existsAsFile()) << "within 1 s of opening";
+    ASSERT_TRUE (until ([this] { return settingsFileIn (home).existsAsFile(); }, "the settings file the first opening writes"));
     const auto file = settings();
     EXPECT_EQ (file->getIntValue ("window_width"), 768);
     EXPECT_EQ (file->getIntValue ("window_height"), 468);
@@ -59,13 +58,22 @@ TEST_F (EditorWindow, TopStripShowsItsTextsAndColours)
     keepScreenshot ("editor-1280x780");
 
     // "Menu" is drawn as its icon (three bars), not as text.
-    const auto strip = s.readText ({ 230.0f, 5.0f, 1050.0f, 22.0f });
-    for (auto* text : { "Zelmo2 free", "ver 1.0.5", "Preset", "Save", "Save As", "Zv-Plugins", "Master", "0.00 dB" })
+    const char* const texts[] = { "Zelmo2 free", "ver 1.0.5", "Preset", "Save", "Save As", "Zv-Plugins", "Master", "0.00 dB" };
+    juce::String strip;
+    EXPECT_TRUE (until ([&]
+    {
+        strip = s.readText ({ 230.0f, 5.0f, 1050.0f, 22.0f });
+        for (auto* text : texts)
+            if (! readsAs (strip, text))
+                return false;
+        return true;
+    }, "the top strip's texts"));
+    for (auto* text : texts)
         EXPECT_TRUE (readsAs (strip, text)) << "'" << text << "' not in: " << strip;
 
-    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40)) << "the backdrop between browser and main panel";
-    EXPECT_TRUE (near (s.probe (230, 700), 0xff252525)) << "the lower band of the centre area";
-    EXPECT_TRUE (near (s.probe (243, 8), 0xff68c9ec)) << "unit 1 selected";
+    EXPECT_TRUE (showsColour (229, 400, 0xff3c3e40)) << "the backdrop between browser and main panel";
+    EXPECT_TRUE (showsColour (230, 700, 0xff252525)) << "the lower band of the centre area";
+    EXPECT_TRUE (showsColour (243, 8, 0xff68c9ec)) << "unit 1 selected";
     EXPECT_TRUE (std::isfinite (s.outputRms()));
 }
 
@@ -76,25 +84,22 @@ TEST_F (EditorWindow, ClickingAUnitSelectsItAndItsTooltipShows)
     ASSERT_EQ (s.parameter ("Z_a"), 0.0f);
 
     s.click (266, 15);
-    EditorSession::pump (200);
-    EXPECT_NEAR (s.parameter ("Z_a"), 1.0f, 1.0e-4);
+    EXPECT_TRUE (until ([&s] { return std::abs (s.parameter ("Z_a") - 1.0f) < 1.0e-4f; }, "the click to select unit 2"));
 
-    EditorSession::pump (300); // the tooltip bar polls every 123 ms
-    const auto tip = s.readText ({ 255.0f, 759.0f, 700.0f, 20.0f });
-    EXPECT_TRUE (readsAs (tip, "Selects the slicer unit")) << tip;
+    // The tooltip bar polls every 123 ms.
+    EXPECT_TRUE (showsText ({ 255.0f, 759.0f, 700.0f, 20.0f }, "Selects the slicer unit"));
     keepScreenshot ("editor-unit2-tooltip");
 
     // Away from the buttons their hover glow fades out (250 ms) and the plain colours show.
     s.movePointer (640, 400);
-    EditorSession::pump (400);
-    EXPECT_TRUE (near (s.probe (266, 8), 0xfff4d162)) << "unit 2 lit";
-    EXPECT_TRUE (near (s.probe (243, 8), 0xff28292a)) << "unit 1 off";
-    EXPECT_TRUE (s.readText ({ 255.0f, 759.0f, 700.0f, 20.0f }).isEmpty()) << "no tooltip over the centre panel";
+    EXPECT_TRUE (showsColour (266, 8, 0xfff4d162)) << "unit 2 lit";
+    EXPECT_TRUE (showsColour (243, 8, 0xff28292a)) << "unit 1 off";
+    EXPECT_TRUE (until ([&s] { return s.readText ({ 255.0f, 759.0f, 700.0f, 20.0f }).isEmpty(); }, "the tooltip to go"))
+        << "no tooltip over the centre panel";
 
     // A host change of "Z_a" moves the selection the other way.
     s.setParameter ("Z_a", 0.0f);
-    EditorSession::pump (300);
-    EXPECT_TRUE (near (s.probe (243, 8), 0xff68c9ec));
+    EXPECT_TRUE (showsColour (243, 8, 0xff68c9ec));
 }
 
 TEST_F (EditorWindow, HostResizeKeepsTheAspectAndIsStored)
@@ -106,14 +111,14 @@ TEST_F (EditorWindow, HostResizeKeepsTheAspectAndIsStored)
     EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1280.0 / 780.0, 0.01) << bounds.toString();
     EXPECT_TRUE (bounds.getWidth() == 1000 || bounds.getHeight() == 800) << bounds.toString();
 
-    EditorSession::pump (800); // stored about 500 ms after the last resize
-    EXPECT_EQ (settings()->getIntValue ("window_width"), bounds.getWidth());
+    // Stored about 500 ms after the last resize.
+    EXPECT_TRUE (until ([&] { return settings()->getIntValue ("window_width") == bounds.getWidth(); }, "the new size to be stored"));
     EXPECT_NEAR (settings()->getDoubleValue ("window_scalefactor"), bounds.getWidth() / 1280.0, 1.0e-4);
 
     EXPECT_TRUE (s.reopenEditor());
     EXPECT_EQ (s.windowBounds().getWidth(), bounds.getWidth()) << "reopening keeps the scale";
-    EXPECT_TRUE (near (s.probe (600, 700), 0xff252525)) << "the scaled picture is the same picture";
-    EXPECT_TRUE (near (s.probe (100, 400), 0xff2a2c2d)) << "the sample browser's tree background";
+    EXPECT_TRUE (showsColour (600, 700, 0xff252525)) << "the scaled picture is the same picture";
+    EXPECT_TRUE (showsColour (100, 400, 0xff2a2c2d)) << "the sample browser's tree background";
 }
 
 TEST_F (EditorWindow, Vst2OpensTheSameWindow)
@@ -124,11 +129,10 @@ TEST_F (EditorWindow, Vst2OpensTheSameWindow)
     auto& s = open (PluginKind::vst2, true);
     EXPECT_EQ (s.windowBounds().getWidth(), 1280);
     EXPECT_EQ (s.windowBounds().getHeight(), 780);
-    EXPECT_TRUE (near (s.probe (229, 400), 0xff3c3e40));
-    EXPECT_TRUE (readsAs (s.readText ({ 230.0f, 5.0f, 300.0f, 22.0f }), "Zelmo2 free"));
+    EXPECT_TRUE (showsColour (229, 400, 0xff3c3e40));
+    EXPECT_TRUE (showsText ({ 230.0f, 5.0f, 300.0f, 22.0f }, "Zelmo2 free"));
     s.click (266, 15);
-    EditorSession::pump (200);
-    EXPECT_NEAR (s.parameter ("Z_a"), 1.0f, 1.0e-4);
+    EXPECT_TRUE (until ([&s] { return std::abs (s.parameter ("Z_a") - 1.0f) < 1.0e-4f; }, "the click to select unit 2"));
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "EditorSession.h"
 #include "HostTestConfig.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace zhost
 {
@@ -142,8 +144,91 @@ protected:
         juce::PNGImageFormat().writeImageToStream (session->screenshot(), out);
     }
 
+    /** Runs the message loop until `done` holds; fails naming `what` at the shared deadline. */
+    template <typename Condition>
+    static ::testing::AssertionResult until (Condition&& done, const std::string& what)
+    {
+        return testwait::pumpUntil (std::forward<Condition> (done), what);
+    }
+
+    /** Until the pixel at design (x, y) shows `argb` (within `tolerance`): a person sees the editor
+        once it has drawn what it shows, fades and all. */
+    ::testing::AssertionResult showsColour (float x, float y, juce::uint32 argb, int tolerance = 2)
+    {
+        juce::Colour seen;
+        auto shown = until ([&] { seen = session->probe (x, y); return near (seen, argb, tolerance); },
+                            "the editor to show #" + juce::Colour (argb).toDisplayString (false).toLowerCase().toStdString()
+                                + " at " + juce::String (x).toStdString() + ", " + juce::String (y).toStdString());
+        if (! shown)
+            shown << " (" << near (seen, argb, tolerance).message() << ")";
+        return shown;
+    }
+
+    /** Until OCR of the design area reads `expected` (as readsAs); `reading` gets the last reading. */
+    ::testing::AssertionResult showsText (juce::Rectangle<float> area, const juce::String& expected, juce::String* reading = nullptr)
+    {
+        juce::String text;
+        auto shown = until ([&] { text = session->readText (area); return readsAs (text, expected); },
+                            "the editor to show \"" + expected.toStdString() + "\"");
+        if (! shown)
+            shown << " (it reads \"" << text << "\")";
+        if (reading != nullptr)
+            *reading = text;
+        return shown;
+    }
+
+    /** Until two screenshots in a row, each after a frame's paint, are the same: the editor's
+        start-up timers and fades have run their course. `ignoreStepLights`: the rows of the step
+        lights (which move while the transport runs) are left out of the comparison, and so are
+        `alsoIgnored` (design rectangles of other things that move on their own). */
+    ::testing::AssertionResult showsAStillPicture (bool ignoreStepLights = false, std::vector<juce::Rectangle<float>> alsoIgnored = {})
+    {
+        if (ignoreStepLights)
+            for (auto rows : { juce::Range<float> (144.0f + 36.0f, 144.0f + 60.0f), juce::Range<float> (144.0f + 62.0f + 30.0f, 144.0f + 62.0f + 36.0f) })
+                alsoIgnored.push_back ({ 0.0f, rows.getStart(), (float) EditorSession::designWidth, rows.getLength() });
+        auto masked = [this, alsoIgnored]
+        {
+            auto shot = session->screenshot();
+            if (shot.isValid())
+            {
+                juce::Graphics g (shot);
+                g.setColour (juce::Colours::black);
+                for (auto area : alsoIgnored)
+                {
+                    const auto topLeft = session->toScreen (area.getX(), area.getY());
+                    const auto bottomRight = session->toScreen (area.getRight(), area.getBottom());
+                    g.fillRect (juce::Rectangle<int> (topLeft, bottomRight).expanded (1));
+                }
+            }
+            return shot;
+        };
+        auto previous = masked();
+        return until ([&]
+        {
+            auto next = masked();
+            const bool same = next.isValid() && previous.isValid() && next.getBounds() == previous.getBounds()
+                              && [&] { for (int y = 0; y < next.getHeight(); ++y)
+                                           for (int x = 0; x < next.getWidth(); ++x)
+                                               if (next.getPixelAt (x, y) != previous.getPixelAt (x, y))
+                                                   return false;
+                                       return true; }();
+            previous = next;
+            return same;
+        }, "the editor's picture to settle");
+    }
+
+    /** Whether the step page's first slot shows a waveform, in unit 1's colour or in the grey of a
+        step switched off: a restored sample is in and the editor has drawn it. */
+    bool firstSlotShowsAWaveform()
+    {
+        const auto topLeft = session->toScreen (231.0f + 115.0f + 3.0f, 144.0f + 62.0f + 3.0f);
+        const auto bottomRight = session->toScreen (231.0f + 115.0f + 54.0f, 144.0f + 62.0f + 30.0f);
+        const auto c = mostDistinct (session->screenshot(), { topLeft, bottomRight });
+        return near (c, 0xff7fd1ef, 3) || near (c, 0xff404040, 3);
+    }
+
     /** Restores, as a host does, the open instance's own state with the sample and the steps of
-        the given pattern on unit 1, and lets the editor take it in. */
+        the given pattern on unit 1 (a slice on every step), and waits until the editor shows it. */
     void restorePattern (const PatternSpec& spec)
     {
         const auto hostState = session->state();
@@ -151,7 +236,8 @@ protected:
         const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
         EXPECT_FALSE (blob.isEmpty()) << error;
         session->restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
-        EditorSession::pump (1500);
+        EXPECT_TRUE (until ([this] { return firstSlotShowsAWaveform(); }, "the step slots to show the restored sample"));
+        EXPECT_TRUE (showsAStillPicture (session->isTransportRunning()));
     }
 
     /** As restorePattern, with a burst sample made in the case's home (writeBurstSample: slices
@@ -193,11 +279,11 @@ protected:
             storeScale (1.0);
     }
 
-    /** Opens the VST3 editor and lets it run `settleMs` (its strips' first timers). */
-    EditorSession& openSettled (bool running = false, int settleMs = 600)
+    /** Opens the VST3 editor and waits until its picture settles (its strips' first timers). */
+    EditorSession& openSettled (bool running = false)
     {
         auto& s = EditorWindow::open (PluginKind::vst3, running);
-        EditorSession::pump (settleMs);
+        EXPECT_TRUE (showsAStillPicture (running));
         return s;
     }
 };

@@ -248,6 +248,29 @@ bool isHostState (PluginKind kind, const juce::MemoryBlock& data)
     return false;
 }
 
+juce::MemoryBlock hostStateForFile (PluginKind kind, const juce::MemoryBlock& fileData, const juce::MemoryBlock& templateState)
+{
+    return isHostState (kind, fileData) ? fileData : wrapPluginBlob (kind, fileData, templateState);
+}
+
+juce::String whyNothingRestores (const juce::MemoryBlock& pluginBlob)
+{
+    if (pluginBlob.isEmpty())
+        return "it holds no plug-in state";
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (pluginBlob.getData(), (int) pluginBlob.getSize());
+    if (xml == nullptr)
+        return startsWith (pluginBlob, "VC2!") ? "its \"VC2!\" container holds no readable XML"
+                                               : "it is neither the plug-in's own state (a \"VC2!\" container) nor a host state of this format";
+    if (! xml->hasTagName ("ZELMO2FREE"))
+        return "its XML element is <" + xml->getTagName() + ">, not a ZELMO2FREE state";
+
+    for (auto* child : xml->getChildIterator())
+        if (! child->isTextElement())
+            return {};
+    return "its ZELMO2FREE element holds no state tree";
+}
+
 juce::MemoryBlock extractPluginBlob (PluginKind kind, const juce::MemoryBlock& hostState)
 {
     const auto stream = extractPluginStream (kind, hostState);

@@ -133,6 +133,16 @@ juce::MemoryBlock wrapPluginBlob (PluginKind, const juce::MemoryBlock& pluginBlo
 /** Whether `data` is already a host state of format `kind`. */
 bool isHostState (PluginKind, const juce::MemoryBlock& data);
 
+/** The host state of format `kind` that a state file's bytes stand for: a host state of that
+    format as it is; anything else is taken as the plug-in's own blob and wrapped (with
+    `templateState`, a host state of the same instance, as wrapPluginBlob takes it). */
+juce::MemoryBlock hostStateForFile (PluginKind, const juce::MemoryBlock& fileData, const juce::MemoryBlock& templateState);
+
+/** Why the plug-in would restore nothing from `pluginBlob`, its own blob: empty when the blob is
+    a "VC2!" container of a "ZELMO2FREE" element with a child (the state tree), the one form the
+    plug-in takes; otherwise what is wrong with it, in words. */
+juce::String whyNothingRestores (const juce::MemoryBlock& pluginBlob);
+
 juce::MemoryBlock getState (juce::AudioPluginInstance&);
 void setState (juce::AudioPluginInstance&, const juce::MemoryBlock&);
 

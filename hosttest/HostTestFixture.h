@@ -70,6 +70,17 @@ protected:
     }
 };
 
+/** Runs the message loop for 400 ms after a restore, so that the plug-in's deferred restore jobs
+    (its timers reload the samples and the step data) get their time before a check that the
+    restore left the state as given. A host cannot see those jobs end when the state holds no
+    sample (a state with a pattern that sounds is waited for with waitUntilRestoredStatePlays
+    instead), so this is the host tests' one fixed wait: the state reads back at once, and a job
+    that a busy machine runs late can only let a fault pass unseen, never fail a sound plug-in. */
+inline void letRestoreJobsRun()
+{
+    pumpMessages (400);
+}
+
 /** Lets GoogleTest name the format in its messages. */
 inline void PrintTo (PluginKind kind, std::ostream* os)
 {

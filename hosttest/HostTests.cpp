@@ -59,14 +59,13 @@ TEST_P (Hosted, HasNoInputAndOneStereoOutput)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
-    if (isVst3())
-    {
-        ASSERT_EQ (plugin->getBusCount (false), 1);
-        auto* bus = plugin->getBus (false, 0);
-        EXPECT_EQ (bus->getName(), "Output");
-        EXPECT_TRUE (bus->isEnabled());
-        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    }
+    // VST2: JUCE's host builds its buses from the output pins' flags and speaker arrangements;
+    // pins reported with flags 0 read as two mono buses.
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    auto* bus = plugin->getBus (false, 0);
+    EXPECT_EQ (bus->getName(), "Output");
+    EXPECT_TRUE (bus->isEnabled());
+    EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 
 TEST_P (Hosted, AcceptsOnlyStereoOutWithoutInput)
@@ -197,8 +196,6 @@ namespace
         return ::testing::AssertionFailure() << "states differ: " << a.getSize() << " vs " << b.getSize()
                                              << " bytes, first difference at byte " << firstDifference;
     }
-
-    constexpr int restoreSettleMs = 400;   // restore jobs run from the plug-in's timers
 }
 
 TEST_P (Hosted, DefaultStateRoundTripsByteForByte)
@@ -213,7 +210,7 @@ TEST_P (Hosted, DefaultStateRoundTripsByteForByte)
     auto second = makeInstance();
     ASSERT_NE (second, nullptr);
     setState (*second, saved);
-    pumpMessages (restoreSettleMs);
+    letRestoreJobsRun();
 
     EXPECT_TRUE (sameBytes (getState (*second), saved));
     second.reset();
@@ -223,7 +220,7 @@ TEST_P (Hosted, DefaultStateRoundTripsByteForByte)
     auto third = makeInstance();
     ASSERT_NE (third, nullptr);
     setState (*third, wrapPluginBlob (kind(), extractPluginBlob (kind(), saved), getState (*third)));
-    pumpMessages (restoreSettleMs);
+    letRestoreJobsRun();
     EXPECT_TRUE (sameBytes (extractPluginBlob (kind(), getState (*third)), extractPluginBlob (kind(), saved)));
 }
 
@@ -232,7 +229,6 @@ TEST_P (Hosted, ChangedStateRoundTripsIntoAFreshInstance)
     auto first = makeInstance();
     ASSERT_NE (first, nullptr);
     changeSomeParameters (*first);
-    pumpMessages (50);
     const auto saved = getState (*first);
     auto untouched = makeInstance();
     ASSERT_NE (untouched, nullptr);
@@ -244,7 +240,7 @@ TEST_P (Hosted, ChangedStateRoundTripsIntoAFreshInstance)
     auto second = makeInstance();
     ASSERT_NE (second, nullptr);
     setState (*second, saved);
-    pumpMessages (restoreSettleMs);
+    letRestoreJobsRun();
 
     auto params = second->getParameters();
 
@@ -262,7 +258,6 @@ TEST_P (Hosted, BadStateBlobsChangeNothing)
     auto plugin = makeInstance();
     ASSERT_NE (plugin, nullptr);
     changeSomeParameters (*plugin);
-    pumpMessages (50);
     const auto before = getState (*plugin);
     const auto goodBlob = extractPluginBlob (kind(), before);
 
@@ -291,7 +286,7 @@ TEST_P (Hosted, BadStateBlobsChangeNothing)
     {
         SCOPED_TRACE (c.what);
         setState (*plugin, c.hostState);
-        pumpMessages (restoreSettleMs);
+        letRestoreJobsRun();
         EXPECT_TRUE (sameBytes (getState (*plugin), before));
 
         auto params = plugin->getParameters();
@@ -354,7 +349,14 @@ TEST_P (Hosted, RendersFiniteBoundedAudioWithTheTransportRunning)
         auto plugin = makeInstance (s.rate, s.blockSize);
         ASSERT_NE (plugin, nullptr);
         prepare (*plugin, s.rate, s.blockSize);
-        pumpMessages (700);   // past the plug-in's warm-up after prepare
+
+        // Past the step engine's warm-up after the prepare, which counts the audio rendered.
+        ScriptedPlayHead::Script stoppedScript;
+        stoppedScript.playing = false;
+        ScriptedPlayHead stopped (stoppedScript, s.rate);
+        RenderOptions warmUp;
+        warmUp.numSamples = (int) (0.6 * s.rate);
+        render (*plugin, stopped, s.blockSize, warmUp);
 
         ScriptedPlayHead playHead (s.script, s.rate);
         RenderOptions options;

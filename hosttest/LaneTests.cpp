@@ -192,7 +192,8 @@ namespace
 class LanePlayback : public HostedPluginTest
 {
 protected:
-    /** An instance playing `spec` with `edit` applied to its step tree, warmed up while stopped. */
+    /** An instance playing `spec` with `edit` applied to its step tree, once it sounds, started
+        afresh and warmed up while stopped. */
     std::unique_ptr<juce::AudioPluginInstance> load (const PatternSpec& spec, const StepTreeEdit& edit = {},
                                                       double rate = laneRate, int blockSize = laneBlock)
     {
@@ -222,8 +223,7 @@ protected:
 
         prepare (*plugin, rate, blockSize);
         setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-        pumpMessages (600);
-        idle (*plugin, rate, blockSize, (int) (0.6 * rate));
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, blockSize, laneBpm));
         return plugin;
     }
 
@@ -255,14 +255,14 @@ protected:
         return render (plugin, playHead, blockSize, options);
     }
 
-    /** Sets a host parameter and lets the plug-in take it in. */
+    /** Sets a host parameter and lets the plug-in take it in: the host hands it over with the
+        next block it renders (VST3 in the block's parameter changes, VST2 at once), and the
+        stopped blocks after it let the plug-in's smoothing settle. */
     static void setParameter (juce::AudioPluginInstance& plugin, int index, float value)
     {
         ASSERT_GE (index, 0);
         plugin.getParameters()[index]->setValueNotifyingHost (value);
-        pumpMessages (30);
         idle (plugin, laneRate, laneBlock, 2048);
-        pumpMessages (30);
     }
 
     static void expectFiniteAndBounded (const juce::AudioBuffer<float>& audio)

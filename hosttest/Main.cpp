@@ -7,6 +7,9 @@
 //                                  [--slices N] [--steps MASK] [--steps-only] --out STATEFILE
 //   zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]
 //   zelmo2_host smoke FILE [--format VST3|VST]
+//   zelmo2_host unload-cycles --plugin FILE [--cycles N]
+//   zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV   (SampleCorpusTests.cpp)
+//   zelmo2_host sample-corpus --write DIR
 //   zelmo2_host gui --plugin FILE        (the editor in a window; commands on stdin)
 // The main thread is JUCE's message thread: plug-in instances are created, used and destroyed on it.
 
@@ -14,7 +17,9 @@
 #include "HostSupport.h"
 #include "PatternState.h"
 #include "HostTestConfig.h"
+#include "SampleCorpus.h"
 #include "smoke/SmokeChecks.h"
+#include "smoke/UnloadCycles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -40,6 +45,9 @@ void printHostUsage()
                   "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
                   "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
                   "  zelmo2_host smoke FILE [--format VST3|VST]\n"
+                  "  zelmo2_host unload-cycles --plugin FILE [--cycles N]   (load, use and unload N times)\n"
+                  "  zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV\n"
+                  "  zelmo2_host sample-corpus --write DIR\n"
                   "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
                   "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
                   "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
@@ -201,10 +209,7 @@ int renderToFile (int argc, char** argv)
             return 1;
         }
 
-        if (! zhost::isHostState (kind, data))
-            data = zhost::wrapPluginBlob (kind, data, zhost::getState (*plugin));
-
-        zhost::setState (*plugin, data);
+        zhost::setState (*plugin, zhost::hostStateForFile (kind, data, zhost::getState (*plugin)));
     }
 
     plugin->setRateAndBufferSizeDetails (rate, blockSize);
@@ -422,6 +427,12 @@ int main (int argc, char** argv)
 
     if (command == "smoke")
         return zhost::runSmokeCommand (argc, argv, 2);
+
+    if (command == "unload-cycles")
+        return zhost::runUnloadCommand (argc, argv, 2);
+
+    if (command == "sample-corpus")
+        return zhost::runSampleCorpus (argc, argv);
 
     if (command == "gui")
     {

@@ -1,6 +1,7 @@
 #include "PatternState.h"
 
 #include "HostTestConfig.h"
+#include "TestWaits.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -185,6 +186,62 @@ juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternS
     return out;
 }
 
+juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::String& error)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (patternBlob.getData(), (int) patternBlob.getSize());
+    auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+    auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
+
+    if (steps == nullptr)
+    {
+        error = "the pattern state holds no step tree";
+        return {};
+    }
+
+    const std::pair<const char*, double> inserts[] = { { "A", 0.8 }, { "B", 0.4 }, { "C", 0.5 }, { "D", 0.6 } };
+
+    for (const auto& [fx, setting] : inserts)
+    {
+        steps->setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
+        steps->setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
+    }
+
+    steps->setAttribute ("B_C_A_J_h", 0.7);   // delay send
+    steps->setAttribute ("B_C_A_K_h", 0.7);   // reverb send
+
+    for (const char lane : { 'G', 'H' })
+    {
+        const auto stem = juce::String ("B_C_A_") + lane + "_";
+        steps->setAttribute (stem + "y", 1);
+
+        for (int n = 10; n <= 25; ++n)
+            steps->setAttribute (stem + "a" + juce::String (n), lane == 'G' ? 0.25 : 0.6);
+    }
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
+}
+
+juce::String switchMasterChainOn (juce::AudioPluginInstance& plugin)
+{
+    for (const juce::String name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
+    {
+        juce::AudioProcessorParameter* found = nullptr;
+
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100).trim() == name)
+                found = p;
+
+        if (found == nullptr)
+            return name;
+
+        found->setValueNotifyingHost (1.0f);
+    }
+
+    return {};
+}
+
 std::vector<int> findOnsets (const juce::AudioBuffer<float>& audio, float threshold, int minSilence, int channel)
 {
     std::vector<int> found;
@@ -230,6 +287,58 @@ std::vector<double> expectedOnsets (const PatternSpec& spec, double sampleRate, 
 }
 
 //==================================================================================================
+::testing::AssertionResult waitUntilRestoredStatePlays (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
+                                                        double bpm, double stoppedSeconds)
+{
+    ScriptedPlayHead::Script script;
+    script.bpm = bpm;
+    auto stoppedScript = script;
+    stoppedScript.playing = false;
+
+    // Each try starts the transport at the start of a bar and plays it block by block until a
+    // block sounds, at most a bar: some step of the pattern sounds within it once the samples
+    // are in (the warm-up after the prepare and the fade from the restore's silence count the
+    // audio rendered, so they end within a try or two). A stopped block after each try makes the
+    // next a new transport start.
+    const int barLength = (int) std::ceil (4.0 * 60.0 / bpm * sampleRate);
+    juce::AudioBuffer<float> block (juce::jmax (2, plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    auto renderBlock = [&] (ScriptedPlayHead& playHead)
+    {
+        block.clear();
+        midi.clear();
+        plugin.setPlayHead (&playHead);
+        plugin.processBlock (block, midi);
+        plugin.setPlayHead (nullptr);
+        playHead.advance (blockSize);
+        return block.getMagnitude (0, blockSize) > 1.0e-4f;
+    };
+
+    auto sounds = [&]
+    {
+        ScriptedPlayHead playing (script, sampleRate), stopped (stoppedScript, sampleRate);
+        auto heard = false;
+        for (int done = 0; done < barLength && ! heard; done += blockSize)
+            heard = renderBlock (playing);
+        renderBlock (stopped);
+        return heard;
+    };
+
+    auto played = testwait::pumpUntil (sounds, "the restored state's pattern to sound");
+    if (! played)
+        return played;
+
+    plugin.releaseResources();
+    plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    ScriptedPlayHead stopped (stoppedScript, sampleRate);
+    RenderOptions warmUp;
+    warmUp.numSamples = (int) (stoppedSeconds * sampleRate);
+    render (plugin, stopped, blockSize, warmUp);
+    return ::testing::AssertionSuccess();
+}
+
 juce::AudioBuffer<float> renderSavedBar (PluginLoader& loader, const juce::MemoryBlock& hostState, double rate, double bpm)
 {
     juce::String error;
@@ -242,18 +351,10 @@ juce::AudioBuffer<float> renderSavedBar (PluginLoader& loader, const juce::Memor
     plugin->setRateAndBufferSizeDetails (rate, 512);
     plugin->prepareToPlay (rate, 512);
     setState (*plugin, hostState);
-    pumpMessages (700);
+    EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, 512, bpm));
 
-    ScriptedPlayHead::Script stoppedScript;
-    stoppedScript.bpm = bpm;
-    stoppedScript.playing = false;
-    ScriptedPlayHead stopped (stoppedScript, rate);
-    RenderOptions warmUp;
-    warmUp.numSamples = (int) (0.6 * rate);
-    render (*plugin, stopped, 512, warmUp);
-
-    auto playingScript = stoppedScript;
-    playingScript.playing = true;
+    ScriptedPlayHead::Script playingScript;
+    playingScript.bpm = bpm;
     ScriptedPlayHead playing (playingScript, rate);
     RenderOptions bar;
     bar.numSamples = (int) (2.0 * rate);

@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -54,6 +56,16 @@ juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlic
     current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
 juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error);
 
+/** `patternBlob` (from makePatternBlob) with everything in unit 1's path on: the four insert
+    effects (each with its first setting away from its neutral default, so that each audibly
+    acts), both sends, and the pan and filter lanes; empty with `error` filled if it holds no
+    step tree. */
+juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::String& error);
+
+/** Switches the master EQ, compressor and clipper on through their host parameters, as a host's
+    automation would; returns the name of a parameter the plug-in lacks, or an empty string. */
+juce::String switchMasterChainOn (juce::AudioPluginInstance&);
+
 /** Sample positions where the louder channel (or `channel` alone, when it is 0 or more) rises
     above `threshold` after at least `minSilence` samples below it. */
 std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64,
@@ -62,6 +74,17 @@ std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 
 /** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */
 std::vector<double> expectedOnsets (const PatternSpec&, double sampleRate, double bpm, int numSamples);
+
+/** Waits until `plugin` (prepared at `sampleRate` and `blockSize`, a state restored into it whose
+    pattern sounds from its first step) plays that state, as a host hears it: renders with the
+    transport running from the start of a bar, a short stretch at a time, and runs the message
+    loop between the blocks (the plug-in reloads a restored state's samples from its timers),
+    until a block is no longer silent. Then it starts the plug-in afresh, as a host does before
+    playback (releaseResources, prepareToPlay), and renders `stoppedSeconds` with the transport
+    stopped (the step engine's warm-up after a prepare), so that the render that follows starts
+    from a fresh transport start with nothing ringing. */
+::testing::AssertionResult waitUntilRestoredStatePlays (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
+                                                        double bpm = 120.0, double stoppedSeconds = 0.6);
 
 /** Two seconds from the start of a bar at `bpm`, rendered by a fresh instance of the VST3 file
     restored to `hostState` (after 0.6 s stopped, as a host runs before the transport starts);

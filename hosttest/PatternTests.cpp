@@ -4,9 +4,11 @@
 
 #include "HostTestFixture.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace zhost
@@ -32,9 +34,11 @@ namespace
 class PatternPlayback : public HostedPluginTest
 {
 protected:
-    /** An instance with `spec` restored and warmed up (500 ms rendered with the transport stopped). */
+    /** An instance with `spec` restored, once it sounds, started afresh and warmed up (600 ms
+        rendered with the transport stopped). */
     std::unique_ptr<juce::AudioPluginInstance> loadPattern (const PatternSpec& spec, double rate, int blockSize,
-                                                             bool stateBeforePrepare = false)
+                                                             bool stateBeforePrepare = false,
+                                                             const std::function<void (juce::XmlElement&)>& editStepTree = {})
     {
         auto plugin = makeInstance (rate, blockSize);
         if (plugin == nullptr)
@@ -42,8 +46,23 @@ protected:
 
         const auto hostState = getState (*plugin);
         juce::String error;
-        const auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
+        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
         EXPECT_FALSE (blob.isEmpty()) << error;
+
+        if (editStepTree)
+        {
+            auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+            auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
+            EXPECT_NE (steps, nullptr);
+
+            if (steps != nullptr)
+            {
+                editStepTree (*steps);
+                blob.reset();
+                juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+            }
+        }
 
         if (! stateBeforePrepare)
             prepare (*plugin, rate, blockSize);
@@ -53,12 +72,7 @@ protected:
         if (stateBeforePrepare)
             prepare (*plugin, rate, blockSize);
 
-        pumpMessages (600);   // the sample reload runs from the plug-in's timers
-
-        ScriptedPlayHead stopped (transport (120.0, false), rate);
-        RenderOptions warmUp;
-        warmUp.numSamples = (int) (0.6 * rate);
-        render (*plugin, stopped, blockSize, warmUp);
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, blockSize));
         return plugin;
     }
 
@@ -78,6 +92,24 @@ protected:
         options.numSamples = numSamples;
         options.blockPattern = std::move (blockPattern);
         return render (plugin, playHead, blockSize, options);
+    }
+
+    /** Automates "Step Pattern Bank" (51) to `bank` with the transport stopped, as a host does,
+        waits until the switch has given the host the new pattern's track volume (50), which is
+        `volume`, and lets the last notes ring out. */
+    static void switchBank (juce::AudioPluginInstance& plugin, int bank, float volume)
+    {
+        auto& params = plugin.getParameters();
+        params[51]->setValueNotifyingHost ((float) bank / 3.0f);
+        ScriptedPlayHead stopped (transport (120.0, false), 48000.0);
+        RenderOptions deliver;
+        deliver.numSamples = 2048;          // hands the change to the plug-in's audio side
+        render (plugin, stopped, 512, deliver);
+        // The switch itself runs on the plug-in's message thread.
+        EXPECT_TRUE (testwait::pumpUntil ([&] { return std::abs (params[50]->getValue() - volume) < 0.001f; },
+                                          "the switch to bank " + std::to_string (bank + 1) + " to set its track volume"));
+        deliver.numSamples = 24000;         // lets the last notes ring out
+        render (plugin, stopped, 512, deliver);
     }
 
     static void expectFiniteAndBounded (const juce::AudioBuffer<float>& audio)
@@ -180,18 +212,6 @@ TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
     ASSERT_NE (plugin, nullptr);
     auto& params = plugin->getParameters();
 
-    auto switchBank = [&] (int bank)
-    {
-        params[51]->setValueNotifyingHost ((float) bank / 3.0f);
-        ScriptedPlayHead stopped (transport (120.0, false), 48000.0);
-        RenderOptions deliver;
-        deliver.numSamples = 2048;          // hands the change to the plug-in's audio side
-        render (*plugin, stopped, 512, deliver);
-        pumpMessages (300);                 // the switch itself runs on the message thread
-        deliver.numSamples = 24000;         // lets the last notes ring out
-        render (*plugin, stopped, 512, deliver);
-    };
-
     const auto onsetsNow = [&]
     {
         const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
@@ -204,20 +224,17 @@ TEST_P (PatternPlayback, AutomatedBankSwitchKeepsEachPatternAndItsTrackSettings)
         return found;
     };
 
-    params[50]->setValueNotifyingHost (0.5f);   // pattern 0's own volume
-    pumpMessages (50);
+    params[50]->setValueNotifyingHost (0.5f);   // pattern 0's own volume, delivered with the next block
     EXPECT_EQ (onsetsNow(), 16u);
 
-    switchBank (1);
+    switchBank (*plugin, 1, 0.7f);
     EXPECT_EQ (onsetsNow(), 0u) << "pattern 8 has no steps";
-    EXPECT_NEAR (params[50]->getValue(), 0.7f, 0.001f);
     EXPECT_EQ (params[89]->getValue(), 0.0f);
     EXPECT_EQ (params[90]->getValue(), 0.0f);
     EXPECT_EQ (params[88]->getValue(), 1.0f);
 
-    switchBank (0);
+    switchBank (*plugin, 0, 0.5f);
     EXPECT_EQ (onsetsNow(), 16u) << "pattern 0 came back";
-    EXPECT_NEAR (params[50]->getValue(), 0.5f, 0.001f);
 
     // Both patterns are stored in the state the host saves.
     const auto blob = extractPluginBlob (kind(), getState (*plugin));
@@ -262,11 +279,20 @@ TEST_P (PatternPlayback, PlaysCentredWhetherOrNotAnEditorStoredTheTrackSettings)
 
 TEST_P (PatternPlayback, AllStepsSwitchedOffPlayNothing)
 {
+    // Pattern 8 is stored in the state with a slice on every step and every step switched off.
+    // A host cannot see a silent state's samples arrive, so the state's current pattern 0 plays
+    // every step first; then host automation switches to pattern 8, whose track volume (0.5)
+    // shows the switch to the host.
     PatternSpec spec;
     spec.sample = burstSampleFile();
-    ASSERT_TRUE (spec.setSteps ("0000000000000000"));
-    auto plugin = loadPattern (spec, 48000.0, 512);
+    ASSERT_TRUE (spec.addStoredPattern (8, "0000000000000000"));
+    auto plugin = loadPattern (spec, 48000.0, 512, false, [] (juce::XmlElement& steps)
+    {
+        if (auto* stored = steps.getChildByName ("ptrn8"))
+            stored->setAttribute ("J_A_a", 0.5);
+    });
     ASSERT_NE (plugin, nullptr);
+    switchBank (*plugin, 1, 0.5f);
 
     const auto result = play (*plugin, 48000.0, 512, 120.0, 96000);
     plugin->releaseResources();
@@ -290,9 +316,9 @@ TEST_P (PatternPlayback, MasterVolumeScalesTheLevel)
         auto plugin = loadPattern (spec, 48000.0, 512);
         ASSERT_NE (plugin, nullptr);
 
-        // The output gain glides to a new volume: give it a stopped stretch to get there.
+        // The output gain glides to a new volume: the host hands the value over with the next
+        // block, and a stopped stretch lets the gain get there.
         plugin->getParameters()[2]->setValue (c.value);
-        pumpMessages (50);
         ScriptedPlayHead stopped (transport (120.0, false), 48000.0);
         RenderOptions glide;
         glide.numSamples = 24000;

@@ -1,23 +1,27 @@
 // The audio callback in steady state, watched. A render thread of its own calls processBlock
 // (as a host's audio thread does) while the message thread runs its loop; during the watched
-// blocks that thread must not allocate, free, wait on a lock or make a system call. The
-// watchdog's own cases first show that it sees each of these.
+// blocks that thread must not allocate, free, wait on a lock, make a system call or take a page
+// fault. The watchdog's own cases first show that it sees each of these.
 
 #include "HostTestFixture.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 #include "Watchdog.h"
 
 #include <pluginterfaces/vst2.x/aeffect.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zhost
 {
@@ -118,9 +122,67 @@ namespace
 
     std::string countsText (const watchdog::Counts& c)
     {
-        return std::to_string (c.allocations) + " allocation(s), " + std::to_string (c.frees) + " free(s), "
-               + std::to_string (c.lockWaits) + " lock wait(s), " + std::to_string (c.systemCalls) + " system call(s)";
+        auto text = std::to_string (c.allocations) + " allocation(s), " + std::to_string (c.frees) + " free(s), "
+                    + std::to_string (c.lockWaits) + " lock wait(s), " + std::to_string (c.systemCalls) + " system call(s)";
+
+        if (c.notificationLockWaits + c.notificationSystemCalls > 0)
+            text += " (not counted: " + std::to_string (c.notificationLockWaits) + " lock wait(s) and "
+                    + std::to_string (c.notificationSystemCalls) + " system call(s) inside JUCE's parameter notification)";
+
+        return text;
     }
+
+    std::string faultsText (const watchdog::Faults& f)
+    {
+        return std::to_string (f.minor) + " minor and " + std::to_string (f.major) + " major page fault(s)";
+    }
+
+    /** The pages the kernel has migrated (compaction) or reclaimed since it started, from
+        /proc/vmstat; 0 where that cannot be read. */
+    std::uint64_t pagesMovedByKernel()
+    {
+        std::uint64_t total = 0;
+        const auto lines = juce::StringArray::fromLines (juce::File ("/proc/vmstat").loadFileAsString());
+        for (const auto& line : lines)
+            for (const char* key : { "pgmigrate_success", "pgsteal_kswapd", "pgsteal_direct", "pgsteal_khugepaged" })
+                if (line.upToFirstOccurrenceOf (" ", false, false) == key)
+                    total += (std::uint64_t) line.fromFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+        return total;
+    }
+}
+
+TEST (RealtimeWatchdog, CountsTheThreadsPageFaultsWithoutASystemCall)
+{
+    // Fresh anonymous pages fault on their first touch, and only then; reading the counts is
+    // no system call on the trapped thread.
+    RenderThread thread;
+    ASSERT_TRUE (thread.trapped()) << thread.error();
+    constexpr int pages = 64;
+    const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+    void* region = mmap (nullptr, pages * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE (region, MAP_FAILED);
+    auto* bytes = static_cast<volatile char*> (region);
+
+    watchdog::Faults first, again;
+    watchdog::reset();
+    thread.run ([&]
+    {
+        const watchdog::ScopedWatch watch;
+        const auto before = watchdog::threadFaults();
+        for (size_t i = 0; i < pages; ++i)
+            bytes[i * pageSize] = 1;
+        const auto middle = watchdog::threadFaults();
+        for (size_t i = 0; i < pages; ++i)
+            bytes[i * pageSize] = 2;
+        const auto after = watchdog::threadFaults();
+        first = { middle.minor - before.minor, middle.major - before.major };
+        again = { after.minor - middle.minor, after.major - middle.major };
+    });
+    munmap (region, pages * pageSize);
+
+    EXPECT_GE (first.minor, (std::uint64_t) pages) << "first touches: " << faultsText (first);
+    EXPECT_EQ (again.minor + again.major, 0u) << "touches of resident pages: " << faultsText (again);
+    EXPECT_EQ (watchdog::counts().systemCalls, 0u) << watchdog::report();
 }
 
 //==================================================================================================
@@ -137,7 +199,7 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
     {
         const char* what;
         std::function<void()> action;
-        bool contendedLock;    // another thread holds `held` for 50 ms meanwhile
+        bool contendedLock;    // another thread holds `held` meanwhile
         bool allocates, frees, waits, callsKernel;
         const char* inBacktrace;   // a function the kept backtraces pass through
     };
@@ -166,9 +228,12 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
         {
             holder = std::thread ([&]
             {
+                // Held until the watched thread has found it held, however late that thread
+                // gets there.
                 const std::lock_guard<std::mutex> l (held);
                 holding = true;
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                EXPECT_TRUE (testwait::pollUntil ([] { return watchdog::counts().lockWaits > 0; },
+                                                  "the watched thread to meet the held mutex"));
             });
 
             while (! holding)
@@ -202,7 +267,11 @@ namespace
 {
     constexpr double rtRate = 48000.0;
     constexpr int rtMaxBlock = 512;
-    constexpr double rtBpm = 120.0;
+    // The longest line the plug-in writes while playing is the send delay's, which holds its
+    // longest delay at the present tempo (540 / BPM seconds, at least 1.5 s) and a margin: at
+    // 240 BPM 2.4 s (4.8 s, 120 BPM's, until the message thread has shortened it), which the
+    // watched windows' five seconds of continuous playing pass at every rate.
+    constexpr double rtBpm = 240.0;
 
     juce::File rtBurstSample()
     {
@@ -218,32 +287,6 @@ namespace
         }
 
         return file;
-    }
-
-    /** Step-tree settings of unit 1 with everything in its path on: the four insert effects
-        (each with its first setting away from its neutral default, so that each audibly acts),
-        both sends, and the pan and filter lanes. */
-    void switchEverythingOn (juce::XmlElement& steps)
-    {
-        const std::pair<const char*, double> inserts[] = { { "A", 0.8 }, { "B", 0.4 }, { "C", 0.5 }, { "D", 0.6 } };
-
-        for (const auto& [fx, setting] : inserts)
-        {
-            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_a", 1);
-            steps.setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
-        }
-
-        steps.setAttribute ("B_C_A_J_h", 0.7);   // delay send
-        steps.setAttribute ("B_C_A_K_h", 0.7);   // reverb send
-
-        for (const char lane : { 'G', 'H' })
-        {
-            const auto stem = juce::String ("B_C_A_") + lane + "_";
-            steps.setAttribute (stem + "y", 1);
-
-            for (int n = 10; n <= 25; ++n)
-                steps.setAttribute (stem + "a" + juce::String (n), lane == 'G' ? 0.25 : 0.6);
-        }
     }
 
     /** What one watched window renders: block sizes in turn, and the transport's phases. */
@@ -282,6 +325,7 @@ namespace
         float peak = 0.0f;
         bool finite = true;
         int blocks = 0;
+        watchdog::Faults faults; // of the render thread in the watched calls
     };
 }
 
@@ -289,10 +333,10 @@ class RealtimePlayback : public HostedPluginTest
 {
 protected:
     /** An instance playing a four-slice pattern with everything on, its state restored and
-        its timers run; the master chain switched on through host parameters. */
-    std::unique_ptr<juce::AudioPluginInstance> loadEverythingOn()
+        heard to play; the master chain switched on through host parameters. */
+    std::unique_ptr<juce::AudioPluginInstance> loadEverythingOn (double rate)
     {
-        auto plugin = makeInstance (rtRate, rtMaxBlock);
+        auto plugin = makeInstance (rate, rtMaxBlock);
         if (plugin == nullptr)
             return {};
 
@@ -300,37 +344,23 @@ protected:
         PatternSpec spec;
         spec.sample = rtBurstSample();
         juce::String error;
-        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
-        EXPECT_FALSE (blob.isEmpty()) << error;
-
-        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
-        auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
-
-        if (steps == nullptr)
+        const auto blob = withEverythingOn (makePatternBlob (extractPluginBlob (kind(), hostState), spec, error), error);
+        if (blob.isEmpty())
         {
-            ADD_FAILURE() << "the pattern state holds no step tree";
+            ADD_FAILURE() << error;
             return {};
         }
 
-        switchEverythingOn (*steps);
-        blob.reset();
-        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-
-        prepare (*plugin, rtRate, rtMaxBlock);
+        prepare (*plugin, rate, rtMaxBlock);
         setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-        pumpMessages (600);
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, rtMaxBlock, rtBpm));
 
-        for (const char* name : { "Master EQ On/Off", "Master Comp On/Off", "Master Clip On/Off" })
+        if (const auto missing = switchMasterChainOn (*plugin); missing.isNotEmpty())
         {
-            auto* p = parameter (*plugin, name);
-            if (p == nullptr)
-                return {};
-
-            p->setValueNotifyingHost (1.0f);
+            ADD_FAILURE() << "no parameter " << quoted (missing);
+            return {};
         }
 
-        pumpMessages (50);
         return plugin;
     }
 
@@ -344,9 +374,10 @@ protected:
         return nullptr;
     }
 
-    /** Renders `window` on the calling thread from `ppq` on, paced at real time, and watches
-        each block's automation and processBlock call. */
-    static WindowResult render (juce::AudioPluginInstance& plugin, const Window& window,
+    /** Renders `window` at `rate` on the calling thread from `ppq` on, paced at real time,
+        and watches each block's automation and processBlock call, counting the thread's page
+        faults around them. */
+    static WindowResult render (juce::AudioPluginInstance& plugin, double rate, const Window& window,
                                 const Automation& automation, double& ppq, bool watch)
     {
         WindowResult result;
@@ -363,10 +394,10 @@ protected:
             script.bpm = rtBpm;
             script.playing = playing;
             script.startPpq = ppq;
-            ScriptedPlayHead playHead (script, rtRate);
+            ScriptedPlayHead playHead (script, rate);
             plugin.setPlayHead (&playHead);
 
-            for (int left = (int) (seconds * rtRate); left > 0;)
+            for (int left = (int) (seconds * rate); left > 0;)
             {
                 const int n = juce::jmin (left, rtMaxBlock, window.blockSizes[sizeIndex++ % window.blockSizes.size()]);
                 juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, n);
@@ -376,6 +407,8 @@ protected:
                 // A host's automation: a few parameters move on every fourth block.
                 const auto phase = (float) result.blocks * 0.05f;
                 const bool automate = result.blocks % 4 == 0;
+
+                const auto faultsBefore = watchdog::threadFaults();
 
                 if (watch)
                     watchdog::startWatching();
@@ -387,6 +420,10 @@ protected:
 
                 if (watch)
                     watchdog::stopWatching();
+
+                const auto faultsAfter = watchdog::threadFaults();
+                result.faults.minor += faultsAfter.minor - faultsBefore.minor;
+                result.faults.major += faultsAfter.major - faultsBefore.major;
 
                 for (int ch = 0; ch < juce::jmin (2, plugin.getTotalNumOutputChannels()); ++ch)
                 {
@@ -402,7 +439,7 @@ protected:
                 playHead.advance (n);
                 left -= n;
                 ++result.blocks;
-                deadline += std::chrono::microseconds ((juce::int64) (n * 1.0e6 / rtRate));
+                deadline += std::chrono::microseconds ((juce::int64) (n * 1.0e6 / rate));
                 std::this_thread::sleep_until (deadline);
             }
 
@@ -414,79 +451,120 @@ protected:
     }
 };
 
-TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsTheKernel)
+TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsTheKernelNorFaults)
 {
-    auto plugin = loadEverythingOn();
-    ASSERT_NE (plugin, nullptr);
-
-    Automation automation;
-
-    if (! isVst3())
+    for (const auto rate : { rtRate, 192000.0 })
     {
-        // The plug-in's AEffect, which the automation below calls directly.
-        struct FindEffect : juce::ExtensionsVisitor
+        SCOPED_TRACE (juce::String (rate / 1000.0) + " kHz");
+        auto plugin = loadEverythingOn (rate);
+        ASSERT_NE (plugin, nullptr);
+
+        // A VST3 host's parameter changes on its message thread meet the audio thread's inside
+        // JUCE's own parameter notification: the watchdog counts those apart (see Watchdog.h).
+        struct Recognition
         {
-            void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
-            AEffect* effect = nullptr;
-        } find;
-        plugin->getExtensions (find);
-        automation.vst2 = find.effect;
+            ~Recognition()   { watchdog::forgetParameterNotification(); }
+        } recognition;
+
+        std::string unrecognised;
+        ASSERT_TRUE (watchdog::recogniseParameterNotification (file().getFullPathName().toStdString(), unrecognised))
+            << unrecognised;
+
+        Automation automation;
+
+        if (! isVst3())
+        {
+            // The plug-in's AEffect, which the automation below calls directly.
+            struct FindEffect : juce::ExtensionsVisitor
+            {
+                void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+                AEffect* effect = nullptr;
+            } find;
+            plugin->getExtensions (find);
+            automation.vst2 = find.effect;
+        }
+
+        for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
+                                  "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle", "Master Clock Speed",
+                                  "Track1 Mono" })
+        {
+            automation.parameters.push_back (parameter (*plugin, name));
+            ASSERT_NE (automation.parameters.back(), nullptr);
+        }
+
+        RenderThread thread;
+        ASSERT_TRUE (thread.trapped()) << thread.error();
+
+        // The step engine's warm-up, transport stopped, then a little playing, on the thread that
+        // renders from now on, so that the watched windows run code that has run before. The
+        // host automates one parameter in it: the first parameter change that reaches the
+        // plug-in on a thread allocates once, inside JUCE's plug-in wrapper (VST2: a
+        // ThreadLocalValue holder for that thread; VST3: glibc's block for a thread_local of a
+        // dlopen'ed library). The other parameters are first automated in the watched windows.
+        // The stop at its end makes the first watched block a transport start, which clears the
+        // delay lines: the windows then write every position of them for the first time since.
+        double ppq = 0.0;
+        auto firstOnly = automation;
+        firstOnly.parameters.resize (1);
+        const Window warmUp { "warm-up", { rtMaxBlock }, { { 0.6, false }, { 0.5, true }, { 0.1, false } } };
+        thread.run ([&] { render (*plugin, rate, warmUp, firstOnly, ppq, false); });
+
+        const Window windows[] = {
+            { "blocks of 512", { 512 }, { { 2.0, true } } },
+            { "blocks of 32", { 32 }, { { 1.0, true } } },
+            { "varying blocks", { 512, 1, 97, 32, 300, 511, 7, 256, 64 }, { { 2.0, true } } },
+            { "playing, stopped, playing", { 512, 128 }, { { 1.0, true }, { 0.5, false }, { 1.0, true } } },
+        };
+
+        // Meanwhile the host does on its message thread what hosts do while playing: it reads
+        // every parameter's text for its displays and saves the state.
+        const auto hostWork = [&plugin]
+        {
+            for (auto* p : plugin->getParameters())
+                p->getCurrentValueAsText();
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+        };
+
+        for (auto& w : windows)
+        {
+            SCOPED_TRACE (w.what);
+            WindowResult result;
+            std::string movedByKernel;
+
+            // The kernel may move or take back resident pages of any process (compaction, the
+            // reclaim of mapped file pages under memory pressure); the next touch of such a page
+            // faults whatever the plug-in does. A window with faults during which the kernel did
+            // so is played again, a few times at most: the plug-in's own faults (first touches)
+            // come back in every window.
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                const auto movedBefore = pagesMovedByKernel();
+                watchdog::reset();
+                thread.run ([&] { result = render (*plugin, rate, w, automation, ppq, true); }, hostWork);
+                const auto moved = pagesMovedByKernel() - movedBefore;
+                const auto n = watchdog::counts();
+
+                EXPECT_EQ (n.total(), 0u) << countsText (n) << " in " << result.blocks << " blocks\n" << watchdog::report();
+
+                if (n.total() == 0 && n.notificationLockWaits + n.notificationSystemCalls > 0)
+                    std::printf ("%s: %s in %d blocks\n%s", w.what, countsText (n).c_str(), result.blocks, watchdog::report().c_str());
+
+                EXPECT_TRUE (result.finite);
+                EXPECT_GT (result.peak, 0.01f) << "the pattern does not sound";
+
+                if (result.faults.minor + result.faults.major == 0 || moved == 0)
+                    break;
+                movedByKernel += "\n" + faultsText (result.faults) + " while the kernel moved or took back " + std::to_string (moved) + " page(s)";
+            }
+
+            EXPECT_EQ (result.faults.minor + result.faults.major, 0u)
+                << faultsText (result.faults) << " in " << result.blocks << " blocks" << movedByKernel;
+        }
+
+        plugin->releaseResources();
     }
-
-    for (const char* name : { "Master EQ Mid Gain", "Master Comp Thresh", "Master Clip Drive", "STEP SndDelay Feedback",
-                              "Step SndRvrb Decay", "StepTrk1 Vol", "Master Clock Shuffle", "Master Clock Speed",
-                              "Track1 Mono" })
-    {
-        automation.parameters.push_back (parameter (*plugin, name));
-        ASSERT_NE (automation.parameters.back(), nullptr);
-    }
-
-    RenderThread thread;
-    ASSERT_TRUE (thread.trapped()) << thread.error();
-
-    // The step engine's warm-up, transport stopped, on the thread that renders from now on.
-    // The host automates one parameter in it: the first parameter change that reaches the
-    // plug-in on a thread allocates once, inside JUCE's plug-in wrapper (VST2: a ThreadLocalValue
-    // holder for that thread; VST3: glibc's block for a thread_local of a dlopen'ed library).
-    // The other parameters are first automated in the watched windows.
-    double ppq = 0.0;
-    auto firstOnly = automation;
-    firstOnly.parameters.resize (1);
-    thread.run ([&] { render (*plugin, { "warm-up", { rtMaxBlock }, { { 0.6, false } } }, firstOnly, ppq, false); });
-    pumpMessages (50);
-
-    const Window windows[] = {
-        { "blocks of 512", { 512 }, { { 2.0, true } } },
-        { "blocks of 32", { 32 }, { { 1.0, true } } },
-        { "varying blocks", { 512, 1, 97, 32, 300, 511, 7, 256, 64 }, { { 2.0, true } } },
-        { "playing, stopped, playing", { 512, 128 }, { { 1.0, true }, { 0.5, false }, { 1.0, true } } },
-    };
-
-    // Meanwhile the host does on its message thread what hosts do while playing: it reads
-    // every parameter's text for its displays and saves the state.
-    const auto hostWork = [&plugin]
-    {
-        for (auto* p : plugin->getParameters())
-            p->getCurrentValueAsText();
-
-        juce::MemoryBlock state;
-        plugin->getStateInformation (state);
-    };
-
-    for (auto& w : windows)
-    {
-        SCOPED_TRACE (w.what);
-        WindowResult result;
-        watchdog::reset();
-        thread.run ([&] { result = render (*plugin, w, automation, ppq, true); }, hostWork);
-        const auto n = watchdog::counts();
-
-        EXPECT_EQ (n.total(), 0u) << countsText (n) << " in " << result.blocks << " blocks\n" << watchdog::report();
-        EXPECT_TRUE (result.finite);
-        EXPECT_GT (result.peak, 0.01f) << "the pattern does not sound";
-    }
-
-    plugin->releaseResources();
 }
 
 TEST_P (RealtimePlayback, WatchdogSeesThePluginsOwnAllocations)

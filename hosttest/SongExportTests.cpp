@@ -8,6 +8,7 @@
 #include "ExpectedParameters.h"
 #include "HostTestFixture.h"
 #include "PatternState.h"
+#include "TestWaits.h"
 
 #include <array>
 #include <atomic>
@@ -139,24 +140,18 @@ namespace
         out with the transport stopped, as a host's transport stands before it starts. */
     bool waitUntilItPlays (juce::AudioPluginInstance& plugin)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
-
-        for (;;)
+        auto sounds = [&]
         {
-            pumpMessages (10);
             ScriptedPlayHead probe (transport (true, 4.0), rate);
             RenderOptions one;
             one.numSamples = blockSize;
+            return measure (render (plugin, probe, blockSize, one).audio).peak > 1.0e-3f;
+        };
 
-            if (measure (render (plugin, probe, blockSize, one).audio).peak > 1.0e-3f)
-                break;
-
-            if (juce::Time::getMillisecondCounter() > deadline)
-            {
-                ADD_FAILURE() << "the restored song did not play within 20 s";
-                return false;
-            }
-        }
+        const auto played = testwait::pumpUntil (sounds, "the restored song to play");
+        EXPECT_TRUE (played);
+        if (! played)
+            return false;
 
         ScriptedPlayHead stopped (transport (false), rate);
         RenderOptions rest;

@@ -15,7 +15,6 @@ using HostedState = HostedPluginTest;
 
 namespace
 {
-    constexpr int settleMs = 400;   // restore jobs run from the plug-in's timers
 
     bool equalBlocks (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     {
@@ -135,7 +134,6 @@ TEST_P (HostedState, EditedParametersAndTreeValuesRoundTrip)
 
     params[shuffleIndex]->setValueNotifyingHost (shuffleNormalised (-0.5f));
     chosen.push_back (shuffleIndex);
-    pumpMessages (50);
 
     std::vector<float> expected;
     int moved = 0;
@@ -168,7 +166,7 @@ TEST_P (HostedState, EditedParametersAndTreeValuesRoundTrip)
     auto second = makeInstance();
     ASSERT_NE (second, nullptr);
     setState (*second, wrapPluginBlob (kind(), edited, getState (*second)));
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
 
     auto restoredParams = second->getParameters();
     MismatchList mismatches;
@@ -190,7 +188,7 @@ TEST_P (HostedState, EditedParametersAndTreeValuesRoundTrip)
     auto third = makeInstance();
     ASSERT_NE (third, nullptr);
     setState (*third, resaved);
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
     EXPECT_TRUE (equalBlocks (getState (*third), resaved));
 }
 
@@ -330,14 +328,13 @@ TEST_P (HostedState, HundredsOfDamagedBlobsChangeNothing)
     auto params = plugin->getParameters();
     for (int i = 2; i < params.size(); i += 9)
         params[i]->setValueNotifyingHost (0.8f);
-    pumpMessages (50);
 
     // A restore after the first one names the preset "unnamed": the state to keep is the one
     // after such a restore, which a further restore of it leaves as it is.
     setState (*plugin, getState (*plugin));
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
     setState (*plugin, getState (*plugin));
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
     auto before = getState (*plugin);
     const auto goodBlob = extractPluginBlob (kind(), before);
     ASSERT_NE (parseBlob (goodBlob), nullptr);
@@ -368,12 +365,12 @@ TEST_P (HostedState, HundredsOfDamagedBlobsChangeNothing)
             changedBy.add (g.what);
             // Go on from the good state so that one fault is not reported for every later case.
             setState (*plugin, before);
-            pumpMessages (settleMs);
+            letRestoreJobsRun();
             before = getState (*plugin);
         }
     }
 
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
     EXPECT_TRUE (changedBy.isEmpty()) << changedBy.size() << " blob(s) changed the state: "
                                       << changedBy.joinIntoString (", ");
     EXPECT_TRUE (equalBlocks (getState (*plugin), before));
@@ -518,7 +515,6 @@ TEST_P (HostedState, DamagedStoredStatesAreRefusedOrRestored)
     auto params = plugin->getParameters();
     for (int i = 3; i < params.size(); i += 7)
         params[i]->setValueNotifyingHost (params[i]->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
-    pumpMessages (50);
     const auto stateB = getState (*plugin);
     const auto xmlA = stateXml (kind(), stateA);
     const auto xmlB = stateXml (kind(), stateB);
@@ -558,7 +554,7 @@ TEST_P (HostedState, DamagedStoredStatesAreRefusedOrRestored)
 
     // Afterwards the good state restores as saved and the instance renders finite audio.
     setState (*plugin, stateB);
-    pumpMessages (settleMs);
+    letRestoreJobsRun();
     auto restored = stateXml (kind(), getState (*plugin));
     ASSERT_NE (restored, nullptr);
     EXPECT_TRUE (restored->isEquivalentTo (xmlB.get(), false));

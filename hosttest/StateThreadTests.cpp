@@ -8,10 +8,8 @@
 
 #include "EditorSession.h"
 #include "HostTestFixture.h"
-
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <public.sdk/source/common/memorystream.h>
-
+#include "TestWaits.h"
+#include "WorkerStateCalls.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,52 +27,6 @@ using HostedStateThreads = HostedPluginTest;
 
 namespace
 {
-    /** The state calls a host makes off its message thread. JUCE's VST3 host class takes the
-        message manager lock itself there, so VST3 goes to the plug-in's IComponent directly;
-        JUCE's VST2 host class only takes its own lock around effGetChunk / effSetChunk. */
-    class WorkerStateCalls
-    {
-    public:
-        explicit WorkerStateCalls (juce::AudioPluginInstance& p) : plugin (p)
-        {
-            struct Finder : juce::ExtensionsVisitor
-            {
-                void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
-                Steinberg::Vst::IComponent* component = nullptr;
-            } finder;
-
-            plugin.getExtensions (finder);
-            component = finder.component;
-        }
-
-        juce::MemoryBlock get()
-        {
-            if (component == nullptr)
-                return getState (plugin);
-
-            Steinberg::MemoryStream stream;
-            if (component->getState (&stream) != Steinberg::kResultOk)
-                return {};
-            return { stream.getData(), (size_t) stream.getSize() };
-        }
-
-        void set (const juce::MemoryBlock& state)
-        {
-            if (component == nullptr)
-            {
-                setState (plugin, state);
-                return;
-            }
-
-            Steinberg::MemoryStream stream (const_cast<void*> (state.getData()), (Steinberg::TSize) state.getSize());
-            component->setState (&stream);
-        }
-
-    private:
-        juce::AudioPluginInstance& plugin;
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
-
     // Before main: JUCE reads the atoms once, when it first opens the display (the host's and
     // each loaded plug-in's copy alike).
     const bool windowManagerAtomsCreated = std::getenv ("DISPLAY") != nullptr && EditorSession::prepareDisplay();
@@ -152,7 +104,7 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
         window->setVisible (true);
         window->addAndMakeVisible (*editor);
     }
-    pumpMessages (200);
+    EXPECT_TRUE (testwait::drainMessages ({}, "the editor's first messages"));
 
     AudioThread audio (*plugin, 512);
 
@@ -187,7 +139,7 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
     // the lock without serving messages, as a thread blocked on it does, but gives up after a
     // deadline so that a hang fails the case instead of the whole run. (With VST2 a hang can
     // also sit in JUCE's own host lock, which the editor window's idle calls take here.)
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000u;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) testwait::deadlineMs;
     bool hung = false;
     while (! workerDone.load())
     {
@@ -218,12 +170,12 @@ TEST_P (HostedStateThreads, WorkerThreadStateCallsWithTheEditorOpenFinishAndRead
 
     worker.join();
 
-    EXPECT_FALSE (hung) << "the state calls did not return within 20 s (" << callsMade.load()
+    EXPECT_FALSE (hung) << "the state calls did not return within " << testwait::deadlineMs / 1000 << " s (" << callsMade.load()
                         << " returned); the editor was " << (onDesktop ? "" : "not ") << "on the desktop";
     EXPECT_EQ (mismatches.load(), 0) << "a state given was not the state read back at once";
 
     // The last restore reaches the plug-in's tree and stays what the host reads.
-    pumpMessages (600);
+    letRestoreJobsRun();
     EXPECT_TRUE (calls.get() == stateA);
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_FALSE (audio.nonFinite.load());

@@ -3,17 +3,22 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <execinfo.h>
+#include <link.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stddef.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 #include <cstdlib>
 #include <cstdio>
@@ -44,6 +50,11 @@ extern "C"
     // The one instruction from which the trapped thread's system calls pass the filter:
     // long watchdogSyscall (long number, long a1, ..., long a6).
     long zhostWatchdogSyscall (long, long, long, long, long, long, long);
+
+    // glibc's unlock under its second exported name: bound by the linker, so it needs no look-up
+    // and works before start-up has resolved anything.
+    int zhostRealMutexUnlock (pthread_mutex_t*);
+    __asm__ (".symver zhostRealMutexUnlock, __pthread_mutex_unlock@GLIBC_2.2.5");
     extern const char zhostWatchdogSyscallStart[];
     extern const char zhostWatchdogSyscallEnd[];
 }
@@ -73,7 +84,9 @@ namespace zhost::watchdog
 {
 namespace
 {
-    enum Kind { allocation, release, lockWait, systemCall, numKinds };
+    enum Kind { allocation, release, lockWait, systemCall,
+                notificationLockWait, notificationSystemCall,   // inside JUCE's parameter notification
+                numKinds };
 
     constexpr int keptPerKind = 8;
     constexpr int maxFrames = 40;
@@ -94,6 +107,16 @@ namespace
     thread_local bool watched __attribute__ ((tls_model ("initial-exec"))) = false;
     thread_local bool inHook __attribute__ ((tls_model ("initial-exec"))) = false;
 
+    // While the thread waits for a lock taken inside JUCE's parameter notification.
+    thread_local bool inNotification __attribute__ ((tls_model ("initial-exec"))) = false;
+
+    // While the thread releases a lock from a function that may be JUCE's parameter notification:
+    // the return address of that pthread_mutex_unlock. Only a release that calls the kernel is
+    // told apart (by its backtrace, see note()); the free release costs no unwinding.
+    thread_local const void* releasingFrom __attribute__ ((tls_model ("initial-exec"))) = nullptr;
+
+    bool takenInsideNotification (const void* caller) noexcept;
+
     std::atomic<bool> initialised { false };
 
     enum WaitKind : long { mutexWait, rwlockWait, semaphoreWait, conditionWait };
@@ -104,6 +127,13 @@ namespace
             return;
 
         inHook = true;
+
+        if (inNotification && kind == lockWait)
+            kind = notificationLockWait;
+
+        if (kind == systemCall && (inNotification || (releasingFrom != nullptr && takenInsideNotification (releasingFrom))))
+            kind = notificationSystemCall;
+
         counters[kind].fetch_add (1, std::memory_order_relaxed);
         const int slot = keptCount[kind].fetch_add (1, std::memory_order_relaxed);
 
@@ -179,6 +209,110 @@ namespace
     {
         if (real.condWait == nullptr)
             resolveRealFunctions();
+    }
+
+    //==============================================================================================
+    // Where JUCE's parameter notification lies in the plug-in, found by
+    // recogniseParameterNotification(). Written while no thread is watched, read by the
+    // watched threads.
+    enum Role
+    {
+        lockFunction = 1,   // takes the lock for its caller
+        notifies = 2,       // notifies the parameter's listeners under the parameter's lock
+        passes = 4,         // on the way from the entry point to the notification
+        entryPoint = 8      // a host calls it
+    };
+
+    struct NotificationFunction
+    {
+        const char* name;   // as nm -C names it, without the parameter list
+        int roles;
+    };
+
+    // The audio thread's way from VST3's process() to the lock: its processing of the host's
+    // parameter changes. Functions the compiler inlined are simply not in the symbol table.
+    constexpr NotificationFunction notificationFunctions[] = {
+        { "juce::CriticalSection::enter", lockFunction },
+        { "juce::AudioProcessorParameter::sendValueChangedMessageToListeners", notifies },
+        { "juce::AudioProcessorParameter::setValueNotifyingHost", passes },
+        { "juce::setValueAndNotifyIfChanged", passes },
+        { "juce::JuceVST3Component::processParameterChanges", passes },
+        { "juce::JuceVST3Component::process", entryPoint },
+    };
+
+    struct AddressRange
+    {
+        std::uintptr_t start = 0, end = 0;
+        int roles = 0;
+
+        bool contains (const void* a) const noexcept
+        {
+            const auto p = reinterpret_cast<std::uintptr_t> (a);
+            return p >= start && p < end;
+        }
+    };
+
+    constexpr int maxFunctionRanges = 64, maxObjects = 4;
+    AddressRange functionRanges[maxFunctionRanges];
+    AddressRange objectRanges[maxObjects];
+    std::atomic<int> numFunctionRanges { 0 }, numObjectRanges { 0 };
+
+    int rolesAt (const void* address) noexcept
+    {
+        int roles = 0;
+        const int n = numFunctionRanges.load (std::memory_order_acquire);
+
+        for (int i = 0; i < n; ++i)
+            if (functionRanges[i].contains (address))
+                roles |= functionRanges[i].roles;
+
+        return roles;
+    }
+
+    bool inRecognisedObject (const void* address) noexcept
+    {
+        const int n = numObjectRanges.load (std::memory_order_acquire);
+
+        for (int i = 0; i < n; ++i)
+            if (objectRanges[i].contains (address))
+                return true;
+
+        return false;
+    }
+
+    /** Whether the lock that `caller` (the return address of pthread_mutex_lock) is about to take
+        is taken inside JUCE's parameter notification: from the caller outwards every frame up to
+        the first one outside the plug-in is the lock function (innermost only), the notifying
+        function, the functions on the way, and at last the entry point that the host called. */
+    bool takenInsideNotification (const void* caller) noexcept
+    {
+        // Cheap first: nearly every lock is taken from anywhere else.
+        if ((rolesAt (caller) & (lockFunction | notifies)) == 0)
+            return false;
+
+        void* frames[maxFrames];
+        const bool wasInHook = inHook;
+        inHook = true;
+        const int depth = ::backtrace (frames, maxFrames);
+        inHook = wasInHook;
+
+        int i = 0;
+
+        while (i < depth && frames[i] != caller)
+            ++i;
+
+        if (i < depth && (rolesAt (frames[i]) & lockFunction) != 0)
+            ++i;
+
+        if (i >= depth || (rolesAt (frames[i]) & notifies) == 0)
+            return false;
+
+        for (++i; i < depth && (rolesAt (frames[i]) & passes) != 0; ++i)
+        {}
+
+        return i + 1 < depth
+            && (rolesAt (frames[i]) & entryPoint) != 0
+            && ! inRecognisedObject (frames[i + 1]);
     }
 
     //==============================================================================================
@@ -285,6 +419,12 @@ namespace
 
     std::string describe (int kind, long detail)
     {
+        if (kind == notificationLockWait)
+            return describe (lockWait, detail);
+
+        if (kind == notificationSystemCall)
+            return describe (systemCall, detail);
+
         char text[96];
 
         switch (kind)
@@ -345,6 +485,48 @@ namespace
 
     /** Names the frames that no exported symbol names, from the files' own symbol tables and
         line tables, with addr2line (run directly, no shell); leaves them as they are without it. */
+    /** Runs a tool and returns what it wrote to its standard output, empty if it cannot run.
+        Spawned without fork(): a fork would mark every private page of this process copy-on-write,
+        and the audio thread's next write to each page it did not write since would fault. */
+    std::optional<std::string> outputOf (const std::vector<std::string>& command)
+    {
+        std::vector<char*> argv;
+
+        for (const auto& a : command)
+            argv.push_back (const_cast<char*> (a.c_str()));
+
+        argv.push_back (nullptr);
+        int fds[2];
+
+        if (pipe2 (fds, O_CLOEXEC) != 0)
+            return std::nullopt;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        std::string output;
+        char buffer[4096];
+        ssize_t n;
+
+        while (spawned == 0 && ((n = ::read (fds[0], buffer, sizeof (buffer))) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                output.append (buffer, (size_t) n);
+
+        ::close (fds[0]);
+        int status = 0;
+
+        if (spawned != 0 || waitpid (pid, &status, 0) != pid || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+            return std::nullopt;
+
+        return output;
+    }
+
     void nameFromSymbolTables (std::vector<Frame*>& frames)
     {
         std::map<std::string, std::vector<Frame*>> byFile;
@@ -355,17 +537,17 @@ namespace
 
         for (auto& [file, list] : byFile)
         {
-            juce::StringArray command { "addr2line", "-f", "-C", "-e", juce::String (file) };
+            std::vector<std::string> command { "addr2line", "-f", "-C", "-e", file };
 
             for (auto* f : list)
-                command.add ("0x" + juce::String::toHexString ((juce::int64) f->offset));
+                command.push_back ("0x" + juce::String::toHexString ((juce::int64) f->offset).toStdString());
 
-            juce::ChildProcess process;
+            const auto output = outputOf (command);
 
-            if (! process.start (command, juce::ChildProcess::wantStdOut))
+            if (! output)
                 return;
 
-            const auto lines = juce::StringArray::fromLines (process.readAllProcessOutput());
+            const auto lines = juce::StringArray::fromLines (juce::String (*output));
 
             for (size_t i = 0; i < list.size() && (int) (2 * i + 1) < lines.size(); ++i)
             {
@@ -459,6 +641,127 @@ bool trapSystemCalls (std::string& error)
     return true;
 }
 
+void forgetParameterNotification() noexcept
+{
+    numFunctionRanges.store (0, std::memory_order_release);
+    numObjectRanges.store (0, std::memory_order_release);
+}
+
+bool recogniseParameterNotification (const std::string& pluginPath, std::string& error)
+{
+    forgetParameterNotification();
+
+    struct Loaded
+    {
+        std::string file;
+        std::uintptr_t base = 0;
+        AddressRange extent;
+    };
+
+    struct Search
+    {
+        const std::string& prefix;
+        std::vector<Loaded> found;
+    } search { pluginPath, {} };
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* context)
+    {
+        auto& search = *static_cast<Search*> (context);
+        const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
+
+        if (search.prefix.empty() || name.compare (0, search.prefix.size(), search.prefix) != 0)
+            return 0;
+
+        Loaded loaded { name, (std::uintptr_t) info->dlpi_addr, {} };
+        loaded.extent.start = UINTPTR_MAX;
+
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
+
+            if (segment.p_type == PT_LOAD)
+            {
+                loaded.extent.start = std::min (loaded.extent.start, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr));
+                loaded.extent.end = std::max (loaded.extent.end, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr + segment.p_memsz));
+            }
+        }
+
+        search.found.push_back (loaded);
+        return 0;
+    }, &search);
+
+    if (search.found.empty())
+    {
+        error = "no loaded object under " + pluginPath;
+        return false;
+    }
+
+    int ranges = 0, objects = 0;
+    bool notifierFound = false;
+
+    for (const auto& loaded : search.found)
+    {
+        if (objects == maxObjects)
+            break;
+
+        objectRanges[objects++] = loaded.extent;
+
+        // Defined symbols with their sizes, demangled: "address size type name".
+        const auto symbols = outputOf ({ "nm", "--defined-only", "-C", "-S", loaded.file });
+
+        if (! symbols)
+        {
+            error = "cannot run nm on " + loaded.file;
+            return false;
+        }
+
+        for (const auto& line : juce::StringArray::fromLines (juce::String (*symbols)))
+        {
+            const auto fields = juce::StringArray::fromTokens (line.upToFirstOccurrenceOf ("(", false, false), " ", "");
+
+            if (fields.size() != 4 || ! fields[2].containsAnyOf ("tTwW"))
+                continue;
+
+            for (const auto& f : notificationFunctions)
+            {
+                if (fields[3] != f.name || ranges == maxFunctionRanges)
+                    continue;
+
+                auto& range = functionRanges[ranges++];
+                range.start = loaded.base + (std::uintptr_t) fields[0].getHexValue64();
+                range.end = range.start + (std::uintptr_t) fields[1].getHexValue64();
+                range.roles = f.roles;
+                notifierFound = notifierFound || (f.roles & notifies) != 0;
+            }
+        }
+    }
+
+    numObjectRanges.store (objects, std::memory_order_release);
+    numFunctionRanges.store (ranges, std::memory_order_release);
+
+    if (! notifierFound)
+    {
+        error = "the symbol table of " + search.found.front().file + " does not name JUCE's parameter notification";
+        return false;
+    }
+
+    return true;
+}
+
+Faults threadFaults() noexcept
+{
+    struct rusage usage {};
+    Faults f;
+
+    if (zhostWatchdogSyscall (SYS_getrusage, RUSAGE_THREAD, (long) &usage, 0, 0, 0, 0) == 0)
+    {
+        f.minor = (std::uint64_t) usage.ru_minflt;
+        f.major = (std::uint64_t) usage.ru_majflt;
+    }
+
+    return f;
+}
+
 void startWatching() noexcept         { watched = true; }
 void stopWatching() noexcept          { watched = false; }
 
@@ -481,6 +784,8 @@ Counts counts()
     c.frees = counters[release].load();
     c.lockWaits = counters[lockWait].load();
     c.systemCalls = counters[systemCall].load();
+    c.notificationLockWaits = counters[notificationLockWait].load();
+    c.notificationSystemCalls = counters[notificationSystemCall].load();
     return c;
 }
 
@@ -490,6 +795,7 @@ std::string report()
     {
         std::string what;
         std::vector<Frame> frames;
+        bool insideNotification = false;
     };
 
     std::vector<Described> events;
@@ -501,7 +807,7 @@ std::string report()
             if (! e.ready.load (std::memory_order_acquire))
                 continue;
 
-            Described d { describe (k, e.detail), {} };
+            Described d { describe (k, e.detail), {}, k == notificationLockWait || k == notificationSystemCall };
 
             for (int f = 0; f < e.depth; ++f)
                 d.frames.push_back (locate (e.frames[f]));
@@ -518,9 +824,16 @@ std::string report()
 
     nameFromSymbolTables (all);
     std::string text;
+    bool headed = false;
 
     for (auto& d : events)
     {
+        if (d.insideNotification && ! headed)
+        {
+            text += "Inside JUCE's parameter notification (not counted as the plug-in's):\n";
+            headed = true;
+        }
+
         text += d.what + ":\n";
 
         for (size_t i = 0; i < d.frames.size(); ++i)
@@ -627,7 +940,9 @@ void* pvalloc (size_t size) noexcept
 // A lock that is free is taken with a try-lock and is no wait; a lock that would block is.
 int pthread_mutex_lock (pthread_mutex_t* m) noexcept
 {
-    if (zhost::watchdog::watchedHere() || real.mutexLock == nullptr)
+    using namespace zhost::watchdog;
+
+    if (watchedHere() || real.mutexLock == nullptr)
     {
         const int r = pthread_mutex_trylock (m);
 
@@ -642,10 +957,33 @@ int pthread_mutex_lock (pthread_mutex_t* m) noexcept
             return again;
         }
 
-        note (zhost::watchdog::lockWait, zhost::watchdog::mutexWait);
+        // The wait, and the system calls it makes, are the notification's if the lock is. Told
+        // only now that the lock is taken: the backtrace is for waits, never for the free lock.
+        inNotification = takenInsideNotification (__builtin_return_address (0));
+        note (lockWait, mutexWait);
+        const int locked = real.mutexLock (m);
+        inNotification = false;
+        return locked;
     }
 
     return real.mutexLock (m);
+}
+
+// Releasing a lock that another thread waits for calls the kernel to hand it over: for a lock
+// taken inside JUCE's parameter notification, that call is the notification's too.
+int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
+{
+    using namespace zhost::watchdog;
+
+    const void* caller = __builtin_return_address (0);
+
+    if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
+        return zhostRealMutexUnlock (m);
+
+    releasingFrom = caller;
+    const int r = zhostRealMutexUnlock (m);
+    releasingFrom = nullptr;
+    return r;
 }
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept

@@ -11,7 +11,21 @@
 //     system call not made from the watchdog's own syscall instruction; the SIGSYS handler
 //     counts the call when the thread is being watched and then makes it for the thread, so
 //     the thread keeps working. Calls served by the vDSO (clock_gettime) are no system calls.
-// The first few events of each kind keep a backtrace, printed by report().
+// The first few events of each kind keep a backtrace, printed by report(). Page faults are no
+// events of their own: threadFaults() reads a thread's counts, for a caller to compare around
+// the code it watches.
+//
+// One kind of wait is JUCE's own and is counted apart (see recogniseParameterNotification):
+// JUCE notifies a parameter's listeners under that parameter's lock, on whichever thread sets
+// it. A VST3 host sets parameters through the plug-in's edit controller on its message thread
+// too, and while the transport is stopped JUCE's VST3 wrapper hands those to the processor
+// there, notifying under the same lock that the audio thread's processing of the host's
+// parameter changes takes. So the audio thread can find that lock taken, and as JUCE's locks
+// inherit priority, its release of the lock can call the kernel to hand it over. Both sides are
+// JUCE's wrapper, not the plug-in's code, and they cannot change without changing JUCE. Such a
+// wait, and the system calls of that wait or release, are counted apart only when every frame
+// from the plug-in's entry point down to the lock is JUCE's parameter-notification code; a lock
+// reached through any function of the plug-in's own (a listener, its processBlock) still counts.
 
 #include <cstdint>
 #include <string>
@@ -26,8 +40,26 @@ struct Counts
     std::uint64_t lockWaits = 0;
     std::uint64_t systemCalls = 0;
 
+    // Inside JUCE's parameter notification: reported, not the plug-in's.
+    std::uint64_t notificationLockWaits = 0;
+    std::uint64_t notificationSystemCalls = 0;
+
+    /** What the plug-in did. */
     std::uint64_t total() const   { return allocations + frees + lockWaits + systemCalls; }
 };
+
+/** Page faults of one thread: minor (served from memory: a first touch of a page, a page
+    mapped again) and major (a page read from disk). */
+struct Faults
+{
+    std::uint64_t minor = 0;
+    std::uint64_t major = 0;
+};
+
+/** The calling thread's page faults so far (getrusage with RUSAGE_THREAD), made from the
+    watchdog's own syscall instruction: on a trapped thread it counts as no system call and may
+    be called between watched stretches without a signal. */
+Faults threadFaults() noexcept;
 
 /** Installs the SIGSYS handler and loads what a backtrace needs. Call once on the main thread
     before any thread is watched; later calls do nothing. */
@@ -36,6 +68,16 @@ void initialise();
 /** Gives the calling thread (only it, and threads it creates later) the system-call trap.
     Returns false with `error` filled when the kernel refuses it. */
 bool trapSystemCalls (std::string& error);
+
+/** Finds JUCE's parameter-notification functions in the symbol tables of the loaded objects
+    whose path begins with `pluginPath` (the plug-in's file or bundle), with nm. Call on the main
+    thread while no thread is watched, after the plug-in is loaded and again whenever it may have
+    been loaded anew; each call replaces what an earlier one found. Returns false with `error`
+    filled when no such object is loaded or its symbol table does not name them. */
+bool recogniseParameterNotification (const std::string& pluginPath, std::string& error);
+
+/** Forgets what recogniseParameterNotification() found (before the plug-in may be unloaded). */
+void forgetParameterNotification() noexcept;
 
 /** Starts and stops counting on the calling thread. */
 void startWatching() noexcept;
@@ -47,7 +89,8 @@ void reset();
 Counts counts();
 
 /** The kept events, one line each and a symbolised backtrace under it (file and offset for
-    frames without an exported symbol, for addr2line). Empty if nothing was counted. */
+    frames without an exported symbol, for addr2line); those inside JUCE's parameter
+    notification last, under a heading of their own. Empty if nothing was counted. */
 std::string report();
 
 /** Counts on the calling thread for the lifetime of the object. */

@@ -1,5 +1,7 @@
 #include "model/GridRecords.h"
 
+#include "model/TreeRead.h"
+
 GridPatternRecord::GridPatternRecord()
 {
     for (int t = 0; t < numTracks; ++t)
@@ -43,15 +45,15 @@ void GridLfoSource::setField (char field, float v) noexcept
     switch (field)
     {
         case 'a': a = flag; break;
-        case 'b': b = (int) v; break;
+        case 'b': b = TreeRead::toInt (v); break;
         case 'c': c = flag; break;
-        case 'd': d = (int) v; break;
+        case 'd': d = TreeRead::toInt (v); break;
         case 'e': e = flag; break;
         case 'f': f = flag; break;
         case 'g': g = flag; break;
         case 'h': h = flag; break;
         case 'i': i = v; break;
-        case 'j': j = (int) v; break;
+        case 'j': j = TreeRead::toInt (v); break;
         case 'k': k = v; break;
         case 'l': l = v; break;
         case 'm': m = v; break;
@@ -67,11 +69,11 @@ void Grid2dLfoSource::setField (char field, float v) noexcept
     switch (field)
     {
         case 'a': a = flag; break;
-        case 'b': b = (int) v; break;
+        case 'b': b = TreeRead::toInt (v); break;
         case 'c': c = flag; break;
-        case 'd': d = (int) v; break;
+        case 'd': d = TreeRead::toInt (v); break;
         case 'e': e = v; break;
-        case 'f': f = (int) v; break;
+        case 'f': f = TreeRead::toInt (v); break;
         case 'g': g = v; break;
         case 'h': h = v; break;
         default: break;
@@ -86,11 +88,11 @@ void GridSahSource::setField (char field, float v) noexcept
     {
         case 'a': a = flag; break;
         case 'b': b = flag; break;
-        case 'c': c = (int) v; break;
+        case 'c': c = TreeRead::toInt (v); break;
         case 'd': d = flag; break;
         case 'e': e = flag; break;
         case 'f': f = v; break;
-        case 'g': g = (int) v; break;
+        case 'g': g = TreeRead::toInt (v); break;
         case 'h': h = v; break;
         case 'i': i = v; break;
         default: break;

@@ -3,6 +3,7 @@
 // Records of the grid sequencer: one per grid pattern and one per grid track. This edition
 // keeps them live from the state tree, but no engine that makes sound reads them.
 
+#include "model/CompressorMeterSink.h"
 #include "model/SamplerFxData.h"
 
 #include <juce_core/juce_core.h>
@@ -91,6 +92,25 @@ struct GridEnvSource
     void setField (char field, float v) noexcept;
 };
 
+/** What the grid's LED row shows: a flag raised when a grid track has moved to a new step, and
+    each track's current step (negative while it shows none). The reader clears the flag. Nothing
+    writes it in this edition, which runs no grid engine. */
+struct GridStepDisplayRecord
+{
+    static constexpr int numTracks = 16;
+
+    GridStepDisplayRecord() noexcept
+    {
+        for (auto& s : currentSteps)
+            s = -1;
+    }
+
+    RelaxedAtomic<bool> newStep = false;
+    RelaxedAtomic<int> currentSteps[numTracks];
+
+    JUCE_DECLARE_NON_COPYABLE (GridStepDisplayRecord)
+};
+
 struct GridTrackRecord
 {
     GridTrackRecord() = default;
@@ -101,11 +121,15 @@ struct GridTrackRecord
     RelaxedAtomic<int> intJ = 0;
     RelaxedAtomic<int> chokeGroup = 0;     // A_{T}_s
     RelaxedAtomic<bool> reserved = false;
+    // The display filter: a ready byte, set once six new coefficients are stored (a display
+    // copies them and clears it), and the coefficients. Nothing stores any in this edition.
+    RelaxedAtomic<bool> filterCoefficientsReady = false;
     RelaxedAtomic<float> filterCoefficients[6] { 0.4012064f, 0.8024128f, 0.4012064f, 0.78505343f, -0.18022783f, 0.0f };
     ModulatedValue soundH { 1.0f }, soundI, soundQ, soundR, soundO { 0.5f }, soundP { 0.5f },
                    soundK, soundL { 0.7f }, soundM { 0.3f }, soundN;
     RelaxedAtomic<bool> flagV = false, flagT = false, flagU = false;
     SamplerFxData trackFx;
+    CompressorMeterBuffer compressorMeter;   // the track compressor's meter; nothing writes it in this edition
     GridLfoSource lfo[2];
     Grid2dLfoSource lfo2d[2];
     GridSahSource sampleAndHold[2];

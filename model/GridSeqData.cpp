@@ -49,6 +49,10 @@ void GridSeqData::decode (const PropertyId& id, float value) noexcept
 
 void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, bool sharedSettings) noexcept
 {
+    // NaN and infinities change nothing (see MasterData::decode).
+    if (! TreeRead::isUsable (value))
+        return;
+
     changed = true;
 
     if (id.isTruncated())
@@ -74,11 +78,11 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
         if (auto* array = pattern.floatArray (c2))
             array[t][step] = value;
         else if (c2 == 'P')
-            pattern.roll[t][step] = (int) value;
+            pattern.roll[t][step] = TreeRead::toInt (value);
         else if (c2 == 'Y')
-            pattern.selectorY[t][step] = (int) value;
+            pattern.selectorY[t][step] = TreeRead::toInt (value);
         else if (c2 == 'X')
-            pattern.selectorX[t][step] = (int) value - 1;
+            pattern.selectorX[t][step] = TreeRead::toInt (value) - 1;
 
         return;
     }
@@ -104,9 +108,9 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
     {
         case 'b': clockFlagB = value > 0.5f; break;
         case 'g': clockFlagG = value > 0.5f; break;
-        case 'c': clockIntC = (int) value; break;
-        case 'd': clockIntD = (int) value; break;
-        case 'h': clockIntH = (int) value; break;
+        case 'c': clockIntC = TreeRead::toInt (value); break;
+        case 'd': clockIntD = TreeRead::toInt (value); break;
+        case 'h': clockIntH = TreeRead::toInt (value); break;
         case 'e': clockFloatE = value; break;
         case 'f': clockFloatF = value; break;
         case 'i': newData = true; break;
@@ -114,7 +118,7 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
         case 'k':
         {
             // A bank outside 0..3 has no slot entry: ignored.
-            const int newBank = (int) value;
+            const int newBank = TreeRead::toInt (value);
 
             if (newBank >= 0 && newBank < 4)
             {
@@ -125,13 +129,13 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
         }
 
         case 'l': case 'm': case 'n': case 'o':
-            slots[c2 - 'l'] = (int) value;
+            slots[c2 - 'l'] = TreeRead::toInt (value);
             updateCurrentPattern();
             break;
 
         case 'p': chainerOn = value > 0.5f; break;
-        case 'q': chainerStepIncrement = (int) value; break;
-        case 'r': chainerStepSize = (int) value; break;
+        case 'q': chainerStepIncrement = TreeRead::toInt (value); break;
+        case 'r': chainerStepSize = TreeRead::toInt (value); break;
 
         case 's': case 't':
         {
@@ -140,9 +144,9 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
             if (id.hasTwoDigitNumber() && index >= 0 && index < 16)
             {
                 if (c2 == 's')
-                    chainSteps[index] = (int) value - 1;
+                    chainSteps[index] = TreeRead::toInt (value) - 1;
                 else
-                    chainRepeats[index] = (int) value;
+                    chainRepeats[index] = TreeRead::toInt (value);
             }
             break;
         }

@@ -1,6 +1,7 @@
 #include "model/MasterData.h"
 
 #include "model/StateKeys.h"
+#include "model/TreeRead.h"
 
 // The host-parameter decoder. It classifies an identifier by single characters at fixed
 // positions (positions beyond the identifier read as '\0'), uses every index derived from a
@@ -69,7 +70,9 @@ void MasterData::decode (const PropertyId& id, float value) noexcept
 
 void MasterData::decode (const PropertyId& id, float value, const Destination& destination) noexcept
 {
-    if (id.isTruncated())
+    // A number no record can hold (NaN or an infinity, from a damaged state or a host) changes
+    // nothing, as a key the state does not hold.
+    if (id.isTruncated() || ! TreeRead::isUsable (value))
         return;
 
     // A stored pattern node holds a step pattern's own keys, nothing else.
@@ -140,8 +143,8 @@ void MasterData::decodeSectionA (const PropertyId& id, float value, int gridPatt
 
     switch (f)
     {
-        case 'a': pattern.lastStep[t] = (int) value; break;
-        case 'b': pattern.stepSettingB[t] = (int) value; break;
+        case 'a': pattern.lastStep[t] = TreeRead::toInt (value); break;
+        case 'b': pattern.stepSettingB[t] = TreeRead::toInt (value); break;
         case 'c': pattern.mute[t] = value > 0.5f; break;
 
         case 'd':
@@ -156,8 +159,8 @@ void MasterData::decodeSectionA (const PropertyId& id, float value, int gridPatt
             }
             break;
 
-        case 'j': track.intJ = (int) value; break;
-        case 's': track.chokeGroup = (int) value; break;
+        case 'j': track.intJ = TreeRead::toInt (value); break;
+        case 's': track.chokeGroup = TreeRead::toInt (value); break;
         case 't': track.flagT = value > 0.5f; break;
         case 'u': track.flagU = value > 0.5f; break;
         case 'v': track.flagV = value > 0.5f; break;
@@ -261,9 +264,9 @@ void MasterData::decodeSectionB (const PropertyId& id, float value, const Destin
 
             switch (id.last())
             {
-                case 'a': clock.lastStep = (int) value; break;
-                case 'b': clock.playDirection = (int) value; break;
-                case 'c': clock.clockDivision = (int) value; break;
+                case 'a': clock.lastStep = TreeRead::toInt (value); break;
+                case 'b': clock.playDirection = TreeRead::toInt (value); break;
+                case 'c': clock.clockDivision = TreeRead::toInt (value); break;
                 default: break;
             }
             break;
@@ -273,9 +276,9 @@ void MasterData::decodeSectionB (const PropertyId& id, float value, const Destin
             switch (id[4])
             {
                 case 'a': stepData.clockPower = value > 0.5f; break;
-                case 'b': stepData.clockFieldB = (int) value; break;
-                case 'c': stepData.clockSpeed = (int) value; break;
-                case 'd': stepData.clockType = (int) value; break;
+                case 'b': stepData.clockFieldB = TreeRead::toInt (value); break;
+                case 'c': stepData.clockSpeed = TreeRead::toInt (value); break;
+                case 'd': stepData.clockType = TreeRead::toInt (value); break;
                 case 'f': stepData.clockShuffle = value; break;
                 default: break;
             }
@@ -336,7 +339,7 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
                 if (f == 'h')       r.filterCutoff = value;
                 else if (f == 'i')  r.filterResonance = value;
                 else if (f == 'j')  r.filterDrive = value;
-                else if (f == 'k')  r.filterKind = (int) value;
+                else if (f == 'k')  r.filterKind = TreeRead::toInt (value);
                 else                lane.laneOn = flag;
                 break;
 
@@ -361,9 +364,9 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
             {
                 case 'a': r.mute = flag; break;
                 case 'b': r.solo = flag; break;
-                case 'c': r.lastStep = (int) value; break;
-                case 'd': r.playDirection = (int) value; break;
-                case 'e': r.clockDivision = (int) value; break;
+                case 'c': r.lastStep = TreeRead::toInt (value); break;
+                case 'd': r.playDirection = TreeRead::toInt (value); break;
+                case 'e': r.clockDivision = TreeRead::toInt (value); break;
                 case 'f': r.mono = flag; break;
                 default: break;
             }
@@ -465,9 +468,9 @@ void MasterData::decodeSectionW (const PropertyId& id, float value) noexcept
                 stepData.previousPattern = stepData.getCurrentPattern();
 
             if (id[2] == 'k')
-                stepData.bank = (int) value;
+                stepData.bank = TreeRead::toInt (value);
             else
-                stepData.slot = (int) value;
+                stepData.slot = TreeRead::toInt (value);
 
             requestPatternSwitch();
             stepData.stepSampler.dataReady = true;
@@ -475,8 +478,8 @@ void MasterData::decodeSectionW (const PropertyId& id, float value) noexcept
         }
 
         case 'p': stepData.chainerOn = value > 0.5f; break;
-        case 'q': stepData.chainerStepIncrement = (int) value; break;
-        case 'r': stepData.chainerStepSize = (int) value; break;
+        case 'q': stepData.chainerStepIncrement = TreeRead::toInt (value); break;
+        case 'r': stepData.chainerStepSize = TreeRead::toInt (value); break;
 
         case 's':
         case 't':
@@ -487,9 +490,9 @@ void MasterData::decodeSectionW (const PropertyId& id, float value) noexcept
                 break;
 
             if (id[2] == 's')
-                stepData.chainPatterns[index] = (int) value - 1;
+                stepData.chainPatterns[index] = TreeRead::toInt (value) - 1;
             else
-                stepData.chainRepeats[index] = (int) value;
+                stepData.chainRepeats[index] = TreeRead::toInt (value);
             break;
         }
 

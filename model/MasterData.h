@@ -115,6 +115,7 @@ public:
     juce::String pendingFxOrderKey;
     GridSeqData gridData;
     GridTrackRecord gridTracks[numGridTracks];
+    GridStepDisplayRecord gridStepDisplay;
     RelaxedAtomic<int> selectedGridTrack = -1;
     juce::CachedValue<float> masterValue;
     RelaxedAtomic<bool> gridSelectionChanged = false;

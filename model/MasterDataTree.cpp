@@ -146,6 +146,9 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
                 return;
 
             const auto v = numberOf();
+            if (! TreeRead::isUsable (v))
+                return;
+
             auto& track = gridTracks[t];
 
             if (id[4] == 'a')
@@ -402,7 +405,7 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
             {
                 case 0: lane.values[s].asFloat = num (a, d.stepValue); break;
                 case 1: lane.values[s].asFloat = num (a, d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
-                case 2: lane.values[s].asFloat = (float) (int) num (a, d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
+                case 2: lane.values[s].asFloat = (float) TreeRead::toInt (num (a, d.stepValue)); lane.secondValues[s].asInt = itg (b, d.second); break;
                 case 3: lane.values[s].asInt = itg (a, (int) d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
                 case 4: lane.values[s].asInt = itg (a, (int) d.stepValue); break;
                 default: break;
@@ -500,7 +503,7 @@ void MasterData::loadGridStepSettings()
 
             auto readInt = [&node, t] (char field, double fallback)
             {
-                return (int) TreeRead::number (node, Grid::patternSetting (t, field), fallback);
+                return TreeRead::toInt (TreeRead::number (node, Grid::patternSetting (t, field), fallback));
             };
 
             pattern.lastStep[t] = readInt ('a', 15);

@@ -1,15 +1,17 @@
 #include "model/ModelRecords.h"
 
+#include "model/TreeRead.h"
+
 void SendFxRecord::setDelayField (char f, float v) noexcept
 {
     switch (f)
     {
         case 'b': delaySync = v > 0.5f; break;
-        case 'c': delaySyncType = (int) v; break;
+        case 'c': delaySyncType = TreeRead::toInt (v); break;
         case 'd': delayPingPong = v > 0.5f; break;
         case 'e': delayReverse = v > 0.5f; break;
         case 'f': delayFreeTime = v; break;
-        case 'g': delaySyncTime = (int) v; break;
+        case 'g': delaySyncTime = TreeRead::toInt (v); break;
         case 'h': delayTimeOffset = v; break;
         case 'i': delayFeedback = v; break;
         case 'j': delayHighPass = v; break;
@@ -85,7 +87,7 @@ void CompMeterRecord::setField (char part, char f, float v) noexcept
         switch (f)
         {
             case 'a': clipOn = flag; break;
-            case 'b': clipType = (int) v; break;
+            case 'b': clipType = TreeRead::toInt (v); break;
             case 'c': clipDrive = v; break;
             case 'd': clipColour = v; break;
             case 'e': clipMix = v; break;

@@ -7,6 +7,7 @@
 
 #include "model/PropertyId.h"
 #include "model/RelaxedAtomic.h"
+#include "model/TreeRead.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -36,9 +37,9 @@ struct ModulatedValue
         switch (digit)
         {
             case 0: baseValue = value; return;
-            case 1: source1 = (int) value; break;
+            case 1: source1 = TreeRead::toInt (value); break;
             case 2: amount1 = value; break;
-            case 3: source2 = (int) value; break;
+            case 3: source2 = TreeRead::toInt (value); break;
             case 4: amount2 = value; break;
             default: return;
         }
@@ -122,13 +123,13 @@ private:
         if (id[8] == 'a')
         {
             if (asInt)
-                values[step].asInt = (int) value;
+                values[step].asInt = TreeRead::toInt (value);
             else
                 values[step].asFloat = value;
         }
         else if (id[8] == 'b')
         {
-            secondValues[step].asInt = (int) value;
+            secondValues[step].asInt = TreeRead::toInt (value);
         }
     }
 };

@@ -1,5 +1,7 @@
 #include "model/SamplerFxData.h"
 
+#include "model/TreeRead.h"
+
 SamplerFxData::~SamplerFxData()
 {
     stopTimer (orderDecodeJob);
@@ -31,6 +33,10 @@ void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
     const auto body = text.length() > 3 ? text.substring (3) : juce::String();
     const auto tokens = juce::StringArray::fromTokens (body, " \t\r\n", {});
 
+    // Only an order that runs each stage exactly once is taken: any other text (a stage left out
+    // or repeated, an unknown number, too few numbers) keeps the default order.
+    int decoded[4] {};
+    bool seen[4] {};
     int position = 0;
 
     for (const auto& token : tokens)
@@ -41,8 +47,20 @@ void SamplerFxData::decodeOrder (const juce::String& text, int (&result)[4])
         if (position == 4)
             break;
 
-        result[position++] = juce::jmax (0, token.getIntValue() - 1);
+        const auto stage = token.length() == 1 ? (int) (token[0] - '1') : -1;
+
+        if (! juce::isPositiveAndBelow (stage, 4) || seen[stage])
+            return;
+
+        seen[stage] = true;
+        decoded[position++] = stage;
     }
+
+    if (position < 4)
+        return;
+
+    for (int i = 0; i < 4; ++i)
+        result[i] = decoded[i];
 }
 
 void SamplerFxData::applyOrder (const int (&newOrder)[4]) noexcept
@@ -95,13 +113,13 @@ void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
         case 'C':
             if (f == 'a')                      lofiOn = flag;
             else if (f >= 'b' && f <= 'g')     lofi[f - 'b'].set (id, value);
-            else if (f == 'h')                 lofiInt = (int) value;
+            else if (f == 'h')                 lofiInt = TreeRead::toInt (value);
             break;
 
         case 'D':
             if (f == 'a')                      driveOn = flag;
             else if (f >= 'b' && f <= 'd')     drive[f - 'b'].set (id, value);
-            else if (f == 'e')                 driveInt = (int) value;
+            else if (f == 'e')                 driveInt = TreeRead::toInt (value);
             break;
 
         default:
@@ -126,7 +144,7 @@ void SamplerFxData::setGridField (const PropertyId& id, float value) noexcept
             // The grid letters differ from the step unit's: b is the int, e..h the first four
             // parameters, c and d the last two.
             if (f == 'a')                      lofiOn = flag;
-            else if (f == 'b')                 lofiInt = (int) value;
+            else if (f == 'b')                 lofiInt = TreeRead::toInt (value);
             else if (f >= 'e' && f <= 'h')     lofi[f - 'e'].set (id, value);
             else if (f == 'c' || f == 'd')     lofi[4 + (f - 'c')].set (id, value);
             break;

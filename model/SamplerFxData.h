@@ -55,8 +55,9 @@ public:
     static constexpr int orderDecodeJob = 0;
 
     /** Decodes an order text into four stage indices: the text after its first three
-        characters, split at white space; entry i = max(0, token i - 1); entries without a
-        token keep 0, 1, 2, 3. Extra tokens are ignored. */
+        characters, split at white space; when its first four tokens are the stage numbers 1..4,
+        each once, entry i = token i - 1, else the default order 0, 1, 2, 3. Extra tokens are
+        ignored. */
     static void decodeOrder (const juce::String& text, int (&result)[4]);
 
     /** The stage order as the unit chain takes it at the start of a block: one whole copy.

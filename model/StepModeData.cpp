@@ -1,5 +1,7 @@
 #include "model/StepModeData.h"
 
+#include "model/TreeRead.h"
+
 StepModeData::StepModeData()
 {
     for (int s = 0; s < numFxSlots; ++s)
@@ -22,7 +24,7 @@ void StepModeData::setStepFxSlotField (int fxSlot, const PropertyId& id, float v
 
     if (f == 'b')
     {
-        stepFxSlotTypes[fxSlot] = (int) value;
+        stepFxSlotTypes[fxSlot] = TreeRead::toInt (value);
         slotTypeChanged[fxSlot] = true;
     }
     else if (f >= 'c' && f <= 'f')

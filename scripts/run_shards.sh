@@ -18,13 +18,26 @@ for ((i = 0; i < shards; ++i)); do
 done
 
 status=0
+failed=()
 for ((i = 0; i < shards; ++i)); do
+    failed[$i]=0
     if ! wait "${pids[$i]}"; then
         status=1
+        failed[$i]=1
     fi
 done
 for ((i = 0; i < shards; ++i)); do
     echo "== shard $((i + 1)) of $shards"
     cat "$logs/$i.log"
 done
+# The failing shards and their cases last, where a reader of the output looks first.
+if [ "$status" != 0 ]; then
+    echo "== failed:"
+    for ((i = 0; i < shards; ++i)); do
+        if [ "${failed[$i]:-0}" != 0 ]; then
+            { echo "== shard $((i + 1)) of $shards"; cat "$logs/$i.log"; } > "$logs/summary.log"
+            "$here/failure_summary.sh" "$logs/summary.log"
+        fi
+    done
+fi
 exit "$status"

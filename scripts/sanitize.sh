@@ -20,8 +20,7 @@ if [ "$FUZZ_SECONDS" != 0 ]; then
 fi
 
 # The instrumented host tests run several times slower than the plain ones, and compute most of
-# that time: their shards run one per core (two per core would stretch the cases' fixed waits for
-# the message thread beyond what they allow).
+# that time: their shards run one per core.
 ctest --test-dir "$SAN_BUILD_DIR" --output-on-failure --timeout 2400 -j "$JOBS" -R '^(unit_tests|host_tests)_[0-9]+$'
 
 # Ardour (not instrumented) would need the shared sanitizer runtime preloaded into it and into

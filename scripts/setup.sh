@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev libreaderwriterqueue-dev
-    ardour python3 valgrind
+    ardour python3 valgrind stress-ng
     avldrums.lv2 dragonfly-reverb-lv2
     libxtst-dev xvfb xdotool imagemagick tesseract-ocr x11-utils
 )

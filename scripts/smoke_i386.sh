@@ -69,6 +69,8 @@ done
 
 echo "== VST3: $vst3"
 "${runner[@]}" "$host" "$bundle" --format VST3 || status=1
+"${runner[@]}" "$host" unload-cycles --plugin "$bundle" --cycles 20 | grep -v '^  cycle ' || status=1
 echo "== VST2: $vst2"
 "${runner[@]}" "$host" "$vst2" --format VST || status=1
+"${runner[@]}" "$host" unload-cycles --plugin "$vst2" --cycles 20 | grep -v '^  cycle ' || status=1
 exit $status

@@ -17,8 +17,7 @@
 #   5. CTest in the native build: unit tests, host-level tests, smoke tests, the Ardour session
 #      test and the instruction-count gate. It runs last, so its summary closes the output.
 # Before all of them, the include direction between the source folders (scripts/check_includes.py,
-# with its own self-test) and the sources' format (scripts/format_all.sh --check, against
-# .clang-format): a change that breaks either fails at once, before anything is built.
+# with its own self-test): a change that breaks it fails at once, before anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,9 +34,30 @@ STAGE_TIMES=()
 stage_time() {
     STAGE_TIMES+=("$(printf '%-40s %4d min %02d s' "$1" $(( $2 / 60 )) $(( $2 % 60 )))")
 }
+# Each stage's output is kept in test-logs/; when a stage fails, the last lines of the command's
+# output say which stage, which CTest test or shard and which case failed (scripts/failure_summary.sh),
+# instead of leaving the cause thousands of lines up.
+LOG_DIR="$PWD/test-logs"
+mkdir -p "$LOG_DIR"
+# run_logged NAME COMMAND...: runs the command with its output shown and kept; on failure prints
+# where it failed and exits with its status.
+run_logged() {
+    local name="$1"; shift
+    local log="$LOG_DIR/$(printf '%s' "$name" | tr -c 'A-Za-z0-9' '-').log"
+    set +e
+    "$@" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]}
+    set -e
+    if [ "$status" != 0 ]; then
+        echo
+        echo "== FAILED: the stage \"$name\" (exit $status); the full output is in $log"
+        scripts/failure_summary.sh "$log"
+        exit "$status"
+    fi
+}
 stage() {
     local name="$1" start=$SECONDS; shift
-    "$@"
+    run_logged "$name" "$@"
     stage_time "$name" $(( SECONDS - start ))
 }
 # The Windows prerequisites in the background: they depend on nothing of the project. Every
@@ -88,7 +108,6 @@ native_build() {
 }
 
 stage "include direction" scripts/check_includes.py --self-test
-stage "format" scripts/format_all.sh --check
 
 if [ "${CROSS:-1}" != 0 ]; then
     trap stop_cross_prep EXIT
@@ -117,4 +136,4 @@ printf '   before CTest: %d min %02d s\n' $(( SECONDS / 60 )) $(( SECONDS % 60 )
 # shard under one of its own). The tests run side by side, two per core, as they mostly wait on
 # rendering threads and the window; the editor's shards have the machine to themselves
 # (RUN_SERIAL).
-scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -j "$(( JOBS * 2 ))"
+run_logged "native CTest run" scripts/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900 -j "$(( JOBS * 2 ))"

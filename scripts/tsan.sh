@@ -22,4 +22,4 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target zelmo2_thread_tests
 
 # Each case runs a few times: a race shows only when the threads meet in it.
 export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0:suppressions=$PWD/tests/tsan.supp"
-"$BUILD_DIR/zelmo2_thread_tests" --gtest_brief=1 --gtest_filter='PlayingThreads.*:RecordHandOver.*:StepLedThreads.*:ChainerThreads.*' --gtest_repeat="${TSAN_REPEAT:-3}"
+"$BUILD_DIR/zelmo2_thread_tests" --gtest_brief=1 --gtest_filter='PlayingThreads.*:RecordHandOver.*:StepLedThreads.*:ChainerThreads.*:WorkerThreads.*' --gtest_repeat="${TSAN_REPEAT:-3}"

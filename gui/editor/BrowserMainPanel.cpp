@@ -1,5 +1,6 @@
 #include "gui/editor/BrowserMainPanel.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "gui/editor/PluginSettingState.h"
 #include "gui/kit/EditorServices.h"
@@ -68,7 +69,6 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     : services (editorServices), list (nullptr, scanThread), tree (list), bookmarkTree (bookmarkSettings)
 {
     browserPath.referTo (folder);
-    formats.registerBasicFormats();
 
     // Preview buttons.
     for (auto* b : { &autoButton, &playButton, &stopButton })
@@ -192,8 +192,10 @@ BrowserMainPanel::~BrowserMainPanel()
     for (auto* c : std::initializer_list<juce::Component*> { &autoButton, &playButton, &stopButton, &menuButton, &upButton,
                                                             &folderButton, &refreshButton, &rootButton, &volumeKnob, &tree })
         c->setLookAndFeel (nullptr);
-    // No scan or icon job runs while the tree, the list and the filter go (in that order).
-    scanThread.stopThread (2000);
+    // No scan or icon job runs while the tree, the list and the filter go (in that order). The
+    // thread is waited for without a limit (each scan step is short): one stopped by force on a
+    // machine slow to schedule it would take the host down.
+    scanThread.stopThread (-1);
 }
 
 void BrowserMainPanel::setUpIconButton (juce::TextButton& b, const juce::String& text)
@@ -311,7 +313,7 @@ void BrowserMainPanel::updateFileInfo()
         return;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (currentFile)));
+    const auto reader = SampleFileGuard::openReader (juce::File (currentFile), false);
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {
         // A file no reader opens cannot be loaded either.

@@ -101,7 +101,6 @@ private:
     juce::String currentFile;
     bool loadable = false;
     bool previewOnRelease = false;
-    juce::AudioFormatManager formats;
     juce::ValueTree stateTree;
     std::array<bool, 8> unitHasSample {};
     juce::ValueTree bookmarkTree;

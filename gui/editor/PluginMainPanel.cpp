@@ -273,11 +273,19 @@ void SlicerUnitSelButton::resized()
 
 void SlicerUnitSelButton::handleAsyncUpdate()
 {
+    followParameter();
+}
+
+void SlicerUnitSelButton::followParameter()
+{
     const int index = (int) valueSlider.getValue();
     if (index == -1)
         return;
     showOnly (buttons, index);
     currentIndex = index;
+    // The page shown is the unit's, whoever moved "Z_a" (a click, automation, a restore).
+    if (auto* main = findParentComponentOfClass<PluginMainPanel>())
+        main->slicerPanel.selectTab (currentIndex);
 }
 
 void SlicerUnitSelButton::buttonClicked (juce::Button*)
@@ -581,6 +589,9 @@ void PluginMainPanel::applyBandVisibility()
 void PluginMainPanel::setStateTree (juce::ValueTree tree)
 {
     stateTree = tree;
+    // A restore has set "Z_a" already; its notification to the selector may still be on its way.
+    unitSelector.cancelPendingUpdate();
+    unitSelector.followParameter();
     const auto slicer = tree.getChildWithName (StateKeys::Node::slicer);
     if (slicer.isValid())
         modeButton.attachToTree (slicer, StateKeys::Root::mode);

@@ -64,6 +64,8 @@ public:
     void attachToParameter (juce::AudioProcessorValueTreeState&, const juce::String& parameterId);
     void updateUnitTexts();
     int getCurrentIndex() const noexcept { return currentIndex; }
+    /** Shows the unit the hidden slider (and so "Z_a") holds now, and its waveform page. */
+    void followParameter();
 
     void resized() override;
     void sliderValueChanged (juce::Slider*) override { triggerAsyncUpdate(); }

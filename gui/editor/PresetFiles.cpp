@@ -1,5 +1,6 @@
 #include "gui/editor/PresetFiles.h"
 
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "gui/editor/PluginSettingState.h"
 #include "gui/kit/EditorServices.h"
@@ -202,7 +203,7 @@ bool PresetFiles::isEmbeddableSample (EditorServices& p, const juce::String& pat
     if (! juce::File::isAbsolutePath (path) || ! preset_files::isRegularFile (juce::File (path)))
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (p.getFormatManager().createReaderFor (juce::File (path)));
+    const auto reader = SampleFileGuard::openReader (juce::File (path), true);
     return reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples > 0
         && (double) reader->lengthInSamples / reader->sampleRate < (double) p.getMaxSampleSeconds();
 }

@@ -1,12 +1,12 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 
 #include "core/EditorCommands.h"
+#include "core/SampleFileGuard.h"
 #include "core/StatePaths.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/PluginSettingState.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
 Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       owner (p),
@@ -39,11 +39,14 @@ Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
     getConstrainer()->setFixedAspectRatio (aspectRatio);
 
     backdrop.toBack();
+    addChildComponent (gestureGuard);
+    owner.addRestoreListener (this);
     startTimer (firstTreeTimer, 300);
 }
 
 Zelmo2AudioProcessorEditor::~Zelmo2AudioProcessorEditor()
 {
+    owner.removeRestoreListener (this);
     for (int id = 0; id <= lastTimer; ++id)
         stopTimer (id);
     storeWindowSize();
@@ -121,6 +124,9 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
         case windowSizeTimer:
             storeWindowSize();
             break;
+        case dragEndRepaintTimer:
+            repaint();
+            break;
         default:
             break;
     }
@@ -135,12 +141,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
                 mainPanel->refresh();
             break;
         case EditorCommands::stateReplaced:
-            if (mainPanel != nullptr)
-            {
-                mainPanel->setStateTree (owner.stateRoot);
-                stateTree = owner.stateRoot;
-            }
-            browser.setStateTree (owner.stateRoot);
+            rebindPanels();
             break;
         case EditorCommands::stepPatternSwitched:
             if (mainPanel != nullptr)
@@ -154,14 +155,35 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             startTimer (editorSeenTimer, 100);
             break;
         case EditorCommands::slicePointsWritten:
+            // A sample import has written new slice points: the pages whose record changed show
+            // them (the others keep their markers, and a drag on them).
             if (mainPanel != nullptr)
                 for (auto& page : mainPanel->slicerPanel.pages)
                     if (page != nullptr && page->waveDisplay != nullptr)
-                        page->waveDisplay->slicePoints.rebuildPointComps();
+                        page->waveDisplay->slicePoints.reloadIfStale();
             break;
         default:
             break;
     }
+}
+
+void Zelmo2AudioProcessorEditor::rebindPanels()
+{
+    if (mainPanel != nullptr)
+    {
+        mainPanel->setStateTree (owner.stateRoot);
+        stateTree = owner.stateRoot;
+    }
+    browser.setStateTree (owner.stateRoot);
+}
+
+void Zelmo2AudioProcessorEditor::stateWasRestored()
+{
+    // First the gestures: a drag held through the restore must not carry on into the new tree.
+    gestureGuard.restoreArrived (*this, isDragAndDropActive());
+    rebindPanels();
+    if (mainPanel != nullptr)
+        mainPanel->refresh();
 }
 
 void Zelmo2AudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -193,7 +215,7 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
 
     double seconds = 0.0;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (owner.formatManager.createReaderFor (juce::File (path)));
+        const auto reader = SampleFileGuard::openReader (juce::File (path), false);
         if (reader == nullptr || reader->sampleRate <= 0.0)
             return;
         seconds = (double) reader->lengthInSamples * (1.0 / reader->sampleRate);
@@ -491,7 +513,6 @@ bool ProcessorEditorServices::copySampleSlot (int slot, juce::AudioBuffer<float>
     return processor.copySampleSlot (slot, destination, sampleRate);
 }
 
-juce::AudioFormatManager& ProcessorEditorServices::getFormatManager() { return processor.formatManager; }
 float ProcessorEditorServices::getMaxSampleSeconds() { return processor.maxSampleSeconds; }
 
 juce::Value& ProcessorEditorServices::getModRefreshValue() { return processor.modRefreshValue; }
@@ -512,3 +533,5 @@ void ProcessorEditorServices::postEditorCommand (int commandId)
     if (editor != nullptr)
         editor->postCommandMessage (commandId);
 }
+
+bool ProcessorEditorServices::refusesDrop() { return editor != nullptr && editor->refusesDrop(); }

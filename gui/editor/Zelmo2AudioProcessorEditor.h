@@ -8,7 +8,10 @@
 #include "gui/editor/PluginMainPanel.h"
 #include "gui/editor/PresetDialogs.h"
 #include "gui/editor/PresetFiles.h"
+#include "gui/editor/RestoreGestureGuard.h"
 #include "gui/kit/EditorServices.h"
+
+#include "core/StateRestoreListener.h"
 
 class Zelmo2AudioProcessor;
 class Zelmo2AudioProcessorEditor;
@@ -61,7 +64,6 @@ public:
     juce::File getPresetArchive() override;
     juce::int64 getMaxArchiveEntryBytes() override;
     bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate) override;
-    juce::AudioFormatManager& getFormatManager() override;
     float getMaxSampleSeconds() override;
 
     juce::Value& getModRefreshValue() override;
@@ -72,6 +74,7 @@ public:
 
     juce::Component* getCalloutParent() override;
     void postEditorCommand (int commandId) override;
+    bool refusesDrop() override;
 
 private:
     Zelmo2AudioProcessor& processor;
@@ -81,13 +84,20 @@ private:
 /** The editor: the sample browser on the left and the main panel on the right, laid out once in a
     1280 x 780 design and scaled as a whole to the window; it remembers the window's size and scale
     in the settings, turns the processor's command messages into refreshes and accepts dropped
-    preset and audio files. */
+    preset and audio files.
+
+    A state restore (host state on any thread, a preset, an undo step of the host) replaces the
+    children of the processor's tree, so every panel's bindings and copies then belong to a tree
+    that is gone. The processor tells the editor from within the restore itself, before any user
+    event can reach a panel; the editor then hands the tree to every panel again, and each re-reads
+    all it shows. A gesture held through the restore ends without writing. */
 class Zelmo2AudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public ZvMainMenuHandler,
                                    public juce::DragAndDropContainer,
                                    public juce::FileDragAndDropTarget,
                                    public juce::ChangeListener,
-                                   public juce::MultiTimer
+                                   public juce::MultiTimer,
+                                   private StateRestoreListener
 {
 public:
     explicit Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& processor);
@@ -100,6 +110,14 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback (int timerId) override;
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override { gestureGuard.dragStarted(); }
+    /** The drag image's window fades out after the drag has ended; where no compositor keeps the
+        window's pixels (X11 without one), the place it last stood is painted again once it has
+        gone (a drop that wrote nothing repaints nothing there itself). */
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override { startTimer (dragEndRepaintTimer, 250); }
+
+    /** Whether a drop arriving now ends a drag that a restore overtook: its target writes nothing. */
+    bool refusesDrop() const noexcept { return gestureGuard.refusesDrop(); }
 
     /** Loads a sample file into the current slicer unit (the unit "Z_a" selects). */
     void loadSampleIntoCurrentUnit (const juce::String& path);
@@ -137,9 +155,10 @@ public:
 
     /** The editor's timers: a refresh after a sample load, the first tree hand-over, the refresh
         after a preset load, the slicer page of the current unit, the one the processor's first
-        sight of the editor starts (it does nothing but stop), the stored window size. */
+        sight of the editor starts (it does nothing but stop), the stored window size, the repaint
+        after a drag's image has gone. */
     enum TimerId { refreshTimer = 0, firstTreeTimer = 1, presetLoadedTimer = 2, slicerPageTimer = 3, editorSeenTimer = 4,
-                   windowSizeTimer = 5, lastTimer = windowSizeTimer };
+                   windowSizeTimer = 5, dragEndRepaintTimer = 6, lastTimer = dragEndRepaintTimer };
     static constexpr double aspectRatio = (double) designWidth / designHeight;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }
@@ -147,6 +166,9 @@ public:
 
 private:
     void storeWindowSize();
+    void stateWasRestored() override;
+    /** Hands the processor's tree to every panel (command 4000). */
+    void rebindPanels();
 
     Zelmo2AudioProcessor& owner;
     ProcessorEditorServices services { owner, this };
@@ -159,6 +181,7 @@ private:
     std::unique_ptr<juce::FileChooser> presetChooser;
     ThumbnailSet& thumbnails;
     juce::ValueTree stateTree;
+    RestoreGestureGuard gestureGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Zelmo2AudioProcessorEditor)
 };

@@ -126,8 +126,8 @@ public:
     virtual juce::int64 getMaxArchiveEntryBytes() = 0;
     /** A copy of the sample slot `slot` (0..7) holds, with its rate; false for an empty slot. */
     virtual bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate) = 0;
-    /** The readers samples are opened with, and the longest sample the import takes (seconds). */
-    virtual juce::AudioFormatManager& getFormatManager() = 0;
+    /** The longest sample the import takes (seconds). Samples are opened through
+        core/SampleFileGuard.h only. */
     virtual float getMaxSampleSeconds() = 0;
 
     //==============================================================================================
@@ -152,6 +152,9 @@ public:
     virtual juce::Component* getCalloutParent() = 0;
     /** Posts a command message to the editor (the ids of EditorCommands); nothing without one. */
     virtual void postEditorCommand (int commandId) = 0;
+    /** Whether a drop arriving now ends a drag that a state restore overtook: its target then
+        writes nothing into the restored state. */
+    virtual bool refusesDrop() = 0;
 };
 
 /** The editor window above `component`: the parent of call-out boxes and pop-up menus for a widget

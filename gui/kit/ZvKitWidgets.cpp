@@ -4,7 +4,6 @@
 #include "gui/kit/EditorServices.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
 namespace zv_kit_widgets
 {
 namespace

@@ -1,5 +1,7 @@
 #include "gui/kit/ZvWidgets.h"
 
+#include "model/TreeRead.h"
+
 namespace
 {
     using ZvStyle::fadeKey, ZvStyle::bgcKey;
@@ -182,13 +184,36 @@ namespace
         if (tree.isValid() && ! tree.hasProperty (property))
             tree.setProperty (property, value, nullptr);
     }
+
+    /** A tree property's Value as a slider shows it: a stored number that is NaN or infinite (a
+        damaged state) reads as the default, so that no widget takes it into its positions;
+        what the slider writes goes to the tree as it is. */
+    class UsableNumberSource : public juce::Value::ValueSource, private juce::Value::Listener
+    {
+    public:
+        UsableNumberSource (juce::Value propertyValue, juce::var def) : stored (std::move (propertyValue)), fallback (std::move (def))
+        {
+            stored.addListener (this);
+        }
+
+        ~UsableNumberSource() override { stored.removeListener (this); }
+
+        juce::var getValue() const override               { return TreeRead::usableVar (stored.getValue(), fallback); }
+        void setValue (const juce::var& newValue) override { stored = newValue; }
+
+    private:
+        void valueChanged (juce::Value&) override          { sendChangeMessage (false); }
+
+        juce::Value stored;
+        juce::var fallback;
+    };
 }
 
 void TreeBinder::bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox& box)
 {
     writeDefault (tree, property, defaultId);
     box.getSelectedIdAsValue().referTo (tree.getPropertyAsValue (property, undoManager));
-    box.setSelectedId ((int) tree.getProperty (property, defaultId), juce::sendNotification);
+    box.setSelectedId (TreeRead::varInt (tree, property, defaultId), juce::sendNotification);
 }
 
 void TreeBinder::bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button& button)
@@ -202,6 +227,7 @@ void TreeBinder::bindSlider (juce::ValueTree tree, const juce::Identifier& prope
 {
     writeDefault (tree, property, defaultValue);
     slider.setNormalisableRange (range);
-    slider.getValueObject().referTo (tree.getPropertyAsValue (property, undoManager));
+    slider.getValueObject().referTo (juce::Value (new UsableNumberSource (tree.getPropertyAsValue (property, undoManager),
+                                                                         defaultValue)));
     slider.setDoubleClickReturnValue (true, defaultValue);
 }

@@ -7,7 +7,6 @@
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
 #include <cmath>
 
 //==================================================================================================
@@ -128,7 +127,7 @@ MasterEqPosComp::MasterEqPosComp (int band) : bandIndex (band)
 
 void MasterEqPosComp::mouseDown (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
     if (auto* display = findParentComponentOfClass<MasterEqDispPanel>())
     {

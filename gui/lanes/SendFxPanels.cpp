@@ -4,7 +4,6 @@
 #include "gui/step/StepKit.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
 namespace send_fx_panels
 {
     using namespace MasterPagePieces;

@@ -183,7 +183,8 @@ void MyViewport::mouseDrag (const juce::MouseEvent& e)
 //==================================================================================================
 void SlicerDispPanel::loadDroppedSampleFile (EditorServices& services, const SourceDetails& details)
 {
-    if (details.description.toString() == "samplefile")
+    // A drag that a state restore overtook loads nothing into the restored state.
+    if (details.description.toString() == "samplefile" && ! services.refusesDrop())
         services.loadBrowserSelection();
 }
 

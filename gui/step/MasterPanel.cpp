@@ -3,9 +3,9 @@
 #include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepKit.h"
-#include "model/StateKeys.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/StateKeys.h"
+#include "model/TreeRead.h"
 
 namespace master_panel
 {
@@ -150,7 +150,7 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 void MixerUnitPanel::refreshPanLaneState()
 {
     const auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
-    const int perStep = (int) tree.getProperty (StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
+    const int perStep = TreeRead::varInt (tree, StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
     panSlider.setVisible (perStep < 1);
 }
 
@@ -249,6 +249,9 @@ void MasterPanel2::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
     mixer.setStateTree (root);
+    // A send page open through a restore: its knobs bound the replaced tree.
+    if (auto* sendPage = dynamic_cast<SendFxPage*> (openContent.get()))
+        sendPage->sendPanel.setStateTree (stateTree);
 }
 
 bool MasterPanel2::openPage (int page)

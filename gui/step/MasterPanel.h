@@ -89,7 +89,10 @@ public:
     ~MasterPanel2() override;
 
     void resized() override;
+    /** Binds the mixer, and an open send page, to the root's "stepmodetree". */
     void setStateTree (juce::ValueTree root);
+    /** Re-reads what the mixer shows from the working set (after a pattern switch or clear). */
+    void refreshFromTree() { mixer.strip.refreshPanLaneState(); }
     /** Opens page 0 (master effects), 1 (send delay) or 2 (send reverb) in a call-out box over the
         editor; false when it could not (no editor or step page around this frame, another number). */
     bool openPage (int page);

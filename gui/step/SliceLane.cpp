@@ -3,9 +3,9 @@
 #include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
 #include "gui/step/StepModeMainPanel.h"
-#include "model/StateKeys.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
+#include "model/TreeRead.h"
 
 namespace slice_lane
 {
@@ -194,7 +194,7 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     {
         auto number = [&tree] (const juce::Identifier& key, double fallback)
         {
-            return (float) (double) tree.getProperty (key, fallback);
+            return (float) TreeRead::varNumber (tree, key, fallback);
         };
         const auto slp1 = number (keys.sliceStart, StateKeys::Step::sliceStartDefault), slp2 = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
         const auto a = number (keys.trimStart, StateKeys::Step::trimStartDefault), b = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
@@ -229,8 +229,8 @@ void SliceLane_StepSamplePanel::assignSlice (const StepSliceRecord& record)
         tree.setProperty (keys.sliceEnd, (double) record.sliceEnd, nullptr);
         tree.setProperty (keys.trimStart, (double) record.trimStart, nullptr);
         tree.setProperty (keys.trimEnd, (double) record.trimEnd, nullptr);
-        const auto a = (float) (double) tree.getProperty (keys.trimStart, StateKeys::Step::trimStartDefault);
-        const auto b = (float) (double) tree.getProperty (keys.trimEnd, StateKeys::Step::trimEndDefault);
+        const auto a = (float) TreeRead::varNumber (tree, keys.trimStart, StateKeys::Step::trimStartDefault);
+        const auto b = (float) TreeRead::varNumber (tree, keys.trimEnd, StateKeys::Step::trimEndDefault);
         trimStart = a;
         trimEnd = juce::jmax (b, a);
     }
@@ -370,9 +370,10 @@ void SliceLane_StepSamplePanel::mouseEnter (const juce::MouseEvent&)
         setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
 }
 
-void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    // The press as the event carries it: a quick click may be released before it is handled.
+    if (e.mods.isRightButtonDown())
         showStepMenu();
     else if (! (sliceStart < 0.0f && sliceEnd < 0.0f))
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -396,12 +397,12 @@ juce::var SliceLane_StepSamplePanel::makeDragDescription() const
     return d;
 }
 
-void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent&)
+void SliceLane_StepSamplePanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (sliceStart < 0.0f && sliceEnd < 0.0f)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
+    if (container == nullptr || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
     rebuildKeys();
@@ -488,6 +489,14 @@ void SliceLane_StepSamplePanel::itemDropped (const SourceDetails& details)
     auto* source = details.sourceComponent.get();
     if (source == nullptr || source == this || slice_lane::isOwnDrag (details.description, stepId))
         return;
+
+    // A drag that a state restore overtook writes nothing, here or at its source.
+    if (services.refusesDrop())
+    {
+        frameOutline.setFill (juce::Colour (0xff2d2e2f));
+        repaint();
+        return;
+    }
 
     const auto first = slice_lane::firstElementOf (details.description);
     bool written = false;
@@ -604,7 +613,7 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     rebuildKeys();
     auto number = [&tree] (const juce::Identifier& key, double fallback)
     {
-        return (float) (double) tree.getProperty (key, fallback);
+        return (float) TreeRead::varNumber (tree, key, fallback);
     };
     lane->clipboard.sliceStart = number (keys.sliceStart, StateKeys::Step::sliceStartDefault);
     lane->clipboard.sliceEnd = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
@@ -835,7 +844,7 @@ void SliceLaneUnit::resetLane()
 
     std::array<juce::uint8, 16> locks {};
     for (int k = 0; k < 16; ++k)
-        locks[(size_t) k] = (int) tree.getProperty (StateKeys::Step::lock (k), StateKeys::Step::lockDefault) > 0 ? 1 : 0;
+        locks[(size_t) k] = TreeRead::varInt (tree, StateKeys::Step::lock (k), StateKeys::Step::lockDefault) > 0 ? 1 : 0;
 
     for (int k = 0; k < 16; ++k)
     {
@@ -884,7 +893,7 @@ void SliceLaneUnit::readJoinFlags()
 {
     const auto tree = stepTree();
     for (int k = 0; k < 16; ++k)
-        joins[(size_t) k] = (int) tree.getProperty (StateKeys::Step::join (trackIndex, k), 0) > 0;
+        joins[(size_t) k] = TreeRead::varInt (tree, StateKeys::Step::join (trackIndex, k), 0) > 0;
 }
 
 void SliceLaneUnit::commitOverlayJoins()

@@ -1,7 +1,6 @@
 #include "gui/step/SlicerPointsPanel.h"
 
 #include "gui/kit/EditorServices.h"
-#include "gui/step/StepKit.h"
 #include "model/StateKeys.h"
 
 #include <algorithm>
@@ -110,8 +109,14 @@ void SlicerPointComp::computeDragLimits()
 
 void SlicerPointComp::mouseDown (const juce::MouseEvent& e)
 {
+    // A marker of a copy that went stale is no marker of the record: the press ends here (the
+    // reload has destroyed this marker).
+    if (owner.reloadIfStale())
+        return;
     highlighted = false;
-    if (StepModifierSource::current().isRightButtonDown())
+    // The press as the event carries it: by the time a quick click is handled, the button may
+    // already be up again.
+    if (e.mods.isRightButtonDown())
     {
         owner.deletePoint (pointIndex); // destroys this marker
         return;
@@ -159,6 +164,8 @@ SlicerPointsPanel::SlicerPointsPanel (EditorServices& editorServices, int unit)
 
 SlicerPointsPanel::~SlicerPointsPanel()
 {
+    cancelPendingUpdate();
+    stateTree.removeListener (this);
     stopTimer (hoverTimer);
     stopTimer (writeTimer);
     draggedPoint = nullptr;
@@ -172,21 +179,72 @@ juce::ValueTree SlicerPointsPanel::pointRecord() const
 
 void SlicerPointsPanel::setStateTree (juce::ValueTree root)
 {
-    stateTree = root;
+    if (root != stateTree)
+    {
+        // Listeners belong to the ValueTree object they were added to: the member.
+        stateTree.removeListener (this);
+        stateTree = root;
+        stateTree.addListener (this);
+        stale = true;
+    }
     startTimer (hoverTimer, 1000);
+    // Handed the same tree again (the editor refreshing after a sample reload), markers that show
+    // the current record stay, and so does a drag begun on them.
+    reloadIfStale();
+}
+
+bool SlicerPointsPanel::reloadIfStale()
+{
+    if (! stale && shownRecord == pointRecord())
+        return false;
     rebuildPointComps();
+    return true;
+}
+
+bool SlicerPointsPanel::isOnRecordPath (const juce::ValueTree& tree) const
+{
+    return tree.hasType (StateKeys::Node::slicePoints) || tree.hasType (StateKeys::Node::slicer)
+        || tree.hasType (StateKeys::Node::slicerUnit (unitIndex));
+}
+
+void SlicerPointsPanel::markStale()
+{
+    stale = true;
+    triggerAsyncUpdate();
+}
+
+void SlicerPointsPanel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (! writing && tree.hasType (StateKeys::Node::slicePoints) && tree == pointRecord())
+        markStale();
+}
+
+void SlicerPointsPanel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (isOnRecordPath (child))
+        markStale();
+}
+
+void SlicerPointsPanel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (isOnRecordPath (child))
+        markStale();
 }
 
 void SlicerPointsPanel::rebuildPointComps()
 {
     // A reload shows the record as it is and writes nothing back: a pending write of an edit made
-    // before the record was replaced would overwrite the new points.
+    // before the record was replaced would overwrite the new points. A marker being dragged goes
+    // with the others, and so does its drag.
     stopTimer (writeTimer);
+    cancelPendingUpdate();
     draggedPoint = nullptr;
     overFlag = false;
     pointComps.clear();
 
     const auto record = pointRecord();
+    shownRecord = record;
+    stale = false;
     std::vector<std::pair<double, int>> points; // position, point number
     for (int i = 0; i < record.getNumProperties(); ++i)
     {
@@ -356,6 +414,8 @@ void SlicerPointsPanel::deletePoint (int index)
 
 void SlicerPointsPanel::mouseDown (const juce::MouseEvent& e)
 {
+    // An edit builds on the record as it is now.
+    reloadIfStale();
     if (draggedPoint != nullptr)
     {
         regionHighlight.setPath (juce::Path());
@@ -367,7 +427,7 @@ void SlicerPointsPanel::mouseDown (const juce::MouseEvent& e)
         addPointAt (e);
         return;
     }
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
 
     float start = 0.0f, end = 0.0f;
@@ -383,6 +443,9 @@ void SlicerPointsPanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (draggedPoint != nullptr)
     {
+        // The record changed under the drag: the markers are rebuilt from it and the drag ends.
+        if (reloadIfStale())
+            return;
         dragger.dragComponent (draggedPoint, e, &draggedPoint->constrainer);
         draggedPoint->pointPosition = (float) draggedPoint->getX() * positionScale;
         startTimer (writeTimer, writeDelayMs);
@@ -397,7 +460,7 @@ void SlicerPointsPanel::startDragOut (const juce::MouseEvent& e)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
     if (container == nullptr || ! (e.position.y > flagStrip.getHeight())
-        || StepModifierSource::current().isRightButtonDown() || container->isDragAndDropActive())
+        || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
     float start = 0.0f, end = 0.0f;
@@ -443,12 +506,17 @@ void SlicerPointsPanel::timerCallback (int timerId)
 
 void SlicerPointsPanel::writePointsToTree()
 {
+    // Markers read from another record, or from this one before someone else changed it, are
+    // never written back: the record wins and is shown.
+    if (reloadIfStale())
+        return;
     auto record = pointRecord();
     if (! record.isValid())
         return;
 
     // The new points are set first and only then the keys beyond them removed, so that a listener
     // never sees the record emptied in between.
+    const juce::ScopedValueSetter<bool> ownWrite (writing, true);
     const int n = (int) pointComps.size();
     for (int k = 1; k <= n; ++k)
         record.setProperty (StateKeys::Slicer::slicePoint (k), (double) pointComps[(size_t) (k - 1)]->pointPosition, nullptr);

@@ -77,17 +77,30 @@ public:
 /** The transparent layer over one unit's waveform that edits the unit's slice points, stored in
     "slicertree" > "unit<n>tree" > "sliceptree" as "E_slp1", "E_slp2" ... (StateKeys::Slicer) in ascending order. A
     reload from the tree never writes back; only an edit (add, move, delete) does, 30 ms after the
-    last step of it. */
-class SlicerPointsPanel : public ZvGuiBase, public juce::MultiTimer
+    last step of it.
+
+    The markers are the panel's own copy of the record, so it follows the record: a change that is
+    not its own write (a restore replacing the record, a sample import writing new points) marks
+    the copy stale, and a stale copy is rebuilt from the record before it takes another edit and
+    is never written back. */
+class SlicerPointsPanel : public ZvGuiBase,
+                          public juce::MultiTimer,
+                          private juce::ValueTree::Listener,
+                          private juce::AsyncUpdater
 {
 public:
     /** A left press below the flags previews its region through `services`. */
     SlicerPointsPanel (EditorServices& services, int unit);
     ~SlicerPointsPanel() override;
 
+    /** Binds to a root tree; the markers are rebuilt unless they already show this root's
+        current record as it stands. */
     void setStateTree (juce::ValueTree root);
     /** Replaces the markers with the points the record holds now. */
     void rebuildPointComps();
+    /** Rebuilds the markers if the record changed since they were read; true if it did. */
+    bool reloadIfStale();
+    bool isStale() const noexcept { return stale; }
     void addPointAt (const juce::MouseEvent&);
     void deletePoint (int index);
     void updateHover (const juce::MouseEvent&);
@@ -130,4 +143,17 @@ private:
     juce::ValueTree pointRecord() const;
     void renumber();
     void startDragOut (const juce::MouseEvent&);
+    /** Whether `tree` is the record, or holds it on the path from the root. */
+    bool isOnRecordPath (const juce::ValueTree& tree) const;
+    void markStale();
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override;
+    void valueTreeRedirected (juce::ValueTree&) override { markStale(); }
+    void handleAsyncUpdate() override { reloadIfStale(); }
+
+    /** The record the markers were read from, and whether it changed since. */
+    juce::ValueTree shownRecord;
+    bool stale = false, writing = false;
 };

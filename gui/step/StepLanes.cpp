@@ -2,6 +2,7 @@
 
 #include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
+#include "model/TreeRead.h"
 
 namespace step_lanes
 {
@@ -98,7 +99,8 @@ namespace step_lanes
 
         ~DefaultingPropertySource() override { tree.removeListener (this); }
 
-        juce::var getValue() const override { return tree.getProperty (property, fallback); }
+        // A stored number that is NaN or infinite (a damaged state) shows as the default.
+        juce::var getValue() const override { return TreeRead::usableVar (tree.getProperty (property, fallback), fallback); }
 
         void setValue (const juce::var& newValue) override
         {
@@ -136,7 +138,7 @@ void StepBinding::bindButton (juce::ValueTree tree, const juce::Identifier& prop
 void StepBinding::bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox& box)
 {
     box.getSelectedIdAsValue().referTo (step_lanes::keepingValue (tree, property, defaultId));
-    box.setSelectedId ((int) tree.getProperty (property, defaultId), juce::dontSendNotification);
+    box.setSelectedId (TreeRead::varInt (tree, property, defaultId), juce::dontSendNotification);
 }
 
 void StepBinding::bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
@@ -492,7 +494,7 @@ void Mbutton::mouseExit (const juce::MouseEvent& e)
 void Mbutton::mouseDown (const juce::MouseEvent& e)
 {
     hoveredButton = findStepButtonAt (e.getPosition());
-    if (hoveredButton != nullptr && ! StepModifierSource::current().isRightButtonDown())
+    if (hoveredButton != nullptr && ! e.mods.isRightButtonDown())
     {
         hoveredButton->setToggleState (! hoveredButton->getToggleState(), juce::sendNotification);
         dragState = hoveredButton->getToggleState();
@@ -502,7 +504,7 @@ void Mbutton::mouseDown (const juce::MouseEvent& e)
 void Mbutton::mouseDrag (const juce::MouseEvent& e)
 {
     // A right-button drag paints nothing: only a left press sets the state a drag carries on.
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
 
     auto* b = findStepButtonAt ({ e.getPosition().x, midY });

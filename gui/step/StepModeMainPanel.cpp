@@ -5,7 +5,6 @@
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
 
-#include "model/StateKeys.h"
 StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
     : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels),
       onOffEtcLane (&services.getMasterData()), ctrlPanel (services.getParameters(), &services.getMasterData()),
@@ -20,8 +19,6 @@ StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePane
 
 StepMode_MainPanel::~StepMode_MainPanel()
 {
-    cancelPendingUpdate();
-    stateTree.removeListener (this);
     stateTree = {};
 }
 
@@ -43,13 +40,7 @@ void StepMode_MainPanel::resized()
 
 void StepMode_MainPanel::setStateTree (juce::ValueTree root)
 {
-    if (root != stateTree)
-    {
-        // Listeners belong to the ValueTree object they were added to: the member.
-        stateTree.removeListener (this);
-        stateTree = root;
-        stateTree.addListener (this);
-    }
+    stateTree = root;
     prmLane.setStateTree (root);
     for (auto& unit : sliceLane.units)
         unit->setStateTree (root);
@@ -81,7 +72,9 @@ void StepMode_MainPanel::selectTrack (int track, bool store)
 
 void StepMode_MainPanel::refreshAllSteps()
 {
+    // A pattern switch or clear rewrote the working set: what the strips read from it once.
     sliceLane.refreshAll();
+    masterPanel.refreshFromTree();
     prmLane.postCommandMessage (PanelCommands::refresh);
 }
 
@@ -103,14 +96,3 @@ void StepMode_MainPanel::shiftLanes (int direction)
     prmLane.postCommandMessage (PanelCommands::shiftLeft + direction);
 }
 
-void StepMode_MainPanel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
-{
-    // Any thread may restore the state: only note it here.
-    if (parent == stateTree && child.hasType (StateKeys::Node::stepMode))
-        triggerAsyncUpdate();
-}
-
-void StepMode_MainPanel::handleAsyncUpdate()
-{
-    setStateTree (stateTree);
-}

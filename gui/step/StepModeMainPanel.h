@@ -11,11 +11,10 @@
 #include "gui/step/StepValueAndLedRows.h"
 
 /** The step editor page. A state restore replaces the root's "stepmodetree" child with a new
-    one: the page notices and binds its strips to the new child on the message thread, so that
-    what it shows and what it edits stay the tree the host saves. */
-class StepMode_MainPanel : public ZvGuiBase,
-                           private juce::ValueTree::Listener,
-                           private juce::AsyncUpdater
+    one; the editor hands the page the root again from within the restore (setStateTree), and the
+    page binds its strips to the new child, so that what it shows and what it edits stay the tree
+    the host saves. */
+class StepMode_MainPanel : public ZvGuiBase
 {
 public:
     /** Built over the editor's services; the lane area, the bottom strip and the slots take the
@@ -41,8 +40,4 @@ public:
     StepMode_LedPanel ledPanel;
     MasterPanel2 masterPanel;
     juce::ValueTree stateTree;
-
-private:
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void handleAsyncUpdate() override;
 };

@@ -3,8 +3,8 @@
 #include "core/EditorCommands.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/StateKeys.h"
+#include "model/TreeRead.h"
 
-#include "model/StateKeys.h"
 namespace step_prm_lane
 {
     const juce::Identifier& stepTreeType = StateKeys::Node::stepMode;
@@ -316,7 +316,7 @@ void StepPrmLane_LaneAddPanel::refresh()
     auto tree = stateTree.getChildWithName (step_prm_lane::stepTreeType);
     if (! tree.isValid())
         return;
-    int stored = (int) tree.getProperty (step_prm_lane::selectionKey (unit), StateKeys::Track::laneKindDefault);
+    int stored = TreeRead::varInt (tree, step_prm_lane::selectionKey (unit), StateKeys::Track::laneKindDefault);
     // A stored kind that names no lane would leave the lane area empty: it reads as "Main".
     if (itemForKind (stored) == nullptr)
         stored = 12;
@@ -371,7 +371,7 @@ void StepPrmLane_LaneAddPanel::writeSelectedKind()
     // A missing key reads as 12 ("Main"): only a kind that differs from what a key reads is
     // written, so that showing a restored tree leaves the state a host reads back as it was.
     for (int u = 0; u < 5; ++u)
-        if ((int) tree.getProperty (step_prm_lane::selectionKey (u), StateKeys::Track::laneKindDefault) != kind)
+        if (TreeRead::varInt (tree, step_prm_lane::selectionKey (u), StateKeys::Track::laneKindDefault) != kind)
             tree.setProperty (step_prm_lane::selectionKey (u), kind, nullptr);
 }
 

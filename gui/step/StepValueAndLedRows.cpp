@@ -184,13 +184,13 @@ void Mslider::mouseDown (const juce::MouseEvent& e)
     auto* b = findStepSliderAt (e.getPosition(), e);
     hoveredSlider = b;
     // A bar in absolute mode jumps to the pointer's height.
-    if (b != nullptr && ! StepModifierSource::current().isRightButtonDown())
+    if (b != nullptr && ! e.mods.isRightButtonDown())
         b->mouseDown (e.getEventRelativeTo (b));
 }
 
 void Mslider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
     auto* b = findStepSliderAt (onRow (e), e);
     if (b == nullptr)
@@ -247,7 +247,7 @@ void Mslider::mouseExit (const juce::MouseEvent& e)
 
 void Mslider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown())
         return;
     auto* b = findStepSliderAt (e.getPosition(), e);
     hoveredSlider = b;

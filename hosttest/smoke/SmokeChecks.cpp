@@ -214,17 +214,14 @@ private:
         d.expect ("input channels", plugin.getTotalNumInputChannels(), 0);
         d.expect ("output channels", plugin.getTotalNumOutputChannels(), 2);
 
-        // JUCE's VST2 host cannot read FST's pin flags and shows two mono buses; a VST3 host sees
-        // the plug-in's own bus.
-        if (isVst3())
-        {
-            d.expect ("output buses", plugin.getBusCount (false), 1);
+        // A VST3 host sees the plug-in's own bus; JUCE's VST2 host builds it from the output pins,
+        // which report one active stereo pair named after the bus.
+        d.expect ("output buses", plugin.getBusCount (false), 1);
 
-            if (auto* bus = plugin.getBus (false, 0))
-            {
-                d.expect ("output bus name", bus->getName(), juce::String ("Output"));
-                d.expect ("output layout", bus->getCurrentLayout().getDescription(), juce::AudioChannelSet::stereo().getDescription());
-            }
+        if (auto* bus = plugin.getBus (false, 0))
+        {
+            d.expect ("output bus name", bus->getName(), juce::String ("Output"));
+            d.expect ("output layout", bus->getCurrentLayout().getDescription(), juce::AudioChannelSet::stereo().getDescription());
         }
 
         report.check (d.none(), "buses", d.text ("no input, stereo output"));

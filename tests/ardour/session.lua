@@ -114,11 +114,52 @@ local function pattern_create()
   print("ZV pattern saved")
 end
 
+-- Polls `done` every 20 ms until it holds; fails, naming `what`, after 60 s.
+local function wait_for(done, what)
+  local started = os.time()
+  while not done() do
+    assert(os.time() - started <= 60, "waited 60 s for " .. what .. ", in vain")
+    ARDOUR.LuaAPI.usleep(20000)
+  end
+end
+
+-- The loudest sample on a route's two channels since its meter was last cleared, in dB.
+local function loudest(route)
+  local meter, level = route:peak_meter(), -math.huge
+  for c = 0, 1 do
+    level = math.max(level, meter:meter_level(c, ARDOUR.MeterType.MeterMaxSignal))
+  end
+  return level
+end
+
 local function pattern_export()
   local session = load_session(env("ZV_PATTERN_DIR"), "pattern")
   assert(session, "pattern session not loaded")
-  -- The restored states reload their samples from the plug-in's timers.
-  ARDOUR.LuaAPI.usleep(1500000)
+  -- The restored states reload their samples from the plug-in's timers: the transport rolls in
+  -- real time until each plug-in's track has sounded, then stops at the start, and the export
+  -- begins once both tracks have gone through a stretch of silence, with nothing ringing.
+  local routes = {}
+  for _, name in ipairs({ "vst3", "vst2" }) do
+    routes[name] = session:route_by_name(name)
+    assert(not routes[name]:isnil(), "track " .. name .. " missing")
+    routes[name]:peak_meter():reset_max()
+  end
+  session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+  wait_for(function() return loudest(routes.vst3) > -60 and loudest(routes.vst2) > -60 end, "both plug-ins to sound")
+  session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  -- A locate asked for while the stop still fades out is refused: it is asked for again.
+  wait_for(function()
+    if session:transport_rolling() or session:transport_sample() ~= 0 then
+      session:request_locate(0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+      return false
+    end
+    return true
+  end, "the transport to stop at the start")
+  wait_for(function()
+    for _, route in pairs(routes) do route:peak_meter():reset_max() end
+    ARDOUR.LuaAPI.usleep(50000)
+    return loudest(routes.vst3) < -90 and loudest(routes.vst2) < -90
+  end, "both tracks to fall silent")
   local export = session:simple_export()
   -- 32-bit float at the session rate, undithered: silence between the notes stays silence.
   assert(export:set_preset(env("ZV_FLOAT_PRESET")), "no export preset " .. env("ZV_FLOAT_PRESET"))

@@ -17,7 +17,6 @@ public:
     {
         host.buildDefaultState();
         model.referToState (host.stateRoot);
-        formats.registerBasicFormats();
     }
 
     juce::ValueTree getStateRoot() override { return host.stateRoot; }
@@ -65,7 +64,6 @@ public:
     juce::File getPresetArchive() override { return {}; }
     juce::int64 getMaxArchiveEntryBytes() override { return 1 << 20; }
     bool copySampleSlot (int, juce::AudioBuffer<float>&, double&) override { return false; }
-    juce::AudioFormatManager& getFormatManager() override { return formats; }
     float getMaxSampleSeconds() override { return 300.0f; }
 
     juce::Value& getModRefreshValue() override { return modRefresh; }
@@ -76,6 +74,7 @@ public:
 
     juce::Component* getCalloutParent() override { return calloutParent; }
     void postEditorCommand (int commandId) override { note ("postEditorCommand", commandId); }
+    bool refusesDrop() override { return dropRefused; }
 
     /** The calls made so far, one line each: the operation and its arguments. */
     juce::StringArray log;
@@ -84,9 +83,9 @@ public:
     MasterData model { nullptr };
     ThumbnailSet thumbnails;
     PluginSettingState settings;
-    juce::AudioFormatManager formats;
     juce::Value presetName { juce::var ("Preset") }, browserFolder, modRefresh, modSource;
     juce::String currentPresetFile;
+    bool dropRefused = false;
     juce::StringArray modSourceNames { "ts1", "ts2", "ts3", "ts4", "lfo1", "lfo2", "2dlfox1",
                                        "2dlfoy1", "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
     int stepCopySource = -1, gridCopySource = -1;

@@ -2,6 +2,7 @@
 
 #include "core/PatternPropertySet.h"
 #include "core/Zelmo2AudioProcessor.h"
+#include "tests/unit/ProcessorJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,6 @@ namespace patterntest
         juce::AudioProcessorEditor* createEditor() override { return new ProbeEditor (*this, commands); }
         std::vector<int> commands;
     };
-
-    inline void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
 
     /** A processor whose pattern switch is live, with helpers on its step tree and records. */
     struct PatternFixture : ::testing::Test
@@ -73,14 +69,15 @@ namespace patterntest
         {
             editor.reset (p.createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
-            pump (20);
+            EXPECT_TRUE (testwait::drainMessages ({}, "the editor's first messages"));
             processor->commands.clear();
         }
 
-        /** Lets posted commands arrive; returns how often `id` arrived since the last call. */
+        /** Lets the jobs run and the commands posted arrive; returns how often `id` arrived since
+            the last call. */
         int commandsReceived (int id)
         {
-            pump (30);
+            EXPECT_TRUE (processorjobs::run (p));
             const auto n = (int) std::count (processor->commands.begin(), processor->commands.end(), id);
             processor->commands.clear();
             return n;

@@ -148,6 +148,7 @@ namespace playrig
                       midi.clear();
                       p.processBlock (buffer, midi);
                       head.samplePosition += block;
+                      played.fetch_add (block);
                       next += 1000.0 * block / head.sampleRate;
                       while (juce::Time::getMillisecondCounterHiRes() < next && ! stop.load())
                           std::this_thread::yield();
@@ -162,8 +163,12 @@ namespace playrig
             audio.join();
         }
 
+        /** The samples rendered with the transport playing: the clock the engine keeps time by. */
+        juce::int64 samplesPlayed() const noexcept { return played.load(); }
+
     private:
         std::atomic<bool> stop { false };
+        std::atomic<juce::int64> played { 0 };
         std::thread audio;
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Zelmo2AudioProcessor.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,27 @@ namespace sampletest
             return f;
         }
 
-        /** Runs the timer jobs for `ms`, then one audio block, which installs staged samples. */
-        void settle (int ms = 350)
+        /** Brings the sample work to its end as the audio and message threads do between them:
+            renders an audio block (which installs staged samples) and runs the message loop,
+            until no restore waits and the slots a reload rebuilt are published (jobs 2, 7 and 8;
+            the fallback publication after an import, job 8, publishes only rebuilt slots). */
+        void settle()
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-            juce::AudioBuffer<float> b (2, 256);
-            juce::MidiBuffer midi;
-            processor.processBlock (b, midi);
+            EXPECT_TRUE (testwait::pumpUntil ([this]
+            {
+                juce::AudioBuffer<float> b (2, 256);
+                juce::MidiBuffer midi;
+                processor.processBlock (b, midi);
+                return ! processor.sampleSlotsChanged.load() && ! processor.restoreQueued.load()
+                    && ! processor.isTimerRunning (2) && ! processor.isTimerRunning (7);
+            }, "the sample jobs to end"));
+        }
+
+        /** Runs the message loop until the reload that `p` has under way is installed (the
+            sample reader thread decodes, the message thread installs). */
+        static ::testing::AssertionResult waitForReload (Zelmo2AudioProcessor& p)
+        {
+            return testwait::pumpUntil ([&p] { return ! p.isSampleReloadPending(); }, "the sample reload to be installed");
         }
 
         juce::ValueTree unitTree (int unit)

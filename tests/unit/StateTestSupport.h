@@ -33,6 +33,9 @@ namespace statetest
         return block;
     }
 
+    /** Runs the message loop for `milliseconds`: only to pace a scenario (the message thread's
+        timers get a turn between the steps of a case that drives several threads); a case that
+        waits for something waits for it with tests/support/TestWaits.h. */
     inline void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

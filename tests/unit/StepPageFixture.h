@@ -6,6 +6,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "model/MasterData.h"
+#include "tests/unit/ProcessorJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,12 @@
 
 namespace step_page_fixture
 {
-    inline void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     class StepPageFixture : public ::testing::Test
     {
     protected:
-        /** `settleMs` more after the page has its tree: the strips' own first timers. */
-        explicit StepPageFixture (int settleMs = 100, bool prepare = true, double sampleRate = 44100.0, int blockSize = 256)
-            : settle (settleMs), prepared (prepare), prepareRate (sampleRate), prepareBlock (blockSize) {}
+        /** `settleFirst`: once the page has its tree, the jobs and messages that follow it run too. */
+        explicit StepPageFixture (bool settleFirst = true, bool prepare = true, double sampleRate = 44100.0, int blockSize = 256)
+            : settleAtStart (settleFirst), prepared (prepare), prepareRate (sampleRate), prepareBlock (blockSize) {}
 
         void SetUp() override
         {
@@ -34,14 +30,23 @@ namespace step_page_fixture
             }
             editor.reset (dynamic_cast<Zelmo2AudioProcessorEditor*> (processor.createEditorIfNeeded()));
             ASSERT_NE (editor, nullptr);
-            for (int waited = 0; ! page().stateTree.isValid() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_TRUE (page().stateTree.isValid()) << "the editor never handed the step page its tree";
-            if (settle > 0)
-                pump (settle);
+            ASSERT_TRUE (testwait::pumpUntil ([this] { return page().stateTree.isValid(); }, "the editor to hand the step page its tree"));
+            if (settleAtStart)
+                settle();
         }
 
         void TearDown() override { editor.reset(); }
+
+        /** Runs the message loop until the processor's deferred jobs have run and the messages
+            they and the editor posted have been handled. */
+        void settle() { EXPECT_TRUE (processorjobs::run (processor)); }
+
+        /** Runs the message loop until `done` holds; fails naming `what` at the deadline. */
+        template <typename Condition>
+        ::testing::AssertionResult until (Condition&& done, const std::string& what)
+        {
+            return testwait::pumpUntil (std::forward<Condition> (done), what);
+        }
 
         StepMode_MainPanel& page() { return editor->getMainPanel()->centrePanel.stepPanel; }
         juce::ValueTree stepTree() { return processor.stateRoot.getChildWithName ("stepmodetree"); }
@@ -50,7 +55,7 @@ namespace step_page_fixture
         std::unique_ptr<Zelmo2AudioProcessorEditor> editor;
 
     private:
-        int settle;
+        bool settleAtStart;
         bool prepared;
         double prepareRate;
         int prepareBlock;

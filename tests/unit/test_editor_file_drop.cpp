@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,7 +65,7 @@ TEST_F (FileDrop, LoadsTheFirstReadableFileOfUnderFiveMinutes)
     for (const auto& c : refused)
     {
         editor->filesDropped ({ c.file.getFullPathName() }, 0, 0);
-        settle (120);
+        settle();
         EXPECT_EQ (unitFile(), shorter.getFullPathName()) << c.what;
     }
 }
@@ -75,21 +75,28 @@ TEST_F (FileDrop, AFifoIsNotOpened)
     const auto fifo = folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    // Should the drop open the FIFO, a writer unblocks it after two seconds so the test ends.
-    std::thread unblock ([path = fifo.getFullPathName()]
+    // A reader that opens the FIFO waits in the open until a writer comes: this writer keeps
+    // coming while the drop runs, tells that it found a reader, and so also lets the drop return.
+    std::atomic<bool> dropped { false }, opened { false };
+    std::thread writer ([&, path = fifo.getFullPathName()]
     {
-        std::this_thread::sleep_for (std::chrono::seconds (2));
-        const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close (fd);
+        EXPECT_TRUE (testwait::pollUntil ([&]
+        {
+            const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                opened = true;
+                ::close (fd);
+            }
+            return dropped.load();
+        }, "the drop to return"));
     });
 
-    const auto start = std::chrono::steady_clock::now();
     editor->filesDropped ({ fifo.getFullPathName() }, 0, 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    unblock.join();
+    dropped = true;
+    writer.join();
 
-    EXPECT_LT (elapsed, std::chrono::milliseconds (500));
+    EXPECT_FALSE (opened.load()) << "the drop opened the FIFO";
     EXPECT_TRUE (unitFile().isEmpty());
 }
 

@@ -6,6 +6,8 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/kit/ZvWidgets.h"
 
+#include "tests/support/TestWaits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -131,8 +133,7 @@ TEST (EditorKit, BinderWritesAMissingDefaultOnceAndNeverOverwrites)
 
     // The link runs both ways: a tree change reaches the widget on the message loop.
     tree.setProperty ("s", 0.5, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (first.getValue(), 0.5);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return first.getValue() == 0.5; }, "the slider to follow the tree"));
 
     // A panel built before its tree exists binds to an invalid tree: the binding must not crash.
     juce::ValueTree invalid;

@@ -2,6 +2,7 @@
 // gain ramp instead of cutting it, and the next preview fades in over the same ramp.
 
 #include "SampleImportFixture.h"
+#include "tests/support/TestWaits.h"
 
 #include <algorithm>
 
@@ -27,16 +28,16 @@ namespace
         sounding block, or nothing when the deadline passes. */
     std::vector<float> renderUntilSounding (Zelmo2AudioProcessor& p)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (juce::Time::getMillisecondCounter() < deadline)
+        std::vector<float> block;
+        auto sounds = [&]
         {
-            auto block = renderBlock (p);
-            if (std::any_of (block.begin(), block.end(), [] (float v) { return v != 0.0f; }))
-                return block;
-            juce::Thread::sleep (1);
-        }
-        ADD_FAILURE() << "the preview did not start within 10 s";
-        return {};
+            block = renderBlock (p);
+            return std::any_of (block.begin(), block.end(), [] (float v) { return v != 0.0f; });
+        };
+
+        const auto started = testwait::pollUntil (sounds, "the preview to start");
+        EXPECT_TRUE (started);
+        return started ? block : std::vector<float>();
     }
 }
 

@@ -93,4 +93,24 @@ TEST (IdleStages, ANoteIntoIdleStagesSoundsAsIntoRunningOnes)
     }
 }
 
+TEST (IdleStages, AGateStaysIdleThroughHoursOfSilence)
+{
+    // A send that holds nothing steps through silence while the transport plays, and its gate
+    // counts every sample: four hours at 192 kHz are more samples than an int holds.
+    std::vector<float> zeros (512, 0.0f);
+    float* channels[] = { zeros.data(), zeros.data() };
+    const juce::dsp::AudioBlock<const float> silence (channels, 2, zeros.size());
+
+    IdleGate gate;
+    gate.setMemory (48000);
+    const auto chunk = 1 << 24;
+    for (double done = 0.0; done < 4.0 * 3600.0 * 192000.0; done += chunk)
+    {
+        ASSERT_FALSE (gate.skip (false, silence)) << "left out while playing";
+        gate.ranSilent (chunk);
+        ASSERT_TRUE (gate.isIdle()) << "after " << (done + chunk) / 192000.0 / 3600.0 << " h at 192 kHz";
+    }
+    EXPECT_TRUE (gate.skip (true, silence)) << "once stopped";
+}
+
 } // namespace test_idle_stages

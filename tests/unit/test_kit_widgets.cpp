@@ -5,6 +5,7 @@
 #include "PatternTestSupport.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/kit/ZvKitWidgets.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ namespace kit_widgets_tests
         std::vector<int> commands;
     };
 
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    using testwait::pumpUntil;
+    using testwait::drainMessages;
 
     static int litButton (const ZvThreeWaySelector& s)
     {
@@ -51,7 +53,8 @@ TEST (ThreeWaySelector, ClockTypeDrivesTheHostParameterAndFollowsAutomation)
     EXPECT_EQ (clock.buttons[2].getButtonText(), "D");
 
     clock.buttons[2].triggerClick();
-    kwt::pump (60);
+    EXPECT_TRUE (kwt::drainMessages()); // the click
+    EXPECT_TRUE (kwt::drainMessages()); // the command it posted
     EXPECT_EQ (parameter->getCurrentValueAsText(), "Dotted");
     EXPECT_EQ (kwt::litButton (clock), 2);
     EXPECT_EQ (parent.count (1000), 1);
@@ -59,22 +62,30 @@ TEST (ThreeWaySelector, ClockTypeDrivesTheHostParameterAndFollowsAutomation)
     // The lit button again: nothing written, nothing posted.
     parent.commands.clear();
     clock.buttons[2].triggerClick();
-    kwt::pump (60);
+    EXPECT_TRUE (kwt::drainMessages());
+    EXPECT_TRUE (kwt::drainMessages());
     EXPECT_EQ (parameter->getCurrentValueAsText(), "Dotted");
     EXPECT_EQ (parent.count (1000), 0);
 
-    // Automation: a burst of changes reaches the buttons once, about 100 ms after the last.
+    // Automation: a burst of changes reaches the buttons once, by the selector's own timer, which
+    // the slider's value starts when it tells the selector (a message, one for the whole burst).
+    // The click's own delayed update is over first, so that no timer of before the burst runs.
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return ! clock.isTimerRunning (0); }, "the click's delayed update"));
     parameter->setValueNotifyingHost (0.0f);
-    kwt::pump (40);
     parameter->setValueNotifyingHost (1.0f);
-    kwt::pump (40);
     EXPECT_EQ (kwt::litButton (clock), 2) << "still the button of before the burst";
     EXPECT_NE (clock.currentIndex, 1);
     parameter->setValueNotifyingHost (0.5f);
-    kwt::pump (30);
-    EXPECT_EQ (clock.currentIndex, 2) << "not before the 100 ms have passed";
-    kwt::pump (200);
+    EXPECT_EQ (clock.currentIndex, 2);
+    bool timerStarted = false;
+    int shownAfterTheNews = -1;
+    EXPECT_TRUE (kwt::drainMessages ([&] { timerStarted = clock.isTimerRunning (0); shownAfterTheNews = clock.currentIndex; },
+                                     "the slider's news of the burst"));
+    EXPECT_TRUE (timerStarted) << "the news starts the selector's timer";
+    EXPECT_EQ (shownAfterTheNews, 2) << "not before the timer runs out";
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return ! clock.isTimerRunning (0); }, "the selector's timer"));
     EXPECT_EQ (kwt::litButton (clock), 1);
+    EXPECT_TRUE (kwt::drainMessages());
     EXPECT_EQ (parent.count (1000), 0) << "an outside change does not call the owner back";
 }
 
@@ -96,11 +107,11 @@ TEST (ThreeWaySelector, TreeBindingClampsAndWritesTheDefault)
 
     // A click writes the tree; a tree change from elsewhere reaches the buttons later.
     drive.buttons[1].triggerClick();
-    kwt::pump (60);
+    EXPECT_TRUE (kwt::drainMessages());
     EXPECT_EQ ((int) fresh["drv"], 1);
     fresh.setProperty ("drv", 2, nullptr);
-    kwt::pump (250);
-    EXPECT_EQ (kwt::litButton (drive), 2);
+    EXPECT_NE (kwt::litButton (drive), 2) << "later, not at once";
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return kwt::litButton (drive) == 2; }, "the buttons to follow the tree"));
 }
 
 TEST (ThreeWaySelector, ButtonsShareTheInnerLength)
@@ -165,12 +176,10 @@ TEST (LanePieces, StepSliderMarksItselfPressedOnlyUnderThePointer)
     step.getProperties().set ("mouseover", 1);
     step.setValue (0.4);
     step.setValue (0.6);
-    kwt::pump (20);
-    EXPECT_EQ ((int) step.getProperties()["mousedown"], 1);
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return (int) step.getProperties()["mousedown"] == 1; }, "the pressed mark"));
     step.getProperties().set ("mouseover", 0);
     step.setValue (0.2);
-    kwt::pump (20);
-    EXPECT_EQ ((int) step.getProperties()["mousedown"], 0);
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return (int) step.getProperties()["mousedown"] == 0; }, "the mark to clear"));
     step.setLookAndFeel (nullptr);
 
     AniStepButton toggle;
@@ -211,9 +220,10 @@ TEST (ModulationRing, MenuDropAndClearSetTheSourceAndItsLabel)
     EXPECT_TRUE (items().endsWith ("1000 Open Mod Panel"));
 
     ring.setAmount (-0.5);
-    kwt::pump (20);
-    const auto shaped = (double) knob.mainKnob.getProperties()["Mod1"];
-    EXPECT_NEAR (shaped, -(3.0 * std::pow (0.5, 2.3) - 2.0 * std::pow (0.5, 3.3)), 0.01) << "the amount is shaped";
+    const auto expectedShape = -(3.0 * std::pow (0.5, 2.3) - 2.0 * std::pow (0.5, 3.3));
+    EXPECT_TRUE (kwt::pumpUntil ([&] { return std::abs ((double) knob.mainKnob.getProperties()["Mod1"] - expectedShape) < 0.01; },
+                                 "the shaped amount on the main knob"))
+        << "the amount is shaped: " << (double) knob.mainKnob.getProperties()["Mod1"];
     EXPECT_NEAR ((double) tree["cut2"], -0.5, 1e-9);
 
     ring.applyMenuResult (1); // "Clear"

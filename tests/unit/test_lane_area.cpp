@@ -3,6 +3,7 @@
 // rows that keep "Z_f" and the edited track in step, and the commands relayed to the lane pages.
 
 #include "tests/unit/StepPageFixture.h"
+#include "tests/support/TestWaits.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/lanes/LanePanels.h"
@@ -15,7 +16,6 @@
 
 namespace lane_area_tests
 {
-    using step_page_fixture::pump;
 
     static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
     {
@@ -36,7 +36,18 @@ namespace lane_area_tests
 
     struct LaneArea : step_page_fixture::StepPageFixture
     {
-        LaneArea() : StepPageFixture (400) {} // past the lane area's first lane choice
+        void SetUp() override
+        {
+            StepPageFixture::SetUp();
+            // The lane area's first lane choice (300 ms after it is built) shows its page,
+            // which gets command 1000.
+            ASSERT_TRUE (until ([this]
+            {
+                const auto index = shownPage();
+                return index >= 0 && pageAt (lanes(), index).receivedCommands.contains (1000);
+            }, "the lane area's first lane choice"));
+            settle();
+        }
 
         StepMode_StepPrmLane& lanes() { return page().prmLane; }
         StepPrmLane_LaneAddPanel& list() { return lanes().laneAddPanel; }
@@ -76,8 +87,7 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
     EXPECT_EQ (list.items[0]->nameButton.getButtonText(), "Main");
     EXPECT_EQ (list.items[11]->nameButton.getButtonText(), "Send Reverb");
 
-    for (int waited = 0; lanes.lanePages.getCurrentTabIndex() != 1 && waited < 3000; waited += 50)
-        pump (50);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return lanes.lanePages.getCurrentTabIndex() == 1; }, "the first lane choice"));
     EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), 1) << "without a tree the first choice is \"Level\"";
 
     lanes.showLane (12, true);
@@ -91,7 +101,7 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
     lanes.postCommandMessage (1001);
     lanes.postCommandMessage (1002);
     lanes.postCommandMessage (4000);
-    pump (50);
+    EXPECT_TRUE (testwait::drainMessages());
     for (int p = 1; p < 12; ++p)
     {
         const bool shifts = p == 3 || p == 4 || p == 7;
@@ -126,7 +136,7 @@ TEST_F (LaneArea, AFreshStateShowsMainAndStoresItForEveryUnit)
 TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
 {
     item (8).nameButton.triggerClick(); // "Filter", kind 7
-    pump (50);
+    settle();
     EXPECT_EQ (selectionKeys(), "7 7 7 7 7");
     EXPECT_EQ (shownPage(), 8);
     for (int i = 0; i < 13; ++i)
@@ -134,7 +144,7 @@ TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
 
     stepTree().setProperty ("B_C_B_Z_b", 99, nullptr);
     item (8).nameButton.triggerClick();
-    pump (50);
+    settle();
     EXPECT_TRUE (item (8).isSelected()) << "the selected lane stays selected";
     EXPECT_EQ (selectionKeys(), "7 99 7 7 7") << "and nothing is written";
 
@@ -147,7 +157,7 @@ TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
     {
         stepTree().setProperty ("B_C_A_Z_b", stray, nullptr);
         lanes().postCommandMessage (3000);
-        pump (50);
+        settle();
         EXPECT_EQ (shownPage(), 0) << stray;
         EXPECT_TRUE (item (0).isSelected()) << stray;
         EXPECT_EQ (selectionKeys(), "12 12 12 12 12") << stray;
@@ -158,14 +168,14 @@ TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
         stepTree().removeProperty (id, nullptr);
     stepTree().setProperty ("B_C_A_Z_b", 4, nullptr);
     lanes().postCommandMessage (3000);
-    pump (50);
+    settle();
     EXPECT_EQ (selectionKeys(), "4 4 4 4 4");
     EXPECT_TRUE (stepTree().hasProperty ("B_C_E_Z_b"));
 
     // The stored kind of another session comes back with its page.
     stepTree().setProperty ("B_C_A_Z_b", 9, nullptr);
     lanes().postCommandMessage (3000);
-    pump (50);
+    settle();
     EXPECT_EQ (shownPage(), 10);
     EXPECT_TRUE (item (10).isSelected());
 }
@@ -179,7 +189,7 @@ TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
     pageAt (lanes(), 0).receivedCommands.clear();
 
     pan.stepControlButton.triggerClick();
-    pump (50);
+    settle();
     EXPECT_TRUE ((bool) key ("B_C_A_G_y", false));
     EXPECT_EQ (selectionKeys(), "6 6 6 6 6");
     EXPECT_EQ (shownPage(), 7);
@@ -187,13 +197,11 @@ TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
     EXPECT_EQ (nameOff(), juce::Colour (0xffcccccc));
     EXPECT_TRUE (pageAt (lanes(), 0).receivedCommands.contains (4000)) << "the quick panel re-applies its sections";
     auto& record = processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern());
-    for (int waited = 0; ! record.laneRows[7].laneOn.get() && waited < 1000; waited += 20)
-        pump (20);
-    EXPECT_TRUE (record.laneRows[7].laneOn.get()) << "the model has the pan lane on";
+    EXPECT_TRUE (until ([&] { return record.laneRows[7].laneOn.get(); }, "the model to switch the pan lane on"));
 
     lanes().selectLane (1);
     pan.stepControlButton.triggerClick();
-    pump (50);
+    settle();
     EXPECT_FALSE ((bool) key ("B_C_A_G_y", true));
     EXPECT_EQ (selectionKeys(), "1 1 1 1 1") << "switching off keeps the selection";
     EXPECT_EQ (shownPage(), 2);
@@ -201,7 +209,7 @@ TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
 
     // A change from elsewhere (a restore, the quick panel) redraws the name too.
     stepTree().setProperty ("B_C_A_B_y", true, nullptr);
-    pump (50);
+    settle();
     EXPECT_TRUE (item (2).stepControlButton.getToggleState());
     EXPECT_EQ (item (2).nameButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffcccccc));
 }
@@ -211,7 +219,7 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
     WriteCounter pageWrites (stepTree(), "Z_f"), trackWrites (stepTree(), "B_H_A_w");
     lanes().pageTabRow.setCurrentTab (3);
     EXPECT_EQ ((int) key ("Z_f"), 3);
-    pump (300);
+    settle();
     // Page 3 selects track 2; the lane area edits unit 0 only, so the exchange ends on page 1.
     EXPECT_EQ ((int) key ("Z_f"), 1);
     EXPECT_EQ ((int) key ("B_H_A_w"), 1);
@@ -220,12 +228,12 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
     EXPECT_TRUE (page().sliceLane.units[0]->editButton.getToggleState());
     const int writes = pageWrites.count;
     EXPECT_LE (writes, 4);
-    pump (300);
+    settle();
     EXPECT_EQ (pageWrites.count, writes) << "no further messages move the page";
 
     // Deselecting: the lane area's 5000 takes every row to page 0.
     page().selectTrack (-1, true);
-    pump (300);
+    settle();
     EXPECT_EQ ((int) key ("Z_f"), 0);
     EXPECT_EQ ((int) key ("B_H_A_w"), 0);
     EXPECT_TRUE (lanes().pageTabRow.tabButtons[0].getToggleState());
@@ -234,13 +242,13 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
     // A click on a tab (as a holder that shows the row would see it) selects the track.
     trackWrites.count = 0;
     list().tabRow.tabButtons[1].triggerClick();
-    pump (300);
+    settle();
     EXPECT_EQ ((int) key ("Z_f"), 1);
     EXPECT_EQ ((int) key ("B_H_A_w"), 1);
     EXPECT_GE (trackWrites.count, 1);
     list().tabRow.tabButtons[1].triggerClick();
     const int settled = pageWrites.count;
-    pump (200);
+    settle();
     EXPECT_EQ (pageWrites.count, settled) << "clicking the tab that is on changes nothing";
 }
 }
@@ -249,11 +257,11 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 namespace lane_area_tests
 {
     /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1)
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
+        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
                                  clicks, false);
     }
 
@@ -320,11 +328,10 @@ TEST_F (ValueRow, APressAndADragAlongARisingLineDrawRisingValues)
     row.mouseDoubleClick (eventAt (row, { centreOf (3), 10 }, 2));
     EXPECT_DOUBLE_EQ (value (3), levelDefault);
     {
-        StepModifierSource::override() = [] { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); };
-        row.mouseDown (eventAt (row, { centreOf (6), 5 }));
-        row.mouseDrag (eventAt (row, { centreOf (8), 5 }));
+        const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+        row.mouseDown (eventAt (row, { centreOf (6), 5 }, 1, right));
+        row.mouseDrag (eventAt (row, { centreOf (8), 5 }, 1, right));
         row.mouseUp (eventAt (row, { centreOf (8), 5 }));
-        StepModifierSource::override() = nullptr;
     }
     EXPECT_DOUBLE_EQ (value (6), 0.5);
     EXPECT_DOUBLE_EQ (value (8), 0.5);
@@ -385,7 +392,7 @@ TEST_F (ValueRow, AHostChangeMarksTheStepUnderThePointerAsPressedAndTheTooltipFo
     auto mousedown = [this] (int s) { return (int) row.stepSliders[(size_t) s].getProperties()["mousedown"]; };
     tree.setProperty ("B_C_A_A_a12", 0.2, nullptr); // step 3, under the pointer
     tree.setProperty ("B_C_A_A_a14", 0.2, nullptr); // step 5, elsewhere
-    pump (50);
+    EXPECT_TRUE (testwait::drainMessages());
     EXPECT_DOUBLE_EQ (row.stepSliders[2].getValue(), 0.2);
     EXPECT_EQ (mousedown (2), 1);
     EXPECT_EQ (mousedown (4), 0);
@@ -393,7 +400,7 @@ TEST_F (ValueRow, AHostChangeMarksTheStepUnderThePointerAsPressedAndTheTooltipFo
     row.mouseExit (eventAt (row, { centreOf (2), 150 }));
     EXPECT_EQ (row.getTooltip(), "");
     tree.setProperty ("B_C_A_A_a12", 0.4, nullptr);
-    pump (50);
+    EXPECT_TRUE (testwait::drainMessages());
     EXPECT_EQ (mousedown (2), 0) << "with the pointer gone the mark clears";
 }
 
@@ -426,12 +433,9 @@ TEST (StepLedRow, NumberedCellsStayStaticAndThePollLightsAndFades)
     data.currentStep[0] = -1;
     row.timerCallback (0);
     EXPECT_TRUE (row.leds[15]->isFading());
-    pump (60);
-    EXPECT_NE (row.leds[15]->bodyColour(), juce::Colour (0xff636464));
-    const auto start = juce::Time::getMillisecondCounter();
-    for (int waited = 0; row.leds[15]->isFading() && waited < 2000; waited += 10)
-        pump (10);
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 150u) << "eleven ticks of 25 ms";
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return row.leds[15]->bodyColour() != juce::Colour (0xff636464); }, "the fade to start"));
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! row.leds[15]->isFading(); }, "the fade to end"));
+    EXPECT_NEAR (row.leds[15]->fade, 0.0f, 1.0e-4f) << "ten steps of 0.1 down from 1, then the stop";
     EXPECT_EQ (row.leds[15]->bodyColour(), juce::Colour (0xff2d2e2f));
     EXPECT_FALSE (row.leds[15]->isFading());
 
@@ -443,8 +447,7 @@ TEST (StepLedRow, NumberedCellsStayStaticAndThePollLightsAndFades)
         row.timerCallback (0);
     }
     EXPECT_TRUE (row.leds[3]->isFading());
-    for (int waited = 0; row.leds[3]->isFading() && waited < 2000; waited += 10)
-        pump (10);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! row.leds[3]->isFading(); }, "the fade to end"));
     EXPECT_EQ (row.leds[3]->bodyColour(), juce::Colour (0xff2d2e2f));
 
     // Narrower than the step area: whole cells from the left, the rest cut or hidden.

@@ -56,14 +56,16 @@ TEST (MasterClipper, HardClipIsContinuousThroughTheCeiling)
 
 // The run form against the per-sample formula: the same bits for runs shorter and longer than
 // its internal pieces, with the state carried from run to run, on input that crosses the
-// ceiling, repeats samples (the near-zero step's fallback) and takes tiny steps.
+// ceiling, stays below it for long stretches, repeats samples (the near-zero step's fallback)
+// and takes tiny steps.
 TEST (MasterClipper, HardClipRunMatchesThePerSampleFormulaBitForBit)
 {
     std::mt19937 random (5u);
-    std::uniform_real_distribution<float> sample (-2.5f, 2.5f);
+    std::uniform_real_distribution<float> loud (-2.5f, 2.5f), quiet (-1.0f, 1.0f);
     float runState = 0.0f, p = 0.0f;
-    for (const size_t n : { (size_t) 1, (size_t) 127, (size_t) 128, (size_t) 129, (size_t) 700, (size_t) 3 })
+    for (const size_t n : { (size_t) 1, (size_t) 127, (size_t) 128, (size_t) 129, (size_t) 700, (size_t) 3, (size_t) 900 })
     {
+        auto& sample = n == 700 || n == 900 ? quiet : loud;
         std::vector<float> data (n);
         for (size_t i = 0; i < n; ++i)
         {

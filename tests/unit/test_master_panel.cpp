@@ -3,6 +3,7 @@
 // pages built on the processor's parameters, checked against what the audio stages do.
 
 #include "tests/unit/StepPageFixture.h"
+#include "tests/support/TestWaits.h"
 #include "core/Zelmo2AudioProcessor.h"
 #include "dsp/MasterEq.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
@@ -19,7 +20,6 @@
 
 namespace master_panel_tests
 {
-    using step_page_fixture::pump;
 
     /** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
     static juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
@@ -75,7 +75,7 @@ namespace master_panel_tests
 
     struct MasterStrip : step_page_fixture::StepPageFixture
     {
-        MasterStrip() : StepPageFixture (100) {}
+        MasterStrip() : StepPageFixture (true) {}
 
         MasterPanel2& frame() { return page().masterPanel; }
         MixerUnitPanel& strip() { return frame().mixer.strip; }
@@ -133,17 +133,17 @@ TEST_F (MasterStrip, MixerSetsItsParametersAndKeys)
     }
     // Automation moves the fader.
     setValue ("J_A_a", 0.25f);
-    pump (30);
+    settle();
     EXPECT_NEAR (s.volumeSlider.valueToProportionOfLength (s.volumeSlider.getValue()), 0.25, 1e-3);
 
     // "M" and "S" toggle their parameters.
     for (auto [button, id] : { std::pair<AniButton*, const char*> { &s.muteButton, "B_C_A_Q_a" }, { &s.soloButton, "B_C_A_Q_b" } })
     {
         button->triggerClick();
-        pump (30);
+        settle();
         EXPECT_EQ (value (id), 1.0f) << id;
         button->triggerClick();
-        pump (30);
+        settle();
         EXPECT_EQ (value (id), 0.0f) << id;
     }
 
@@ -159,12 +159,12 @@ TEST_F (MasterStrip, TrackButtonAndTheSliceLaneEditButtonShareOneKey)
     auto& s = strip();
     auto& edit = page().sliceLane.units[0]->editButton;
     s.trackButton.triggerClick();
-    pump (50);
+    settle();
     EXPECT_TRUE ((bool) key ("B_H_A_w"));
     EXPECT_TRUE (edit.getToggleState());
 
     edit.triggerClick();
-    pump (50);
+    settle();
     EXPECT_FALSE ((bool) key ("B_H_A_w"));
     EXPECT_FALSE (s.trackButton.getToggleState());
 }
@@ -187,19 +187,19 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
     auto& buttons = frame().selector.pageButtons;
     buttons[0].setToggleState (true, juce::dontSendNotification);
     buttons[2].setToggleState (true, juce::dontSendNotification);
-    const auto posted = juce::Time::getMillisecondCounterHiRes();
     frame().postCommandMessage (6000);
-    pump (100);
     frame().postCommandMessage (6002);
-    pump (60);
-    // A loaded machine may hand the message loop back late: the check holds while it did not.
-    if (juce::Time::getMillisecondCounterHiRes() - posted < 190.0)
+    // Once the commands are handled each button waits for its page's own 200 ms timer.
+    bool onWhenHandled = false, timersRunning = false;
+    EXPECT_TRUE (testwait::drainMessages ([&]
     {
-        EXPECT_TRUE (buttons[0].getToggleState()) << "not before 200 ms";
-    }
-    pump (350);
-    EXPECT_FALSE (buttons[0].getToggleState());
-    EXPECT_FALSE (buttons[2].getToggleState());
+        onWhenHandled = buttons[0].getToggleState() && buttons[2].getToggleState();
+        timersRunning = frame().isTimerRunning (0) && frame().isTimerRunning (2);
+    }));
+    EXPECT_TRUE (onWhenHandled) << "not before the 200 ms";
+    EXPECT_TRUE (timersRunning);
+    EXPECT_TRUE (until ([&] { return ! buttons[0].getToggleState() && ! buttons[2].getToggleState(); }, "the buttons to go off"));
+    EXPECT_FALSE (frame().isTimerRunning (1));
 }
 
 TEST (MasterFrame, AButtonWhosePageCannotOpenGoesOff)
@@ -209,7 +209,7 @@ TEST (MasterFrame, AButtonWhosePageCannotOpenGoesOff)
     frame.setSize (1032, 182);
     auto& b = frame.selector.pageButtons[1];
     b.triggerClick(); // no editor around the frame
-    pump (30);
+    EXPECT_TRUE (testwait::drainMessages());
     EXPECT_FALSE (b.getToggleState());
     EXPECT_FALSE (frame.openPage (1));
 }
@@ -240,7 +240,7 @@ TEST_F (MasterStrip, EqDisplayShowsWhatTheAudioEqDoes)
             setValue (ids[i], c[(size_t) i]);
         MasterEqPanel eq (processor.treeState, &processor.masterData, true);
         eq.setSize (287, 165);
-        pump (350);
+        ASSERT_TRUE (until ([&] { return ! eq.isTimerRunning (2); }, "the EQ page's start-up"));
         ASSERT_TRUE (eq.display.isEnabled());
         ASSERT_TRUE (eq.display.curveShape.isVisible());
         const std::array<float, 6> audio { c[2], c[5], c[1], c[4], c[0], c[3] };
@@ -260,7 +260,7 @@ TEST_F (MasterStrip, EqDisplayShowsWhatTheAudioEqDoes)
         setValue (ids[i], midBoost[(size_t) i]);
     MasterEqPanel eq (processor.treeState, &processor.masterData, true);
     eq.setSize (287, 165);
-    pump (350);
+    ASSERT_TRUE (until ([&] { return ! eq.isTimerRunning (2); }, "the EQ page's start-up"));
     const float top = eq.display.curveShape.getDrawableBounds().getY();
     EXPECT_NEAR (top + 0.75f, eq.display.yForDecibels (12.0), 0.3f);
 }
@@ -270,14 +270,14 @@ TEST_F (MasterStrip, EqHandleAndClipTypeWriteTheirParameters)
     setValue ("I_A_a", 1.0f);
     MasterEqPanel eq (processor.treeState, &processor.masterData, true);
     eq.setSize (287, 165);
-    pump (350);
+    ASSERT_TRUE (until ([&] { return ! eq.isTimerRunning (2); }, "the EQ page's start-up"));
     eq.setBandFromPoint ({ 0.0, 1.0 }, 1);
     EXPECT_EQ (value ("I_A_f"), 0.0f);
     EXPECT_EQ (value ("I_A_c"), 1.0f);
 
     // Power off hides the curve and the handles.
     setValue ("I_A_a", 0.0f);
-    pump (30);
+    settle();
     EXPECT_FALSE (eq.display.isEnabled());
     EXPECT_FALSE (eq.display.curveShape.isVisible());
     EXPECT_FALSE (eq.display.handles[0]->isVisible());
@@ -287,18 +287,17 @@ TEST_F (MasterStrip, EqHandleAndClipTypeWriteTheirParameters)
     clip.setSize (289, 165);
     const auto hardCurve = clip.curveShape.getPath();
     clip.typeSelector.typeButtons[2].triggerClick();
-    pump (30);
+    settle();
     EXPECT_NEAR (value ("I_C_b"), 2.0f / 3.0f, 1e-6);
     EXPECT_EQ (clip.typeSelector.selectedType, 2);
     EXPECT_NE (clip.curveShape.getPath().getBounds(), juce::Rectangle<float>());
     EXPECT_FALSE (clip.curveShape.getPath() == hardCurve) << "the cubic curve is drawn";
 
-    // Host automation reaches the selector about 100 ms later.
+    // Host automation reaches the selector 100 ms later, by the selector's own timer.
     setValue ("I_C_b", 1.0f / 3.0f);
-    pump (40);
     EXPECT_EQ (clip.typeSelector.selectedType, 2);
-    pump (150);
-    EXPECT_EQ (clip.typeSelector.selectedType, 1);
+    EXPECT_TRUE (clip.typeSelector.isTimerRunning (0));
+    EXPECT_TRUE (until ([&] { return clip.typeSelector.selectedType == 1; }, "the selector to follow"));
     EXPECT_TRUE (clip.typeSelector.typeButtons[1].getToggleState());
     EXPECT_FALSE (clip.typeSelector.typeButtons[2].getToggleState());
 }
@@ -308,7 +307,8 @@ TEST_F (MasterStrip, CompressorKneeSitsAtTheThresholdTheTextShows)
     setValue ("I_B_a", 1.0f);
     MasterCompPanel comp (processor.treeState, &processor.masterData, true);
     comp.setSize (287, 165);
-    pump (350);
+    // The page takes the power in 300 ms after it is built; the display redraws 10 ms later.
+    ASSERT_TRUE (until ([&] { return comp.display.isEnabled() && ! comp.display.isTimerRunning (0); }, "the compressor page's start-up"));
     auto& d = comp.display;
     ASSERT_TRUE (d.isEnabled());
     const auto plot = d.plotArea;
@@ -376,7 +376,7 @@ TEST_F (MasterStrip, SendPagesWriteTheirOwnSendKeysAndStayEnabled)
     {
         setValue ("F_C_a", power);
         setValue ("F_D_a", power);
-        pump (20);
+        settle();
         for (juce::Component* c : std::initializer_list<juce::Component*> { &delay.delayPanel, &delay.sendPanel, &delay.delayPanel.delayKnobs[3],
                                                                             &reverb.reverbPanel, &reverb.sendPanel, &reverb.reverbPanel.reverbKnobs[2] })
             EXPECT_TRUE (c->isEnabled()) << power;
@@ -394,15 +394,15 @@ TEST_F (MasterStrip, DelaySyncSwapsTheTimeKnobs)
                                + (d.syncKind.isVisible() ? "+kind" : ""); };
     EXPECT_EQ (shows(), "sync+kind") << "sync is on by default";
     d.toggleButtons[0].triggerClick();
-    pump (30);
+    settle();
     EXPECT_EQ (value ("F_C_b"), 0.0f);
     EXPECT_EQ (shows(), "free");
     setValue ("F_C_b", 1.0f);
-    pump (30);
+    settle();
     EXPECT_EQ (shows(), "sync+kind") << "automation of Sync swaps the knobs too";
 
     d.delayKnobs[3].setValue (0.9);
-    pump (30);
+    settle();
     EXPECT_NEAR (value ("F_C_i"), 0.9f, 1e-6);
     setValue ("F_D_d", 0.7f);
     SendFxReverbPanel reverb (processor.treeState, &processor.masterData, &frame(), true);
@@ -419,20 +419,25 @@ TEST_F (MasterStrip, PagesTellTheFrameWhenTheyClose)
         SendFxDelayPanel delay (processor.treeState, &processor.masterData, &frame(), true);
         SendFxReverbPanel reverb (processor.treeState, &processor.masterData, &frame(), true);
     }
-    pump (400);
-    for (auto& b : buttons)
-        EXPECT_FALSE (b.getToggleState());
+    // Each page's command starts the frame's 200 ms timer for its button.
+    EXPECT_TRUE (until ([&]
+    {
+        for (auto& b : buttons)
+            if (b.getToggleState())
+                return false;
+        return true;
+    }, "every page's button to go off"));
 }
 
 TEST_F (MasterStrip, AnOpenPageGoesWithTheEditor)
 {
     ASSERT_TRUE (frame().openPage (0));
-    pump (100);
+    settle();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1) << "the page's box is open";
     editor.reset();
-    pump (100);
+    settle();
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "closed with the editor";
     // The page's parameters still change without reaching a control that is gone.
     setValue ("I_A_b", 0.9f);
-    pump (50);
+    settle();
 }

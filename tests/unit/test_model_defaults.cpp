@@ -137,6 +137,13 @@ TEST_F (ModelDefaults, UnitEffectsAndGridRecords)
     EXPECT_EQ (track.soundL.baseValue, 0.7f);
     EXPECT_EQ (track.lfo[1].j, 8);
     EXPECT_EQ (track.envelope[0].d, 0.5f);
+    EXPECT_FALSE (track.filterCoefficientsReady);
+    EXPECT_TRUE (data->gridTracks[0].compressorMeter.copyLevels().empty());
+    EXPECT_EQ (data->gridTracks[0].compressorMeter.getGainReduction(), 0.0f);
+
+    EXPECT_FALSE (data->gridStepDisplay.newStep);
+    for (const auto& step : data->gridStepDisplay.currentSteps)
+        EXPECT_EQ (step, -1);
 
     const auto& g = data->gridData.patterns[31];
     EXPECT_EQ (g.velocity[15][31], 0.79f);

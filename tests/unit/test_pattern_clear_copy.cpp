@@ -125,6 +125,11 @@ TEST_F (PatternCopy, CurrentOntoStoredTakesTheTrackValuesFromTheHost)
 
     p.copyStepPattern (0, 6);
 
+    // The copy hands pattern 0's records to pattern 6 at once, before any deferred job: these
+    // two were set in the records alone (the tree holds other values), so no re-read brings them.
+    EXPECT_EQ (rec (0, 6).steps[3].load().sampleSlot, 2);
+    EXPECT_FLOAT_EQ (rec (4, 6).steps[1].load().valueA, 0.6f);
+
     EXPECT_DOUBLE_EQ ((double) node (6)["B_C_A_Q_a"], 1.0);
     EXPECT_DOUBLE_EQ ((double) node (6)["B_C_A_Q_f"], 0.0);
     EXPECT_DOUBLE_EQ ((double) node (6)["J_A_a"], (double) 0.3f);
@@ -132,9 +137,6 @@ TEST_F (PatternCopy, CurrentOntoStoredTakesTheTrackValuesFromTheHost)
     EXPECT_TRUE (node (6)["B_C_A_S_a10"].equalsWithSameType (1));
     expectTrackParameters (p, 1.0f, 0.0f, 0.0f, 0.3f);
     EXPECT_EQ (commandsReceived (3000), 0);
-
-    EXPECT_EQ (rec (0, 6).steps[3].load().sampleSlot, 2);
-    EXPECT_FLOAT_EQ (rec (4, 6).steps[1].load().valueA, 0.6f);
 }
 
 TEST_F (PatternCopy, StoredOntoCurrentSetsTheParametersAndTheRecords)

@@ -14,11 +14,10 @@
 
 namespace pattern_strip_tests
 {
-    using step_page_fixture::pump;
 
     struct PatternStrip : step_page_fixture::StepPageFixture
     {
-        PatternStrip() : StepPageFixture (0, false) {}
+        PatternStrip() : StepPageFixture (false, false) {}
 
         GridPatternPanel& strip() { return page().patternPanel; }
         StepMode_CtrlPanel& clock() { return page().ctrlPanel; }
@@ -35,9 +34,8 @@ namespace pattern_strip_tests
         /** Waits out the start-up hold. */
         void endHold()
         {
-            for (int waited = 0; processor.patternSwitchSuspended.load() && waited < 4000; waited += 50)
-                pump (50);
-            ASSERT_FALSE (processor.patternSwitchSuspended.load());
+            ASSERT_TRUE (until ([this] { return ! processor.patternSwitchSuspended.load(); }, "the start-up hold to end"));
+            settle();
         }
 
         int litButton (PatternRowBase& row)
@@ -67,21 +65,20 @@ TEST_F (PatternStrip, ClockBarSetsAndFollowsItsParameters)
 
     // "T" sets the clock type to Triplet.
     bar.clockType.buttons[1].triggerClick();
-    pump (50);
+    settle();
     EXPECT_EQ (value ("B_Z_d"), 1.0f);
     EXPECT_EQ (parameter ("B_Z_d").getCurrentValueAsText(), "Triplet");
 
     // Host automation moves the lit button, without a click.
     hostSets ("B_Z_d", 2.0f);
-    pump (200);
-    EXPECT_TRUE (bar.clockType.buttons[2].getToggleState());
+    EXPECT_TRUE (until ([&] { return bar.clockType.buttons[2].getToggleState(); }, "the lit button to follow"));
     EXPECT_FALSE (bar.clockType.buttons[1].getToggleState());
 
     bar.powerButton.triggerClick();
-    pump (20);
+    settle();
     EXPECT_EQ (value ("B_Z_a"), 0.0f);
     bar.monoButtons[0].triggerClick();
-    pump (20);
+    settle();
     EXPECT_EQ (value ("B_C_A_Q_f"), 0.0f);
     hostSets ("B_Z_c", 2.0f);
     EXPECT_EQ (bar.speedBox.getValue(), 2.0);
@@ -118,16 +115,16 @@ TEST_F (PatternStrip, BankAndSlotRowsWriteTheirParametersAndFollowTheHost)
     EXPECT_EQ (litButton (s.slotButtons), 0);
 
     s.bankButtons.buttons[2]->triggerClick();
-    pump (20);
+    settle();
     EXPECT_EQ (value ("W_k"), 2.0f);
     EXPECT_EQ (litButton (s.bankButtons), 2);
 
     // The button that is on stays on, and nothing reaches the host.
     hostSets ("W_k", 1.0f);
-    pump (20);
+    settle();
     EXPECT_EQ (litButton (s.bankButtons), 1);
     s.bankButtons.buttons[1]->triggerClick();
-    pump (20);
+    settle();
     EXPECT_EQ (litButton (s.bankButtons), 1);
     EXPECT_EQ (value ("W_k"), 1.0f);
 
@@ -136,9 +133,9 @@ TEST_F (PatternStrip, BankAndSlotRowsWriteTheirParametersAndFollowTheHost)
     for (auto* b : s.slotButtons.buttons)
         b->addListener (&counter);
     hostSets ("W_l", 2.0f);
-    pump (20);
+    settle();
     hostSets ("W_l", 5.0f);
-    pump (20);
+    settle();
     EXPECT_EQ (litButton (s.slotButtons), 5);
     EXPECT_EQ (counter.clicks, 0);
     for (auto* b : s.slotButtons.buttons)
@@ -149,7 +146,7 @@ TEST_F (PatternStrip, BankAndSlotRowsWriteTheirParametersAndFollowTheHost)
     {
         hostSets ("W_k", (float) c.bank);
         hostSets ("W_l", (float) c.slot);
-        pump (20);
+        settle();
         EXPECT_EQ (s.getCurrentPatternIndex(), c.index);
     }
 }
@@ -205,14 +202,14 @@ TEST_F (PatternStrip, ChangesDuringTheHoldReachTheStripAndTheSlotsWhenItEnds)
     stepTree().setProperty ("B_A_A_100_slu", 1, nullptr); // pattern 0's own slice
 
     hostSets ("W_k", 1.0f);
-    pump (20);
+    settle();
     EXPECT_EQ (litButton (strip().bankButtons), 1);
     hostSets ("W_l", 2.0f);
-    pump (20);
+    settle();
     EXPECT_EQ (strip().getCurrentPatternIndex(), 10);
 
     endHold();
-    pump (60);
+    settle();
     EXPECT_EQ ((int) stepTree()["B_A_A_100_slu"], 2);
     EXPECT_EQ (page().sliceLane.units[0]->stepPanels[0]->shownRecord().sliceUnit, 2);
     EXPECT_FALSE (stepTree().getChildWithName ("ptrn8").hasProperty ("B_A_A_100_slu")) << "pattern 8 was never shown";

@@ -230,8 +230,7 @@ TEST_F (PatternSwitch, BankThenSlotWithinTheDelayLosesNoPattern)
     data.hostParameterChanged ("W_l", 2.0f);
     data.hostParameterChanged ("W_k", 1.0f);
     EXPECT_TRUE (p.isTimerRunning (9));
-    pump (60);
-    EXPECT_FALSE (p.isTimerRunning (9));
+    EXPECT_TRUE (testwait::pumpUntil ([this] { return ! p.isTimerRunning (9); }, "the switch job"));
 
     EXPECT_EQ (current(), 10);
     EXPECT_DOUBLE_EQ ((double) node (2)["B_C_A_A_a10"], 0.22);
@@ -331,7 +330,7 @@ TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
     stepTree().setProperty ("B_C_A_A_a14", 0.9, nullptr);
     stepTree().setProperty ("B_C_A_R_Z_a", "TB:4 3 2 1", nullptr);
     p.setParameterValue (PatternPropertySet::volumeParameter, 0.5f);
-    pump (120);   // the deferred step and order reads
+    EXPECT_TRUE (processorjobs::run (p));   // the deferred step and order reads
 
     // The host selects pattern 1: from here on the audio thread plays its record.
     const auto pattern0 = modeltest::describeRecord (rec (0, 0));
@@ -343,7 +342,7 @@ TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
     // values those hold.
     p.timerCallback (9);
     EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
-    pump (120);
+    EXPECT_TRUE (processorjobs::run (p));
 
     EXPECT_EQ (modeltest::describeRecord (rec (0, 1)), pattern1);
     EXPECT_EQ (modeltest::describeRecord (rec (0, 0)), pattern0);
@@ -373,7 +372,7 @@ TEST_F (PatternSwitch, ASwitchPendingAtARestoreLeavesTheRestoredPatternsAlone)
     data.hostParameterChanged ("W_l", 5.0f);
     ASSERT_TRUE (p.isTimerRunning (9));
     p.setStateInformation (state.getData(), (int) state.getSize());
-    pump (60);
+    EXPECT_TRUE (testwait::pumpUntil ([this] { return ! p.isTimerRunning (9); }, "the pending switch to run or be dropped"));
 
     EXPECT_EQ (current(), 2);
     EXPECT_DOUBLE_EQ ((double) stepTree()["B_C_A_A_a10"], 0.22);
@@ -400,8 +399,9 @@ TEST_F (PatternSwitch, ChangesDuringTheStartUpHoldSwitchWhenItEnds)
     // Bank B, then slot 3, while switching is held: nothing switches yet.
     p.patternSwitchSuspended = true;
     select (10);
-    pump (30);
-    EXPECT_FALSE (p.isTimerRunning (9));
+    bool switching = true;
+    EXPECT_TRUE (testwait::drainMessages ([&] { switching = p.isTimerRunning (9); }));
+    EXPECT_FALSE (switching);
     EXPECT_DOUBLE_EQ ((double) stepTree()[key], 0.5);
 
     // A stale record, as a later tree write of an equal value would not refresh it.

@@ -3,6 +3,7 @@
 
 #include "SampleImportFixture.h"
 #include "StateTestSupport.h"
+#include "ProcessorJobs.h"
 
 #include "gui/editor/PluginSettingState.h"
 #include "gui/editor/PresetDialogs.h"
@@ -185,7 +186,7 @@ namespace preset_files_tests
         q.setRateAndBufferSizeDetails (rate, 256);
         q.prepareToPlay (rate, 256);
         ASSERT_TRUE (presetOps::load (q, archive));
-        statetest::pump (600);
+        EXPECT_TRUE (processorjobs::run (q)); // the restore's reload from the archive
         juce::AudioBuffer<float> b (2, 256);
         juce::MidiBuffer midi;
         q.processBlock (b, midi);
@@ -249,7 +250,7 @@ namespace preset_files_tests
             q.setRateAndBufferSizeDetails (rate, 256);
             q.prepareToPlay (rate, 256);
             ASSERT_TRUE (presetOps::load (q, archive));
-            statetest::pump (400);
+            EXPECT_TRUE (processorjobs::run (q)); // the restore's reload from the archive
 
             // The files have gone: the samples come from the loaded archive itself.
             folder.getChildFile ("one.wav").deleteFile();
@@ -384,7 +385,7 @@ namespace preset_files_tests
             const auto listing = filesIn (folder);
 
             EXPECT_FALSE (presetOps::load (processor, file));
-            statetest::pump (50);
+            EXPECT_TRUE (processorjobs::run (processor));
 
             EXPECT_EQ (processor.presetName.toString(), "Before");
             EXPECT_EQ (processor.stateRoot.toXmlString(), before);

@@ -263,21 +263,64 @@ TEST_F (PreparedProcessor, PreviewOfReplacedSampleStopsInsteadOfReadingOn)
     EXPECT_EQ (countNonZero (b, 0), 0);
 }
 
-TEST_F (PreparedProcessor, RestoreMuteSilencesAndEmptiesHostMidi)
+TEST_F (PreparedProcessor, RestoreMuteRampsToSilenceAndBackAndEmptiesHostMidi)
 {
-    processor.stageSampleHandover (0, constantSlot (5000, 1.0f));
+    // A full-scale constant (the region preview of a slot of ones) is the hardest case for a
+    // cut: without the ramp the first muted sample would step by 1.0.
+    processor.stageSampleHandover (0, constantSlot (40000, 1.0f));
     render (16);
     processor.previewSlice (0, 0.0f, 1.0f);
+    render (256);
+
+    const auto rampLength = (int) std::floor (48000.0 * Zelmo2AudioProcessor::silenceRampSeconds);
+    const auto meanStep = 1.0f / (float) rampLength;
+
+    // rampLength + 16 samples in blocks of 128, with the host's MIDI of each block checked.
+    auto renderRamp = [this, rampLength]
+    {
+        juce::AudioBuffer<float> out (2, rampLength + 16);
+        for (int done = 0; done < out.getNumSamples(); done += 128)
+        {
+            const auto n = juce::jmin (128, out.getNumSamples() - done);
+            juce::AudioBuffer<float> b (2, n);
+            b.clear();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            processor.processBlock (b, midi);
+            EXPECT_TRUE (midi.isEmpty());
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, done, b, c, 0, n);
+        }
+        return out;
+    };
+    auto largestStep = [] (const juce::AudioBuffer<float>& b, float previous)
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            largest = juce::jmax (largest, std::abs (b.getSample (0, i) - previous));
+            previous = b.getSample (0, i);
+        }
+        return largest;
+    };
+
     processor.restoreMute = true;
+    const auto down = renderRamp();
 
-    juce::AudioBuffer<float> b (2, 256);
-    b.clear();
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    processor.processBlock (b, midi);
+    // A raised cosine: it leaves full level with a step far below the ramp's mean, changes
+    // fastest halfway (pi / 2 times the mean step), and is silent after its length.
+    EXPECT_LT (1.0f - down.getSample (0, 0), 0.01f * meanStep) << "the ramp starts where the sound was";
+    EXPECT_LE (largestStep (down, 1.0f), 1.01f * juce::MathConstants<float>::halfPi * meanStep);
+    EXPECT_EQ (countNonZero (down, 0), rampLength - 1);
 
-    EXPECT_EQ (countNonZero (b, 0), 0);
-    EXPECT_TRUE (midi.isEmpty());
+    // Silent while the mute lasts.
+    EXPECT_EQ (countNonZero (renderRamp(), 0), 0);
+
+    // Back in through the same ramp, where the preview left off.
+    processor.restoreMute = false;
+    const auto up = renderRamp();
+    EXPECT_LE (largestStep (up, 0.0f), 1.01f * juce::MathConstants<float>::halfPi * meanStep);
+    EXPECT_FLOAT_EQ (up.getSample (1, rampLength + 15), 1.0f);
 }
 
 TEST_F (PreparedProcessor, ZeroLengthBlockStillCompletesHandOver)

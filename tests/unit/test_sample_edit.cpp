@@ -381,6 +381,6 @@ namespace sample_edit_in_editor_tests
 
         // The host closes the editor with the call-out open: nothing calls the gone slot.
         editor.reset();
-        step_page_fixture::pump (200);
+        sample_edit_tests::pump (200); // a late call into the gone slot would show here
     }
 }

@@ -35,7 +35,7 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
 {
     const auto good = makeFile ("good.wav", "wav", rate, 2, 8820, 16, clickTrain (2205));
     importFromEditor (good, 0);
-    settle (20);
+    settle();
 
     const auto* goodSlot = processor.getInstalledSlot (0);
     ASSERT_EQ (goodSlot->getLength(), 8820);
@@ -106,7 +106,7 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
     {
         SCOPED_TRACE (f.getFileName());
         importFromEditor (f, 0);
-        settle (20);
+        settle();
 
         EXPECT_EQ (processor.getInstalledSlot (0), goodSlot);
         EXPECT_EQ (slicePointValues (0), goodPoints);
@@ -122,7 +122,7 @@ TEST_F (ImportBadFiles, AMissingFileStopsARunningRegionPreviewAndChangesNothingE
 {
     const auto tone = makeFile ("tone.wav", "wav", rate, 2, 8000, 16, [] (int, int i) { return i % 2 == 0 ? 0.5f : -0.5f; });
     processor.importSampleToUnit (tone, 1, false);
-    settle (20);
+    settle();
     const auto* slot = processor.getInstalledSlot (1);
     ASSERT_EQ (slot->getLength(), 8000);
 
@@ -151,19 +151,17 @@ TEST_F (ImportBadFiles, APreviewOfAPipeDoesNotHoldUpTheNextPreview)
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
     processor.previewFile (fifo.getFullPathName(), true);
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (testwait::pollUntil ([this] { return ! processor.filePreviewRequested.load(); },
+                                      "the preview worker to turn the pipe down"));
     processor.previewFile (tone.getFullPathName(), true);
 
-    float level = 0.0f;
-    for (int i = 0; i < 200 && level == 0.0f; ++i)
+    EXPECT_TRUE (testwait::pollUntil ([this]
     {
-        juce::Thread::sleep (10);
         juce::AudioBuffer<float> b (2, 256);
         juce::MidiBuffer midi;
         processor.processBlock (b, midi);
-        level = b.getMagnitude (0, 256);
-    }
-    EXPECT_GT (level, 0.0f);
+        return b.getMagnitude (0, 256) > 0.0f;
+    }, "the next preview to sound"));
     EXPECT_TRUE (processor.filePreviewPlaying.load());
 }
 

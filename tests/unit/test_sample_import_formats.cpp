@@ -75,7 +75,7 @@ TEST_F (ImportFormats, MonoFillsBothSidesAndSixChannelsGiveTheFirstChannel)
     const auto six = makeFile ("six.wav", "wav", rate, 6, 4000, 24, ramp);
     processor.importSampleToUnit (mono, 0, false);
     processor.importSampleToUnit (six, 1, false);
-    settle (20);
+    settle();
 
     for (int unit : { 0, 1 })
     {
@@ -108,7 +108,7 @@ TEST_F (ImportFormats, ResamplesToTheProcessorRateKeepingPitch)
         prepare (c.processorRate);
         const auto f = makeFile ("sine.wav", "wav", c.fileRate, 1, c.frames, 24, sine (c.fileRate));
         processor.importSampleToUnit (f, 2, false);
-        settle (20);
+        settle();
 
         const auto* s = processor.getInstalledSlot (2);
         ASSERT_NE (s, nullptr);
@@ -129,12 +129,12 @@ TEST_F (ImportFormats, ExactlyTheLongestLengthLoadsAndOneFrameMoreIsRefused)
     const auto over = makeFile ("over.wav", "wav", 1000.0, 1, 300001, 8, tone);
 
     importFromEditor (exact, 0);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (0), 2400000);
     const auto* before = processor.getInstalledSlot (0);
 
     importFromEditor (over, 0);
-    settle (20);
+    settle();
     EXPECT_EQ (processor.getInstalledSlot (0), before);
     EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), exact.getFullPathName());
 }
@@ -165,7 +165,7 @@ TEST_F (ImportFormats, UnitMinusOneTargetsTheCurrentSlicerUnit)
     processor.setParameterValue (index, 4.0f);
     const auto f = makeFile ("current.wav", "wav", rate, 2, 1500, 16, clickTrain (500));
     processor.importSampleToUnit (f, -1, true);
-    settle (20);
+    settle();
     EXPECT_EQ (installedLength (4), 1500);
     EXPECT_EQ (installedLength (0), 512);
 }
@@ -190,6 +190,49 @@ TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4000; ++i)
             ASSERT_EQ (slot->getChannel (c)[i], i % 100 == 7 ? 0.0f : 0.25f) << c << " " << i;
+}
+
+TEST_F (ImportFormats, ALongFileReadInPiecesResamplesAsOneCallOverTheWholeFileWould)
+{
+    // Longer than several of the reader's pieces; the pieces' edges must not show.
+    struct Case { double processorRate, fileRate; int channels; };
+    const Case cases[] = {
+        { 44100.0, 48000.0, 2 },
+        { 48000.0, 44100.0, 1 },
+        { 44100.0, 96000.0, 2 },
+        { 8000.0, 768000.0, 1 },   // nearly a hundred inputs an output
+    };
+    const auto noise = [] (int c, int i) { return (float) (((i * 7919 + c * 104729) % 2001) - 1000) / 2000.0f; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileRate);
+        prepare (c.processorRate);
+        const int frames = 210000;
+        const auto f = makeFile ("long.wav", "wav", c.fileRate, c.channels, frames, 24, noise);
+
+        juce::AudioBuffer<float> pieces;
+        ASSERT_TRUE (processor.readAudioFile (f, pieces));
+
+        // The reference: the whole file read at once and interpolated in one call.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> whole (2, frames);
+        reader->read (&whole, 0, frames, 0, true, c.channels == 2);
+        const auto ratio = c.fileRate / c.processorRate;
+        const auto length = (int) ((double) frames / ratio);
+        ASSERT_EQ (pieces.getNumSamples(), length);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> expected ((size_t) length);
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, whole.getReadPointer (ch), expected.data(), length, frames, 0);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (pieces.getSample (ch, i), expected[(size_t) i]) << "channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 } // namespace test_sample_import_formats

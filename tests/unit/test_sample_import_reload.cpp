@@ -1,5 +1,8 @@
 #include "SampleImportFixture.h"
 
+#include <chrono>
+#include <future>
+
 namespace test_sample_import_reload
 {
 
@@ -31,7 +34,7 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     const auto g = makeFile ("g.flac", "flac", rate, 1, 5000, 16, clickTrain (1000));
     const auto d = makeFile ("d.wav", "wav", rate, 2, 4000, 16, clickTrain (1000));
     importFromEditor (d, 3);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (3), 4000);
     const auto keptPoints = slicePointValues (3);
 
@@ -40,8 +43,8 @@ TEST_F (ReloadSamples, EveryUnitIsReloadedFromItsFileAndUnitsWithoutOneAreCleare
     unitTree (3).setProperty ("E_0_fname", folder.getChildFile ("gone.wav").getFullPathName(), nullptr);
 
     processor.restoreMute = true;
-    processor.reloadUnitSamples();
-    EXPECT_TRUE (processor.sampleSlotsChanged.load());
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    ASSERT_TRUE (waitForReload (processor));
     EXPECT_FALSE (processor.restoreMute.load());
     settle();
 
@@ -58,17 +61,18 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
 {
     // Blocks keep arriving every few milliseconds while the slots are published: the output
     // must come back once the reload's jobs have run.
-    processor.reloadUnitSamples();
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    ASSERT_TRUE (waitForReload (processor));
+    EXPECT_FALSE (processor.restoreMute.load());
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
-    for (int i = 0; i < 100 && processor.sampleSlotsChanged.load(); ++i)
+    EXPECT_TRUE (testwait::pumpUntil ([this]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         juce::AudioBuffer<float> b (2, 128);
         juce::MidiBuffer midi;
         processor.processBlock (b, midi);
-    }
-    EXPECT_FALSE (processor.sampleSlotsChanged.load());
+        return ! processor.sampleSlotsChanged.load();
+    }, "the reloaded slots to be published"));
 }
 
 TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
@@ -80,7 +84,8 @@ TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
     unitTree (0).setProperty ("E_0_fname", "rel.wav", nullptr);
     unitTree (1).setProperty ("E_0_fname", "/dev/zero", nullptr);
     processor.reloadUnitSamples();
-    settle (20);
+    ASSERT_TRUE (waitForReload (processor));
+    settle();
     previous.setAsCurrentWorkingDirectory();
 
     EXPECT_EQ (installedLength (0), 512);
@@ -106,8 +111,8 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
     ASSERT_EQ (p.getInstalledSlot (0)->getLength(), 512);
 
     p.setRateAndBufferSizeDetails (44100.0, 256);
-    p.prepareToPlay (44100.0, 256);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    p.prepareToPlay (44100.0, 256); // reloads: the rate is new
+    ASSERT_TRUE (waitForReload (p));
     p.processBlock (b, midi);
     EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 4410);
 }
@@ -123,7 +128,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     // Unit 3 holds a sample before the reload; its entry cannot be decoded.
     const auto before = makeFile ("before.wav", "wav", rate, 2, 900, 16, clickTrain (300));
     processor.importSampleToUnit (before, 2, false);
-    settle (20);
+    settle();
     ASSERT_EQ (installedLength (2), 900);
 
     const auto archive = folder.getChildFile ("preset.zip");
@@ -143,6 +148,7 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
+    ASSERT_TRUE (waitForReload (processor));
     settle();
 
     EXPECT_EQ (installedLength (0), 1100);
@@ -181,7 +187,8 @@ TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
     processor.samplesFromArchive = true;
     processor.presetArchive = archive;
     processor.reloadUnitSamples();
-    settle (20);
+    ASSERT_TRUE (waitForReload (processor));
+    settle();
 
     EXPECT_EQ (installedLength (0), 1000);
     EXPECT_EQ (installedLength (1), 512);
@@ -197,9 +204,54 @@ TEST_F (ReloadSamples, AnArchiveThatCannotBeOpenedFallsBackToTheFiles)
     processor.samplesFromArchive = true;
     processor.presetArchive = notZip;
     processor.reloadUnitSamples();
-    settle (20);
+    ASSERT_TRUE (waitForReload (processor));
+    settle();
 
     EXPECT_EQ (installedLength (7), 1700);
+}
+
+TEST_F (ReloadSamples, AHostThreadsPrepareReadsNoFileAndTheMessageThreadBringsTheSample)
+{
+    const auto f = makeFile ("prepared.wav", "wav", 48000.0, 2, 4800, 16, clickTrain (1200));
+    unitTree (0).setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    processor.initialStatePending = false; // as a restore leaves it
+
+    // This thread, the message thread, serves nothing while the host's thread prepares.
+    auto prepared = std::async (std::launch::async, [this]
+    {
+        processor.setRateAndBufferSizeDetails (96000.0, 256);
+        processor.prepareToPlay (96000.0, 256);
+    });
+    ASSERT_EQ (prepared.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "prepare waited for the message thread";
+
+    EXPECT_TRUE (processor.restoreMute.load()) << "silent until the sample at the new rate is in";
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer midi;
+    processor.processBlock (b, midi);
+    EXPECT_EQ (installedLength (0), 512) << "nothing was read on the host's thread";
+
+    ASSERT_TRUE (waitForReload (processor));
+    settle();
+    EXPECT_EQ (installedLength (0), 9600);
+    EXPECT_FALSE (processor.restoreMute.load());
+}
+
+TEST_F (ReloadSamples, AnImportAfterTheReloadWasPlannedKeepsItsSample)
+{
+    const auto stored = makeFile ("stored.wav", "wav", rate, 2, 2000, 16, clickTrain (500));
+    const auto chosen = makeFile ("chosen.wav", "wav", rate, 2, 3000, 16, clickTrain (500));
+    const auto other = makeFile ("other.wav", "wav", rate, 2, 4000, 16, clickTrain (500));
+    unitTree (0).setProperty ("E_0_fname", stored.getFullPathName(), nullptr);
+    unitTree (1).setProperty ("E_0_fname", other.getFullPathName(), nullptr);
+
+    ASSERT_TRUE (processor.reloadUnitSamples());
+    importFromEditor (chosen, 0);   // before the reload is installed
+    ASSERT_TRUE (waitForReload (processor));
+    settle();
+
+    EXPECT_EQ (installedLength (0), 3000);
+    EXPECT_EQ (unitTree (0)["E_0_fname"].toString(), chosen.getFullPathName());
+    EXPECT_EQ (installedLength (1), 4000) << "the other units are reloaded";
 }
 
 } // namespace test_sample_import_reload

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -114,22 +115,29 @@ TEST_F (DelayFixture, SyncedTimesFollowTheTempo)
     EXPECT_NEAR (peakIndex (b, 0, 0, 14000), 12000, 1);
 }
 
-TEST_F (DelayFixture, LongSyncedTimeNeedsNoResetAfterATempoChange)
+TEST_F (DelayFixture, LongSyncedTimeFollowsATempoChangeOnceTheLongerLineArrives)
 {
     settings.sync = true;
     settings.syncIndex = 7;
     settings.syncType = 2; // dotted whole note
-    prepare();             // at 120 BPM
+    prepare();             // at 120 BPM: 3 s, within the 4.5 s the line holds
     const auto capacity = delay->getLineCapacity();
-    EXPECT_GE (capacity, (int) (SendDelayCore::longestTime * rate));
+    EXPECT_GE (capacity, (int) (4.5 * rate));
+    EXPECT_LT (capacity, (int) (6.0 * rate));
 
+    // At 30 BPM the note is 12 s: the time follows at once, the reads stay within the line
+    // until the message thread's turn has made it long enough; a reset keeps what it got.
     settings.tempoReciprocal = 1.0f / 30.0f;
     juce::AudioBuffer<float> b (2, blockSize);
     b.clear();
     run (b);
     EXPECT_NEAR (delay->getLeftTime(), 12.0f, 1.0e-3f);
+    EXPECT_LE (delay->getMaximumDelaySamples(), (float) capacity);
+    EXPECT_GE (delay->serviceMemory(), (int) (18.0 * rate));
     delay->reset();
-    EXPECT_EQ (delay->getLineCapacity(), capacity); // never resized outside prepare
+    b.clear();
+    run (b);
+    EXPECT_GE (delay->getMaximumDelaySamples(), (float) (18.0 * rate - 16.0));
 }
 
 TEST_F (DelayFixture, StereoOffsetScalesTheRightTime)
@@ -251,6 +259,88 @@ TEST_F (DelayFixture, FiniteAcrossRatesAndBlockSizes)
             ASSERT_TRUE (dsptest::allFinite (b)) << r << " / " << bs;
             EXPECT_LT (delay->getLowPassCutoff(), 0.5f * (float) r);
         }
+}
+
+// A line whose length follows the offers against one of the longest length, fed the same samples
+// in pieces of varying size by both ways of pushing (one at a time, and the cursor's spans with
+// reads before them): wherever the changing line may read (within its length and what it has
+// written) it reads what the long line reads, and it comes to the length on offer without a
+// sample moving; the pages of a length it has left go back to the system.
+TEST (SendDelayLineLength, ReadsWhatALongLineReadsWhileItsLengthFollowsTheOffers)
+{
+    constexpr int longest = 1 << 17;
+    SendDelayLine full, elastic;
+    full.allocate (2, longest);
+    elastic.reserve (2, longest, 5000);
+    EXPECT_EQ (elastic.getCapacity(), 5000);
+
+    std::mt19937 random (45);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    int compared = 0;
+    const auto feed = [&] (int samples)
+    {
+        for (int done = 0; done < samples;)
+        {
+            elastic.takeOffer();
+            const auto n = juce::jmin (samples - done, 1 + (int) (random() % 256));
+            float x[2][256];
+            for (auto& channel : x)
+                for (int i = 0; i < n; ++i)
+                    channel[i] = sample (random);
+
+            if (random() % 2 == 0)
+            {
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        full.push (c, x[c][i]);
+                        elastic.push (c, x[c][i]);
+                    }
+            }
+            else
+            {
+                // A chunk's reads (delays of at least its length) come before its pushes.
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto a = full.cursor (c);
+                    auto b = elastic.cursor (c);
+                    const auto d = (float) n + 0.25f + (float) (random() % 4000);
+                    if (d < (float) elastic.getCapacity() - 1.0f && elastic.readsOnlyWritten (c, d))
+                    {
+                        ASSERT_EQ (a.readAhead (1, d), b.readAhead (1, d)) << "chunk read of " << d;
+                        ++compared;
+                    }
+                    a.pushSpan (x[c], n);
+                    b.pushSpan (x[c], n);
+                    full.commit (c, a);
+                    elastic.commit (c, b);
+                }
+            }
+            done += n;
+
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < 8; ++k)
+                {
+                    const auto d = (float) (random() % (unsigned) (elastic.getCapacity() - 2)) + 0.5f;
+                    if (elastic.readsOnlyWritten (c, d))
+                    {
+                        ASSERT_EQ (full.read (c, d), elastic.read (c, d)) << "read of " << d << " at length " << elastic.getCapacity();
+                        ++compared;
+                    }
+                }
+        }
+    };
+
+    for (const auto offer : { 12000, 3000, 40000, 2500, longest, 8192, 70000 })
+    {
+        SCOPED_TRACE (offer);
+        EXPECT_GE (elastic.provide (offer), offer);
+        feed (longest + 3000); // more than any ring, so every ring passes its boundary
+        EXPECT_EQ (elastic.getCapacity(), offer);
+        elastic.takeOffer();
+        EXPECT_EQ (elastic.provide (offer), offer) << "the samples held in memory";
+    }
+    EXPECT_GT (compared, 10000);
 }
 
 // The feedback saturation's tanh against the library's, over every 97th float from 0 to 12 and its

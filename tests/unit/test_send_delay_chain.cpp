@@ -230,7 +230,7 @@ TEST_F (SendDelayFixture, FullFeedbackStaysBounded)
     EXPECT_LT (dsptest::peak (b, 0, 5 * 48000, 48000), 2.5f);
 }
 
-TEST_F (SendDelayFixture, SlowTempoAfterTransportRestartNeedsNoResizeAndPlaysItsFullTime)
+TEST_F (SendDelayFixture, SlowTempoAfterTransportRestartGetsItsLineFromTheMessageThreadAndPlaysItsFullTime)
 {
     set ("F_C_b", 1.0f);
     set ("F_C_c", 2.0f);
@@ -239,17 +239,25 @@ TEST_F (SendDelayFixture, SlowTempoAfterTransportRestartNeedsNoResizeAndPlaysIts
     data->beatLength = 1.0f / 120.0f;
     prepare (22050.0);
     const auto capacity = delay.getCore().getLineCapacity();
+    EXPECT_LT (capacity, 6 * 22050) << "the line holds what 120 BPM reaches (4.5 s), not the slowest tempo's";
 
     // The transport restarts at 40 BPM: the dotted whole note is 9 s, beyond the 4.5 s limit
-    // of 120 BPM. The restart's reset must not reallocate the line.
+    // of 120 BPM. The restart's reset allocates nothing; the first block asks for a longer line,
+    // which the message thread's turn makes and the next block takes up.
     data->beatLength = 1.0f / 40.0f;
     alloccount::start();
     delay.reset();
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    render (silence);
     EXPECT_EQ (alloccount::stop(), 0u);
     EXPECT_EQ (delay.getCore().getLineCapacity(), capacity);
 
+    EXPECT_GE (delay.getCore().serviceMemory(), (int) (13.5 * 22050)) << "540 / 40 BPM = 13.5 s";
+    delay.reset();
     const int at = 22050;
     auto b = renderBurst (10.5, at);
+    EXPECT_GE (delay.getCore().getLineCapacity(), (int) (13.5 * 22050));
     EXPECT_NEAR (findEcho (b, 0, at + 1000, b.getNumSamples()).position, at + 9 * 22050, 2);
 }
 

@@ -6,15 +6,14 @@
 
 #include "gui/lanes/SlicerDispPanel.h"
 #include "gui/step/StepKit.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace slicer_pages_tests
 {
-    static void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
     static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
@@ -86,12 +85,19 @@ namespace slicer_pages_tests
         }
         ~SlicePoints() override { StepModifierSource::override() = nullptr; }
 
+        /** Waits until no write-back of the record is due (the panel's own timer). */
+        void settle()
+        {
+            EXPECT_TRUE (testwait::pumpUntil ([this] { return ! panel.isTimerRunning (SlicerPointsPanel::writeTimer); },
+                                              "the write-back of the slice points"));
+        }
+
         /** Presses (left) in the flag strip at x and waits for the write-back. */
         void addAt (float x)
         {
             HeldKeys left (juce::ModifierKeys::leftButtonModifier);
             panel.mouseDown (pressAt (panel, { x, 10.0f }));
-            pump (60);
+            settle();
         }
 
         /** Drags marker i by its flag from its place to x (panel pixels), y moving too. */
@@ -104,7 +110,7 @@ namespace slicer_pages_tests
             const auto target = juce::Point<float> (x - (float) m.getX() + grip.x, 70.0f);
             m.mouseDrag (pointerAt (m, target, grip));
             m.mouseUp (pointerAt (m, target, grip));
-            pump (60);
+            settle();
         }
 
         FakeEditorServices services;
@@ -142,7 +148,7 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
         HeldKeys left (juce::ModifierKeys::leftButtonModifier);
         panel.mouseDown (pressAt (panel, { 400.0f, 150.0f }));
     }
-    pump (60);
+    settle();
     EXPECT_TRUE (panel.pointComps.empty()) << "below the strip without points: nothing";
 
     addAt (400.0f);
@@ -151,24 +157,25 @@ TEST_F (SlicePoints, PressesInTheFlagStripAddPointsInOrder)
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5");
 
     // The strip's lower edge (0.17 x 200 = 34) still adds; a right press in the strip adds too.
-    {
-        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
-        panel.mouseDown (pressAt (panel, { 600.0f, 34.0f }));
-    }
-    pump (60);
+    panel.mouseDown (pointerAt (panel, { 600.0f, 34.0f }, { 600.0f, 34.0f }, juce::ModifierKeys::rightButtonModifier));
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (panel.pointComps[(size_t) i]->pointIndex, i);
 
     // A right press below the strip does nothing; a right press on a marker deletes it and the
-    // keys are renumbered.
+    // keys are renumbered. The press is the event's: a quick click is released (no button held
+    // any more) by the time its press is handled.
     {
-        HeldKeys right (juce::ModifierKeys::rightButtonModifier);
-        panel.mouseDown (pressAt (panel, { 300.0f, 150.0f }));
+        HeldKeys none { juce::ModifierKeys() };
+        const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+        panel.mouseDown (pointerAt (panel, { 300.0f, 150.0f }, { 300.0f, 150.0f }, right));
+        settle();
+        EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.5 E_slp3=0.75");
         auto& middle = *panel.pointComps[1];
-        middle.mouseDown (pressAt (middle, { 0.0f, 100.0f }));
+        middle.mouseDown (pointerAt (middle, { 0.0f, 100.0f }, { 0.0f, 100.0f }, right));
     }
-    pump (60);
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.25 E_slp2=0.75");
     EXPECT_EQ (panel.pointComps[1]->pointIndex, 1);
 }
@@ -212,7 +219,7 @@ TEST_F (SlicePoints, AReloadShowsEveryStoredPointAndWritesNothingBack)
     panel.rebuildPointComps(); // a reload over existing markers writes nothing either
     std::vector<float> expected { 0.0f, 0.2f, 0.6f, 1.0f };
     EXPECT_EQ (panel.positions(), expected);
-    pump (100);
+    settle();
     EXPECT_EQ (recordText (record), before);
     EXPECT_EQ (listener.changes, 0);
 
@@ -233,8 +240,51 @@ TEST_F (SlicePoints, AnEditPendingWhenTheRecordIsReplacedIsDropped)
     record.removeAllProperties (nullptr);
     record.setProperty ("E_slp1", 0.125, nullptr);
     panel.rebuildPointComps();
-    pump (80);
+    settle();
     EXPECT_EQ (recordText (record), "E_slp1=0.125");
+}
+
+TEST_F (SlicePoints, ARecordChangedUnderTheMarkersIsShownAndTheNextEditBuildsOnIt)
+{
+    addAt (200.0f);
+    addAt (400.0f);
+
+    struct Case { const char* what; std::function<void()> change; const char* afterAdd; };
+    const Case cases[] = {
+        // A restore replaces the whole slicer tree: the panel's record is a new object.
+        { "restore", [this]
+          {
+              auto restored = rootTree();
+              auto points = recordOf (restored);
+              for (int k = 1; k <= 5; ++k)
+                  points.setProperty ("E_slp" + juce::String (k), 0.15 * k, nullptr);
+              root.copyPropertiesAndChildrenFrom (restored, nullptr);
+          },
+          "E_slp1=0.15 E_slp2=0.3 E_slp3=0.45 E_slp4=0.6 E_slp5=0.75 E_slp6=0.875" },
+        // A sample import writes new points into the same record.
+        { "import", [this]
+          {
+              auto points = recordOf (root);
+              points.removeAllProperties (nullptr);
+              points.setProperty ("E_slp1", 0.5, nullptr);
+          },
+          "E_slp1=0.5 E_slp2=0.875" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        // Before any message: the next press already builds on the changed record.
+        EXPECT_TRUE (panel.isStale());
+        addAt (700.0f);
+        EXPECT_EQ (recordText (recordOf (root)), c.afterAdd);
+        EXPECT_FALSE (panel.isStale()) << "its own write leaves the copy current";
+    }
+
+    // Handed the same tree again, current markers stay (a drag on them goes on).
+    auto* first = panel.pointComps[0].get();
+    panel.setStateTree (root);
+    EXPECT_EQ (panel.pointComps[0].get(), first);
 }
 
 TEST_F (SlicePoints, RegionsLieRightOfEachPointAndTheLastEndsAtOne)

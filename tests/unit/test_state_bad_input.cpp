@@ -90,9 +90,11 @@ TEST (StateBadInput, WrongTagOrNoChildStillMutesAndFadesIn)
         EXPECT_TRUE (p.restoreMute.load());
         EXPECT_FALSE (p.initialStatePending.load());
 
-        // The audio thread takes the fade request at its next block.
+        // The audio thread ramps the output to silence and then starts the fade-in.
         juce::AudioBuffer<float> block (2, 64);
         juce::MidiBuffer midi;
+        for (int i = 0; i < 16 && ! p.getSilenceRamp().isSilent(); ++i)
+            p.processBlock (block, midi);
         p.processBlock (block, midi);
         EXPECT_EQ (p.getOutputFade().getCurrentValue(), 0.0f);
         EXPECT_EQ (p.getOutputFade().getTargetValue(), 1.0f);

@@ -16,23 +16,14 @@
 
 namespace step_editor_tests
 {
-    using step_page_fixture::pump;
 
-    /** Runs the message loop until `done` holds or `ms` have passed; returns whether it held. */
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int ms = 3000)
-    {
-        for (int waited = 0; ! done() && waited < ms; waited += 20)
-            pump (20);
-        return done();
-    }
-
-    /** A mouse event on `c` at `p` (the pointer's buttons come from the modifier source). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p)
+    /** A mouse event on `c` at `p` carrying `buttons`, as the event of a press or drag with
+        them does. */
+    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
     }
 
     /** Holds the given mouse buttons for the step editor while in scope. */
@@ -67,7 +58,30 @@ namespace step_editor_tests
         {
             for (int k = 0; k < 16; ++k)
                 slot (k).assignSlice ({ 0, 1.0f, 0.0f, (float) (k + 1) / 16.0f, (float) k / 16.0f });
-            EXPECT_TRUE (pumpUntil ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }));
+            EXPECT_TRUE (until ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }, "the re-read of the assigned steps"));
+            settle();
+        }
+
+        /** Runs the message loop until neither the processor's jobs nor a slot's own (the refresh
+            after 1001, the delayed clear after 2000) are due, and what they posted is handled. */
+        void settleSlots()
+        {
+            for (int round = 0; round < 10; ++round)
+            {
+                EXPECT_TRUE (until ([this]
+                {
+                    for (int k = 0; k < 16; ++k)
+                        if (slot (k).isTimerRunning (0) || slot (k).isTimerRunning (1))
+                            return false;
+                    return true;
+                }, "the slots' timers"));
+                settle();
+                bool idle = true;
+                for (int k = 0; k < 16; ++k)
+                    idle = idle && ! slot (k).isTimerRunning (0) && ! slot (k).isTimerRunning (1);
+                if (idle)
+                    return;
+            }
         }
 
     };
@@ -123,15 +137,13 @@ TEST_F (StepEditor, SelectTrackStoresTheEditedTrackAndRelays)
 
     page().selectTrack (0, true);
     EXPECT_EQ (edited(), "10000");
-    pump (50);
-    EXPECT_EQ ((int) key ("Z_f", 0), 1) << "3001 shows the track's page";
+    EXPECT_TRUE (until ([this] { return (int) key ("Z_f", 0) == 1; }, "3001 to show the track's page"));
     EXPECT_TRUE (unit().editButton.getToggleState()) << "the edit button is bound to B_H_A_w";
 
     page().selectTrack (-1, true);
     EXPECT_EQ (edited(), "00000");
     EXPECT_FALSE (unit().editButton.getToggleState());
-    pump (50);
-    EXPECT_EQ ((int) key ("Z_f", 0), 0) << "5000 shows the step-effect page";
+    EXPECT_TRUE (until ([this] { return (int) key ("Z_f", 0) == 0; }, "5000 to show the step-effect page"));
 
     page().selectTrack (2, false);
     EXPECT_EQ (edited(), "00000") << "no store, no write";
@@ -197,22 +209,39 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
     EXPECT_EQ (s.waveformColour().getAlpha(), 64);
     s.setEnabled (true);
 
-    // Two moves (2000) within 100 ms clear the step once, 100 ms after the second. "Not yet" is
-    // checked only when the loop ran on time: on a loaded machine a 60 ms pump can take longer
-    // than the 100 ms, and the clear then rightly happens before the check.
-    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    const auto first = now();
-    s.postCommandMessage (2000);
-    pump (60);
-    const auto second = now();
-    s.postCommandMessage (2000);
-    pump (60);
-    if (second - first < 90.0 && now() - second < 90.0)
+    // A move away (2000) empties the step later, by the slot's own 100 ms timer (timer 1), not
+    // at once; a second move while that timer runs leaves one clear pending, which empties the
+    // step once. The time itself is not measured: a JUCE timer keeps its interval only roughly
+    // (one started while the timer thread sleeps may run early, one on a loaded machine late),
+    // so the checks read the code's own state at the moment each move has been handled (a marker
+    // posted after a move runs right after it).
+    struct ClearLog : juce::ValueTree::Listener
     {
-        EXPECT_EQ ((int) key ("B_A_A_103_slu"), 0) << "not yet";
-    }
-    EXPECT_TRUE (pumpUntil ([&] { return (int) key ("B_A_A_103_slu") == -1; }));
-    EXPECT_GE (now() - second, 100.0) << "cleared before the second move's 100 ms ran out";
+        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
+        {
+            if (id.toString() == "B_A_A_103_slu" && (int) t[id] == -1)
+                ++clears;
+        }
+        int clears = 0;
+    } log;
+    auto watched = stepTree();
+    watched.addListener (&log);
+    bool clearedAtOnce = true, timerAfterFirst = false, timerAfterSecond = false;
+    s.postCommandMessage (2000);
+    EXPECT_TRUE (testwait::drainMessages ([&]
+    {
+        clearedAtOnce = (int) key ("B_A_A_103_slu") == -1;
+        timerAfterFirst = s.isTimerRunning (1) && s.getTimerInterval (1) == 100;
+    }));
+    EXPECT_FALSE (clearedAtOnce) << "emptied at once, not by the slot's timer";
+    EXPECT_TRUE (timerAfterFirst) << "the move started no 100 ms timer";
+    s.postCommandMessage (2000);
+    EXPECT_TRUE (testwait::drainMessages ([&] { timerAfterSecond = log.clears > 0 || s.isTimerRunning (1); }));
+    EXPECT_TRUE (timerAfterSecond);
+    EXPECT_TRUE (until ([&] { return log.clears > 0 && ! s.isTimerRunning (1); }, "the slot's timer to empty the step"));
+    watched.removeListener (&log);
+    EXPECT_EQ (log.clears, 1) << "the step is emptied once";
+    EXPECT_EQ ((int) key ("B_A_A_103_slu"), -1);
     EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
     EXPECT_FALSE (s.showsSlice());
 
@@ -239,7 +268,6 @@ TEST_F (StepEditor, SliceEditsReachTheRecordsTheEngineReads)
 TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
 {
     assignEverySlot();
-    pump (100);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     for (int k = 0; k < 16; ++k)
@@ -247,8 +275,7 @@ TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
     ASSERT_FALSE (slot (3).showsSlice());
 
     processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    pump (100);
-    EXPECT_TRUE (slot (3).showsSlice()) << "the slots show the restored slices";
+    EXPECT_TRUE (until ([this] { return slot (3).showsSlice(); }, "the slots to show the restored slices"));
     EXPECT_NEAR (slot (3).sliceStart, 3.0f / 16.0f, 1.0e-6f);
 
     // The rebinding writes nothing: the state reads back as given.
@@ -257,13 +284,15 @@ TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
         Zelmo2AudioProcessor other;
         other.getStateInformation (fresh); // no editor: none of the keys the step page writes
         processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
-        pump (150);
+        EXPECT_TRUE (processorjobs::runAfterRestore (processor));
+        settleSlots();
         EXPECT_FALSE (stepTree().hasProperty ("B_C_A_Q_c"));
         EXPECT_FALSE (stepTree().hasProperty ("B_G_a10"));
         EXPECT_EQ (unit().stepSizeBox.getValue(), 15.0) << "a missing key shows its default";
         EXPECT_TRUE (slot (3).stepButton.getToggleState());
         processor.setStateInformation (saved.getData(), (int) saved.getSize());
-        pump (150);
+        EXPECT_TRUE (processorjobs::runAfterRestore (processor));
+        settleSlots();
     }
 
     // Edits go to the tree the processor now holds (and saves).
@@ -277,7 +306,8 @@ TEST_F (StepEditor, AStateRestoreRebindsTheSlotsToTheNewTree)
 TEST_F (StepEditor, TogglesPaintLeftDragsAndIgnoreTheRightButton)
 {
     auto& row = lockRow();
-    auto at = [&row] (int step) { return eventAt (row, { 58 * step + 30, 13 }); };
+    auto at = [&row] (int step, juce::ModifierKeys buttons) { return eventAt (row, { 58 * step + 30, 13 }, buttons); };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
     auto states = [&row]
     {
         juce::String s;
@@ -287,26 +317,21 @@ TEST_F (StepEditor, TogglesPaintLeftDragsAndIgnoreTheRightButton)
     };
 
     EXPECT_FALSE (row.dragState) << "nothing to paint before a left press";
-    {
-        // A right press toggles nothing and a right drag paints nothing.
-        HeldButtons right (juce::ModifierKeys::rightButtonModifier);
-        row.mouseDown (at (1));
-        row.mouseDrag (at (4));
-        row.mouseUp (at (4));
-    }
+    // A right press toggles nothing and a right drag paints nothing, whatever the buttons held
+    // by the time they are handled.
+    row.mouseDown (at (1, right));
+    row.mouseDrag (at (4, right));
+    row.mouseUp (at (4, {}));
     EXPECT_EQ (states(), "0000000000000000");
 
     // Check 5: a press on step 3 and a drag to step 8 lock steps 3..8, in the tree and the model.
-    {
-        HeldButtons left (juce::ModifierKeys::leftButtonModifier);
-        row.mouseDown (at (2));
-        for (int s = 3; s <= 7; ++s)
-            row.mouseDrag (at (s));
-        row.mouseDrag (at (4)); // back over a painted step: it stays on
-        row.mouseUp (at (4));
-    }
+    row.mouseDown (at (2, left));
+    for (int s = 3; s <= 7; ++s)
+        row.mouseDrag (at (s, left));
+    row.mouseDrag (at (4, left)); // back over a painted step: it stays on
+    row.mouseUp (at (4, {}));
     EXPECT_EQ (states(), "0011111100000000");
-    pump (50);
+    settle();
     for (int s = 0; s < 16; ++s)
     {
         EXPECT_EQ ((bool) key ("B_G_a" + juce::String (10 + s)), s >= 2 && s <= 7) << s;
@@ -325,8 +350,7 @@ TEST_F (StepEditor, LaneActionsRespectTheLocks)
 {
     auto& lockLane = page().onOffEtcLane.lockLane;
     lockLane.stepRow.stepButtons[4].setToggleState (true, juce::sendNotification);
-    pump (50);
-    ASSERT_TRUE (processor.masterData.stepData.stepSampler.lockFlags[4].get());
+    ASSERT_TRUE (until ([this] { return processor.masterData.stepData.stepSampler.lockFlags[4].get(); }, "the model to lock step 5"));
 
     // Check 6: with every on/off step on, Reset turns off all but the locked step 5.
     auto& onOff = page().onOffEtcLane.onOffLane;
@@ -410,7 +434,7 @@ TEST_F (StepEditor, HeaderWritesTheTrackSettings)
     stepTree().removeProperty ("B_C_A_Q_d", nullptr);
     stepTree().setProperty ("B_C_A_Q_e", "2", nullptr); // a number as a restored tree may hold it
     unit().setStateTree (processor.stateRoot);
-    pump (50);
+    settle();
     EXPECT_EQ (unit().stepSizeBox.getValue(), 15.0);
     EXPECT_EQ (unit().stepSizeBox.getTextFromValue (15.0), "16");
     EXPECT_EQ (unit().directionMenu.getText(), ">");
@@ -428,7 +452,7 @@ TEST_F (StepEditor, HeaderWritesTheTrackSettings)
     unit().divideMenu.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ ((int) key ("B_C_A_Q_d"), 3);
     EXPECT_EQ ((int) key ("B_C_A_Q_e"), 4);
-    pump (100);
+    settle();
     EXPECT_EQ (record().lastStep.get(), 3);
     EXPECT_EQ (record().playDirection.get(), 3);
     EXPECT_EQ (record().clockDivision.get(), 4);
@@ -451,15 +475,13 @@ TEST_F (StepEditor, HeaderWritesTheTrackSettings)
 TEST_F (StepEditor, ClearEmptiesTheUnlockedStepsInTreeAndRecords)
 {
     assignEverySlot();
-    pump (150);
     for (int k : { 1, 6 })
         stepTree().setProperty (juce::Identifier ("B_G_a" + juce::String (10 + k)), 1, nullptr);
     slot (1).stepButton.setToggleState (false, juce::sendNotification);
     slot (9).stepButton.setToggleState (false, juce::sendNotification);
 
     unit().resetLane();
-    pumpUntil ([this] { return StepEntry (record().steps[0]).sampleSlot == -1; });
-    pump (100);
+    settleSlots();
     for (int k = 0; k < 16; ++k)
     {
         const bool locked = k == 1 || k == 6;
@@ -475,11 +497,10 @@ TEST_F (StepEditor, ClearEmptiesTheUnlockedStepsInTreeAndRecords)
 TEST_F (StepEditor, ShiftRightRotatesTheStepsAndTheSlotsFollow)
 {
     assignEverySlot();
-    pump (150);
     unit().applyMenuAction (laneShiftRight);
     EXPECT_EQ (processor.lastRotatedUnit, 0);
     EXPECT_NEAR ((double) key ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-6) << "the tree moved at once";
-    pump (100); // 5000 reaches the editor, which refreshes the unit's slots
+    settleSlots(); // 5000 reaches the editor, which refreshes the unit's slots
     EXPECT_NEAR (slot (0).sliceStart, 15.0f / 16.0f, 1.0e-6f);
     EXPECT_NEAR (slot (1).sliceStart, 0.0f, 1.0e-6f);
     EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1002) << "the step lanes shift with it";
@@ -487,7 +508,7 @@ TEST_F (StepEditor, ShiftRightRotatesTheStepsAndTheSlotsFollow)
     EXPECT_NEAR (first.sliceStart, 15.0f / 16.0f, 1.0e-6f);
 
     unit().applyMenuAction (laneShiftLeft);
-    pump (100);
+    settleSlots();
     EXPECT_NEAR (slot (0).sliceStart, 0.0f, 1.0e-6f);
     EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1001);
 }
@@ -509,13 +530,13 @@ TEST_F (StepEditor, LedLightsThePlayingStepAndFadesTheLastOne)
     EXPECT_EQ (alpha (15), 255) << "a step past the row lights step 16";
     EXPECT_TRUE (slot (2).stepLed.isTimerRunning()) << "the previous step fades";
     // The fade takes 250 ms of timer ticks; a loaded machine may deliver them late.
-    EXPECT_TRUE (pumpUntil ([&] { return alpha (2) == 0 && ! slot (2).stepLed.isTimerRunning(); }))
+    EXPECT_TRUE (until ([&] { return alpha (2) == 0 && ! slot (2).stepLed.isTimerRunning(); }, "the fade"))
         << "the previous step fades out and its timer stops";
 
     data.shownPattern = false;
     lane.timerCallback (0);
     EXPECT_EQ (unit().litStep, -1);
-    EXPECT_TRUE (pumpUntil ([&] { return alpha (15) == 0; }));
+    EXPECT_TRUE (until ([&] { return alpha (15) == 0; }, "the last step's fade"));
 
     // Off the desktop the watch never starts the poll.
     lane.timerCallback (1);
@@ -634,7 +655,7 @@ TEST_F (StepEditor, AStepDraggedOntoAnotherMovesOrWithCtrlCopiesIt)
     EXPECT_NEAR ((double) key ("B_B_A_107_a"), 0.1, 1.0e-6);
     EXPECT_NEAR ((double) key ("B_B_A_107_b"), 0.9, 1.0e-6);
     EXPECT_TRUE (slot (3).showsSlice()) << "the source empties only 100 ms later";
-    pump (150);
+    settleSlots();
     EXPECT_EQ ((int) key ("B_A_A_103_slu"), -1);
     EXPECT_EQ ((double) key ("B_A_A_103_slp1"), -1.0);
     EXPECT_EQ ((double) key ("B_B_A_103_b"), 1.0);
@@ -643,7 +664,7 @@ TEST_F (StepEditor, AStepDraggedOntoAnotherMovesOrWithCtrlCopiesIt)
     {
         HeldButtons ctrl (juce::ModifierKeys::ctrlModifier);
         slot (8).itemDropped (dragOf (slot (7).makeDragDescription(), slot (7)));
-        pump (150);
+        settleSlots();
     }
     EXPECT_TRUE (slot (7).showsSlice());
     EXPECT_NEAR ((double) key ("B_A_A_108_slp2"), 0.3, 1.0e-6);
@@ -681,7 +702,7 @@ TEST_F (StepEditor, DropsThatWriteNothingEmptyNothing)
         EXPECT_EQ ((int) key ("B_A_A_107_slu"), 2);
         EXPECT_NEAR ((double) key ("B_A_A_107_slp1"), 0.5, 1.0e-6);
     }
-    pump (150);
+    settleSlots();
     EXPECT_EQ ((int) key ("B_A_A_103_slu"), 1) << "no move was completed";
 
     // A slot beyond the lane's length accepts any drag but refuses its own, and dropped on
@@ -693,7 +714,7 @@ TEST_F (StepEditor, DropsThatWriteNothingEmptyNothing)
     const auto own = far.makeDragDescription();
     EXPECT_FALSE (far.isInterestedInDragSource (dragOf (own, far)));
     far.itemDropped (dragOf (own, far));
-    pump (150);
+    settleSlots();
     EXPECT_EQ ((int) key ("B_A_A_110_slu"), 0);
     EXPECT_TRUE (far.showsSlice());
 

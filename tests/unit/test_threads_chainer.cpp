@@ -4,6 +4,7 @@
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "tests/unit/StepPageFixture.h"
+#include "tests/support/TestWaits.h"
 #include "tests/unit/PlayingProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ static void setParameter (Zelmo2AudioProcessor& p, const juce::String& id, float
 /** The editor open on a processor prepared at 48 kHz in 256-sample blocks. */
 struct ChainerThreads : step_page_fixture::StepPageFixture
 {
-    ChainerThreads() : StepPageFixture (0, true, 48000.0, 256) {}
+    ChainerThreads() : StepPageFixture (false, true, 48000.0, 256) {}
 };
 
 TEST_F (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
@@ -52,9 +53,10 @@ TEST_F (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
     p.setPlayHead (&head);
     auto audio = std::make_unique<playrig::RealTimeAudioThread> (p, head, block);
 
+    // The page polls while the audio plays, until it has marked two steps and the audio has
+    // played two seconds of the chain (four rounds of it): the audio's clock, not the machine's.
     std::set<int> marked;
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-    while (juce::Time::getMillisecondCounter() < end)
+    EXPECT_TRUE (testwait::pumpUntil ([&]
     {
         row.pollChainPosition(); // the 50 ms poll (the page is off the desktop)
         if (row.shownStep >= 0)
@@ -62,8 +64,8 @@ TEST_F (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
             marked.insert (row.shownStep);
             EXPECT_EQ (row.highlight.getPath().getBounds(), row.unitBounds[juce::jmin (15, row.shownStep)].reduced (1.0f));
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
+        return marked.size() >= 2 && audio->samplesPlayed() >= (juce::int64) (2.0 * rate);
+    }, "the chain mark to visit two steps"));
     audio.reset();
     p.setPlayHead (nullptr);
 

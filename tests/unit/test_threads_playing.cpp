@@ -7,6 +7,7 @@
 #include "tests/unit/PlayingProcessorRig.h"
 #include "tests/unit/SampleImportFixture.h"
 #include "tests/unit/StateTestSupport.h"
+#include "tests/support/TestWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -67,25 +68,18 @@ namespace
             p.setPlayHead (nullptr);
         }
 
-        /** Pumps the message loop until `done` holds or `limitMs` has passed. */
-        template <typename Predicate>
-        static bool pumpUntil (Predicate done, int limitMs)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-            while (! done())
-            {
-                if (juce::Time::getMillisecondCounter() > end)
-                    return false;
-                statetest::pump (5);
-            }
-            return true;
-        }
-
-        /** Whether the audio thread renders sound again within `limitMs` (message loop running). */
-        bool soundsAgain (int limitMs)
+        /** Whether the audio thread renders sound again (message loop running). */
+        ::testing::AssertionResult soundsAgain()
         {
             const auto before = loudBlocks.load();
-            return pumpUntil ([&] { return loudBlocks.load() > before + 4; }, limitMs);
+            return testwait::pumpUntil ([&] { return loudBlocks.load() > before + 4; }, "the audio thread to sound again");
+        }
+
+        /** Whether the audio thread renders more blocks (message loop running). */
+        ::testing::AssertionResult rendersOn()
+        {
+            const auto before = blocks.load();
+            return testwait::pumpUntil ([&] { return blocks.load() > before; }, "the audio thread to render on");
         }
 
         Zelmo2AudioProcessor& p;
@@ -140,7 +134,7 @@ TEST_F (PlayingThreads, StateRestoresFromTheMessageAndAHostThreadWhileAudioPlays
     const auto blobB = statetest::saveState (second);
 
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     std::atomic<bool> done { false };
     std::thread host ([&]
@@ -157,15 +151,14 @@ TEST_F (PlayingThreads, StateRestoresFromTheMessageAndAHostThreadWhileAudioPlays
         statetest::pump (30);
     }
 
-    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's restores"));
     host.join();
     statetest::loadState (p, blobB);
 
     // The restore's jobs run: the mute ends and the reloaded slots are published.
-    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); }, 3000));
-    const auto blocksBefore = audio.blocks.load();
-    statetest::pump (100);
-    EXPECT_GT (audio.blocks.load(), blocksBefore) << "the audio thread kept rendering";
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); },
+                                      "the restore's jobs to end"));
+    EXPECT_TRUE (audio.rendersOn());
 
     for (int i : { 4, 9, 30 })
         EXPECT_EQ (p.getParameterValue (i), second.getParameterValue (i)) << "parameter " << i;
@@ -189,7 +182,7 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
                 params[i]->setValue ((float) ((k + i) % 17) / 16.0f);
     };
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     std::atomic<bool> done { false };
     juce::Random random (7);
@@ -207,7 +200,7 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
         done = true;
     });
 
-    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 30000));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the automation thread"));
     automation.join();
     audio.stop();
 
@@ -221,6 +214,34 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
         }
 }
 
+TEST_F (PlayingThreads, SendDelayLineFollowsTheTempoWhilePlaying)
+{
+    // The audio thread plays at the tempo the test sets; the message thread's turns make the
+    // send delay's line as long as the slow tempo reaches (18 s at 30 BPM) and later shorter
+    // for a fast one, while the audio thread keeps writing and reading it.
+    std::atomic<double> bpm { 30.0 };
+    audio.beforeBlock = [&] (int) { audio.head.bpm = bpm.load(); };
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain());
+
+    auto& delay = p.mainEngine->getStepEngine().getSendDelay().getCore();
+    int resident = 0;
+    const auto residentReaches = [&] (auto enough)
+    {
+        return testwait::pumpUntil ([&]
+        {
+            if (const auto r = delay.serviceMemory(); r >= 0)
+                resident = r;
+            return enough (resident);
+        }, "the delay line's resident length");
+    };
+
+    EXPECT_TRUE (residentReaches ([] (int r) { return r >= (int) (18.0 * rate); })) << "holds " << resident;
+    bpm = 300.0;
+    EXPECT_TRUE (residentReaches ([] (int r) { return r <= (int) (3.0 * rate); })) << "holds " << resident;
+    EXPECT_TRUE (audio.soundsAgain());
+}
+
 TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
 {
     const int lengths[] = { 6000, 9000, 12000 };
@@ -229,7 +250,7 @@ TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
         files.push_back (toneFile ("tone" + juce::String (n) + ".wav", n));
 
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     for (int round = 0; round < 4; ++round)
     {
@@ -242,10 +263,10 @@ TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
     }
 
     // The last import reaches the audio thread and the engines; unit A plays it.
-    EXPECT_TRUE (AudioThread::pumpUntil ([&] { const auto* s = p.getInstalledSlot (0);
-                                               return s != nullptr && s->getLength() == lengths[2]; }, 3000));
+    EXPECT_TRUE (testwait::pumpUntil ([&] { const auto* s = p.getInstalledSlot (0);
+                                            return s != nullptr && s->getLength() == lengths[2]; }, "the last import to be installed"));
     p.previewFile ({}, false);
-    EXPECT_TRUE (audio.soundsAgain (3000));
+    EXPECT_TRUE (audio.soundsAgain());
 }
 
 TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
@@ -258,7 +279,7 @@ TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
     ASSERT_TRUE (bank != nullptr && slot != nullptr);
 
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     // The host moves bank and slot from its own thread; the switch job runs on the message thread.
     std::atomic<bool> done { false };
@@ -275,7 +296,7 @@ TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
         done = true;
     });
 
-    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's switches"));
     host.join();
 
     // And the message thread switches directly, as the editor does.
@@ -287,10 +308,8 @@ TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
         statetest::pump (10);
     }
 
-    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return p.masterData.stepData.getCurrentPattern() == 10; }, 2000));
-    const auto blocksBefore = audio.blocks.load();
-    statetest::pump (100);
-    EXPECT_GT (audio.blocks.load(), blocksBefore);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return p.masterData.stepData.getCurrentPattern() == 10; }, "the switch to pattern 10"));
+    EXPECT_TRUE (audio.rendersOn());
 }
 
 TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
@@ -299,7 +318,7 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
     ASSERT_TRUE (stepTree.isValid());
 
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     // A host thread automates the steps' "a" and "b" values meanwhile.
     std::atomic<bool> done { false };
@@ -317,7 +336,21 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
 
     // The message thread moves every step's slice between two settings and reorders unit A's
     // chain, as the editor does; the re-read and order jobs hand them to the audio thread.
+    // Each round's edits reach the records before the next round starts.
     const char* orders[] { "TB:4 3 2 1", "TB:1 2 3 4" };
+    const auto& records = p.masterData.stepData.stepSampler.record (0, 0);
+    const auto arrived = [&records] (bool late)
+    {
+        int order[4];
+        records.unitFx.readOrder (order);
+        for (int s = 0; s < 16; ++s)
+        {
+            const StepEntry e = records.steps[s];
+            if (e.sampleSlot != 0 || e.sliceStart != (late ? 0.5f : 0.0f) || e.sliceEnd != (late ? 0.55f : 0.05f))
+                return false;
+        }
+        return order[0] == (late ? 3 : 0);
+    };
     for (int round = 0; round < 12; ++round)
     {
         const bool late = round % 2 == 0;
@@ -329,17 +362,17 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
             stepTree.setProperty (prefix + "_slp2", late ? 0.55 : 0.05, nullptr);
         }
         stepTree.setProperty ("B_C_A_R_Z_a", orders[round % 2], nullptr);
-        statetest::pump (80);
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return arrived (late); }, "round " + std::to_string (round) + "'s edits to reach the records"));
     }
 
-    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return done.load(); }, 20000));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's step values"));
     host.join();
-    statetest::pump (150);
-    EXPECT_TRUE (audio.soundsAgain (3000)) << "the steps sound after the edits";
+    const auto& rec = p.masterData.stepData.stepSampler.record (0, 0);
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return arrived (false); }, "the last slices and order to reach the records"));
+    EXPECT_TRUE (audio.soundsAgain()) << "the steps sound after the edits";
     audio.stop();
 
     // The last settings arrived: the early slice on every step, the forward order.
-    const auto& rec = p.masterData.stepData.stepSampler.record (0, 0);
     for (int s = 0; s < 16; ++s)
     {
         const StepEntry e = rec.steps[s];
@@ -378,28 +411,28 @@ TEST_F (PlayingThreads, RestoreGivenWhileTheMessageThreadIsBusyIsAppliedOnceItRu
     const auto& record = p.masterData.stepData.stepSampler.record (0, 0);
 
     audio.start();
-    ASSERT_TRUE (audio.soundsAgain (5000));
+    ASSERT_TRUE (audio.soundsAgain());
 
     std::thread host ([&] { statetest::loadState (p, blob); });
     host.join();
 
-    // The message thread is busy (this thread serves no messages): the audio thread renders
-    // silence, the tree and the step records are untouched.
+    // The message thread is busy (this thread serves no messages): the audio thread fades to
+    // silence and stays there, the tree and the step records are untouched.
     const auto loudAtRestore = audio.loudBlocks.load();
     const auto blocksAtRestore = audio.blocks.load();
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_GT (audio.blocks.load(), blocksAtRestore + 4);
-    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1) << "at most the block under way";
+    EXPECT_TRUE (testwait::pollUntil ([&] { return audio.blocks.load() > blocksAtRestore + 4; }, "five more blocks"));
+    const auto fadeBlocks = (int) std::ceil (rate * Zelmo2AudioProcessor::silenceRampSeconds / block);
+    EXPECT_LE (audio.loudBlocks.load(), loudAtRestore + 1 + fadeBlocks) << "at most the block under way and the fade-out";
     EXPECT_NE (marker(), "restored");
     EXPECT_TRUE (record.stepSwitches[0]);
 
     // Once it runs: the tree, the records and the sound.
-    ASSERT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return ! p.restoreQueued.load(); }, "the queued restore"));
     EXPECT_EQ (marker(), "restored");
-    EXPECT_TRUE (AudioThread::pumpUntil ([&] { return ! p.restoreMute.load(); }, 1000));
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! p.restoreMute.load(); }, "the restore's reload to end the mute"));
     EXPECT_FALSE (record.stepSwitches[0]);
     EXPECT_TRUE (record.stepSwitches[1]);
-    EXPECT_TRUE (audio.soundsAgain (3000));
+    EXPECT_TRUE (audio.soundsAgain());
 }
 
 TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
@@ -427,6 +460,90 @@ TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
     host.join();
     p.publishSampleSlots();
     EXPECT_GT (p.mainEngine->getGridEngine().getTrackSoundLength (0), 0);
+}
+
+TEST_F (PlayingThreads, SampleHandOversWhileTheMessageThreadPublishes)
+{
+    // Grid track A takes the whole of slot 1: every publication copies its sound from the slot.
+    auto trackA = p.stateRoot.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree").getChildWithName ("trktree1");
+    ASSERT_TRUE (trackA.isValid());
+    trackA.setProperty ("D_A_slu", 1, nullptr);
+    trackA.setProperty ("D_A_slp1", 0.0, nullptr);
+    trackA.setProperty ("D_A_slp2", 1.0, nullptr);
+    const auto gridLength = [this] { return p.mainEngine->getGridEngine().getTrackSoundLength (0); };
+
+    audio.start();
+    ASSERT_TRUE (audio.soundsAgain());
+
+    // The message thread stages samples for unit A (which plays) and slot 1 and publishes both
+    // before and after the audio thread installs them at its next block.
+    constexpr int rounds = 300;
+    for (int i = 0; i < rounds; ++i)
+    {
+        p.stageSampleHandover (0, playrig::toneSlot (4000 + i));
+        p.stageSampleHandover (1, playrig::toneSlot (2000 + i));
+        p.publishSampleSlots();
+        ASSERT_TRUE (testwait::pumpUntil ([&] { return p.getInstalledSlot (0)->getLength() == 4000 + i
+                                                        && p.getInstalledSlot (1)->getLength() == 2000 + i; }, "the installs"))
+            << "the audio thread installs the samples of round " << i;
+        p.publishSampleSlots();
+    }
+    EXPECT_EQ (gridLength(), 2000 + rounds - 1);
+
+    // A sample the audio thread installs reaches the grid without a publication asked for here:
+    // the audio thread asks for it.
+    p.stageSampleHandover (1, playrig::toneSlot (1234));
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return gridLength() == 1234; }, "the grid's publication")) << "the publication after the install";
+    EXPECT_TRUE (audio.soundsAgain()) << "unit A plays its last sample";
+    audio.stop();
+
+    // The step sampler reads exactly the installed samples.
+    const auto& views = p.mainEngine->getStepEngine().getSampler().getSlotViews();
+    for (int slot = 0; slot < Zelmo2AudioProcessor::numSampleSlots; ++slot)
+    {
+        const auto* installed = p.getInstalledSlot (slot);
+        ASSERT_NE (installed, nullptr);
+        EXPECT_EQ (views[(size_t) slot].getChannelPointer (0), installed->getChannel (0)) << "slot " << slot;
+        EXPECT_EQ ((int) views[(size_t) slot].getNumSamples(), installed->getLength()) << "slot " << slot;
+    }
+}
+
+TEST_F (PlayingThreads, SampleReloadsAHostThreadsPreparesAskForArriveFromTheReaderThread)
+{
+    // A restored state names a file for unit 1; the host's thread prepares again and again at
+    // changing rates while the message thread serves the reloads it asks for (the sample reader
+    // thread decodes them) and the audio thread plays between the prepares, as a host does.
+    const auto f = toneFile ("reloaded.wav", 24000);
+    p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr)
+               .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    p.initialStatePending = false;
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto r = i % 2 == 0 ? 44100.0 : rate;
+            p.setRateAndBufferSizeDetails (r, block);
+            p.prepareToPlay (r, block);
+            for (int k = 0; k < 20; ++k)
+                p.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        done = true;
+    });
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's prepares"));
+    host.join();
+
+    // The last prepare was at 48 kHz: once its reload is in, unit 1 holds the file at that rate.
+    ASSERT_TRUE (testwait::pumpUntil ([&] { return ! p.isSampleReloadPending(); }, "the last prepare's reload to be installed"));
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.getInstalledSlot (0)->getLength(), 24000);
+    EXPECT_FALSE (p.restoreMute.load());
 }
 
 } // namespace test_threads_playing

@@ -4,6 +4,7 @@
 
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "tests/unit/StepPageFixture.h"
+#include "tests/support/TestWaits.h"
 #include "tests/unit/PlayingProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace test_threads_step_leds
 /** The editor open on a processor prepared at 48 kHz in 256-sample blocks. */
 struct StepLedThreads : step_page_fixture::StepPageFixture
 {
-    StepLedThreads() : StepPageFixture (0, true, 48000.0, 256) {}
+    StepLedThreads() : StepPageFixture (false, true, 48000.0, 256) {}
 };
 
 TEST_F (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
@@ -35,15 +36,16 @@ TEST_F (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
     auto audio = std::make_unique<playrig::RealTimeAudioThread> (p, head, block);
 
     auto& unit = *page.sliceLane.units[0];
+    // The page polls while the audio plays, until the light has been on ten steps and the audio
+    // has played 2.6 s (a bar and more): the audio's clock, not the machine's.
     std::set<int> lit;
-    const auto end = juce::Time::getMillisecondCounter() + 2600;
-    while (juce::Time::getMillisecondCounter() < end)
+    EXPECT_TRUE (testwait::pumpUntil ([&]
     {
         page.sliceLane.timerCallback (0); // the 45 ms poll (the page is off the desktop)
         if (unit.litStep >= 0)
             lit.insert (unit.litStep);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (45);
-    }
+        return lit.size() >= 10 && audio->samplesPlayed() >= (juce::int64) (2.6 * rate);
+    }, "the light to visit ten steps"));
     audio.reset();
     p.setPlayHead (nullptr);
 

@@ -1,5 +1,8 @@
 #include "StateTestSupport.h"
 
+#include "tests/support/TestWaits.h"
+
+#include <array>
 #include <functional>
 #include <thread>
 
@@ -18,25 +21,20 @@ namespace
         std::vector<int>& commands;
     };
 
+    /** A processor that counts its timer jobs' runs: the code's own clock. */
     struct ProbeProcessor : Zelmo2AudioProcessor
     {
         juce::AudioProcessorEditor* createEditor() override { return new ProbeEditor (*this, commands); }
+        void timerCallback (int timerId) override
+        {
+            ++runs[(size_t) timerId];
+            Zelmo2AudioProcessor::timerCallback (timerId);
+        }
         std::vector<int> commands;
+        std::array<int, 16> runs {};
     };
 
-    /** Pumps the message loop until `done` holds or `limitMs` has passed. */
-    template <typename Predicate>
-    bool pumpUntil (Predicate done, int limitMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pump (5);
-        }
-        return true;
-    }
+    using testwait::pumpUntil;
 }
 
 TEST (TimerJobs, ConstructionSequence)
@@ -48,35 +46,38 @@ TEST (TimerJobs, ConstructionSequence)
 
     auto count = [&] (int id) { return std::count (p.commands.begin(), p.commands.end(), id); };
 
-    // Job 13 waits for an editor; once one exists it posts 6000 once and stops.
-    pump (250);
+    // Job 13 waits for an editor, ticking on without one; once one exists it posts 6000 once
+    // and stops.
+    EXPECT_TRUE (pumpUntil ([&] { return p.runs[13] >= 2; }, "job 13 to tick twice"));
     EXPECT_TRUE (p.isTimerRunning (13));
+    EXPECT_EQ (count (6000), 0);
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return count (6000) == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return count (6000) == 1; }, "command 6000"));
     EXPECT_FALSE (p.isTimerRunning (13));
 
     // Job 11 at 1 s: command 4000, and the state is ready, while patterns stay suspended.
-    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, "command 4000"));
     EXPECT_TRUE (p.stateReady.load());
 
     // At 2 s job 10 lifts the suspension and job 5 flips the value to 1; job 4's first tick flips
     // it back, because the models report a modulation change after construction.
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 3000));
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.masterData.modulationChanged; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.masterData.modulationChanged; }, "job 4 to take the modulation change"));
     EXPECT_TRUE (p.isTimerRunning (4));
     EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
 
     // Later ticks flip it only when the models raised the flag again.
-    pump (250);
+    const auto ticks = p.runs[4];
+    EXPECT_TRUE (pumpUntil ([&] { return p.runs[4] >= ticks + 2; }, "two more ticks of job 4"));
     EXPECT_EQ ((int) p.modRefreshValue.getValue(), 0);
     p.masterData.modulationChanged = true;
-    EXPECT_TRUE (pumpUntil ([&] { return (int) p.modRefreshValue.getValue() == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return (int) p.modRefreshValue.getValue() == 1; }, "job 4 to flip the value"));
     EXPECT_EQ (count (6000), 1);
 
     // Job 6 (after a grid pattern copy) posts 2000.
     p.startTimer (6, 50);
-    EXPECT_TRUE (pumpUntil ([&] { return count (2000) == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return count (2000) == 1; }, "command 2000"));
 }
 
 TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
@@ -97,20 +98,84 @@ TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
     EXPECT_TRUE (p.isTimerRunning (2));
     EXPECT_TRUE (p.isTimerRunning (10));
 
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 400));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
 
     // Job 2 at 200 ms reloads: even with no sample files the mute ends, and the waiting slot
     // views are published by job 8 soon after.
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, 400));
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, 500));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, "job 2 to end the mute"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, "job 8 to publish the slots"));
+}
+
+TEST (TimerJobs, ARestoreTellsTheEditorBeforeItReturnsAndAgainAfterTheReload)
+{
+    // What a listener finds in the tree at the moment it is told: the restored step tree.
+    struct Listener : StateRestoreListener
+    {
+        explicit Listener (Zelmo2AudioProcessor& p) : processor (p) {}
+        void stateWasRestored() override
+        {
+            ++calls;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            seen = processor.stateRoot.getChildWithName ("stepmodetree").getProperty ("Z_f").toString();
+        }
+        Zelmo2AudioProcessor& processor;
+        int calls = 0;
+        bool onMessageThread = false;
+        juce::String seen;
+    };
+
+    ProbeProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    auto count = [&] (int id) { return std::count (p.commands.begin(), p.commands.end(), id); };
+    ASSERT_TRUE (pumpUntil ([&] { return count (4000) == 1; }, "job 11's command 4000"));
+
+    Listener listener (p);
+    p.addRestoreListener (&listener);
+    auto withPage = [&] (int page)
+    {
+        auto xml = stateXml (p);
+        xml->getChildByName ("mastertree")->getChildByName ("stepmodetree")->setAttribute ("Z_f", page);
+        return toBlob (*xml);
+    };
+
+    // On the message thread: told once, before the host's call returns.
+    loadState (p, withPage (3));
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.seen, "3");
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 2; }, "the reload job's command 4000"));
+
+    // A state that restores nothing tells nobody, neither at once nor once its reload job has
+    // run (it still posts its 4000).
+    juce::XmlElement treeless ("ZELMO2FREE");
+    const juce::String junk ("no state");
+    p.setStateInformation (junk.toRawUTF8(), (int) junk.getNumBytesAsUTF8());
+    loadState (p, toBlob (treeless));
+    EXPECT_TRUE (pumpUntil ([&] { return count (4000) == 3; }, "the treeless restore's reload job"));
+    EXPECT_EQ (listener.calls, 1);
+
+    // From a host thread: told on the message thread once it has taken the restore in.
+    const auto blob = withPage (4);
+    std::thread host ([&] { loadState (p, blob); });
+    host.join();
+    EXPECT_EQ (listener.calls, 1) << "not on the host's thread";
+    EXPECT_TRUE (pumpUntil ([&] { return listener.calls == 2; }, "the listener to be told on the message thread"));
+    EXPECT_TRUE (listener.onMessageThread);
+    EXPECT_EQ (listener.seen, "4");
+
+    p.removeRestoreListener (&listener);
+    editor.reset();
 }
 
 TEST (TimerJobs, SlotPublishRequestedOffTheMessageThread)
 {
     Zelmo2AudioProcessor p;
     p.restoreStateFromXml (nullptr, {});    // starts the request poll
-    pumpUntil ([&] { return ! p.restoreMute.load(); }, 500);
-    pump (400);
+    // The restore's own jobs run out first: the reload (2), the switch (10), the publication (8).
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load()
+            && ! p.isTimerRunning (2) && ! p.isTimerRunning (8) && ! p.isTimerRunning (10);
+    }, "the restore's jobs to end"));
 
     p.sampleSlotsChanged = true;
     std::thread audio ([&] { p.requestSlotPublish(); });
@@ -118,7 +183,7 @@ TEST (TimerJobs, SlotPublishRequestedOffTheMessageThread)
 
     EXPECT_FALSE (p.isTimerRunning (7));    // nothing was started from the other thread
     EXPECT_TRUE (p.slotPublishRequested.load());
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, 200));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, "the poll to publish the slots"));
     EXPECT_FALSE (p.slotPublishRequested.load());
 }
 
@@ -178,7 +243,7 @@ TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
         done = true;
     });
 
-    const bool finished = pumpUntil ([&] { return done.load(); }, 20000);
+    const bool finished = pumpUntil ([&] { return done.load(); }, "the host thread's restores");
     host.join();
 
     p.stateRoot.removeListener (&heldCheck);
@@ -198,21 +263,33 @@ TEST (TimerJobs, BankChangeSwitchesOnlyOutsideTheSuspension)
     Zelmo2AudioProcessor p;
     const auto blob = saveState (p);
 
+    // Whether job 9 runs or waits once the messages the change posted are handled, and whether
+    // the suspension still holds then.
+    struct After { bool suspended = false, switching = true; };
+    const auto afterTheChange = [&p]
+    {
+        After a;
+        EXPECT_TRUE (testwait::drainMessages ([&] { a.suspended = p.patternSwitchSuspended.load(); a.switching = p.isTimerRunning (9); }));
+        return a;
+    };
+
     // The first 2 s after construction.
     p.masterData.hostParameterChanged ("W_k", 2.0f);
-    pump (20);
-    EXPECT_FALSE (p.isTimerRunning (9));
+    auto after = afterTheChange();
+    EXPECT_TRUE (after.suspended);
+    EXPECT_FALSE (after.switching);
 
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
 
-    // Within 100 ms of a restore.
+    // Within 100 ms of a restore (job 10, which ends it, is still pending).
     loadState (p, blob);
     p.masterData.hostParameterChanged ("W_k", 1.0f);
-    pump (20);
-    EXPECT_FALSE (p.isTimerRunning (9));
+    after = afterTheChange();
+    EXPECT_TRUE (after.suspended);
+    EXPECT_FALSE (after.switching);
 
     // Afterwards a bank change starts job 9.
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
     p.masterData.hostParameterChanged ("W_k", 3.0f);
     EXPECT_TRUE (p.isTimerRunning (9));
 }
@@ -263,12 +340,12 @@ TEST (StateFromHostThreads, GivenStateReadsBackAtOnceAndReachesTheTreeWhenTheMes
     for (int i : { 4, 9, 30 })
         EXPECT_EQ (p.getParameterValue (i), otherValue (p, i)) << "parameter " << i;
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, "the queued restore"));
     EXPECT_EQ (markerOf (p), "given");
     EXPECT_TRUE (saveState (p) == given);
 
     // Its jobs run and change nothing a host would see.
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreMute.load(); }, "job 2 to end the mute"));
     onHostThread ([&] { readBack = saveState (p); });
     EXPECT_TRUE (readBack == given);
 }
@@ -306,8 +383,8 @@ TEST (StateFromHostThreads, NewerRestoreSupersedesAQueuedOne)
         onHostThread ([&] { readBack = saveState (p); });
         EXPECT_TRUE (readBack == second);
 
-        EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load() && ! p.restoreMute.load(); }, 1000));
-        pump (50);
+        EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load() && ! p.restoreMute.load(); }, "the restore and its jobs"));
+        EXPECT_TRUE (testwait::drainMessages());   // anything the superseded restore left posted
         p.stateRoot.removeListener (&log);
         EXPECT_EQ (log.seen, juce::StringArray ("second"));
         EXPECT_TRUE (saveState (p) == second);
@@ -341,7 +418,7 @@ TEST (StateFromHostThreads, TextBetweenTheStoredElementsReadsBackAsTheTreeHoldsI
     onHostThread ([&] { readBack = saveState (p); });
     ASSERT_TRUE (p.restoreQueued.load());
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load(); }, "the queued restore"));
     EXPECT_EQ (markerOf (p), "text");
     EXPECT_TRUE (readBack == saveState (p));
 }

@@ -171,27 +171,34 @@ TEST (TreeSync, EffectOrderJobReadsTheUnitsOrderText)
     EXPECT_EQ (c.orderText, "TB:2");
     a.timerCallback (0);
     c.timerCallback (0);
-    EXPECT_EQ (a.order.load()[0], 2);
-    EXPECT_EQ (a.order.load()[1], 0);
-    EXPECT_EQ (a.order.load()[2], 3);
-    EXPECT_EQ (a.order.load()[3], 1);
-    EXPECT_EQ (c.order.load()[0], 1);
-    EXPECT_EQ (c.order.load()[1], 1);
+    EXPECT_EQ (a.order.load(), (SamplerFxData::StageOrder { 2, 0, 3, 1 }));
+
+    // An order that leaves stages out plays the default order; the text stays as stored.
+    EXPECT_EQ (c.order.load(), (SamplerFxData::StageOrder { 0, 1, 2, 3 }));
+    EXPECT_EQ (c.orderText, "TB:2");
+    EXPECT_EQ (b.stepTree["B_C_C_R_Z_a"].toString(), "TB:2");
 }
 
-TEST (EffectOrder, DecodesTokensAfterThePrefix)
+TEST (EffectOrder, DecodesOnlyAPermutationOfTheFourStages)
 {
+    // Stage 0 TILT, 1 COMP, 2 LOFI, 3 DRIVE. A text that would leave a stage out or run one
+    // twice gives the default order.
     struct Case { const char* text; int expected[4]; };
     const Case cases[] {
         { "TB:1 2 3 4", { 0, 1, 2, 3 } },
         { "TB:4 3 2 1", { 3, 2, 1, 0 } },
+        { "TB:2 4 1 3", { 1, 3, 0, 2 } },
         { "TB:4 3 2 1 9", { 3, 2, 1, 0 } },
-        { "TB:2", { 1, 1, 2, 3 } },
+        { "TB:3\t1\r\n4  2", { 2, 0, 3, 1 } },
+        { "TB:3 3 3", { 0, 1, 2, 3 } },
+        { "TB:7 1 2 3", { 0, 1, 2, 3 } },
+        { "TB:2", { 0, 1, 2, 3 } },
         { "TB:", { 0, 1, 2, 3 } },
         { "", { 0, 1, 2, 3 } },
-        { "TB:0 0 0 0", { 0, 0, 0, 0 } },
-        { "TB:3\t1\r\n4  2", { 2, 0, 3, 1 } },
-        { "TB:9 x", { 8, 0, 2, 3 } },
+        { "TB:0 0 0 0", { 0, 1, 2, 3 } },
+        { "TB:9 x", { 0, 1, 2, 3 } },
+        { "TB:1 2 3 3 4", { 0, 1, 2, 3 } },
+        { "TB:2x 1 3 4", { 0, 1, 2, 3 } },
     };
 
     for (const auto& c : cases)
@@ -213,7 +220,7 @@ TEST (StepPatternReader, MissingNodesGiveTheDefaults)
     stored.setProperty ("B_C_A_B_y", 1, nullptr);
     stored.setProperty ("J_A_a", 0.4, nullptr);
     stored.setProperty ("B_C_A_R_C_a", 1, nullptr);
-    stored.setProperty ("B_C_A_R_Z_a", "TB:2 1", nullptr);
+    stored.setProperty ("B_C_A_R_Z_a", "TB:2 1 3 4", nullptr);
     stored.setProperty ("B_C_A_D_a13", 2.7, nullptr);
     b.stepTree.setProperty ("B_C_N_k", 0.3, nullptr);
 

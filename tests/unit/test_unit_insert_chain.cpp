@@ -112,6 +112,81 @@ TEST_F (UnitChainFixture, StageOrderDecidesWhichStageShapesTheOutput)
     EXPECT_GT (offGridShare (reversed), 0.5);
 }
 
+TEST_F (UnitChainFixture, OrderTextsRunEachInsertOnceInTheDecodedOrder)
+{
+    // All four inserts on, each a transform that does not commute with the others. The chain's
+    // output must equal the input passed through one single-insert chain after another in the
+    // order the text gives: so every insert runs, once, in that place.
+    using U = StepMode_UnitFx;
+    auto switchOn = [] (SamplerFxData& f, int stage)
+    {
+        switch (stage)
+        {
+            case U::tiltStage:        f.tiltOn = true; f.tilt[1].baseValue = 0.0f; break;
+            case U::compressorStage:  f.compOn = true; f.comp[0].baseValue = 0.4890f; f.comp[1].baseValue = 0.665f; break;
+            case U::lofiStage:        f.lofiOn = true; f.lofiInt = 2; f.lofi[1].baseValue = 0.0f; break;
+            default:                  f.driveOn = true; f.drive[0].baseValue = 1.0f; break;
+        }
+    };
+
+    auto renderThrough = [] (StepMode_UnitFx& c, juce::AudioBuffer<float>& b)
+    {
+        c.prepare (dsptest::spec (48000.0, 512));
+        c.getLofi().getChain().get<1>().setNoiseSeed (7);
+        dsptest::processInBlocks (b, 512, [&c] (juce::dsp::AudioBlock<float>& x)
+        {
+            c.process (juce::dsp::ProcessContextReplacing<float> (x));
+        });
+    };
+
+    auto input = dsptest::makeSine (2, 24000, 48000.0, 220.0, 0.6f);
+    const auto hiss = noise (2, 24000, 0.2f, 5);
+    for (int c = 0; c < 2; ++c)
+        input.addFrom (c, 0, hiss, c, 0, 24000);
+
+    auto oneAfterAnother = [&] (std::array<int, 4> stages)
+    {
+        auto b = input;
+        for (const auto stage : stages)
+        {
+            auto single = makeData();
+            switchOn (single->stepData.stepSampler.record (0, 0).unitFx, stage);
+            StepMode_UnitFx chainOfOne (single.get(), 0);
+            renderThrough (chainOfOne, b);
+        }
+        return b;
+    };
+
+    const std::array<int, 4> standard { U::tiltStage, U::compressorStage, U::lofiStage, U::driveStage };
+    const std::array<int, 4> permuted { U::compressorStage, U::driveStage, U::tiltStage, U::lofiStage };
+    ASSERT_GT (maxDifference (oneAfterAnother (standard), oneAfterAnother (permuted)), 0.05f)
+        << "the inserts must tell the orders apart";
+
+    struct Case { const char* text; std::array<int, 4> stages; };
+    const Case cases[] {
+        { "TB:2 4 1 3", permuted },
+        { "TB:3 3 3", standard },
+        { "TB:7 1 2 3", standard },
+        { "TB:2", standard },
+        { "TB:", standard },
+        { "", standard },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        for (int stage = 0; stage < U::numStages; ++stage)
+            switchOn (fx(), stage);
+        MasterData::applyEffectOrderText (fx(), c.text);
+        EXPECT_EQ (fx().orderText, c.text);
+
+        StepMode_UnitFx fresh (data.get(), 0); // its inserts start from their defaults, as in each chain of one
+        auto output = input;
+        renderThrough (fresh, output);
+        EXPECT_TRUE (identical (output, oneAfterAnother (c.stages)));
+    }
+}
+
 TEST_F (UnitChainFixture, OrderCodesOutsideTheStagesAreSkippedAndRepeatsRunTwice)
 {
     setHeavyDrive();

@@ -7,7 +7,8 @@
 
 /** Where a compressor insert reports its meter values: the input level history and the gain
     reduction that the editor's compressor display shows. The audio thread writes, the message
-    thread reads. Implementations must never block the audio thread for long or allocate there. */
+    thread reads. Implementations must never block the audio thread for long or allocate there.
+    It sits with the data models because their records hold meters (a grid track's buffer). */
 struct CompressorMeterSink
 {
     virtual ~CompressorMeterSink() = default;
