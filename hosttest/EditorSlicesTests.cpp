@@ -1,6 +1,6 @@
 // The waveform page of unit 1 in a real window at 100 %: its bands and file name, slice points
 // set, moved and deleted with the pointer, a region dragged onto a step slot and heard there,
-// slots dragged onto slots, the slot menu, and the zoom strip.
+// slots dragged onto slots, the slot menu, the start/end editor it opens, and the zoom strip.
 
 #include "EditorWindowFixture.h"
 #include "PatternState.h"
@@ -31,6 +31,21 @@ namespace slices_window
         for (int i = start + 1; i < juce::jmin (start + length, audio.getNumSamples()); ++i)
             crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
         return crossings * rate / (2.0 * length);
+    }
+
+    /** Each channel of a rendered bar: `count` onsets, the first `ms` into the bar with a burst
+        of `hz` after it. */
+    static void expectHeard (const juce::AudioBuffer<float>& audio, size_t count, double ms, double hz)
+    {
+        ASSERT_GT (audio.getNumSamples(), 0);
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (c);
+            const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
+            ASSERT_EQ (onsets.size(), count);
+            EXPECT_NEAR (1000.0 * onsets[0] / rate, ms, 3.0);
+            EXPECT_NEAR (crossingRate (audio, c, onsets[0] + 48, 1200), hz, 40.0);
+        }
     }
 
     class SlicesEditorWindow : public EditorWindowAt100
@@ -65,6 +80,47 @@ namespace slices_window
             const auto before = points().getNumProperties();
             session->click (viewX + f * viewW, flagY);
             EXPECT_TRUE (until ([&] { return points().getNumProperties() == before + 1; }, "the new slice point to be saved"));
+        }
+
+        /** Right-clicks the slot of screen step `screenStep` (at height y) and picks item `item`
+            (1..5) of its menu, found as what changed on the screen when it opened: its five items
+            share its height. */
+        void chooseFromSlotMenu (int screenStep, int item, float y = slotTop + 15.0f)
+        {
+            // The menu is found as what changed on the screen when it opened; its five items
+            // share its height.
+            session->movePointer (slotCentreX (screenStep), y);
+            EXPECT_TRUE (showsAStillPicture());
+            const auto before = session->screenshot();
+            session->pointerButton (3, true);
+            session->pointerButton (3, false);
+            // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
+            const int left = (int) slotCentreX (screenStep) - 40;
+            auto changedArea = [&]
+            {
+                const auto after = session->screenshot();
+                juce::Rectangle<int> found;
+                for (int yy = (int) slotTop + 46; yy < (int) slotTop + 46 + 120; ++yy)
+                    for (int x = left; x < left + 200; ++x)
+                        if (after.getPixelAt (x, yy) != before.getPixelAt (x, yy))
+                            found = found.isEmpty() ? juce::Rectangle<int> (x, yy, 1, 1) : found.getUnion ({ x, yy, 1, 1 });
+                return found;
+            };
+            juce::Rectangle<int> menu;
+            EXPECT_TRUE (until ([&] { menu = changedArea(); return menu.getHeight() > 60; }, "the slot menu to open"));
+            EXPECT_TRUE (showsAStillPicture());
+            menu = changedArea();
+            ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
+            const float rowH = (float) menu.getHeight() / 5.0f;
+            session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
+        }
+
+        /** The start/end editor's marker flags in a screenshot: the bounds of their 0xffcccccc,
+            from the start marker's left edge to the end marker's right edge, in the call-out's
+            rows under the slots. */
+        static juce::Rectangle<int> startEndFlags (const juce::Image& shot)
+        {
+            return boundsOfFill (shot, { 0, (int) slotTop + 46, shot.getWidth(), 170 }, 0xffcccccc);
         }
 
         juce::File sample;
@@ -129,16 +185,7 @@ TEST_F (SlicesEditorWindow, ARegionDraggedOntoAStepIsHeardThere)
     keepScreenshot ("slices-region-on-step");
 
     // Step 5 alone sounds, 500 ms into the bar, with the second burst (660 Hz), not the first.
-    const auto audio = renderSavedBar (loader(), session->state(), rate, bpm);
-    ASSERT_GT (audio.getNumSamples(), 0);
-    for (int c = 0; c < 2; ++c)
-    {
-        SCOPED_TRACE (c);
-        const auto onsets = findOnsets (audio, 1.0e-4f, 2000, c);
-        ASSERT_EQ (onsets.size(), 1u);
-        EXPECT_NEAR (1000.0 * onsets[0] / rate, 500.0, 3.0);
-        EXPECT_NEAR (crossingRate (audio, c, onsets[0] + 48, 1200), 660.0, 40.0);
-    }
+    expectHeard (renderSavedBar (loader(), session->state(), rate, bpm), 1, 500.0, 660.0);
 }
 
 TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
@@ -173,34 +220,7 @@ TEST_F (SlicesEditorWindow, StepsDragOntoStepsToMoveOrWithCtrlToCopy)
 TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
 {
     openWithSample ("1111111111111111");
-    // The menu is found as what changed on the screen when it opened; its five items share its height.
-    auto choose = [this] (int screenStep, int item)
-    {
-        session->movePointer (slotCentreX (screenStep), slotTop + 15.0f);
-        EXPECT_TRUE (showsAStillPicture());
-        const auto before = session->screenshot();
-        session->pointerButton (3, true);
-        session->pointerButton (3, false);
-        // It opens under the slot; elsewhere the tooltip bar and hover fades change too.
-        const int left = (int) slotCentreX (screenStep) - 40;
-        auto changedArea = [&]
-        {
-            const auto after = session->screenshot();
-            juce::Rectangle<int> found;
-            for (int y = (int) slotTop + 46; y < (int) slotTop + 46 + 120; ++y)
-                for (int x = left; x < left + 200; ++x)
-                    if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
-                        found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
-            return found;
-        };
-        juce::Rectangle<int> menu;
-        EXPECT_TRUE (until ([&] { menu = changedArea(); return menu.getHeight() > 60; }, "the slot menu to open"));
-        EXPECT_TRUE (showsAStillPicture());
-        menu = changedArea();
-        ASSERT_GT (menu.getHeight(), 60) << "the menu did not open";
-        const float rowH = (float) menu.getHeight() / 5.0f;
-        session->click ((float) menu.getCentreX(), (float) menu.getY() + rowH * ((float) item - 0.5f));
-    };
+    auto choose = [this] (int screenStep, int item) { chooseFromSlotMenu (screenStep, item); };
     const auto whole = (double) stepKey ("B_A_A_102_slp2");
     ASSERT_EQ (whole, 1.0);
 
@@ -217,39 +237,30 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     EXPECT_TRUE (savesStepKey ("B_A_A_102_slu", 0));
 
     // "Edit Start/End": a call-out of 0.8 x 0.18 of the window, filled 0xff101010 and outlined
-    // 0xff757575, pointing at the slot.
+    // 0xff757575, pointing at the slot; its content spans the start marker's left edge to the
+    // end marker's right edge, and the fill shows just left of it, a few pixels of the bubble.
     choose (8, 5);
-    // The longest run of the fill down the window's middle column, then across its middle row.
-    const int cx = 755;
-    auto fillRows = [cx] (const juce::Image& image)
-    {
-        juce::Range<int> rows, run;
-        for (int y = (int) slotTop + 46; y <= image.getHeight(); ++y)
-        {
-            if (y < image.getHeight() && near (image.getPixelAt (cx, y), 0xff101010, 0))
-                run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
-            else
-            {
-                if (run.getLength() > rows.getLength())
-                    rows = run;
-                run = {};
-            }
-        }
-        return rows;
-    };
-    EXPECT_TRUE (until ([&] { return fillRows (session->screenshot()).getLength() > 100; }, "the call-out to open"));
+    EXPECT_TRUE (until ([&] { return startEndFlags (session->screenshot()).getWidth() > 1000; }, "the call-out to open"));
     EXPECT_TRUE (showsAStillPicture());
     keepScreenshot ("slices-start-end");
     const auto shot = session->screenshot();
+    const auto flags = startEndFlags (shot);
+    EXPECT_NEAR (flags.getWidth(), 1024, 2);
     auto isFill = [&shot] (int x, int y) { return near (shot.getPixelAt (x, y), 0xff101010, 0); };
-    const auto rows = fillRows (shot);
-    const int cy = rows.getStart() + rows.getLength() / 2;
-    int left = cx, right = cx;
-    while (left > 0 && isFill (left - 1, cy))
-        --left;
-    while (right < shot.getWidth() && isFill (right, cy))
-        ++right;
-    EXPECT_NEAR (right - left, 1024, 24);
+    // The longest run of the fill down the column just left of the content.
+    const int cx = flags.getX() - 3;
+    juce::Range<int> rows, run;
+    for (int y = (int) slotTop + 46; y <= shot.getHeight(); ++y)
+    {
+        if (y < shot.getHeight() && isFill (cx, y))
+            run = run.isEmpty() ? juce::Range<int> (y, y + 1) : run.withEnd (y + 1);
+        else
+        {
+            if (run.getLength() > rows.getLength())
+                rows = run;
+            run = {};
+        }
+    }
     EXPECT_NEAR (rows.getLength(), 140, 24);
     // The outline: the brightest pixel just below the fill.
     juce::Colour edge;
@@ -261,6 +272,48 @@ TEST_F (SlicesEditorWindow, TheSlotMenuCutsAndPastes)
     }
     EXPECT_TRUE (near (edge, 0xff757575, 40));
     session->pressKey ("Escape");
+}
+
+TEST_F (SlicesEditorWindow, EditStartEndTrimsTheStepAndARenderPlaysItFromTheStartMarker)
+{
+    // Step 1 alone plays the whole four-burst sample (440, 660, 880, 1100 Hz, a quarter apart).
+    openWithSample ("1000000000000000");
+    chooseFromSlotMenu (1, 5, 230.0f); // "Edit Start/End" on step 1's slot (374, 230)
+    EXPECT_TRUE (until ([&] { return startEndFlags (session->screenshot()).getWidth() > 1000; }, "the call-out to open"));
+    EXPECT_TRUE (showsAStillPicture());
+    auto shot = session->screenshot();
+    const auto flags = startEndFlags (shot);
+    ASSERT_NEAR (flags.getWidth(), 1024, 2) << "the editor's flags at both ends of its 1024 pixels";
+    // The waveform in unit 1's colour brighter(0.3): the bursts tall at the quarters, a line between.
+    auto waveHeight = [&shot, &flags] (int x)
+    {
+        int rows = 0;
+        for (int y = flags.getBottom(); y < flags.getBottom() + 60; ++y) // the upper channel
+            rows += near (shot.getPixelAt (x, y), 0xff7fd1ef, 1) ? 1 : 0;
+        return rows;
+    };
+    for (int q = 0; q < 4; ++q)
+    {
+        SCOPED_TRACE (q);
+        const int x = flags.getX() + (1024 * q) / 4;
+        EXPECT_GT (waveHeight (x + 16), 20) << "a burst";
+        EXPECT_LT (waveHeight (x + 120), 4) << "silence";
+    }
+
+    // "S" dragged by its flag to the middle, then the call-out closed.
+    const float flagX = (float) flags.getX() + 6.0f, flagY = (float) flags.getY() + 6.0f;
+    session->drag (flagX, flagY, flagX + 512.0f, flagY);
+    EXPECT_TRUE (showsAStillPicture());
+    keepScreenshot ("start-end-editor");
+    shot = session->screenshot();
+    EXPECT_TRUE (near (shot.getPixelAt (flags.getX() + 512, flags.getBottom() + 40), 0xffcccccc)) << "the start marker's line";
+    session->pressKey ("Escape");
+    EXPECT_TRUE (until ([&] { return std::abs ((double) stepKey ("B_B_A_100_a") - 0.5) < 0.002; }, "the start marker to be saved"));
+    EXPECT_EQ ((double) stepKey ("B_B_A_100_b"), 1.0);
+
+    // The host hears step 1 from the middle of its slice: the third burst at the step's start,
+    // then the fourth.
+    expectHeard (renderSavedBar (loader(), session->state(), rate, bpm), 2, 0.0, 880.0);
 }
 
 TEST_F (SlicesEditorWindow, DraggingTheZoomStripUpZoomsToSixtyFour)

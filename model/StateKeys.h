@@ -308,7 +308,13 @@ namespace StateKeys
             return "Y_" + StateKeys::detail::character (array) + "_" + StateKeys::detail::trackLetter (track) + "_"
                  + juce::String (10 + index);
         }
-        /** A track's value range ('a' low, missing 0; 'b' high, missing 1), in its settings node. */
+        /** A track's slice, in its settings node: start and end (fractions 0..1 of the sample, -1
+            for none) and the sample slot it is cut from (0..7, -1 for none). */
+        inline juce::Identifier sliceStart (int track) { return "D_" + StateKeys::detail::trackLetter (track) + "_slp1"; }
+        inline juce::Identifier sliceEnd (int track) { return "D_" + StateKeys::detail::trackLetter (track) + "_slp2"; }
+        inline juce::Identifier sliceUnit (int track) { return "D_" + StateKeys::detail::trackLetter (track) + "_slu"; }
+        /** A track's value range ('a' low, missing 0; 'b' high, missing 1), in its settings node:
+            the part of its slice that plays, as fractions 0..1 of the slice. */
         inline juce::Identifier range (int track, char name) { return "F_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (name); }
         /** A track's last step ('a', missing 15), setting 'b', mute 'c' and solo 'd' of a pattern
             ("dirsizetree" node). */

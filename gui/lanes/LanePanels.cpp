@@ -1,9 +1,9 @@
 #include "gui/lanes/LanePanels.h"
 
 #include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/SampleEditPanels.h"
 #include "gui/lanes/SendFxPanels.h"
 #include "gui/lanes/StandInLanePages.h"
-#include "gui/lanes/StandInPanels.h"
 
 namespace lane_panels
 {
@@ -43,7 +43,7 @@ namespace
         std::unique_ptr<juce::Component> createSampleEditor (juce::Component* owner, int unit, juce::ValueTree root,
                                                              ThumbnailSet& thumbnails, int mode, int step) const override
         {
-            return std::make_unique<SampleEditMainPanel> (owner, unit, root, thumbnails, mode, step);
+            return std::make_unique<SampleEditMainPanel> (owner, unit, root, thumbnails, mode == 1, step);
         }
     };
 }

@@ -108,10 +108,16 @@ void ZoomDragHelper::press (const juce::MouseEvent& e)
 void ZoomDragHelper::drag (juce::Component& host, const juce::MouseEvent& e, float maxZoom)
 {
     auto* page = host.findParentComponentOfClass<SlicerDispPanel>();
-    if (page == nullptr || ! (dragArea.getWidth() > 1.0f))
-        return;
+    if (page != nullptr && follow (e))
+        page->setZoomAndScroll (zoomFor (maxZoom), e.position.x);
+}
+
+bool ZoomDragHelper::follow (const juce::MouseEvent& e)
+{
+    if (! (dragArea.getWidth() > 1.0f))
+        return false;
     dragSlider.mouseDrag (e);
-    page->setZoomAndScroll (1.0f + (maxZoom - 1.0f) * (float) dragSlider.getValue(), e.position.x);
+    return true;
 }
 
 MyScrollBar::MyScrollBar() : juce::ScrollBar (false), zoom (*this)

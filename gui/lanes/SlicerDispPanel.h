@@ -48,6 +48,10 @@ struct ZoomDragHelper
     void press (const juce::MouseEvent&);
     /** Drags the slider and tells the page; `maxZoom` is the zoom at the slider's top. */
     void drag (juce::Component& host, const juce::MouseEvent&, float maxZoom);
+    /** Drags the slider when the drag area is wider than a pixel; returns whether it did. */
+    bool follow (const juce::MouseEvent&);
+    /** The zoom of the slider's value, 1 at its bottom and `maxZoom` at its top. */
+    float zoomFor (float maxZoom) const { return 1.0f + (maxZoom - 1.0f) * (float) dragSlider.getValue(); }
 
     juce::Slider dragSlider;
     juce::Rectangle<float> dragArea;

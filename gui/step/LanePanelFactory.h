@@ -48,8 +48,9 @@ public:
         restore replaced it); a page without tree bindings ignores it. */
     virtual void rebindMasterPage (juce::Component& page, juce::ValueTree root) const = 0;
 
-    /** The start/end editor of step `step` of step unit `unit` (mode 1: the step's trim), for the
-        call-out that `owner` opens. */
+    /** The start/end editor of step `step` of step unit `unit` (mode 1: the step's trim; any
+        other mode edits grid track `unit`'s range instead), for the call-out that `owner` opens;
+        `owner` receives 1001 after each step-mode write and 1000 when the editor goes. */
     virtual std::unique_ptr<juce::Component> createSampleEditor (juce::Component* owner, int unit, juce::ValueTree root,
                                                                  ThumbnailSet& thumbnails, int mode, int step) const = 0;
 };

@@ -34,6 +34,8 @@ namespace state_keys_tests
             { StepFx::clock ('a').toString(), "B_I_a" },               { StepFx::unitSwitch (4).toString(), "B_H_E_v" },
             { Grid::noteBlock (7).toString(), "Y_G_7" },               { Grid::stepValue ('Z', 0, 10).toString(), "Y_Z_A_20" },
             { Grid::stepValue ('M', 15, 0).toString(), "Y_M_P_10" },   { Grid::range (15, 'b').toString(), "F_P_b" },
+            { Grid::sliceStart (0).toString(), "D_A_slp1" },           { Grid::sliceEnd (15).toString(), "D_P_slp2" },
+            { Grid::sliceUnit (3).toString(), "D_D_slu" },
             { Grid::patternSetting (0, 'd').toString(), "A_A_d" },     { Grid::parameterModulation (0, 'r', 4).toString(), "A_A_r4" },
             { Grid::effectModulation (1, 'C', 'e', 1).toString(), "X_B__C_e1" },
             { Grid::sourceField (15, 'I', 'd').toString(), "G_P_I_d" },
