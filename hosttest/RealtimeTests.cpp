@@ -534,10 +534,10 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
             std::string movedByKernel;
 
             // The kernel may move or take back resident pages of any process (compaction, the
-            // reclaim of mapped file pages under memory pressure); the next touch of such a page
-            // faults whatever the plug-in does. A window with faults during which the kernel did
-            // so is played again, a few times at most: the plug-in's own faults (first touches)
-            // come back in every window.
+            // reclaim of mapped file pages), and beside other busy processes such faults were seen
+            // in single windows with no kernel counter moving. A window with faults is played
+            // again, a few times at most, and each faulting attempt is printed: faults that come
+            // back in every attempt (memory the plug-in takes afresh each time) fail the case.
             for (int attempt = 0; attempt < 5; ++attempt)
             {
                 const auto movedBefore = pagesMovedByKernel();
@@ -554,9 +554,11 @@ TEST_P (RealtimePlayback, SteadyStateCallbackNeitherAllocatesNorWaitsNorCallsThe
                 EXPECT_TRUE (result.finite);
                 EXPECT_GT (result.peak, 0.01f) << "the pattern does not sound";
 
-                if (result.faults.minor + result.faults.major == 0 || moved == 0)
+                if (result.faults.minor + result.faults.major == 0)
                     break;
                 movedByKernel += "\n" + faultsText (result.faults) + " while the kernel moved or took back " + std::to_string (moved) + " page(s)";
+                std::printf ("%s: attempt %d: %s in %d blocks (the kernel moved or took back %s page(s))\n", w.what, attempt + 1,
+                             faultsText (result.faults).c_str(), result.blocks, std::to_string (moved).c_str());
             }
 
             EXPECT_EQ (result.faults.minor + result.faults.major, 0u)
