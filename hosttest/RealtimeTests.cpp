@@ -228,12 +228,17 @@ TEST (RealtimeWatchdog, SeesAllocationsLockWaitsAndSystemCallsButNotFreeLocks)
         {
             holder = std::thread ([&]
             {
-                // Held until the watched thread has found it held, however late that thread
-                // gets there.
+                // Held until the watched thread has found it held and, where the case expects
+                // it, gone into the kernel to wait for it, however late that thread gets there.
                 const std::lock_guard<std::mutex> l (held);
                 holding = true;
-                EXPECT_TRUE (testwait::pollUntil ([] { return watchdog::counts().lockWaits > 0; },
-                                                  "the watched thread to meet the held mutex"));
+                const bool kernel = c.callsKernel;
+                EXPECT_TRUE (testwait::pollUntil ([kernel]
+                                                  {
+                                                      const auto n = watchdog::counts();
+                                                      return n.lockWaits > 0 && (! kernel || n.systemCalls > 0);
+                                                  },
+                                                  "the watched thread to meet the held mutex and wait for it"));
             });
 
             while (! holding)
