@@ -200,17 +200,15 @@ namespace editor_restore
             last one lacked. */
         double msUntilShown (const StoredState& st, const StoredState& other, juce::String& last, double since)
         {
-            const double deadline = since + testwait::deadlineMs;
-            for (;;)
+            // Each screenshot after the loop has run a slice, so a frame can paint in between.
+            double captured = since;
+            const auto shown = testwait::pumpUntil ([&]
             {
-                EditorSession::pump (20);   // a frame's paint between the screenshots
-                const auto captured = juce::Time::getMillisecondCounterHiRes();
+                captured = juce::Time::getMillisecondCounterHiRes();
                 last = notShown (session->screenshot(), st, other);
-                if (last.isEmpty())
-                    return captured - since;
-                if (juce::Time::getMillisecondCounterHiRes() > deadline)
-                    return -1.0;
-            }
+                return last.isEmpty();
+            }, "the restored state to show");
+            return shown ? captured - since : -1.0;
         }
 
         /** Restores `st` on the host's message thread and waits until the page shows it. */

@@ -1,7 +1,9 @@
 #pragma once
 
-// Running the message loop in a test: for a while, or until a condition holds (with a deadline
-// that only a fault reaches).
+// Running the message loop in a test: for a while, or until a condition holds, with the shared
+// deadline of tests/support/TestWaits.h that only a fault reaches.
+
+#include "tests/support/TestWaits.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,12 +14,10 @@ namespace message_pump
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    /** Runs the loop until `done` holds or `ms` have passed; returns whether it held. */
+    /** Runs the loop until `done` holds or the shared deadline passes; returns whether it held. */
     template <typename Predicate>
-    bool pumpUntil (Predicate done, int ms = 3000)
+    bool pumpUntil (Predicate done)
     {
-        for (int waited = 0; ! done() && waited < ms; waited += 10)
-            pump (10);
-        return done();
+        return (bool) testwait::pumpUntil (done, "the condition");
     }
 }

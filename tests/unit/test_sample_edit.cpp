@@ -9,6 +9,8 @@
 #include "gui/lanes/SampleEditPanels.h"
 #include "gui/step/SliceLane.h"
 
+#include "tests/unit/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,14 +22,7 @@ namespace sample_edit_tests
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    /** Pumps the message loop until `done` holds or `deadlineMs` passes; returns whether it held. */
-    template <typename Condition>
-    bool pumpUntil (Condition done, int deadlineMs = 3000)
-    {
-        for (int waited = 0; ! done() && waited < deadlineMs; waited += 2)
-            pump (2);
-        return done();
-    }
+    using message_pump::pumpUntil;
 
     /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
     static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
