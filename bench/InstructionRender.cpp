@@ -1,10 +1,10 @@
 #include "bench/BenchRig.h"
 
 #if __has_include(<valgrind/callgrind.h>)
- #include <valgrind/callgrind.h>
+#include <valgrind/callgrind.h>
 #else
- #define CALLGRIND_START_INSTRUMENTATION
- #define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
 #include <cstdio>
@@ -93,7 +93,6 @@ int main (int argc, char** argv)
     double sum = 0.0;
     for (int i = 0; i < rig.buffer.getNumSamples(); ++i)
         sum += std::abs (rig.buffer.getSample (0, i));
-    std::printf ("rendered %d s at %.0f Hz in %d-sample blocks (last block sum %.6f)\n",
-                 seconds, scenario.rate, scenario.block, sum);
+    std::printf ("rendered %d s at %.0f Hz in %d-sample blocks (last block sum %.6f)\n", seconds, scenario.rate, scenario.block, sum);
     return 0;
 }

@@ -8,9 +8,9 @@
 
 #include <cstdio>
 
-#if ! defined (_WIN32)
- #include <time.h>
- #include <unistd.h>
+#if ! defined(_WIN32)
+#include <time.h>
+#include <unistd.h>
 #endif
 
 // Cost of the processor's audio callback per second of audio (the time of one iteration), and
@@ -26,99 +26,98 @@
 
 namespace
 {
-    /** CPU time consumed by the calling thread, in seconds (the wall clock where no per-thread
+/** CPU time consumed by the calling thread, in seconds (the wall clock where no per-thread
         clock exists). */
-    double threadSeconds()
-    {
-       #if defined (_WIN32)
-        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-       #else
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-       #endif
-    }
+double threadSeconds()
+{
+#if defined(_WIN32)
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+#else
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+#endif
+}
 
-    /** With `playSeconds`: that much playing, then the transport stopped until every stage
+/** With `playSeconds`: that much playing, then the transport stopped until every stage
         is left out (its tails rung out, at most 600 s), before the measured seconds (which then
         run stopped); the counter "rung_out_s" says how long that took. The slowest block is
         taken from `timedBlocks` blocks (at least a second's). */
-    void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0,
-                    int timedBlocks = 0)
+void runSecond (benchmark::State& state, const benchrig::Scenario& scenario, double playSeconds = 0.0, int timedBlocks = 0)
+{
+    juce::ScopedJuceInitialiser_GUI init;
+    benchrig::Rig rig (scenario);
+    const auto blocks = rig.blocksIn (1.0);
+    if (playSeconds > 0.0)
     {
-        juce::ScopedJuceInitialiser_GUI init;
-        benchrig::Rig rig (scenario);
-        const auto blocks = rig.blocksIn (1.0);
-        if (playSeconds > 0.0)
-        {
-            rig.head.playing = true;
-            for (int b = rig.blocksIn (playSeconds); b > 0; --b)
-                rig.processBlock();
-            rig.head.playing = false;
-            int stopped = 0;
-            for (; stopped < rig.blocksIn (600.0) && ! rig.processor.mainEngine->getStepEngine().isIdle(); ++stopped)
-                rig.processBlock();
-            if (! rig.processor.mainEngine->getStepEngine().isIdle())
-            {
-                state.SkipWithError ("the stages did not ring out within 600 s");
-                return;
-            }
-            state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
-        }
-
-        // The slowest block comes from one second timed block by block before the measured
-        // iterations, which call no clock: a thread-time query costs about a microsecond here,
-        // as much as a whole idle block.
-        double worstCpu = 0.0, worstWall = 0.0;
-        for (int b = 0; b < juce::jmax (blocks, timedBlocks); ++b)
-        {
-            const auto cpuStart = threadSeconds();
-            const auto wallStart = std::chrono::steady_clock::now();
+        rig.head.playing = true;
+        for (int b = rig.blocksIn (playSeconds); b > 0; --b)
             rig.processBlock();
-            const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-            worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
-            worstWall = std::max (worstWall, wall.count());
-        }
-
-        for (auto _ : state)
+        rig.head.playing = false;
+        int stopped = 0;
+        for (; stopped < rig.blocksIn (600.0) && ! rig.processor.mainEngine->getStepEngine().isIdle(); ++stopped)
+            rig.processBlock();
+        if (! rig.processor.mainEngine->getStepEngine().isIdle())
         {
-            for (int b = 0; b < blocks; ++b)
-            {
-                rig.processBlock();
-                benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
-            }
+            state.SkipWithError ("the stages did not ring out within 600 s");
+            return;
         }
-        const auto period = (double) scenario.block / scenario.rate;
-        state.counters["worst_block"] = worstCpu / period;
-        state.counters["worst_block_wall"] = worstWall / period;
-        state.SetLabel ("per second of audio");
-
-        // The render repeats exactly (seeded, no message loop), so the least time of a block
-        // over fresh repetitions leaves out what the machine's other work added to it; the
-        // slowest block by that measure is the callback's own ("worst_block_least").
-        if (timedBlocks > 0)
-        {
-            std::vector<double> least ((size_t) timedBlocks, 1.0e9);
-            for (int round = 0; round < 5; ++round)
-            {
-                benchrig::Rig again (scenario);
-                for (int b = 0; b < timedBlocks; ++b)
-                {
-                    const auto cpuStart = threadSeconds();
-                    again.processBlock();
-                    least[(size_t) b] = std::min (least[(size_t) b], threadSeconds() - cpuStart);
-                }
-            }
-            state.counters["worst_block_least"] = *std::max_element (least.begin(), least.end()) / period;
-        }
+        state.counters["rung_out_s"] = stopped * scenario.block / scenario.rate;
     }
 
-    benchrig::Scenario everythingOn()
+    // The slowest block comes from one second timed block by block before the measured
+    // iterations, which call no clock: a thread-time query costs about a microsecond here,
+    // as much as a whole idle block.
+    double worstCpu = 0.0, worstWall = 0.0;
+    for (int b = 0; b < juce::jmax (blocks, timedBlocks); ++b)
     {
-        benchrig::Scenario s;
-        s.everything = true;
-        return s;
+        const auto cpuStart = threadSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        rig.processBlock();
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+        worstCpu = std::max (worstCpu, threadSeconds() - cpuStart);
+        worstWall = std::max (worstWall, wall.count());
     }
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.processBlock();
+            benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+        }
+    }
+    const auto period = (double) scenario.block / scenario.rate;
+    state.counters["worst_block"] = worstCpu / period;
+    state.counters["worst_block_wall"] = worstWall / period;
+    state.SetLabel ("per second of audio");
+
+    // The render repeats exactly (seeded, no message loop), so the least time of a block
+    // over fresh repetitions leaves out what the machine's other work added to it; the
+    // slowest block by that measure is the callback's own ("worst_block_least").
+    if (timedBlocks > 0)
+    {
+        std::vector<double> least ((size_t) timedBlocks, 1.0e9);
+        for (int round = 0; round < 5; ++round)
+        {
+            benchrig::Rig again (scenario);
+            for (int b = 0; b < timedBlocks; ++b)
+            {
+                const auto cpuStart = threadSeconds();
+                again.processBlock();
+                least[(size_t) b] = std::min (least[(size_t) b], threadSeconds() - cpuStart);
+            }
+        }
+        state.counters["worst_block_least"] = *std::max_element (least.begin(), least.end()) / period;
+    }
+}
+
+benchrig::Scenario everythingOn()
+{
+    benchrig::Scenario s;
+    s.everything = true;
+    return s;
+}
 }
 
 static void BM_Prepare (benchmark::State& state)
@@ -134,7 +133,7 @@ static void BM_Prepare (benchmark::State& state)
         high = ! high;
         processor.prepareToPlay (high ? 48000.0 : 44100.0, 512);
     }
-   #if defined (__linux__)
+#if defined(__linux__)
     long pages = 0, resident = 0;
     if (auto* f = std::fopen ("/proc/self/statm", "r"))
     {
@@ -143,7 +142,7 @@ static void BM_Prepare (benchmark::State& state)
         std::fclose (f);
     }
     state.counters["rss_mb"] = (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
-   #endif
+#endif
 }
 
 static void BM_IdleSecond (benchmark::State& state)

@@ -6,7 +6,7 @@
     their settings and modulation defaults, and the empty step trees. */
 namespace DefaultStateTree
 {
-    /** Builds a fresh "mastertree" with every default node and property, in their stored order
+/** Builds a fresh "mastertree" with every default node and property, in their stored order
         (the keys are model/StateKeys.h's). */
-    juce::ValueTree build();
+juce::ValueTree build();
 }

@@ -89,5 +89,5 @@ private:
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
     bool exiting = false;
-    std::thread worker;   // last: started once everything it uses exists
+    std::thread worker; // last: started once everything it uses exists
 };

@@ -191,8 +191,7 @@ void OnsetDetector::detectOnsets (const juce::dsp::AudioBlock<float>& block, con
         }
     }
 
-    std::stable_sort (onsets.begin(), onsets.end(),
-                      [] (const OnsetPoint& a, const OnsetPoint& b) { return a.position < b.position; });
+    std::stable_sort (onsets.begin(), onsets.end(), [] (const OnsetPoint& a, const OnsetPoint& b) { return a.position < b.position; });
 
     // Move each point onto a quiet sample: first within the next millisecond, then, when the
     // filtered signal is still loud there, back within the preceding 20 ms.

@@ -60,9 +60,7 @@ private:
     juce::AudioBuffer<float> frameBuffer { 1, frameSize };
     std::vector<OnsetPoint> onsets;
     OnePoleFilter highPass, lowPass;
-    juce::dsp::WindowingFunction<float> window { (size_t) frameSize,
-                                                 juce::dsp::WindowingFunction<float>::kaiser,
-                                                 true, 0.0f };
+    juce::dsp::WindowingFunction<float> window { (size_t) frameSize, juce::dsp::WindowingFunction<float>::kaiser, true, 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE (OnsetDetector)
 };

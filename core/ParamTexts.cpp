@@ -15,74 +15,92 @@ using NumberText::integer;
 
 namespace
 {
-    juce::String plusAboveHalf (float v)
-    {
-        return v > 0.5f ? "+" : "";
-    }
+juce::String plusAboveHalf (float v)
+{
+    return v > 0.5f ? "+" : "";
+}
 
-    /** Truncation toward zero to an int, kept within int range for any float (NaN gives 0). */
-    int truncToInt (float v)
-    {
-        if (! (v == v))
-            return 0;
+/** Truncation toward zero to an int, kept within int range for any float (NaN gives 0). */
+int truncToInt (float v)
+{
+    if (! (v == v))
+        return 0;
 
-        return (int) juce::jlimit (-2.0e9f, 2.0e9f, v);
-    }
+    return (int) juce::jlimit (-2.0e9f, 2.0e9f, v);
+}
 
-    /** base^v in single precision as exp (ln (base) v): the last step at the range ends
+/** base^v in single precision as exp (ln (base) v): the last step at the range ends
         depends on it. */
-    float powViaExp (float base, float v)
-    {
-        return std::exp (std::log (base) * v);
-    }
+float powViaExp (float base, float v)
+{
+    return std::exp (std::log (base) * v);
+}
 
-    /** Cut to hundredths below 100, to tenths from 100 (Hz or ms). */
-    double fineSteps (double c)
-    {
-        return c < 100.0 ? std::floor (c * 100.0) * 0.01 : std::floor (c * 10.0) * 0.1;
-    }
+/** Cut to hundredths below 100, to tenths from 100 (Hz or ms). */
+double fineSteps (double c)
+{
+    return c < 100.0 ? std::floor (c * 100.0) * 0.01 : std::floor (c * 10.0) * 0.1;
+}
 
-    double eqCurveHz (float v)
-    {
-        const double lo = std::log (20.01);
-        const double hi = std::log (20000.05);
-        return std::exp ((hi - lo) * (double) v + lo);
-    }
+double eqCurveHz (float v)
+{
+    const double lo = std::log (20.01);
+    const double hi = std::log (20000.05);
+    return std::exp ((hi - lo) * (double) v + lo);
+}
 
-    /** The cut-off of a control on its filter's logarithmic range (the map the filter itself
+/** The cut-off of a control on its filter's logarithmic range (the map the filter itself
         uses), to the nearest tenth of a hertz below 1 kHz and ten hertz from it. */
-    juce::String cutoffText (float v, const float (&range)[2])
-    {
-        const float lo = std::log (range[0]);
-        const float hi = std::log (range[1]);
-        const double c = std::exp (lo + v * (hi - lo));
-        const double tenths = std::nearbyint (c * 10.0) * 0.1;
+juce::String cutoffText (float v, const float (&range)[2])
+{
+    const float lo = std::log (range[0]);
+    const float hi = std::log (range[1]);
+    const double c = std::exp (lo + v * (hi - lo));
+    const double tenths = std::nearbyint (c * 10.0) * 0.1;
 
-        if (tenths < 1000.0)
-            return general (tenths) + " Hz";
+    if (tenths < 1000.0)
+        return general (tenths) + " Hz";
 
-        return general (std::nearbyint (c * 0.1) * 0.01) + " kHz";
-    }
+    return general (std::nearbyint (c * 0.1) * 0.01) + " kHz";
+}
 
-    /** Milliseconds below one second (to the nearest tenth), seconds from it (to the nearest
+/** Milliseconds below one second (to the nearest tenth), seconds from it (to the nearest
         hundredth), with no blank before the unit. */
-    juce::String shortTimeText (double seconds)
-    {
-        if (std::nearbyint (seconds * 10000.0) < 10000.0)
-            return general (std::nearbyint (seconds * 10000.0) * 0.1) + "ms";
+juce::String shortTimeText (double seconds)
+{
+    if (std::nearbyint (seconds * 10000.0) < 10000.0)
+        return general (std::nearbyint (seconds * 10000.0) * 0.1) + "ms";
 
-        return general (std::nearbyint (seconds * 100.0) * 0.01) + "s";
-    }
+    return general (std::nearbyint (seconds * 100.0) * 0.01) + "s";
+}
 }
 
 namespace ParamTexts
 {
-juce::String onOffText (float v, int)          { return v > 0.5f ? "ON" : "Off"; }
-juce::String oneBasedText (float v, int)       { return integer (truncToInt (v) + 1); }
-juce::String integerText (float v, int)        { return general (std::floor (v)); }
-juce::String hundredthsText (float v, int)     { return general (std::floor (v * 100.0f)); }
-juce::String percentText (float v, int)        { return general (std::floor (v * 100.0f)) + "%"; }
-juce::String feedbackText (float v, int)       { return general (std::floor (v * 120.0f)); }
+juce::String onOffText (float v, int)
+{
+    return v > 0.5f ? "ON" : "Off";
+}
+juce::String oneBasedText (float v, int)
+{
+    return integer (truncToInt (v) + 1);
+}
+juce::String integerText (float v, int)
+{
+    return general (std::floor (v));
+}
+juce::String hundredthsText (float v, int)
+{
+    return general (std::floor (v * 100.0f));
+}
+juce::String percentText (float v, int)
+{
+    return general (std::floor (v * 100.0f)) + "%";
+}
+juce::String feedbackText (float v, int)
+{
+    return general (std::floor (v * 120.0f));
+}
 
 juce::String percentRoundedText (float v, int)
 {
@@ -134,10 +152,22 @@ juce::String eqFreqText (float v, int)
     return general (std::floor (c * 0.1) * 0.01) + " kHz";
 }
 
-juce::String delayHighPassText (float v, int)   { return cutoffText (v, SendDelayCore::highPassRange); }
-juce::String delayLowPassText (float v, int)    { return cutoffText (v, SendDelayCore::lowPassRange); }
-juce::String reverbHighPassText (float v, int)  { return cutoffText (v, SendReverbCore::highPassRange); }
-juce::String reverbLowPassText (float v, int)   { return cutoffText (v, SendReverbCore::lowPassRange); }
+juce::String delayHighPassText (float v, int)
+{
+    return cutoffText (v, SendDelayCore::highPassRange);
+}
+juce::String delayLowPassText (float v, int)
+{
+    return cutoffText (v, SendDelayCore::lowPassRange);
+}
+juce::String reverbHighPassText (float v, int)
+{
+    return cutoffText (v, SendReverbCore::highPassRange);
+}
+juce::String reverbLowPassText (float v, int)
+{
+    return cutoffText (v, SendReverbCore::lowPassRange);
+}
 
 juce::String compThresholdText (float v, int)
 {
@@ -176,8 +206,14 @@ juce::String duckReleaseText (float v, int)
     return shortTimeText (ZvDucker_Engine::releaseTimeConstant (v));
 }
 
-juce::String patternBankText (float v, int)  { return "Step Pattern " + integer (truncToInt (v) + 1); }
-juce::String patternSlotText (float v, int)  { return "Bank" + integer (truncToInt (v) + 1); }
+juce::String patternBankText (float v, int)
+{
+    return "Step Pattern " + integer (truncToInt (v) + 1);
+}
+juce::String patternSlotText (float v, int)
+{
+    return "Bank" + integer (truncToInt (v) + 1);
+}
 
 juce::String chainerIncText (float v, int)
 {
@@ -192,7 +228,10 @@ juce::String chainerPatternText (float v, int)
     return "Pattern " + integer (truncToInt (v));
 }
 
-juce::String chainerRepeatText (float v, int)  { return "x " + integer (truncToInt (v) + 1); }
+juce::String chainerRepeatText (float v, int)
+{
+    return "x " + integer (truncToInt (v) + 1);
+}
 
 ValueToText choiceText (juce::StringArray choices)
 {

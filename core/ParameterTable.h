@@ -37,11 +37,11 @@ public:
     int indexOf (const juce::String& id) const;
 
     // Row accessors; the index is not checked (callers pass 0..94).
-    juce::String getParameterId (int index) const                      { return parameterIds[(size_t) index]; }
-    juce::String getParameterName (int index) const                    { return parameterNames[(size_t) index]; }
-    juce::String getParameterLabel (int index) const                   { return parameterLabels[(size_t) index]; }
-    juce::NormalisableRange<float> getRange (int index) const          { return ranges[(size_t) index]; }
-    float getDefaultValue (int index) const                            { return defaultValues[(size_t) index]; }
+    juce::String getParameterId (int index) const { return parameterIds[(size_t) index]; }
+    juce::String getParameterName (int index) const { return parameterNames[(size_t) index]; }
+    juce::String getParameterLabel (int index) const { return parameterLabels[(size_t) index]; }
+    juce::NormalisableRange<float> getRange (int index) const { return ranges[(size_t) index]; }
+    float getDefaultValue (int index) const { return defaultValues[(size_t) index]; }
 
     // The compressor texts keep a reference to this table, so it is never copied.
     JUCE_DECLARE_NON_COPYABLE (ParameterTable)

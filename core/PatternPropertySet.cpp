@@ -7,16 +7,16 @@ namespace PatternPropertySet
 namespace
 {
     // Some defaults are single-precision values that the tree keeps widened to double.
-    juce::var widened (float value) { return juce::var ((double) value); }
+    juce::var widened (float value)
+    {
+        return juce::var ((double) value);
+    }
 
     struct Builder
     {
         std::vector<Entry> list;
 
-        void add (const juce::Identifier& id, juce::var value)
-        {
-            list.push_back ({ id, std::move (value), -1, 0.0 });
-        }
+        void add (const juce::Identifier& id, juce::var value) { list.push_back ({ id, std::move (value), -1, 0.0 }); }
 
         void addParameter (const juce::Identifier& id, double value, int index, double parameterDefault)
         {
@@ -74,17 +74,17 @@ namespace
 
         // Step-parameter lanes A..K.
         const Lane lanes[] = {
-            { 'A', true,  1.0, {},                                                    widened (0.6667f), false, 0.0 },
-            { 'B', true,  1.0, {},                                                    juce::var (1.0),   false, 0.0 },
-            { 'C', true,  1.0, { { 'i', true, 0.0 } },                                juce::var (1.0),   true,  0.0 },
-            { 'D', false, 0.0, {},                                                    juce::var (1.0),   true,  1.0 },
-            { 'E', false, 0.0, {},                                                    juce::var (0.0),   true,  1.0 },
-            { 'F', true,  0.0, { { 'i', false, 0.0 } },                               juce::var (0.0),   false, 0.0 },
-            { 'G', true,  0.5, {},                                                    juce::var (0.0),   false, 0.0 },
-            { 'H', true,  1.0, { { 'i', false, 0.0 }, { 'j', false, 0.0 }, { 'k', false, 0.0 } }, juce::var (1.0), false, 0.0 },
-            { 'I', true,  0.0, { { 'i', false, 1.0 }, { 'j', false, 0.5 } },          juce::var (1.0),   false, 0.0 },
-            { 'J', true,  0.0, {},                                                    juce::var (0.0),   false, 0.0 },
-            { 'K', true,  0.0, {},                                                    juce::var (0.0),   false, 0.0 },
+            { 'A', true, 1.0, {}, widened (0.6667f), false, 0.0 },
+            { 'B', true, 1.0, {}, juce::var (1.0), false, 0.0 },
+            { 'C', true, 1.0, { { 'i', true, 0.0 } }, juce::var (1.0), true, 0.0 },
+            { 'D', false, 0.0, {}, juce::var (1.0), true, 1.0 },
+            { 'E', false, 0.0, {}, juce::var (0.0), true, 1.0 },
+            { 'F', true, 0.0, { { 'i', false, 0.0 } }, juce::var (0.0), false, 0.0 },
+            { 'G', true, 0.5, {}, juce::var (0.0), false, 0.0 },
+            { 'H', true, 1.0, { { 'i', false, 0.0 }, { 'j', false, 0.0 }, { 'k', false, 0.0 } }, juce::var (1.0), false, 0.0 },
+            { 'I', true, 0.0, { { 'i', false, 1.0 }, { 'j', false, 0.5 } }, juce::var (1.0), false, 0.0 },
+            { 'J', true, 0.0, {}, juce::var (0.0), false, 0.0 },
+            { 'K', true, 0.0, {}, juce::var (0.0), false, 0.0 },
         };
 
         for (const auto& lane : lanes)
@@ -119,7 +119,7 @@ namespace
             b.add (UnitFx::field (0, UnitFx::tilt, f), 0.5);
 
         const juce::var comp[] = { widened (0.8728f), widened (0.552f), widened (0.15f), widened (0.43f),
-                                   juce::var (0.5), juce::var (1.0), juce::var (0.0) };
+                                   juce::var (0.5),   juce::var (1.0),  juce::var (0.0) };
         b.add (UnitFx::power (0, UnitFx::compressor), 0);
         for (int i = 0; i < 7; ++i)
             b.add (UnitFx::field (0, UnitFx::compressor, (char) ('b' + i)), comp[i]);

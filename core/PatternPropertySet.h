@@ -13,24 +13,24 @@
     parameter's index and its default real value. */
 namespace PatternPropertySet
 {
-    struct Entry
-    {
-        juce::Identifier id;
-        juce::var defaultValue;
-        int parameterIndex = -1;        // -1: a plain tree property
-        double parameterDefault = 0.0;   // the host parameter's default, for parameter-backed entries
+struct Entry
+{
+    juce::Identifier id;
+    juce::var defaultValue;
+    int parameterIndex = -1;       // -1: a plain tree property
+    double parameterDefault = 0.0; // the host parameter's default, for parameter-backed entries
 
-        bool isParameter() const noexcept { return parameterIndex >= 0; }
-    };
+    bool isParameter() const noexcept { return parameterIndex >= 0; }
+};
 
-    constexpr int volumeParameter = 50;   // "J_A_a", "StepTrk1 Vol"
-    constexpr int monoParameter   = 88;   // "B_C_A_Q_f", "Track1 Mono"
-    constexpr int muteParameter   = 89;   // "B_C_A_Q_a", "Track1 Mute"
-    constexpr int soloParameter   = 90;   // "B_C_A_Q_b", "Track1 Solo"
+constexpr int volumeParameter = 50; // "J_A_a", "StepTrk1 Vol"
+constexpr int monoParameter = 88;   // "B_C_A_Q_f", "Track1 Mono"
+constexpr int muteParameter = 89;   // "B_C_A_Q_a", "Track1 Mute"
+constexpr int soloParameter = 90;   // "B_C_A_Q_b", "Track1 Solo"
 
-    /** The full set, built once. */
-    const std::vector<Entry>& entries();
+/** The full set, built once. */
+const std::vector<Entry>& entries();
 
-    /** The identifier of unit A's effect order, "B_C_A_R_Z_a". */
-    const juce::Identifier& fxOrderId();
+/** The identifier of unit A's effect order, "B_C_A_R_Z_a". */
+const juce::Identifier& fxOrderId();
 }

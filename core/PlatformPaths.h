@@ -6,20 +6,20 @@
     elsewhere the equivalents JUCE reports. */
 namespace PlatformPaths
 {
-    /** The user's profile (home) folder, or the empty string when it cannot be found. */
-    inline juce::String profileFolder()
-    {
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        return home.isDirectory() ? home.getFullPathName() : juce::String();
-    }
+/** The user's profile (home) folder, or the empty string when it cannot be found. */
+inline juce::String profileFolder()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return home.isDirectory() ? home.getFullPathName() : juce::String();
+}
 
-    inline juce::File documentsFolder()
-    {
-        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    }
+inline juce::File documentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
 
-    inline juce::File appDataFolder()
-    {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    }
+inline juce::File appDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
 }

@@ -71,8 +71,7 @@ bool Zelmo2AudioProcessor::mixSlicePreview (juce::AudioBuffer<float>& buffer, in
 
     if (k > 0)
         for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-            juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (c),
-                                                          slot->getChannel (c) + slicePreview.position, g, k);
+            juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (c), slot->getChannel (c) + slicePreview.position, g, k);
 
     slicePreview.remaining -= k;
     slicePreview.position += k;

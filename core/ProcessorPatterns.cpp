@@ -14,120 +14,121 @@
 
 namespace
 {
-    juce::Identifier patternNodeType (int pattern)
-    {
-        return StateKeys::Node::stepPattern (pattern);
-    }
+juce::Identifier patternNodeType (int pattern)
+{
+    return StateKeys::Node::stepPattern (pattern);
+}
 
-    /** The child of the given type; created and appended when missing (left detached when the
+/** The child of the given type; created and appended when missing (left detached when the
         parent itself is missing). */
-    juce::ValueTree findOrAppend (juce::ValueTree& parent, const juce::Identifier& type)
+juce::ValueTree findOrAppend (juce::ValueTree& parent, const juce::Identifier& type)
+{
+    auto node = parent.getChildWithName (type);
+
+    if (! node.isValid())
     {
-        auto node = parent.getChildWithName (type);
+        node = juce::ValueTree (type);
 
-        if (! node.isValid())
-        {
-            node = juce::ValueTree (type);
-
-            if (parent.isValid())
-                parent.appendChild (node, nullptr);
-        }
-
-        return node;
+        if (parent.isValid())
+            parent.appendChild (node, nullptr);
     }
 
-    void removeChildOfType (juce::ValueTree& parent, const juce::Identifier& type)
-    {
-        auto child = parent.getChildWithName (type);
+    return node;
+}
 
-        if (child.isValid())
-            parent.removeChild (child, nullptr);
-    }
+void removeChildOfType (juce::ValueTree& parent, const juce::Identifier& type)
+{
+    auto child = parent.getChildWithName (type);
 
-    /** Makes node `to` of `parent` hold exactly the properties of node `from` (children of `to`
+    if (child.isValid())
+        parent.removeChild (child, nullptr);
+}
+
+/** Makes node `to` of `parent` hold exactly the properties of node `from` (children of `to`
         stay); a missing `from` removes `to`. A missing parent does nothing. */
-    void copyGridNode (juce::ValueTree parent, const juce::Identifier& from, const juce::Identifier& to)
+void copyGridNode (juce::ValueTree parent, const juce::Identifier& from, const juce::Identifier& to)
+{
+    if (! parent.isValid())
+        return;
+
+    auto target = findOrAppend (parent, to);
+    const auto source = parent.getChildWithName (from);
+
+    if (! source.isValid())
     {
-        if (! parent.isValid())
-            return;
-
-        auto target = findOrAppend (parent, to);
-        const auto source = parent.getChildWithName (from);
-
-        if (! source.isValid())
-        {
-            parent.removeChild (target, nullptr);
-            return;
-        }
-
-        if (source == target)
-            return;
-
-        for (int i = target.getNumProperties(); --i >= 0;)
-        {
-            const auto name = target.getPropertyName (i);
-
-            if (! source.hasProperty (name))
-                target.removeProperty (name, nullptr);
-        }
-
-        for (int i = 0; i < source.getNumProperties(); ++i)
-        {
-            const auto name = source.getPropertyName (i);
-            target.setProperty (name, source.getProperty (name), nullptr);
-        }
+        parent.removeChild (target, nullptr);
+        return;
     }
 
-    //==============================================================================================
-    // The 19 properties of one step that the lane rotation moves, with their values when missing.
-    constexpr int numRotatedFields = 19;
+    if (source == target)
+        return;
 
-    std::array<juce::Identifier, numRotatedFields> rotatedFieldNames (int unit, int step)
+    for (int i = target.getNumProperties(); --i >= 0;)
     {
-        using namespace StateKeys;
-        std::array<juce::Identifier, numRotatedFields> names;
-        names[0] = Step::sliceStart (unit, step);
-        names[1] = Step::sliceEnd (unit, step);
-        names[2] = Step::trimStart (unit, step);
-        names[3] = Step::trimEnd (unit, step);
-        names[4] = Step::sliceUnit (unit, step);
-        names[5] = Step::stepSwitch (unit, step);
-        names[6] = Step::lock (step);
+        const auto name = target.getPropertyName (i);
 
-        for (int lane = 0; lane < 11; ++lane)
-            names[(size_t) (7 + lane)] = Lane::value (unit, (char) ('A' + lane), step);
-
-        names[18] = Lane::second (unit, Lane::reverse, step);
-        return names;
+        if (! source.hasProperty (name))
+            target.removeProperty (name, nullptr);
     }
 
-    const std::array<juce::var, numRotatedFields>& rotatedFieldDefaults()
+    for (int i = 0; i < source.getNumProperties(); ++i)
     {
-        static const std::array<juce::var, numRotatedFields> defaults {
-            juce::var (-1.0), juce::var (-1.0), juce::var (0.0), juce::var (1.0), juce::var (-1), juce::var (1), juce::var (0),
-            juce::var ((double) 0.6667f), juce::var (1.0), juce::var (1.0), juce::var (1.0), juce::var (0.0), juce::var (0.0),
-            juce::var (0.0), juce::var (1.0), juce::var (1.0), juce::var (0.0), juce::var (0.0),
-            juce::var (0)
-        };
-        return defaults;
+        const auto name = source.getPropertyName (i);
+        target.setProperty (name, source.getProperty (name), nullptr);
     }
+}
+
+//==============================================================================================
+// The 19 properties of one step that the lane rotation moves, with their values when missing.
+constexpr int numRotatedFields = 19;
+
+std::array<juce::Identifier, numRotatedFields> rotatedFieldNames (int unit, int step)
+{
+    using namespace StateKeys;
+    std::array<juce::Identifier, numRotatedFields> names;
+    names[0] = Step::sliceStart (unit, step);
+    names[1] = Step::sliceEnd (unit, step);
+    names[2] = Step::trimStart (unit, step);
+    names[3] = Step::trimEnd (unit, step);
+    names[4] = Step::sliceUnit (unit, step);
+    names[5] = Step::stepSwitch (unit, step);
+    names[6] = Step::lock (step);
+
+    for (int lane = 0; lane < 11; ++lane)
+        names[(size_t) (7 + lane)] = Lane::value (unit, (char) ('A' + lane), step);
+
+    names[18] = Lane::second (unit, Lane::reverse, step);
+    return names;
+}
+
+const std::array<juce::var, numRotatedFields>& rotatedFieldDefaults()
+{
+    static const std::array<juce::var, numRotatedFields> defaults {
+        juce::var (-1.0), juce::var (-1.0), juce::var (0.0), juce::var (1.0),
+        juce::var (-1),   juce::var (1),    juce::var (0),   juce::var ((double) 0.6667f),
+        juce::var (1.0),  juce::var (1.0),  juce::var (1.0), juce::var (0.0),
+        juce::var (0.0),  juce::var (0.0),  juce::var (1.0), juce::var (1.0),
+        juce::var (0.0),  juce::var (0.0),  juce::var (0)
+    };
+    return defaults;
+}
 }
 
 //==================================================================================================
 namespace
 {
-    /** What a record plays for one of the four parameter-backed entries, in the parameter's
+/** What a record plays for one of the four parameter-backed entries, in the parameter's
         own units. */
-    float playedTrackValue (const StepPatternRecord& r, int parameterIndex)
+float playedTrackValue (const StepPatternRecord& r, int parameterIndex)
+{
+    switch (parameterIndex)
     {
-        switch (parameterIndex)
-        {
-            case PatternPropertySet::muteParameter: return r.mute ? 1.0f : 0.0f;
-            case PatternPropertySet::soloParameter: return r.solo ? 1.0f : 0.0f;
-            case PatternPropertySet::monoParameter: return r.mono ? 1.0f : 0.0f;
-            default:                                return r.trackVolume;
-        }
+        case PatternPropertySet::muteParameter: return r.mute ? 1.0f : 0.0f;
+        case PatternPropertySet::soloParameter: return r.solo ? 1.0f : 0.0f;
+        case PatternPropertySet::monoParameter: return r.mono ? 1.0f : 0.0f;
+        default: return r.trackVolume;
     }
+}
 }
 
 void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
@@ -295,9 +296,7 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
         auto stepTree = stateRoot.getChildWithName (StateKeys::Node::stepMode);
 
         auto nodeOf = [&stepTree, current] (int pattern)
-        {
-            return pattern == current ? stepTree : stepTree.getChildWithName (patternNodeType (pattern));
-        };
+        { return pattern == current ? stepTree : stepTree.getChildWithName (patternNodeType (pattern)); };
 
         auto targetNode = nodeOf (target);
 
@@ -313,9 +312,8 @@ void Zelmo2AudioProcessor::copyStepPattern (int source, int target)
         {
             if (e.isParameter())
             {
-                const double number = source == current
-                                          ? (double) getParameterValue (e.parameterIndex)
-                                          : TreeRead::number (sourceNode, e.id, e.parameterDefault);
+                const double number = source == current ? (double) getParameterValue (e.parameterIndex)
+                                                        : TreeRead::number (sourceNode, e.id, e.parameterDefault);
 
                 targetNode.setProperty (e.id, number, nullptr);
 
@@ -402,7 +400,7 @@ void Zelmo2AudioProcessor::rotateUnitSteps (int unit, int direction)
 
         // Values move with their types; the names stay with the steps.
         if (direction == 0)
-            std::rotate (rows.begin(), rows.begin() + 1, rows.end());           // step k takes step k + 1
+            std::rotate (rows.begin(), rows.begin() + 1, rows.end()); // step k takes step k + 1
         else if (direction == 1)
             std::rotate (rows.begin(), rows.begin() + (numSteps - 1), rows.end()); // step k takes step k - 1
 

@@ -17,166 +17,163 @@
 
 namespace
 {
-    // A resample step larger than this would need more input than a sensible read; no host runs
-    // at a rate that low.
-    constexpr double maxResampleRatio = 4096.0;
+// A resample step larger than this would need more input than a sensible read; no host runs
+// at a rate that low.
+constexpr double maxResampleRatio = 4096.0;
 
-    // How long the message thread waits for the restore's reload before it lets the reading
-    // finish on its own.
-    constexpr int restoreReloadWaitMs = 1000;
+// How long the message thread waits for the restore's reload before it lets the reading
+// finish on its own.
+constexpr int restoreReloadWaitMs = 1000;
 
-
-    /** Whether the calling thread may touch the tree: the message thread, a thread that holds its
+/** Whether the calling thread may touch the tree: the message thread, a thread that holds its
         lock, or any thread while there is no message manager. */
-    bool mayTouchTree()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
-    }
+bool mayTouchTree()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+}
 
-    /** The Lagrange interpolation of one long input, fed in pieces: the same output as one call
+/** The Lagrange interpolation of one long input, fed in pieces: the same output as one call
         over the whole input, without holding the whole input at the file's rate. */
-    class PiecewiseResampler
+class PiecewiseResampler
+{
+public:
+    explicit PiecewiseResampler (double r) : ratio (r) {}
+
+    /** How many outputs the next `available` inputs give without reading past them. */
+    int outputsFrom (int available, int wanted) const
     {
-    public:
-        explicit PiecewiseResampler (double r) : ratio (r) {}
-
-        /** How many outputs the next `available` inputs give without reading past them. */
-        int outputsFrom (int available, int wanted) const
+        // The interpolator takes one input each time its position reaches 1, before each
+        // output; the same arithmetic here tells where the inputs run out.
+        auto pos = position;
+        int used = 0, made = 0;
+        while (made < wanted)
         {
-            // The interpolator takes one input each time its position reaches 1, before each
-            // output; the same arithmetic here tells where the inputs run out.
-            auto pos = position;
-            int used = 0, made = 0;
-            while (made < wanted)
+            auto p = pos;
+            int take = 0;
+            while (p >= 1.0)
             {
-                auto p = pos;
-                int take = 0;
-                while (p >= 1.0)
-                {
-                    ++take;
-                    p -= 1.0;
-                }
-                if (used + take > available)
-                    break;
-                used += take;
-                pos = p + ratio;
-                ++made;
+                ++take;
+                p -= 1.0;
             }
-            return made;
+            if (used + take > available)
+                break;
+            used += take;
+            pos = p + ratio;
+            ++made;
         }
-
-        /** Makes `count` outputs per channel from `input` and says how many inputs they took; a
-            last call with fewer inputs than it needs reads silence after them. */
-        int process (const juce::AudioBuffer<float>& input, int available, juce::AudioBuffer<float>& output,
-                     int outputStart, int count)
-        {
-            int used = 0;
-            for (int c = 0; c < 2; ++c)
-                used = interpolators[(size_t) c].process (ratio, input.getReadPointer (c), output.getWritePointer (c, outputStart),
-                                                          count, available, 0);
-            for (int i = 0; i < count; ++i)
-            {
-                while (position >= 1.0)
-                    position -= 1.0;
-                position += ratio;
-            }
-            return used;
-        }
-
-    private:
-        double ratio;
-        double position = 1.0;   // the interpolator's own starting position
-        std::array<juce::LagrangeInterpolator, 2> interpolators;
-    };
-
-    void silenceNonFinite (juce::AudioBuffer<float>& buffer, int start, int count)
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            auto* d = buffer.getWritePointer (c, start);
-            for (int i = 0; i < count; ++i)
-                if (! std::isfinite (d[i]))
-                    d[i] = 0.0f;
-        }
+        return made;
     }
 
-    /** Decodes a whole sample as 2 channels at `targetRate`: a mono file (or one of more than 2
+    /** Makes `count` outputs per channel from `input` and says how many inputs they took; a
+            last call with fewer inputs than it needs reads silence after them. */
+    int process (const juce::AudioBuffer<float>& input, int available, juce::AudioBuffer<float>& output, int outputStart, int count)
+    {
+        int used = 0;
+        for (int c = 0; c < 2; ++c)
+            used = interpolators[(size_t) c].process (ratio, input.getReadPointer (c), output.getWritePointer (c, outputStart), count,
+                                                      available, 0);
+        for (int i = 0; i < count; ++i)
+        {
+            while (position >= 1.0)
+                position -= 1.0;
+            position += ratio;
+        }
+        return used;
+    }
+
+private:
+    double ratio;
+    double position = 1.0; // the interpolator's own starting position
+    std::array<juce::LagrangeInterpolator, 2> interpolators;
+};
+
+void silenceNonFinite (juce::AudioBuffer<float>& buffer, int start, int count)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* d = buffer.getWritePointer (c, start);
+        for (int i = 0; i < count; ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+    }
+}
+
+/** Decodes a whole sample as 2 channels at `targetRate`: a mono file (or one of more than 2
         channels) gives its first channel on both sides. The file is read in pieces and each piece
         resampled at once, so memory holds the result and one piece, never the whole file at its
         own rate. Non-finite samples (a float file can hold them) are read as silence. */
-    bool decodeSample (juce::AudioFormatReader& reader, double targetRate, double maxSeconds,
-                       juce::AudioBuffer<float>& destination)
+bool decodeSample (juce::AudioFormatReader& reader, double targetRate, double maxSeconds, juce::AudioBuffer<float>& destination)
+{
+    const auto fileRate = reader.sampleRate;
+    const auto length = reader.lengthInSamples;
+
+    // Before the host gives a rate there is nothing to resample to; the first prepareToPlay
+    // reloads the units.
+    if (! (targetRate > 0.0) || reader.numChannels < 1 || length <= 0)
+        return false;
+
+    const auto duration = (double) length / fileRate;
+    const auto ratio = fileRate / targetRate;
+    if (! (duration <= maxSeconds) || ! (ratio > 0.0) || ! (ratio <= maxResampleRatio))
+        return false;
+
+    const auto newLength = ratio == 1.0 ? length : (juce::int64) ((double) length / ratio);
+    if (newLength <= 0 || newLength > (juce::int64) std::numeric_limits<int>::max() - 8)
+        return false;
+
+    try
     {
-        const auto fileRate = reader.sampleRate;
-        const auto length = reader.lengthInSamples;
+        constexpr int pieceFrames = 1 << 16;
+        const auto carry = (int) std::ceil (ratio) + 8; // inputs one output may still need
+        juce::AudioBuffer<float> result (2, (int) newLength);
+        juce::AudioBuffer<float> piece (2, pieceFrames + carry);
+        PiecewiseResampler resampler (ratio);
 
-        // Before the host gives a rate there is nothing to resample to; the first prepareToPlay
-        // reloads the units.
-        if (! (targetRate > 0.0) || reader.numChannels < 1 || length <= 0)
-            return false;
-
-        const auto duration = (double) length / fileRate;
-        const auto ratio = fileRate / targetRate;
-        if (! (duration <= maxSeconds) || ! (ratio > 0.0) || ! (ratio <= maxResampleRatio))
-            return false;
-
-        const auto newLength = ratio == 1.0 ? length : (juce::int64) ((double) length / ratio);
-        if (newLength <= 0 || newLength > (juce::int64) std::numeric_limits<int>::max() - 8)
-            return false;
-
-        try
+        int held = 0, made = 0;
+        for (juce::int64 at = 0; at < length;)
         {
-            constexpr int pieceFrames = 1 << 16;
-            const auto carry = (int) std::ceil (ratio) + 8;   // inputs one output may still need
-            juce::AudioBuffer<float> result (2, (int) newLength);
-            juce::AudioBuffer<float> piece (2, pieceFrames + carry);
-            PiecewiseResampler resampler (ratio);
+            const auto n = (int) juce::jmin ((juce::int64) pieceFrames, length - at);
+            piece.clear (held, n);
+            if (! reader.read (&piece, held, n, at, true, reader.numChannels == 2))
+                return false;
 
-            int held = 0, made = 0;
-            for (juce::int64 at = 0; at < length;)
+            silenceNonFinite (piece, held, n);
+
+            at += n;
+            held += n;
+
+            if (ratio == 1.0)
             {
-                const auto n = (int) juce::jmin ((juce::int64) pieceFrames, length - at);
-                piece.clear (held, n);
-                if (! reader.read (&piece, held, n, at, true, reader.numChannels == 2))
-                    return false;
-
-                silenceNonFinite (piece, held, n);
-
-                at += n;
-                held += n;
-
-                if (ratio == 1.0)
-                {
-                    for (int c = 0; c < 2; ++c)
-                        result.copyFrom (c, made, piece, c, 0, held);
-                    made += held;
-                    held = 0;
-                    continue;
-                }
-
-                // Outputs from what is held; at the end the rest, with silence after the input
-                // as one call over the whole input would read it.
-                const auto wanted = (int) newLength - made;
-                const auto count = at < length ? resampler.outputsFrom (held, wanted) : wanted;
-                const auto used = resampler.process (piece, held, result, made, count);
-                // Finite inputs far out of range can still interpolate to infinity.
-                silenceNonFinite (result, made, count);
-                made += count;
-
-                held -= juce::jmin (held, used);
                 for (int c = 0; c < 2; ++c)
-                    std::memmove (piece.getWritePointer (c), piece.getReadPointer (c, used), sizeof (float) * (size_t) held);
+                    result.copyFrom (c, made, piece, c, 0, held);
+                made += held;
+                held = 0;
+                continue;
             }
 
-            destination = std::move (result);
-            return true;
+            // Outputs from what is held; at the end the rest, with silence after the input
+            // as one call over the whole input would read it.
+            const auto wanted = (int) newLength - made;
+            const auto count = at < length ? resampler.outputsFrom (held, wanted) : wanted;
+            const auto used = resampler.process (piece, held, result, made, count);
+            // Finite inputs far out of range can still interpolate to infinity.
+            silenceNonFinite (result, made, count);
+            made += count;
+
+            held -= juce::jmin (held, used);
+            for (int c = 0; c < 2; ++c)
+                std::memmove (piece.getWritePointer (c), piece.getReadPointer (c, used), sizeof (float) * (size_t) held);
         }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
+
+        destination = std::move (result);
+        return true;
     }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
 }
 
 //==================================================================================================
@@ -190,7 +187,13 @@ namespace
 class Zelmo2AudioProcessor::SampleReloader : private juce::AsyncUpdater
 {
 public:
-    enum class Outcome { keep, load, clear, clearThumbnail };
+    enum class Outcome
+    {
+        keep,
+        load,
+        clear,
+        clearThumbnail
+    };
 
     struct Plan
     {
@@ -198,7 +201,7 @@ public:
         double rate = 0.0;
         double maxSeconds = 300.0;
         juce::int64 maxEntryBytes = 0;
-        juce::File archive;   // none: every unit from its file
+        juce::File archive; // none: every unit from its file
         std::array<juce::String, numSampleSlots> names;
         std::array<int, numSampleSlots> imports {};
     };
@@ -215,7 +218,7 @@ public:
 
     ~SampleReloader() override
     {
-        ++requested;   // a running read stops at its next unit
+        ++requested; // a running read stops at its next unit
         reader.stop();
         cancelPendingUpdate();
     }
@@ -256,10 +259,7 @@ public:
     }
 
     /** Whether a reload asked for or started has not been installed yet. */
-    bool isPending() const
-    {
-        return planWanted.load() || installed.load() != requested.load();
-    }
+    bool isPending() const { return planWanted.load() || installed.load() != requested.load(); }
 
 private:
     bool isCurrent (const Plan& plan) const { return plan.generation == requested.load(); }
@@ -358,10 +358,10 @@ private:
 
             switch (result.outcomes[(size_t) u])
             {
-                case Outcome::load:           owner.setUnitSample (u, result.samples[(size_t) u], result.plan.rate); break;
-                case Outcome::clear:          owner.clearUnitSample (u); break;
+                case Outcome::load: owner.setUnitSample (u, result.samples[(size_t) u], result.plan.rate); break;
+                case Outcome::clear: owner.clearUnitSample (u); break;
                 case Outcome::clearThumbnail: owner.thumbnails[(size_t) u]->reset (0, 0.0, 0); break;
-                case Outcome::keep:           break;
+                case Outcome::keep: break;
             }
         }
 
@@ -400,7 +400,7 @@ private:
     std::mutex finishedLock;
     std::condition_variable finishedReading;
     std::unique_ptr<Result> finished;
-    JobThread reader;   // the sample reading thread
+    JobThread reader; // the sample reading thread
 };
 
 //==================================================================================================

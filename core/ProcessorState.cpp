@@ -5,111 +5,109 @@
 
 namespace
 {
-    const char* const unnamedPresetText = "--------";
-    const juce::Identifier& masterTreeTag = StateKeys::Node::root;
-    const juce::Identifier& samplesFlagId = StateKeys::Root::presetSamples;
-    const juce::Identifier& archivePathId = StateKeys::Root::samplePath;
-    constexpr int masterVolumeIndex = 2;
+const char* const unnamedPresetText = "--------";
+const juce::Identifier& masterTreeTag = StateKeys::Node::root;
+const juce::Identifier& samplesFlagId = StateKeys::Root::presetSamples;
+const juce::Identifier& archivePathId = StateKeys::Root::samplePath;
+constexpr int masterVolumeIndex = 2;
 
-    /** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
+/** Whether the text of a "VC2!" container (as getXmlFromBinary reads it) is valid UTF-8.
         JUCE's XML parser can step past the end of text holding invalid sequences. */
-    bool containerTextIsValidUtf8 (const void* data, int sizeInBytes)
-    {
-        if (sizeInBytes <= 8)
-            return true;
+bool containerTextIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true;
 
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        if (length <= 0)
-            return true;   // no text: getXmlFromBinary yields nothing
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return true; // no text: getXmlFromBinary yields nothing
 
-        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8,
-                                                      juce::jmin (sizeInBytes - 8, length));
-    }
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+}
 
-    /** Whether the calling thread may touch the tree and the models: the message thread, a thread
+/** Whether the calling thread may touch the tree and the models: the message thread, a thread
         that holds its lock, or any thread while there is no message manager. */
-    bool mayTouchModels()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
-    }
+bool mayTouchModels()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+}
 
-    /** A number stored as attribute text. Text that is no number reads as 0; a missing attribute
+/** A number stored as attribute text. Text that is no number reads as 0; a missing attribute
         reads as `fallback`. */
-    double readNumber (const juce::XmlElement& xml, const juce::String& name, double fallback)
-    {
-        if (name.isEmpty() || ! xml.hasAttribute (name))
-            return fallback;
-        return xml.getDoubleAttribute (name, fallback);
-    }
+double readNumber (const juce::XmlElement& xml, const juce::String& name, double fallback)
+{
+    if (name.isEmpty() || ! xml.hasAttribute (name))
+        return fallback;
+    return xml.getDoubleAttribute (name, fallback);
+}
 
-    /** A stored index kept within 0..maxIndex; NaN and infinities read as 0, as a missing one. */
-    int readIndex (const juce::XmlElement& xml, const juce::String& name, int maxIndex)
-    {
-        const auto v = readNumber (xml, name, 0.0);
-        return std::isfinite (v) ? (int) juce::jlimit (0.0, (double) maxIndex, v) : 0;
-    }
+/** A stored index kept within 0..maxIndex; NaN and infinities read as 0, as a missing one. */
+int readIndex (const juce::XmlElement& xml, const juce::String& name, int maxIndex)
+{
+    const auto v = readNumber (xml, name, 0.0);
+    return std::isfinite (v) ? (int) juce::jlimit (0.0, (double) maxIndex, v) : 0;
+}
 
-    bool hasChildElement (const juce::XmlElement& xml)
-    {
-        for (auto* child : xml.getChildIterator())
-            if (! child->isTextElement())
-                return true;
-        return false;
-    }
+bool hasChildElement (const juce::XmlElement& xml)
+{
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            return true;
+    return false;
+}
 
-    /** A tree value (text after a restore, or a number) as a double; what is no number reads as 0. */
-    double treeNumber (const juce::var& v)
-    {
-        const auto d = v.isString() ? v.toString().getDoubleValue() : (double) v;
-        return std::isfinite (d) ? d : 0.0;
-    }
+/** A tree value (text after a restore, or a number) as a double; what is no number reads as 0. */
+double treeNumber (const juce::var& v)
+{
+    const auto d = v.isString() ? v.toString().getDoubleValue() : (double) v;
+    return std::isfinite (d) ? d : 0.0;
+}
 
-    /** The preset name a restore of `xml` leaves: a host's first restore keeps the stored one,
+/** The preset name a restore of `xml` leaves: a host's first restore keeps the stored one,
         later ones show the file name or the unnamed text. */
-    juce::String restoredPresetName (const juce::XmlElement& xml, bool wasInitial, const juce::String& presetFileName)
-    {
-        if (wasInitial)
-            return xml.getStringAttribute (StateKeys::HostState::presetName, unnamedPresetText);
-        return presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
-    }
+juce::String restoredPresetName (const juce::XmlElement& xml, bool wasInitial, const juce::String& presetFileName)
+{
+    if (wasInitial)
+        return xml.getStringAttribute (StateKeys::HostState::presetName, unnamedPresetText);
+    return presetFileName.isNotEmpty() ? presetFileName : juce::String (unnamedPresetText);
+}
 
-    /** The browser folder a restore of `xml` leaves: the stored one if it still names a folder or
+/** The browser folder a restore of `xml` leaves: the stored one if it still names a folder or
         a file, otherwise the root. */
-    juce::String restoredBrowserFolder (const juce::XmlElement& xml, const juce::String& browserRoot)
-    {
-        const auto folder = xml.hasAttribute (StateKeys::HostState::browserFolder)
-                                ? xml.getStringAttribute (StateKeys::HostState::browserFolder)
-                                : browserRoot;
-        const auto kind = StatePaths::kindOf (folder);
-        return (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder : browserRoot;
-    }
+juce::String restoredBrowserFolder (const juce::XmlElement& xml, const juce::String& browserRoot)
+{
+    const auto folder =
+        xml.hasAttribute (StateKeys::HostState::browserFolder) ? xml.getStringAttribute (StateKeys::HostState::browserFolder) : browserRoot;
+    const auto kind = StatePaths::kindOf (folder);
+    return (kind == StatePaths::Kind::folder || kind == StatePaths::Kind::regularFile) ? folder : browserRoot;
+}
 
-    bool isRestorableState (const juce::XmlElement& xml, const juce::String& rootTag)
-    {
-        return xml.hasTagName (rootTag) && hasChildElement (xml);
-    }
+bool isRestorableState (const juce::XmlElement& xml, const juce::String& rootTag)
+{
+    return xml.hasTagName (rootTag) && hasChildElement (xml);
+}
 }
 
 // The hand-over's records, named: the processor's StateHandover holds them, and a member's type
 // from an anonymous namespace would tie the processor's class to this one file.
 namespace processor_state
 {
-    /** What a saved state holds besides the host parameters, which are read live. */
-    struct SavedState
-    {
-        juce::String presetName, browserFolder;
-        std::shared_ptr<const juce::XmlElement> tree;   // null while the tree is not valid
-    };
+/** What a saved state holds besides the host parameters, which are read live. */
+struct SavedState
+{
+    juce::String presetName, browserFolder;
+    std::shared_ptr<const juce::XmlElement> tree; // null while the tree is not valid
+};
 
-    /** A restore given on a host thread, parsed, waiting for the message thread. `expected` is
+/** A restore given on a host thread, parsed, waiting for the message thread. `expected` is
         what the state reads as once it is applied, returned to the host in the meantime. */
-    struct QueuedRestore
-    {
-        std::unique_ptr<juce::XmlElement> xml;
-        bool wasInitial = false;
-        std::shared_ptr<const SavedState> expected;
-    };
+struct QueuedRestore
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    bool wasInitial = false;
+    std::shared_ptr<const SavedState> expected;
+};
 }
 
 //==================================================================================================
@@ -121,14 +119,10 @@ namespace processor_state
     thread has applied it and refreshed the snapshot; a newer one replaces it. Both pointers are
     only copied or swapped under `lock`, so a host thread holds it for a moment and never waits
     for the message thread; the audio thread never takes it. */
-class Zelmo2AudioProcessor::StateHandover : private juce::ValueTree::Listener,
-                                            private juce::AsyncUpdater
+class Zelmo2AudioProcessor::StateHandover : private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
-    explicit StateHandover (Zelmo2AudioProcessor& p) : owner (p)
-    {
-        owner.stateRoot.addListener (this);
-    }
+    explicit StateHandover (Zelmo2AudioProcessor& p) : owner (p) { owner.stateRoot.addListener (this); }
 
     ~StateHandover() override
     {
@@ -225,10 +219,10 @@ private:
         triggerAsyncUpdate();
     }
 
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { noteTreeChange(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { noteTreeChange(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { noteTreeChange(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { noteTreeChange(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { noteTreeChange(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { noteTreeChange(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { noteTreeChange(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { noteTreeChange(); }
 
     void handleAsyncUpdate() override
     {
@@ -262,8 +256,8 @@ void Zelmo2AudioProcessor::writeStateAttributes (juce::XmlElement& xml, const ju
         xml.addChildElement (new juce::XmlElement (*tree));
 }
 
-void Zelmo2AudioProcessor::writeStateXml (juce::XmlElement& xml, bool withSamples,
-                                          const juce::String& archivePath, bool storeRootProperties)
+void Zelmo2AudioProcessor::writeStateXml (juce::XmlElement& xml, bool withSamples, const juce::String& archivePath,
+                                          bool storeRootProperties)
 {
     if (storeRootProperties && stateRoot.isValid())
     {
@@ -271,8 +265,7 @@ void Zelmo2AudioProcessor::writeStateXml (juce::XmlElement& xml, bool withSample
         stateRoot.setProperty (archivePathId, withSamples ? archivePath : juce::String(), nullptr);
     }
 
-    const auto sampPath = samplesFromArchive.load() && StatePaths::isRegularFile (archivePath) ? archivePath
-                                                                                              : juce::String();
+    const auto sampPath = samplesFromArchive.load() && StatePaths::isRegularFile (archivePath) ? archivePath : juce::String();
     const auto tree = stateRoot.isValid() ? stateRoot.createXml() : nullptr;
     writeStateAttributes (xml, presetName.toString(), browserFolder.toString(), sampPath, tree.get());
 }
@@ -411,8 +404,8 @@ void Zelmo2AudioProcessor::restoreStoredParameters (const juce::XmlElement& xml,
         setParameterValue (masterVolumeIndex, previousMasterVolume);
 }
 
-void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
-                                                bool wasInitial, bool applyParameters)
+void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName, bool wasInitial,
+                                                bool applyParameters)
 {
     // Silence first: the records and the tree change below while the engine may be running
     // (the audio thread fades the output out over a few milliseconds, then keeps it silent).

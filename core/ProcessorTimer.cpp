@@ -76,9 +76,7 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             ensureRequestPolling();
             break;
 
-        case requestPollJob:
-            pollTimerRequests();
-            break;
+        case requestPollJob: pollTimerRequests(); break;
 
         case editorSeenJob:
             if (getActiveEditor() != nullptr)
@@ -88,9 +86,7 @@ void Zelmo2AudioProcessor::timerCallback (int timerId)
             }
             break;
 
-        default:
-            stopTimer (timerId);
-            break;
+        default: stopTimer (timerId); break;
     }
 }
 

@@ -21,15 +21,36 @@ namespace
     using juce::uint32;
     using juce::uint64;
 
-    uint16 le16 (const uint8* p) { return (uint16) (p[0] | (p[1] << 8)); }
-    uint32 le32 (const uint8* p) { return (uint32) p[0] | ((uint32) p[1] << 8) | ((uint32) p[2] << 16) | ((uint32) p[3] << 24); }
-    uint64 le64 (const uint8* p) { return (uint64) le32 (p) | ((uint64) le32 (p + 4) << 32); }
-    uint16 be16 (const uint8* p) { return (uint16) ((p[0] << 8) | p[1]); }
-    uint32 be32 (const uint8* p) { return ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3]; }
+    uint16 le16 (const uint8* p)
+    {
+        return (uint16) (p[0] | (p[1] << 8));
+    }
+    uint32 le32 (const uint8* p)
+    {
+        return (uint32) p[0] | ((uint32) p[1] << 8) | ((uint32) p[2] << 16) | ((uint32) p[3] << 24);
+    }
+    uint64 le64 (const uint8* p)
+    {
+        return (uint64) le32 (p) | ((uint64) le32 (p + 4) << 32);
+    }
+    uint16 be16 (const uint8* p)
+    {
+        return (uint16) ((p[0] << 8) | p[1]);
+    }
+    uint32 be32 (const uint8* p)
+    {
+        return ((uint32) p[0] << 24) | ((uint32) p[1] << 16) | ((uint32) p[2] << 8) | (uint32) p[3];
+    }
 
-    bool is (const uint8* p, const char* fourCC) { return std::memcmp (p, fourCC, 4) == 0; }
+    bool is (const uint8* p, const char* fourCC)
+    {
+        return std::memcmp (p, fourCC, 4) == 0;
+    }
 
-    juce::Result refuse (const char* why) { return juce::Result::fail (why); }
+    juce::Result refuse (const char* why)
+    {
+        return juce::Result::fail (why);
+    }
 
     /** Reads of the source at given offsets, each checked against its real length. */
     struct Bytes
@@ -100,19 +121,19 @@ namespace
     {
         juce::MemoryOutputStream out;
 
-        void tag (const char* fourCC)   { out.write (fourCC, 4); }
-        void le16 (uint32 v)            { out.writeShort ((short) (uint16) v); }
-        void le32 (uint32 v)            { out.writeInt ((int) v); }
-        void le64 (uint64 v)            { out.writeInt64 ((juce::int64) v); }
-        void be16 (uint32 v)            { out.writeShortBigEndian ((short) (uint16) v); }
-        void be32 (uint32 v)            { out.writeIntBigEndian ((int) v); }
-        juce::MemoryBlock take()        { return out.getMemoryBlock(); }
+        void tag (const char* fourCC) { out.write (fourCC, 4); }
+        void le16 (uint32 v) { out.writeShort ((short) (uint16) v); }
+        void le32 (uint32 v) { out.writeInt ((int) v); }
+        void le64 (uint64 v) { out.writeInt64 ((juce::int64) v); }
+        void be16 (uint32 v) { out.writeShortBigEndian ((short) (uint16) v); }
+        void be32 (uint32 v) { out.writeIntBigEndian ((int) v); }
+        juce::MemoryBlock take() { return out.getMemoryBlock(); }
     };
 
     //==============================================================================================
     // WAV (RIFF and RF64)
-    const uint8 pcmGuid[16]       = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
-    const uint8 floatGuid[16]     = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    const uint8 pcmGuid[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    const uint8 floatGuid[16] = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
     const uint8 ambisonicGuid[16] = { 1, 0, 0, 0, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0, 0, 0 };
 
     juce::Result examineWav (Bytes& b, Layout& layout)
@@ -150,58 +171,60 @@ namespace
         int64 dataStart = 0;
         uint64 dataLength = 0;
 
-        const auto walked = walkChunks (b, pos, end, [&] (const uint8* chunk)
-        {
-            const uint64 length = le32 (chunk + 4);
-            return rf64 && is (chunk, "data") && length == 0xffffffffu ? ds64DataLength : length;
-        },
-        [&] (const uint8* chunk, int64 body, int64 length)
-        {
-            if (is (chunk, "fmt "))
+        const auto walked = walkChunks (
+            b, pos, end,
+            [&] (const uint8* chunk)
             {
-                if (haveFormat)
-                    return refuse ("two format chunks");
-                if (length < 16)
-                    return refuse ("a format chunk too short to hold the format");
-
-                uint8 f[40] = {};
-                if (! b.readAt (body, f, (int) juce::jmin ((int64) 40, length)))
-                    return refuse ("a chunk runs past the end of the file");
-
-                haveFormat = true;
-                const auto tag = le16 (f);
-                channels = le16 (f + 2);
-                rate = le32 (f + 4);
-                bits = le16 (f + 14);
-
-                if (tag == 3)
+                const uint64 length = le32 (chunk + 4);
+                return rf64 && is (chunk, "data") && length == 0xffffffffu ? ds64DataLength : length;
+            },
+            [&] (const uint8* chunk, int64 body, int64 length)
+            {
+                if (is (chunk, "fmt "))
                 {
-                    isFloat = true;
-                }
-                else if (tag == 0xfffe)
-                {
-                    if (length < 40)
-                        return refuse ("an extensible format chunk too short to hold its sub-format");
-                    if (std::memcmp (f + 24, floatGuid, 16) == 0)
+                    if (haveFormat)
+                        return refuse ("two format chunks");
+                    if (length < 16)
+                        return refuse ("a format chunk too short to hold the format");
+
+                    uint8 f[40] = {};
+                    if (! b.readAt (body, f, (int) juce::jmin ((int64) 40, length)))
+                        return refuse ("a chunk runs past the end of the file");
+
+                    haveFormat = true;
+                    const auto tag = le16 (f);
+                    channels = le16 (f + 2);
+                    rate = le32 (f + 4);
+                    bits = le16 (f + 14);
+
+                    if (tag == 3)
+                    {
                         isFloat = true;
-                    else if (std::memcmp (f + 24, pcmGuid, 16) != 0 && std::memcmp (f + 24, ambisonicGuid, 16) != 0)
+                    }
+                    else if (tag == 0xfffe)
+                    {
+                        if (length < 40)
+                            return refuse ("an extensible format chunk too short to hold its sub-format");
+                        if (std::memcmp (f + 24, floatGuid, 16) == 0)
+                            isFloat = true;
+                        else if (std::memcmp (f + 24, pcmGuid, 16) != 0 && std::memcmp (f + 24, ambisonicGuid, 16) != 0)
+                            return refuse ("an encoding the plug-in does not decode");
+                    }
+                    else if (tag != 1)
+                    {
                         return refuse ("an encoding the plug-in does not decode");
+                    }
                 }
-                else if (tag != 1)
+                else if (is (chunk, "data"))
                 {
-                    return refuse ("an encoding the plug-in does not decode");
+                    if (haveData)
+                        return refuse ("two data chunks");
+                    haveData = true;
+                    dataStart = body;
+                    dataLength = (uint64) length;
                 }
-            }
-            else if (is (chunk, "data"))
-            {
-                if (haveData)
-                    return refuse ("two data chunks");
-                haveData = true;
-                dataStart = body;
-                dataLength = (uint64) length;
-            }
-            return juce::Result::ok();
-        });
+                return juce::Result::ok();
+            });
         if (walked.failed())
             return walked;
 
@@ -226,7 +249,7 @@ namespace
         {
             h.tag ("ds64");
             h.le32 (28);
-            h.le64 (36 + 36 + audioBytes);   // the RIFF size: "WAVE", ds64, fmt and data
+            h.le64 (36 + 36 + audioBytes); // the RIFF size: "WAVE", ds64, fmt and data
             h.le64 (audioBytes);
             h.le64 (frames);
             h.le32 (0);
@@ -281,58 +304,59 @@ namespace
         int64 soundStart = 0, soundLength = 0;
         int64 pos = 12;
 
-        const auto walked = walkChunks (b, pos, end, [] (const uint8* chunk) { return (uint64) be32 (chunk + 4); },
-                                        [&] (const uint8* chunk, int64 body, int64 length)
-        {
-            if (is (chunk, "COMM"))
+        const auto walked = walkChunks (
+            b, pos, end, [] (const uint8* chunk) { return (uint64) be32 (chunk + 4); },
+            [&] (const uint8* chunk, int64 body, int64 length)
             {
-                if (haveCommon)
-                    return refuse ("two common chunks");
-                if (length < 18)
-                    return refuse ("a common chunk too short to hold the format");
-
-                uint8 c[22] = {};
-                const auto withType = length > 18;   // as the reader decides it, AIFF or AIFF-C
-                if (withType && length < 22)
-                    return refuse ("a common chunk too short to hold its compression type");
-                if (! b.readAt (body, c, withType ? 22 : 18))
-                    return refuse ("a chunk runs past the end of the file");
-
-                haveCommon = true;
-                channels = be16 (c);
-                frames = be32 (c + 2);
-                bits = be16 (c + 6);
-                std::memcpy (rateBytes, c + 8, 10);
-                rate = aiffRate (c + 8);
-
-                if (withType)
+                if (is (chunk, "COMM"))
                 {
-                    if (is (c + 18, "sowt"))
-                        littleEndian = true;
-                    else if (is (c + 18, "fl32") || is (c + 18, "FL32"))
-                        isFloat = true;
-                    else if (! is (c + 18, "NONE") && ! is (c + 18, "twos"))
-                        return refuse ("an encoding the plug-in does not decode");
+                    if (haveCommon)
+                        return refuse ("two common chunks");
+                    if (length < 18)
+                        return refuse ("a common chunk too short to hold the format");
+
+                    uint8 c[22] = {};
+                    const auto withType = length > 18; // as the reader decides it, AIFF or AIFF-C
+                    if (withType && length < 22)
+                        return refuse ("a common chunk too short to hold its compression type");
+                    if (! b.readAt (body, c, withType ? 22 : 18))
+                        return refuse ("a chunk runs past the end of the file");
+
+                    haveCommon = true;
+                    channels = be16 (c);
+                    frames = be32 (c + 2);
+                    bits = be16 (c + 6);
+                    std::memcpy (rateBytes, c + 8, 10);
+                    rate = aiffRate (c + 8);
+
+                    if (withType)
+                    {
+                        if (is (c + 18, "sowt"))
+                            littleEndian = true;
+                        else if (is (c + 18, "fl32") || is (c + 18, "FL32"))
+                            isFloat = true;
+                        else if (! is (c + 18, "NONE") && ! is (c + 18, "twos"))
+                            return refuse ("an encoding the plug-in does not decode");
+                    }
                 }
-            }
-            else if (is (chunk, "SSND"))
-            {
-                if (haveSound)
-                    return refuse ("two sound chunks");
-                uint8 sound[8];
-                if (length < 8 || ! b.readAt (body, sound, 8))
-                    return refuse ("a sound chunk too short to hold its offset");
+                else if (is (chunk, "SSND"))
+                {
+                    if (haveSound)
+                        return refuse ("two sound chunks");
+                    uint8 sound[8];
+                    if (length < 8 || ! b.readAt (body, sound, 8))
+                        return refuse ("a sound chunk too short to hold its offset");
 
-                const auto offset = (int64) be32 (sound);
-                if (offset > length - 8)
-                    return refuse ("a sound chunk whose audio starts past its end");
+                    const auto offset = (int64) be32 (sound);
+                    if (offset > length - 8)
+                        return refuse ("a sound chunk whose audio starts past its end");
 
-                haveSound = true;
-                soundStart = body + 8 + offset;
-                soundLength = length - 8 - offset;
-            }
-            return juce::Result::ok();
-        });
+                    haveSound = true;
+                    soundStart = body + 8 + offset;
+                    soundLength = length - 8 - offset;
+                }
+                return juce::Result::ok();
+            });
         if (walked.failed())
             return walked;
 
@@ -361,7 +385,7 @@ namespace
         h.be16 ((uint32) bits);
         h.out.write (rateBytes, 10);
         h.tag (isFloat ? "fl32" : (littleEndian ? "sowt" : "NONE"));
-        h.be16 (0);   // an empty name, padded to an even length
+        h.be16 (0); // an empty name, padded to an even length
         h.tag ("SSND");
         h.be32 ((uint32) (8 + audioBytes));
         h.be32 (0);
@@ -488,12 +512,12 @@ namespace
         {
             uint8 h[27];
             if (! b.readAt (pos, h, 27))
-                break;   // trailing bytes after the last page
+                break; // trailing bytes after the last page
             if (! is (h, "OggS"))
             {
                 if (page == 0)
                     return refuse ("not a sample file the plug-in reads");
-                break;   // the reader never sees what follows the last whole page
+                break; // the reader never sees what follows the last whole page
             }
 
             if (h[4] != 0)
@@ -502,7 +526,7 @@ namespace
             uint8 lacing[255];
             const int segments = h[26];
             if (! b.readAt (pos + 27, lacing, segments))
-                break;   // a page cut off by the end of the file
+                break; // a page cut off by the end of the file
 
             int64 bodyLength = 0;
             int ended = 0;
@@ -514,7 +538,7 @@ namespace
 
             const auto bodyStart = pos + 27 + segments;
             if (bodyLength > b.size - bodyStart)
-                break;   // a page cut off by the end of the file
+                break; // a page cut off by the end of the file
 
             const auto pageSerial = le32 (h + 14);
             const bool firstOfStream = (h[5] & 0x02) != 0;
@@ -524,8 +548,8 @@ namespace
             {
                 // One logical stream that opens with the Vorbis identification header alone.
                 uint8 id[30];
-                if (! firstOfStream || ended != 1 || lacing[0] < 30 || ! b.readAt (bodyStart, id, 30)
-                     || id[0] != 1 || std::memcmp (id + 1, "vorbis", 6) != 0 || le32 (id + 7) != 0 || (id[29] & 1) == 0)
+                if (! firstOfStream || ended != 1 || lacing[0] < 30 || ! b.readAt (bodyStart, id, 30) || id[0] != 1
+                    || std::memcmp (id + 1, "vorbis", 6) != 0 || le32 (id + 7) != 0 || (id[29] & 1) == 0)
                     return refuse ("not a Vorbis stream");
 
                 serial = pageSerial;
@@ -587,14 +611,12 @@ namespace
     {
     public:
         GuardedStream (std::unique_ptr<juce::InputStream> s, const Layout& layout)
-            : source (std::move (s)), header (layout.header), bodyStart (layout.bodyStart),
-              bodyLength (layout.bodyLength)
-        {
-        }
+            : source (std::move (s)), header (layout.header), bodyStart (layout.bodyStart), bodyLength (layout.bodyLength)
+        {}
 
-        juce::int64 getTotalLength() override   { return (int64) header.getSize() + bodyLength; }
-        bool isExhausted() override             { return position >= getTotalLength(); }
-        juce::int64 getPosition() override      { return position; }
+        juce::int64 getTotalLength() override { return (int64) header.getSize() + bodyLength; }
+        bool isExhausted() override { return position >= getTotalLength(); }
+        juce::int64 getPosition() override { return position; }
 
         bool setPosition (juce::int64 newPosition) override
         {
@@ -655,14 +677,13 @@ namespace
                 *bytes = (size_t) juce::jmax (0, got);
                 if (got > 0)
                     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-                return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
-                                        : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+                return in.isExhausted() ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_ABORT;
             }
 
             static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
             {
-                return static_cast<juce::InputStream*> (data)->setPosition ((juce::int64) offset)
-                           ? FLAC__STREAM_DECODER_SEEK_STATUS_OK : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+                return static_cast<juce::InputStream*> (data)->setPosition ((juce::int64) offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                                                                  : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
             }
 
             static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
@@ -677,10 +698,7 @@ namespace
                 return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
             }
 
-            static FLAC__bool eof (const FLAC__StreamDecoder*, void* data)
-            {
-                return static_cast<juce::InputStream*> (data)->isExhausted();
-            }
+            static FLAC__bool eof (const FLAC__StreamDecoder*, void* data) { return static_cast<juce::InputStream*> (data)->isExhausted(); }
 
             static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
             {
@@ -690,14 +708,14 @@ namespace
             static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
         };
 
-        std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)>
-            decoder (FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete);
+        std::unique_ptr<FLAC__StreamDecoder, decltype (&FLAC__stream_decoder_delete)> decoder (FLAC__stream_decoder_new(),
+                                                                                               &FLAC__stream_decoder_delete);
         if (decoder == nullptr || ! input.setPosition (0))
             return false;
 
-        if (FLAC__stream_decoder_init_stream (decoder.get(), Callbacks::read, Callbacks::seek, Callbacks::tell,
-                                              Callbacks::length, Callbacks::eof, Callbacks::write, nullptr,
-                                              Callbacks::error, &input) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        if (FLAC__stream_decoder_init_stream (decoder.get(), Callbacks::read, Callbacks::seek, Callbacks::tell, Callbacks::length,
+                                              Callbacks::eof, Callbacks::write, nullptr, Callbacks::error, &input)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return false;
 
         bool complete = false;
@@ -716,10 +734,10 @@ namespace
     {
         switch (c)
         {
-            case Container::wav:  return std::make_unique<juce::WavAudioFormat>();
+            case Container::wav: return std::make_unique<juce::WavAudioFormat>();
             case Container::aiff: return std::make_unique<juce::AiffAudioFormat>();
             case Container::flac: return std::make_unique<juce::FlacAudioFormat>();
-            case Container::ogg:  return std::make_unique<juce::OggVorbisAudioFormat>();
+            case Container::ogg: return std::make_unique<juce::OggVorbisAudioFormat>();
         }
         return {};
     }
@@ -753,8 +771,8 @@ namespace
 {
     /** Opens `source`; with `named`, only as the format that the file's extension names (as
         JUCE's format manager picks readers for files). */
-    std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> source, bool wholeStream,
-                                                   juce::Result* result, const juce::File* named)
+    std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> source, bool wholeStream, juce::Result* result,
+                                                   const juce::File* named)
     {
         juce::Result ignored = juce::Result::ok();
         auto& outcome = result != nullptr ? *result : ignored;
@@ -794,11 +812,10 @@ namespace
             outcome = refuse ("the format's reader does not open it");
             return {};
         }
-        stream.release();   // the reader owns it now
+        stream.release(); // the reader owns it now
 
-        if ((int) reader->numChannels != layout.numChannels || reader->sampleRate != layout.sampleRate
-             || reader->lengthInSamples < 0 || reader->lengthInSamples > layout.maxFrames
-             || (layout.framesExact && reader->lengthInSamples != layout.maxFrames))
+        if ((int) reader->numChannels != layout.numChannels || reader->sampleRate != layout.sampleRate || reader->lengthInSamples < 0
+            || reader->lengthInSamples > layout.maxFrames || (layout.framesExact && reader->lengthInSamples != layout.maxFrames))
         {
             outcome = refuse ("the reader disagrees with the file's structure");
             return {};
@@ -808,8 +825,7 @@ namespace
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> source, bool wholeStream,
-                                                     juce::Result* result)
+std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> source, bool wholeStream, juce::Result* result)
 {
     return open (std::move (source), wholeStream, result, nullptr);
 }

@@ -26,44 +26,49 @@
     browser shows a longer file as too long, the import refuses it before it allocates). */
 namespace SampleFileGuard
 {
-    constexpr int maxChannels = 8;
-    constexpr double minSampleRate = 1000.0;
-    constexpr double maxSampleRate = 768000.0;
+constexpr int maxChannels = 8;
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 768000.0;
 
-    enum class Container { wav, aiff, flac, ogg };
+enum class Container
+{
+    wav,
+    aiff,
+    flac,
+    ogg
+};
 
-    /** What the examination found, and what the reader is shown. */
-    struct Layout
-    {
-        Container container = Container::wav;
-        int numChannels = 0;
-        double sampleRate = 0.0;
-        /** The most frames the reader may report: the audio's own frame count for WAV and AIFF,
+/** What the examination found, and what the reader is shown. */
+struct Layout
+{
+    Container container = Container::wav;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    /** The most frames the reader may report: the audio's own frame count for WAV and AIFF,
             an upper bound from the stream's structure for FLAC and Ogg. */
-        juce::int64 maxFrames = 0;
-        /** Whether the reader must report exactly `maxFrames`. */
-        bool framesExact = false;
+    juce::int64 maxFrames = 0;
+    /** Whether the reader must report exactly `maxFrames`. */
+    bool framesExact = false;
 
-        /** The header the reader parses in place of the file's own (empty: the file as it is),
+    /** The header the reader parses in place of the file's own (empty: the file as it is),
             then `bodyLength` bytes of the file from `bodyStart`. */
-        juce::MemoryBlock header;
-        juce::int64 bodyStart = 0;
-        juce::int64 bodyLength = 0;
-    };
+    juce::MemoryBlock header;
+    juce::int64 bodyStart = 0;
+    juce::int64 bodyLength = 0;
+};
 
-    /** Examines the whole of `source` (from position 0 to its total length); the result says why
+/** Examines the whole of `source` (from position 0 to its total length); the result says why
         a file is refused. The stream's position is left anywhere. */
-    juce::Result examine (juce::InputStream& source, Layout& layout);
+juce::Result examine (juce::InputStream& source, Layout& layout);
 
-    /** JUCE's reader for `source` when the examination accepts it and the reader agrees with
+/** JUCE's reader for `source` when the examination accepts it and the reader agrees with
         it, otherwise null (with the reason in `result` when given). With `wholeStream`, a FLAC
         stream must also hold the last frame its header announces (the reader pads a cut-off
         stream with silence without telling); that costs a few frame reads, so header-only uses
         (the browser's info, a drop's length check) leave it out. */
-    std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> source,
-                                                         bool wholeStream, juce::Result* result = nullptr);
+std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> source, bool wholeStream,
+                                                     juce::Result* result = nullptr);
 
-    /** The same for a file: only a regular file is opened (never a FIFO or a device). */
-    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, bool wholeStream,
-                                                         juce::Result* result = nullptr);
+/** The same for a file: only a regular file is opened (never a FIFO or a device). */
+std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, bool wholeStream, juce::Result* result = nullptr);
 }

@@ -10,8 +10,7 @@
 class SampleSlot
 {
 public:
-    explicit SampleSlot (int numSamples)
-        : length (juce::jmax (0, numSamples))
+    explicit SampleSlot (int numSamples) : length (juce::jmax (0, numSamples))
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -25,10 +24,7 @@ public:
     float* getChannel (int c) noexcept { return channels[c & 1]; }
     const float* getChannel (int c) const noexcept { return channels[c & 1]; }
 
-    juce::dsp::AudioBlock<float> view() noexcept
-    {
-        return juce::dsp::AudioBlock<float> (channels, 2, (size_t) length);
-    }
+    juce::dsp::AudioBlock<float> view() noexcept { return juce::dsp::AudioBlock<float> (channels, 2, (size_t) length); }
 
 private:
     int length;

@@ -111,7 +111,7 @@ bool Zelmo2AudioProcessor::hostWantsBeatAlignedStart (juce::PluginHostType::Host
 {
     const auto t = (int) type;
     return t == (int) juce::PluginHostType::AppleLogic
-        || (t >= (int) juce::PluginHostType::SteinbergCubase4 && t <= (int) juce::PluginHostType::SteinbergTestHost);
+           || (t >= (int) juce::PluginHostType::SteinbergCubase4 && t <= (int) juce::PluginHostType::SteinbergTestHost);
 }
 
 float Zelmo2AudioProcessor::filePreviewVolume() const noexcept
@@ -307,8 +307,8 @@ void Zelmo2AudioProcessor::takePendingPreviewFile() noexcept
 
 Zelmo2AudioProcessor::SlicePreviewRequest Zelmo2AudioProcessor::makeSlicePreview (int slot, int n, float startFraction, float endFraction)
 {
-    if (! juce::isPositiveAndBelow (slot, numSampleSlots) || n < 64
-        || ! std::isfinite (startFraction) || ! std::isfinite (endFraction) || ! (endFraction > startFraction))
+    if (! juce::isPositiveAndBelow (slot, numSampleSlots) || n < 64 || ! std::isfinite (startFraction) || ! std::isfinite (endFraction)
+        || ! (endFraction > startFraction))
         return {};
 
     const auto start = juce::jlimit (0.0f, 1.0f, startFraction);
@@ -331,9 +331,8 @@ void Zelmo2AudioProcessor::previewSlice (int slot, float startFraction, float en
         return;
 
     // Packed: 4 bits slot + 1, 30 bits position, 30 bits count.
-    const auto packed = ((uint64_t) (r.slot + 1) << 60)
-                      | ((uint64_t) (r.position & 0x3fffffff) << 30)
-                      | (uint64_t) (r.remaining & 0x3fffffff);
+    const auto packed =
+        ((uint64_t) (r.slot + 1) << 60) | ((uint64_t) (r.position & 0x3fffffff) << 30) | (uint64_t) (r.remaining & 0x3fffffff);
     slicePreviewRequest.store (packed);
 }
 

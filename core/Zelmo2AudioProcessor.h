@@ -39,9 +39,7 @@
 
 class PluginSettingState;
 
-class Zelmo2AudioProcessor : public juce::AudioProcessor,
-                             public ZvParamBase,
-                             public ModelOwner
+class Zelmo2AudioProcessor : public juce::AudioProcessor, public ZvParamBase, public ModelOwner
 {
 public:
     static constexpr int numSampleSlots = 8;
@@ -124,8 +122,7 @@ public:
     /** Fills `xml` (tag "ZELMO2FREE") with the version, preset name, browser folder, the archive
         path when the samples travel with it, the 95 parameters and the state tree. With
         `storeRootProperties` the root's "V_a" and "V_b" are written first. */
-    void writeStateXml (juce::XmlElement& xml, bool withSamples, const juce::String& archivePath,
-                        bool storeRootProperties);
+    void writeStateXml (juce::XmlElement& xml, bool withSamples, const juce::String& archivePath, bool storeRootProperties);
     std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive);
     /** Restores parameters and state tree from a stored element (null restores nothing but still
         mutes, fades in again and reloads the samples). Message thread, or a thread that holds the
@@ -139,8 +136,8 @@ public:
     /** Restores a preset read from the archive `archive` (message thread): when the state says
         it carries samples and the archive holds sample entries, the archive itself is where they
         are read from, whatever "V_b" names; otherwise the samples come from their files. */
-    void restorePresetFromArchive (const juce::XmlElement& xml, const juce::String& presetFileName,
-                                   const juce::File& archive, bool archiveHasSamples);
+    void restorePresetFromArchive (const juce::XmlElement& xml, const juce::String& presetFileName, const juce::File& archive,
+                                   bool archiveHasSamples);
 
     /** Applies the restore a host thread left for the message thread, if one waits, then brings
         the saved-state snapshot up to date with the tree (message thread). */
@@ -152,8 +149,8 @@ public:
     std::atomic<bool> restoreQueued { false };
 
     /** Listeners told of every restore that replaced the tree (message thread). */
-    void addRestoreListener (StateRestoreListener* l)     { restoreListeners.addIfNotAlreadyThere (l); }
-    void removeRestoreListener (StateRestoreListener* l)  { restoreListeners.removeFirstMatchingValue (l); }
+    void addRestoreListener (StateRestoreListener* l) { restoreListeners.addIfNotAlreadyThere (l); }
+    void removeRestoreListener (StateRestoreListener* l) { restoreListeners.removeFirstMatchingValue (l); }
 
 private:
     std::unique_ptr<PluginSettingState> settings;
@@ -161,22 +158,19 @@ private:
     // The host state entries never touch the tree: they read a snapshot of it that the message
     // thread keeps current, and leave a restore for the message thread (ProcessorState.cpp).
     class StateHandover;
-    std::shared_ptr<StateHandover> stateHandover;   // shared: its type is complete in one file only
+    std::shared_ptr<StateHandover> stateHandover; // shared: its type is complete in one file only
     void attachStateHandover();
 
-    void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName,
-                              bool wasInitial, bool applyParameters);
+    void restoreStateFromXml (const juce::XmlElement* xml, const juce::String& presetFileName, bool wasInitial, bool applyParameters);
     void restoreStoredParameters (const juce::XmlElement& xml, bool wasInitial);
     juce::Array<StateRestoreListener*> restoreListeners;
     /** The archive a preset restore in progress was read from (empty for other restores). */
     juce::File restoringArchive;
     bool restoringArchiveHasSamples = false;
-    void writeStateAttributes (juce::XmlElement& xml, const juce::String& savedPresetName,
-                               const juce::String& savedBrowserFolder, const juce::String& sampPath,
-                               const juce::XmlElement* tree) const;
+    void writeStateAttributes (juce::XmlElement& xml, const juce::String& savedPresetName, const juce::String& savedBrowserFolder,
+                               const juce::String& sampPath, const juce::XmlElement* tree) const;
 
 public:
-
     //==============================================================================================
     // Sample import
     bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& destination);
@@ -196,7 +190,6 @@ public:
     /** Whether a reload asked for or started has not been installed yet. */
     bool isSampleReloadPending() const;
     bool copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate);
-
 
     //==============================================================================================
     // Sample import: helpers and state (message thread, unless noted)
@@ -228,7 +221,7 @@ public:
 
 private:
     class SampleReloader;
-    std::shared_ptr<SampleReloader> sampleReloader;   // shared: its type is complete in one file only
+    std::shared_ptr<SampleReloader> sampleReloader; // shared: its type is complete in one file only
     void createSampleReloader();
     void destroySampleReloader();
     bool startSampleReload (double rate, int waitMs);
@@ -311,7 +304,7 @@ public:
     juce::File presetArchive;
     juce::Value modRefreshValue;
     juce::Value modSourceValue;
-    const juce::StringArray modSourceNames { "ts1", "ts2", "ts3", "ts4", "lfo1", "lfo2", "2dlfox1",
+    const juce::StringArray modSourceNames { "ts1",     "ts2",     "ts3",     "ts4",  "lfo1", "lfo2", "2dlfox1",
                                              "2dlfoy1", "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
     const std::array<int, 4> stepSourceEnabled { 0, 0, 1, 1 };
 
@@ -335,17 +328,17 @@ public:
     /** The timer jobs (ProcessorTimer.cpp) by timer id; the destructor stops ids 0 to lastTimerJob. */
     enum TimerJob
     {
-        reloadAfterRestoreJob = 2,  // after a restore: the units' samples, then every pattern's step data
-        modulationPollJob = 4,      // repeats: flips the modulation refresh value when the sources changed
-        modulationStartJob = 5,     // 2 s after construction: the first flip, then the poll
-        gridCopiedJob = 6,          // tells the editor a grid pattern was copied
-        publishSlotsJob = 7,        // publishes rebuilt slot views to the engines
-        publishFallbackJob = 8,     // the same after a reload, unless job 7 has run
-        patternSwitchJob = 9,       // the step pattern switch
-        holdEndJob = 10,            // the end of the start-up or restore hold
-        stateReadyJob = 11,         // hands the editor its tree and starts the request poll
-        requestPollJob = 12,        // repeats: requests from other threads (requestPollIntervalMs)
-        editorSeenJob = 13,         // repeats until an editor exists
+        reloadAfterRestoreJob = 2, // after a restore: the units' samples, then every pattern's step data
+        modulationPollJob = 4,     // repeats: flips the modulation refresh value when the sources changed
+        modulationStartJob = 5,    // 2 s after construction: the first flip, then the poll
+        gridCopiedJob = 6,         // tells the editor a grid pattern was copied
+        publishSlotsJob = 7,       // publishes rebuilt slot views to the engines
+        publishFallbackJob = 8,    // the same after a reload, unless job 7 has run
+        patternSwitchJob = 9,      // the step pattern switch
+        holdEndJob = 10,           // the end of the start-up or restore hold
+        stateReadyJob = 11,        // hands the editor its tree and starts the request poll
+        requestPollJob = 12,       // repeats: requests from other threads (requestPollIntervalMs)
+        editorSeenJob = 13,        // repeats until an editor exists
         lastTimerJob = editorSeenJob
     };
 
@@ -422,7 +415,7 @@ private:
     // Region preview: the request travels as one packed atomic, so slot, position and count are
     // always taken together. The audio thread plays from its own copy.
     std::atomic<uint64_t> slicePreviewRequest { 0 };
-    SlicePreviewRequest slicePreview;   // audio thread
+    SlicePreviewRequest slicePreview; // audio thread
 
     moodycamel::ReaderWriterQueue<int> previewNoteQueue { 128 };
     juce::MidiBuffer engineMidi; // reused every block, capacity reserved at prepare
@@ -437,7 +430,7 @@ private:
     // plain flags are only touched by the audio thread (and by prepare).
     std::atomic<bool> outputFadeInRequested { false };
     SilenceRamp silenceRamp;
-    bool fadeInPending = false;        // a requested fade-in waits for the silence
+    bool fadeInPending = false; // a requested fade-in waits for the silence
     bool voicesStoppedForSilence = false;
 
     /** Steps the silence ramp for a block; true when the block is to be silent (the ramp has

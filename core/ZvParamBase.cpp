@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-ZvParamBase::ZvParamBase (juce::AudioProcessor& owner)
-    : treeState (owner, &undoManager, "ZELMO2", createParameterLayout())
+ZvParamBase::ZvParamBase (juce::AudioProcessor& owner) : treeState (owner, &undoManager, "ZELMO2", createParameterLayout())
 {
     for (int i = 0; i < ParameterTable::numParameters; ++i)
     {
@@ -25,8 +24,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZvParamBase::createParameter
     for (int i = 0; i < ParameterTable::numParameters; ++i)
     {
         const auto index = (size_t) i;
-        const auto automatable = std::find (parameterTable.nonAutomatableIndices.begin(),
-                                            parameterTable.nonAutomatableIndices.end(), i)
+        const auto automatable = std::find (parameterTable.nonAutomatableIndices.begin(), parameterTable.nonAutomatableIndices.end(), i)
                                  == parameterTable.nonAutomatableIndices.end();
 
         auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
@@ -39,11 +37,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZvParamBase::createParameter
                               .withLabel (parameterTable.parameterLabels[index]);
 
         group->addChild (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
-            juce::ParameterID { parameterTable.parameterIds[index], 1 },
-            parameterTable.parameterNames[index],
-            parameterTable.ranges[index],
-            parameterTable.defaultValues[index],
-            attributes));
+            juce::ParameterID { parameterTable.parameterIds[index], 1 }, parameterTable.parameterNames[index], parameterTable.ranges[index],
+            parameterTable.defaultValues[index], attributes));
     }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

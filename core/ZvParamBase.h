@@ -8,9 +8,7 @@
 /** Owns the host parameters and the state objects of the plug-in: the parameter table, the
     tree state that publishes the 95 parameters, its undo manager and the state tree root.
     Gives the rest of the system access to the parameters by table index. */
-class ZvParamBase : public juce::MultiTimer,
-                    public juce::AudioProcessorValueTreeState::Listener,
-                    public juce::ValueTree::Listener
+class ZvParamBase : public juce::MultiTimer, public juce::AudioProcessorValueTreeState::Listener, public juce::ValueTree::Listener
 {
 public:
     explicit ZvParamBase (juce::AudioProcessor& owner);

@@ -22,7 +22,8 @@ void ClipperFx::setParameters (float mix, float toneValue, float drive, int type
 
     stages.get<0>().setGainDecibels (12.0f * drive);
     stages.get<1>().setType (type);
-    mixer.setWetMixProportion (wetShare (mix, [] (float m) { return juce::jlimit (0.0f, 1.0f, std::pow (juce::jlimit (0.0f, 1.0f, m), 1.5f)); }));
+    mixer.setWetMixProportion (
+        wetShare (mix, [] (float m) { return juce::jlimit (0.0f, 1.0f, std::pow (juce::jlimit (0.0f, 1.0f, m), 1.5f)); }));
 }
 
 void ClipperFx::prepare (const juce::dsp::ProcessSpec& newSpec)

@@ -27,11 +27,11 @@ public:
     /** Storage for the mixer's dry copy, lent by the owner after prepare. */
     void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
 
-    float getToneCutoff() const noexcept        { return stages.get<2>().getCutoffFrequency(); }
-    float getToneUpperBound() const noexcept    { return toneRange[1]; }
-    float getWetProportion() const noexcept     { return mixer.getMix(); }
-    float getDryDelay() const noexcept          { return mixer.getDryDelay(); }
-    const ZvClip& getClip() const noexcept      { return stages.get<1>(); }
+    float getToneCutoff() const noexcept { return stages.get<2>().getCutoffFrequency(); }
+    float getToneUpperBound() const noexcept { return toneRange[1]; }
+    float getWetProportion() const noexcept { return mixer.getMix(); }
+    float getDryDelay() const noexcept { return mixer.getDryDelay(); }
+    const ZvClip& getClip() const noexcept { return stages.get<1>(); }
 
 private:
     void updateToneCutoff (float value) noexcept;

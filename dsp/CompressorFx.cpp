@@ -4,62 +4,65 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
 #endif
 
 namespace
 {
-    float padeExp (float x) noexcept { return juce::dsp::FastMathApproximations::exp (x); }
+float padeExp (float x) noexcept
+{
+    return juce::dsp::FastMathApproximations::exp (x);
+}
 }
 
 namespace compressor_fx
 {
-    /** detector[i] = the largest magnitude of the channels at sample i, where a NaN counts as
+/** detector[i] = the largest magnitude of the channels at sample i, where a NaN counts as
         nothing (jmax keeps its first operand then); returns the largest of them. */
-    static float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
+static float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
+{
+    const size_t numChannels = block.getNumChannels();
+    size_t done = 0;
+    float peak = 0.0f;
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    if (numChannels == 2)
     {
-        const size_t numChannels = block.getNumChannels();
-        size_t done = 0;
-        float peak = 0.0f;
-
-       #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
-        if (numChannels == 2)
+        // jmax (jmax (0, |l|), |r|) four at a time: maxps (a, b) gives b where a is a NaN, as
+        // jmax (b, a) does. No detector value is a NaN or -0, so the lanes' maxima fold in
+        // any order.
+        const auto* l = block.getChannelPointer (0);
+        const auto* r = block.getChannelPointer (1);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto zero = _mm_setzero_ps();
+        auto peaks = zero;
+        for (; done + 4 <= n; done += 4)
         {
-            // jmax (jmax (0, |l|), |r|) four at a time: maxps (a, b) gives b where a is a NaN, as
-            // jmax (b, a) does. No detector value is a NaN or -0, so the lanes' maxima fold in
-            // any order.
-            const auto* l = block.getChannelPointer (0);
-            const auto* r = block.getChannelPointer (1);
-            const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const auto zero = _mm_setzero_ps();
-            auto peaks = zero;
-            for (; done + 4 <= n; done += 4)
-            {
-                const auto left = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (l + done), magnitude), zero);
-                const auto d = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (r + done), magnitude), left);
-                _mm_storeu_ps (detector + done, d);
-                peaks = _mm_max_ps (peaks, d);
-            }
-            peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
-            peaks = _mm_max_ss (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
-            peak = _mm_cvtss_f32 (peaks);
+            const auto left = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (l + done), magnitude), zero);
+            const auto d = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (r + done), magnitude), left);
+            _mm_storeu_ps (detector + done, d);
+            peaks = _mm_max_ps (peaks, d);
         }
-       #endif
-
-        std::fill (detector + done, detector + n, 0.0f);
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            const auto* x = block.getChannelPointer (c);
-            for (size_t i = done; i < n; ++i)
-                detector[i] = juce::jmax (detector[i], std::abs (x[i]));
-        }
-
-        for (size_t i = done; i < n; ++i)
-            peak = juce::jmax (peak, detector[i]);
-
-        return peak;
+        peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
+        peaks = _mm_max_ss (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
+        peak = _mm_cvtss_f32 (peaks);
     }
+#endif
+
+    std::fill (detector + done, detector + n, 0.0f);
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        const auto* x = block.getChannelPointer (c);
+        for (size_t i = done; i < n; ++i)
+            detector[i] = juce::jmax (detector[i], std::abs (x[i]));
+    }
+
+    for (size_t i = done; i < n; ++i)
+        peak = juce::jmax (peak, detector[i]);
+
+    return peak;
+}
 }
 
 //==============================================================================
@@ -192,14 +195,15 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
     const float fastRelease = fastReleaseCoefficient;
     float env = envelope;
     float envelopePeak = 0.0f;
-    forEachSampleUnrolled (n, [&] (size_t i)
-    {
-        const float d = detector[i];
-        const float released = d + (env - d) * fastRelease;
-        env = released > d ? released : d;
-        detector[i] = env;
-        envelopePeak = envelopePeak > env ? envelopePeak : env;
-    });
+    forEachSampleUnrolled (n,
+                           [&] (size_t i)
+                           {
+                               const float d = detector[i];
+                               const float released = d + (env - d) * fastRelease;
+                               env = released > d ? released : d;
+                               detector[i] = env;
+                               envelopePeak = envelopePeak > env ? envelopePeak : env;
+                           });
     envelope = env;
 
     // The gain is never negative (it moves from a non-negative value towards a non-negative
@@ -220,13 +224,14 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
     const ConstantBySign coefficient { { attackCoefficient, releaseCoefficient } };
     if (belowThreshold)
     {
-        forEachSampleUnrolled (n, [&] (size_t i)
-        {
-            const float difference = g - 1.0f;
-            g = 1.0f + difference * coefficient (difference);
-            gainCurve[i] = g;
-            maximumGain = maximumGain > g ? maximumGain : g;
-        });
+        forEachSampleUnrolled (n,
+                               [&] (size_t i)
+                               {
+                                   const float difference = g - 1.0f;
+                                   g = 1.0f + difference * coefficient (difference);
+                                   gainCurve[i] = g;
+                                   maximumGain = maximumGain > g ? maximumGain : g;
+                               });
     }
     else
     {
@@ -249,8 +254,7 @@ void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
 }
 
 //==============================================================================
-CompressorFx::CompressorFx (MasterData*, int indexIn, double outputRampSeconds)
-    : index (indexIn), outputRamp (outputRampSeconds)
+CompressorFx::CompressorFx (MasterData*, int indexIn, double outputRampSeconds) : index (indexIn), outputRamp (outputRampSeconds)
 {
     mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     mixer.setRampSeconds (0.05);
@@ -289,9 +293,7 @@ void CompressorFx::reset()
 void CompressorFx::setParameters (const CompressorSettings& s)
 {
     auto& core = chain.get<0>();
-    core.setParameters (juce::jlimit (1e-5f, 0.999999f, s.threshold),
-                        juce::jlimit (1e-5f, 0.999999f, s.ratio),
-                        s.attack, s.release);
+    core.setParameters (juce::jlimit (1e-5f, 0.999999f, s.threshold), juce::jlimit (1e-5f, 0.999999f, s.ratio), s.attack, s.release);
 
     mixer.setWetMixProportion (s.mix < 1e-7f ? 1e-7f : juce::jmin (s.mix, 0.9999999f));
 

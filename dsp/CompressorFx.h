@@ -23,9 +23,9 @@ public:
         call, and its derived values are recomputed only while it glides. */
     void setParameters (float threshold, float ratio, float attack, float release);
 
-    float getThresholdGain() const noexcept   { return thresholdGain; }
-    float getRatio() const noexcept           { return ratio; }
-    float getBlockInputPeak() const noexcept  { return blockInputPeak; }
+    float getThresholdGain() const noexcept { return thresholdGain; }
+    float getRatio() const noexcept { return ratio; }
+    float getBlockInputPeak() const noexcept { return blockInputPeak; }
     float getBlockMaximumGain() const noexcept { return blockMaximumGain; }
 
     /** The release (ms) runs from shortestReleaseMs along the exponential curve over
@@ -35,10 +35,7 @@ public:
     static constexpr float releaseSpanMs = 1191.5f;
 
     /** The detector value of a stereo sample pair (the larger magnitude of the two). */
-    static float detectorValue (float left, float right) noexcept
-    {
-        return juce::jmax (std::abs (left), std::abs (right));
-    }
+    static float detectorValue (float left, float right) noexcept { return juce::jmax (std::abs (left), std::abs (right)); }
 
 private:
     void computeThreshold (float v);
@@ -107,12 +104,12 @@ public:
 
     /** True in a step unit's chain (meters to the unit's records), false for a grid track. */
     void setStepUnitRole (bool isStepUnit) noexcept { stepUnitRole = isStepUnit; }
-    bool isStepUnitRole() const noexcept            { return stepUnitRole; }
-    int getIndex() const noexcept                   { return index; }
+    bool isStepUnitRole() const noexcept { return stepUnitRole; }
+    int getIndex() const noexcept { return index; }
 
-    const ZvCompressor& getCore() const noexcept    { return chain.get<0>(); }
-    float getOutputGainTarget() const noexcept      { return outputGainTarget; }
-    float getWetProportion() const noexcept         { return mixer.getMix(); }
+    const ZvCompressor& getCore() const noexcept { return chain.get<0>(); }
+    float getOutputGainTarget() const noexcept { return outputGainTarget; }
+    float getWetProportion() const noexcept { return mixer.getMix(); }
 
 private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };

@@ -2,10 +2,10 @@
 
 namespace
 {
-    // A pass-through biquad. The stages start with second-order coefficients so that the
-    // channel filters are sized for a biquad in prepare: JUCE's IIR filter reallocates its
-    // state when the coefficient order changes, which must never happen in process.
-    constexpr std::array<float, 6> identityBiquad { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+// A pass-through biquad. The stages start with second-order coefficients so that the
+// channel filters are sized for a biquad in prepare: JUCE's IIR filter reallocates its
+// state when the coefficient order changes, which must never happen in process.
+constexpr std::array<float, 6> identityBiquad { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
 }
 
 IirFilterPair::IirFilterPair()

@@ -35,8 +35,7 @@ inline float gainMap12dB (float v) noexcept
 
 /** One stereo IIR stage: every channel filter refers to the stage's single coefficient
     object, so writing new coefficients into it retunes all channels at once. */
-using IirFilterStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
-                                                      juce::dsp::IIR::Coefficients<float>>;
+using IirFilterStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
 /** Writes a six-value biquad set (b0 b1 b2 a0 a1 a2, as the ArrayCoefficients makers return it)
     into a stage's shared coefficient object. Keeps the storage, so it is real-time safe. */

@@ -17,19 +17,19 @@ double exponentialCurve20 (double x) noexcept;
     All single precision. */
 namespace SyncCurves
 {
-    constexpr int numCurves = 29;
+constexpr int numCurves = 29;
 
-    /** How one slot is sampled: point count and input range. */
-    struct SlotShape
-    {
-        int numPoints;
-        float minInput;
-        float maxInput;
-    };
+/** How one slot is sampled: point count and input range. */
+struct SlotShape
+{
+    int numPoints;
+    float minInput;
+    float maxInput;
+};
 
-    /** The value of curve `slot` (0..28) at x; 0 for a slot outside the range. */
-    float evaluate (int slot, float x) noexcept;
+/** The value of curve `slot` (0..28) at x; 0 for a slot outside the range. */
+float evaluate (int slot, float x) noexcept;
 
-    /** Point count (128 or 256) and input range (0..1; slot 11 -1..1) of curve `slot`. */
-    SlotShape shapeOf (int slot) noexcept;
+/** Point count (128 or 256) and input range (0..1; slot 11 -1..1) of curve `slot`. */
+SlotShape shapeOf (int slot) noexcept;
 }

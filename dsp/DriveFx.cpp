@@ -58,8 +58,7 @@ void ZvOdDist::setParameters (const DriveSettings& s)
 ZvOdDist::OverdriveCurve::OverdriveCurve (float b) noexcept
     : w ((12.0f * b + 0.1f) * 0.1f * juce::MathConstants<float>::pi),
       divisor (std::sin (juce::jlimit (0.01f, juce::MathConstants<float>::halfPi, w)))
-{
-}
+{}
 
 float ZvOdDist::overdrive (float x, float b) noexcept
 {

@@ -28,10 +28,7 @@ public:
     /** Once per block before process while the stage is on. */
     void setParameters (const DriveSettings& settings);
 
-    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
-    {
-        mixer.setDryBlock (block);
-    }
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
 
     /** The OverDrive and Saturation curves for an amount b (exposed for the tests). */
     static float overdrive (float x, float b) noexcept;

@@ -9,26 +9,25 @@ using NumberText::general;
 
 namespace
 {
-    juce::String plusAboveHalf (double x)
-    {
-        return x > 0.5 ? "+" : "";
-    }
+juce::String plusAboveHalf (double x)
+{
+    return x > 0.5 ? "+" : "";
+}
 
-    /** Hz with two decimals below 100 and one below 1000, kHz with two decimals from 1000. */
-    juce::String hertzText (double c, const char* hzUnit, const char* kHzUnit)
-    {
-        if (c < 1000.0)
-            return general (c < 100.0 ? std::floor (c * 100.0) * 0.01
-                                      : std::floor (c * 10.0) * 0.1) + hzUnit;
+/** Hz with two decimals below 100 and one below 1000, kHz with two decimals from 1000. */
+juce::String hertzText (double c, const char* hzUnit, const char* kHzUnit)
+{
+    if (c < 1000.0)
+        return general (c < 100.0 ? std::floor (c * 100.0) * 0.01 : std::floor (c * 10.0) * 0.1) + hzUnit;
 
-        return general (std::floor (c * 0.1) * 0.01) + kHzUnit;
-    }
+    return general (std::floor (c * 0.1) * 0.01) + kHzUnit;
+}
 
-    /** A rate number padded with blanks to five characters, then "Hz" ("0.35 Hz", "20.01Hz"). */
-    juce::String paddedRateText (double rate)
-    {
-        return NumberText::padRight (general (rate), 5) + "Hz";
-    }
+/** A rate number padded with blanks to five characters, then "Hz" ("0.35 Hz", "20.01Hz"). */
+juce::String paddedRateText (double rate)
+{
+    return NumberText::padRight (general (rate), 5) + "Hz";
+}
 }
 
 namespace FxTexts
@@ -138,8 +137,7 @@ juce::String detuneHzText (double x)
     if (x == 0.5)
         return "0 Hz";
 
-    return juce::String (x > 0.5 ? "+" : "-")
-           + general (std::floor (std::abs (2.0 * x - 1.0) * 50.15)) + " Hz";
+    return juce::String (x > 0.5 ? "+" : "-") + general (std::floor (std::abs (2.0 * x - 1.0) * 50.15)) + " Hz";
 }
 
 juce::String shiftHzText (double x)
@@ -178,63 +176,54 @@ Formatter& setGainDbTextFunction (Formatter& slot)
 //==============================================================================
 namespace
 {
-    struct KnobRow
-    {
-        const char* labels[4];
-        float defaults[4];
-        int bipolar[4];
-    };
+struct KnobRow
+{
+    const char* labels[4];
+    float defaults[4];
+    int bipolar[4];
+};
 
-    struct SwitchRow
-    {
-        const char* labels[4];
-        int defaults[4];
-    };
+struct SwitchRow
+{
+    const char* labels[4];
+    int defaults[4];
+};
 
-    // Row = effect case - 1.
-    const KnobRow knobRows[FxParamLabelTable::numTypes] = {
-        { { "--", "--", "--", "--" },                 { -1.0f, -1.0f, -1.0f, -1.0f }, { 0, 0, 0, 0 } }, // bypass
-        { { "Time", "Offset", "FDBK", "Tone" },       { 0.6f, 0.5f, 0.3f, 0.5f },     { 0, 1, 0, 1 } }, // sample delay
-        { { "Rate", "Depth", "Stereo", "Tone" },      { 0.3f, 0.4f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // chorus
-        { { "Rate", "Depth", "Stereo", "FDBK" },      { 0.3f, 0.8f, 0.0f, 0.5f },     { 0, 0, 0, 0 } }, // flanger
-        { { "Delay1", "Delay2", "FDBK", "Tone" },     { 0.3f, 0.3f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // dual comb
-        { { "Rate", "Depath", "Stereo", "Gain" },     { 0.5f, 1.0f, 0.0f, 0.5f },     { 0, 0, 0, 1 } }, // tremolo-pan
-        { { "CF", "Reso", "Morph", "Drive" },         { 1.0f, 0.0f, 0.0f, 0.0f },     { 0, 0, 0, 0 } }, // filter
-        { { "Vowel", "Char", "Smooth", "Gain" },      { 0.0f, 0.0f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // vowel
-        { { "Bit", "SR", "Mode", "Tone" },            { 1.0f, 1.0f, 0.0f, 0.5f },     { 0, 0, 0, 1 } }, // lo-fi
-        { { "Drive", "Gain", "--", "Tone" },          { 0.0f, 0.5f, -1.0f, 0.5f },    { 0, 1, 0, 1 } }, // wavefolder
-        { { "PW", "Train", "Amp", "Gain" },           { 0.5f, 0.5f, 0.8f, 0.5f },     { 0, 0, 0, 1 } }, // pulse modulator
-        { { "Freq", "Fine", "Gain", "--" },           { 0.5f, 0.5f, 0.5f, -1.0f },    { 0, 1, 1, 0 } }, // ring modulator
-        { { "Freq", "Fine", "LR Offset", "--" },      { 0.5f, 0.5f, 0.5f, -1.0f },    { 1, 1, 1, 0 } }, // frequency shifter
-        { { "Pre", "Decay", "Dump", "Gain" },         { 0.0f, 0.5f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // reverb
-        { { "Time", "--", "--", "--" },               { 0.5f, -1.0f, -1.0f, -1.0f },  { 0, 0, 0, 0 } }, // tape stop
-        { { "Duration", "Play Spd", "Vol", "Tone" },  { 0.5f, 0.0f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // reverse
-        { { "Duration", "Play Spd", "Vol", "Tone" },  { 0.5f, 0.0f, 0.5f, 0.5f },     { 0, 0, 0, 1 } }, // repeat
-    };
+// Row = effect case - 1.
+const KnobRow knobRows[FxParamLabelTable::numTypes] = {
+    { { "--", "--", "--", "--" }, { -1.0f, -1.0f, -1.0f, -1.0f }, { 0, 0, 0, 0 } },            // bypass
+    { { "Time", "Offset", "FDBK", "Tone" }, { 0.6f, 0.5f, 0.3f, 0.5f }, { 0, 1, 0, 1 } },      // sample delay
+    { { "Rate", "Depth", "Stereo", "Tone" }, { 0.3f, 0.4f, 0.5f, 0.5f }, { 0, 0, 0, 1 } },     // chorus
+    { { "Rate", "Depth", "Stereo", "FDBK" }, { 0.3f, 0.8f, 0.0f, 0.5f }, { 0, 0, 0, 0 } },     // flanger
+    { { "Delay1", "Delay2", "FDBK", "Tone" }, { 0.3f, 0.3f, 0.5f, 0.5f }, { 0, 0, 0, 1 } },    // dual comb
+    { { "Rate", "Depath", "Stereo", "Gain" }, { 0.5f, 1.0f, 0.0f, 0.5f }, { 0, 0, 0, 1 } },    // tremolo-pan
+    { { "CF", "Reso", "Morph", "Drive" }, { 1.0f, 0.0f, 0.0f, 0.0f }, { 0, 0, 0, 0 } },        // filter
+    { { "Vowel", "Char", "Smooth", "Gain" }, { 0.0f, 0.0f, 0.5f, 0.5f }, { 0, 0, 0, 1 } },     // vowel
+    { { "Bit", "SR", "Mode", "Tone" }, { 1.0f, 1.0f, 0.0f, 0.5f }, { 0, 0, 0, 1 } },           // lo-fi
+    { { "Drive", "Gain", "--", "Tone" }, { 0.0f, 0.5f, -1.0f, 0.5f }, { 0, 1, 0, 1 } },        // wavefolder
+    { { "PW", "Train", "Amp", "Gain" }, { 0.5f, 0.5f, 0.8f, 0.5f }, { 0, 0, 0, 1 } },          // pulse modulator
+    { { "Freq", "Fine", "Gain", "--" }, { 0.5f, 0.5f, 0.5f, -1.0f }, { 0, 1, 1, 0 } },         // ring modulator
+    { { "Freq", "Fine", "LR Offset", "--" }, { 0.5f, 0.5f, 0.5f, -1.0f }, { 1, 1, 1, 0 } },    // frequency shifter
+    { { "Pre", "Decay", "Dump", "Gain" }, { 0.0f, 0.5f, 0.5f, 0.5f }, { 0, 0, 0, 1 } },        // reverb
+    { { "Time", "--", "--", "--" }, { 0.5f, -1.0f, -1.0f, -1.0f }, { 0, 0, 0, 0 } },           // tape stop
+    { { "Duration", "Play Spd", "Vol", "Tone" }, { 0.5f, 0.0f, 0.5f, 0.5f }, { 0, 0, 0, 1 } }, // reverse
+    { { "Duration", "Play Spd", "Vol", "Tone" }, { 0.5f, 0.0f, 0.5f, 0.5f }, { 0, 0, 0, 1 } }, // repeat
+};
 
-    const SwitchRow switchRows[FxParamLabelTable::numTypes] = {
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "Sync", "PPong", "--", "--" },     { 1, 0, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "Long", "Long", "XFB", "--" },     { 0, 0, 0, -1 } },
-        { { "Sync", "--", "--", "--" },        { 1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "--", "--", "--", "--" },          { -1, -1, -1, -1 } },
-        { { "Sync", "--", "--", "--" },        { 0, -1, -1, -1 } },
-        { { "Sync", "--", "--", "--" },        { 0, -1, -1, -1 } },
-        { { "Sync", "--", "--", "--" },        { 0, -1, -1, -1 } },
-    };
+const SwitchRow switchRows[FxParamLabelTable::numTypes] = {
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "Sync", "PPong", "--", "--" }, { 1, 0, -1, -1 } },
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },
+    { { "Long", "Long", "XFB", "--" }, { 0, 0, 0, -1 } }, { { "Sync", "--", "--", "--" }, { 1, -1, -1, -1 } },
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },
+    { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },   { { "--", "--", "--", "--" }, { -1, -1, -1, -1 } },
+    { { "Sync", "--", "--", "--" }, { 0, -1, -1, -1 } },  { { "Sync", "--", "--", "--" }, { 0, -1, -1, -1 } },
+    { { "Sync", "--", "--", "--" }, { 0, -1, -1, -1 } },
+};
 
-    constexpr float mixRow[FxParamLabelTable::numTypes] = {
-        -1.0f, 0.3f, 1.0f, 1.0f, 0.5f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f, -1.0f, 1.0f, 1.0f
-    };
+constexpr float mixRow[FxParamLabelTable::numTypes] = { -1.0f, 0.3f, 1.0f, 1.0f, 0.5f, -1.0f, -1.0f, 1.0f, 1.0f,
+                                                        1.0f,  1.0f, 1.0f, 1.0f, 0.3f, -1.0f, 1.0f,  1.0f };
 }
 
 FxParamLabelTable::FxParamLabelTable()

@@ -9,28 +9,28 @@
     text the editor shows. Re-entrant; they read only their argument. */
 namespace FxTexts
 {
-    using Formatter = std::function<juce::String (double)>;
+using Formatter = std::function<juce::String (double)>;
 
-    juce::String knobPercentText (double x);     // 0.5 -> "50"
-    juce::String offsetPercentText (double x);   // 0 -> "-30%", 1 -> "+30%"
-    juce::String bipolarPercentText (double x);  // 0.75 -> "+50%"
-    juce::String toneText (double x);            // 0 -> "LP 100", 0.5 -> "-", 0.75 -> "HP 50"
-    juce::String gainDbText (double x);          // 0 -> "-12 dB", 0.75 -> "+6 dB"
-    juce::String chorusRateText (double x);      // 0.5 -> "0.64 Hz"
-    juce::String flangerRateText (double x);     // 0 -> "0.05 Hz"
-    juce::String filterMorphText (double x);     // 0.25 -> "LP50|BP50", 0.75 -> "HP 50|BP 50"
-    juce::String vowelText (double x);           // 0.6 -> "O"
-    juce::String voiceText (double x);           // 0.4 -> "Women"
-    juce::String bitDepthText (double x);        // 0.5 -> "8 Bit"
-    juce::String sampleRateText (double x);      // 0.25 -> "458.2 Hz", 1 -> "44.1 kHz"
-    juce::String frequencyText (double x);       // 0.5 -> "115.1 Hz", 1 -> "10 kHz"
-    juce::String detuneHzText (double x);        // 0.5 -> "0 Hz", 1 -> "+50 Hz"
-    juce::String shiftHzText (double x);         // 0.6 -> "+44.19Hz", 1 -> "+1kHz"
-    juce::String speedFactorText (double x);     // 0 -> "x0.25", 0.5 -> "x1.0", 1 -> "x4"
+juce::String knobPercentText (double x);    // 0.5 -> "50"
+juce::String offsetPercentText (double x);  // 0 -> "-30%", 1 -> "+30%"
+juce::String bipolarPercentText (double x); // 0.75 -> "+50%"
+juce::String toneText (double x);           // 0 -> "LP 100", 0.5 -> "-", 0.75 -> "HP 50"
+juce::String gainDbText (double x);         // 0 -> "-12 dB", 0.75 -> "+6 dB"
+juce::String chorusRateText (double x);     // 0.5 -> "0.64 Hz"
+juce::String flangerRateText (double x);    // 0 -> "0.05 Hz"
+juce::String filterMorphText (double x);    // 0.25 -> "LP50|BP50", 0.75 -> "HP 50|BP 50"
+juce::String vowelText (double x);          // 0.6 -> "O"
+juce::String voiceText (double x);          // 0.4 -> "Women"
+juce::String bitDepthText (double x);       // 0.5 -> "8 Bit"
+juce::String sampleRateText (double x);     // 0.25 -> "458.2 Hz", 1 -> "44.1 kHz"
+juce::String frequencyText (double x);      // 0.5 -> "115.1 Hz", 1 -> "10 kHz"
+juce::String detuneHzText (double x);       // 0.5 -> "0 Hz", 1 -> "+50 Hz"
+juce::String shiftHzText (double x);        // 0.6 -> "+44.19Hz", 1 -> "+1kHz"
+juce::String speedFactorText (double x);    // 0 -> "x0.25", 0.5 -> "x1.0", 1 -> "x4"
 
-    /** Replace what the slot holds with toneText / gainDbText and return the slot. */
-    Formatter& setToneTextFunction (Formatter& slot);
-    Formatter& setGainDbTextFunction (Formatter& slot);
+/** Replace what the slot holds with toneText / gainDbText and return the slot. */
+Formatter& setToneTextFunction (Formatter& slot);
+Formatter& setGainDbTextFunction (Formatter& slot);
 }
 
 /** The process-wide description of the seventeen step-effect types as the editor shows them:

@@ -15,8 +15,8 @@
 #include <type_traits>
 #include <vector>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 class HalfBandOversampler
@@ -33,8 +33,8 @@ public:
         channels = juce::jmax (1, numChannels);
         up.design (0.06f, -70.0f);
         down.design (0.075f, -60.0f);
-        latency = juce::dsp::Oversampling<float> ((size_t) 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                  false, false).getLatencyInSamples();
+        latency = juce::dsp::Oversampling<float> ((size_t) 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false)
+                      .getLatencyInSamples();
         buffer.setSize (channels, 2 * juce::jmax (1, maxBlock), false, true, false);
         states.assign ((size_t) (channels + 1) / 2, Pair {});
         reset();
@@ -47,7 +47,7 @@ public:
         buffer.clear();
     }
 
-    float getLatencyInSamples() const noexcept     { return latency; }
+    float getLatencyInSamples() const noexcept { return latency; }
 
     /** Upsamples `input` (at most the prepared block) into the returned block of twice its length. */
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
@@ -128,22 +128,23 @@ public:
                     delayA = delay[0];
                     delayB = delay[2];
                 }
-                else for (size_t i = 0; i < n; ++i)
-                {
-                    Lanes x { inA[2 * i], inA[2 * i + 1], 0.0f, 0.0f };
-                    if (inB != nullptr)
+                else
+                    for (size_t i = 0; i < n; ++i)
                     {
-                        x[2] = inB[2 * i];
-                        x[3] = inB[2 * i + 1];
+                        Lanes x { inA[2 * i], inA[2 * i + 1], 0.0f, 0.0f };
+                        if (inB != nullptr)
+                        {
+                            x[2] = inB[2 * i];
+                            x[3] = inB[2 * i + 1];
+                        }
+                        for (int k = 0; k < count; ++k)
+                            x = allPass (x, down.alpha[(size_t) k], v[k]);
+                        a[i] = (delayA + x[0]) * 0.5f;
+                        delayA = x[1];
+                        if (b != nullptr)
+                            b[i] = (delayB + x[2]) * 0.5f;
+                        delayB = x[3];
                     }
-                    for (int k = 0; k < count; ++k)
-                        x = allPass (x, down.alpha[(size_t) k], v[k]);
-                    a[i] = (delayA + x[0]) * 0.5f;
-                    delayA = x[1];
-                    if (b != nullptr)
-                        b[i] = (delayB + x[2]) * 0.5f;
-                    delayB = x[3];
-                }
                 pair.delay[0] = delayA;
                 pair.delay[1] = delayB;
                 for (int k = 0; k < count; ++k)
@@ -195,14 +196,14 @@ private:
 
     static Lanes loadHalves (const float* lowPair, const float* highPair) noexcept
     {
-       #if defined (__SSE2__)
+#if defined(__SSE2__)
         // The pairs need only a float's alignment: the loads take any address.
         const auto* low = static_cast<const __m64*> (static_cast<const void*> (lowPair));
         const auto* high = static_cast<const __m64*> (static_cast<const void*> (highPair));
         return (Lanes) _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), low), high);
-       #else
+#else
         return Lanes { lowPair[0], lowPair[1], highPair[0], highPair[1] };
-       #endif
+#endif
     }
 
     static Lanes allPass (Lanes input, Lanes alpha, Lanes& state) noexcept
@@ -225,14 +226,14 @@ private:
     {
         switch (count)
         {
-            case 1:  run (std::integral_constant<int, 1>()); break;
-            case 2:  run (std::integral_constant<int, 2>()); break;
-            case 3:  run (std::integral_constant<int, 3>()); break;
-            case 4:  run (std::integral_constant<int, 4>()); break;
-            case 5:  run (std::integral_constant<int, 5>()); break;
-            case 6:  run (std::integral_constant<int, 6>()); break;
-            case 7:  run (std::integral_constant<int, 7>()); break;
-            case 8:  run (std::integral_constant<int, 8>()); break;
+            case 1: run (std::integral_constant<int, 1>()); break;
+            case 2: run (std::integral_constant<int, 2>()); break;
+            case 3: run (std::integral_constant<int, 3>()); break;
+            case 4: run (std::integral_constant<int, 4>()); break;
+            case 5: run (std::integral_constant<int, 5>()); break;
+            case 6: run (std::integral_constant<int, 6>()); break;
+            case 7: run (std::integral_constant<int, 7>()); break;
+            case 8: run (std::integral_constant<int, 8>()); break;
             default: break;
         }
     }

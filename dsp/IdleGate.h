@@ -21,16 +21,17 @@ public:
     /** -120 dBFS: output at or below this counts as rung out. */
     static constexpr float quietLevel = 1.0e-6f;
 
-    void setMemory (int samples) noexcept      { memory = juce::jmax (1, samples); }
-    void reset() noexcept                      { quietSamples = 0; idle = false; }
-    bool isIdle() const noexcept               { return idle; }
+    void setMemory (int samples) noexcept { memory = juce::jmax (1, samples); }
+    void reset() noexcept
+    {
+        quietSamples = 0;
+        idle = false;
+    }
+    bool isIdle() const noexcept { return idle; }
 
     /** Before the stage: true when it may be left out for this block. `mayIdle`: the owner
         allows it now; `input`: what the stage is about to take in. */
-    bool skip (bool mayIdle, const juce::dsp::AudioBlock<const float>& input) noexcept
-    {
-        return skip (mayIdle, false, input);
-    }
+    bool skip (bool mayIdle, const juce::dsp::AudioBlock<const float>& input) noexcept { return skip (mayIdle, false, input); }
 
     /** skip(), told that the input is known to be silent (`knownSilent`) so that it need not be
         looked at. */
@@ -62,17 +63,11 @@ public:
     }
 
     /** True when every sample is +0 or -0. */
-    static bool isSilent (const juce::dsp::AudioBlock<const float>& block) noexcept
-    {
-        return allBitsClear (block, 0x7fffffffu);
-    }
+    static bool isSilent (const juce::dsp::AudioBlock<const float>& block) noexcept { return allBitsClear (block, 0x7fffffffu); }
 
     /** True when every sample is +0 (all bits zero): what a stage that holds nothing but +0
         turns into +0 again (a -0 can come out of it as -0). */
-    static bool isPositiveZero (const juce::dsp::AudioBlock<const float>& block) noexcept
-    {
-        return allBitsClear (block, 0xffffffffu);
-    }
+    static bool isPositiveZero (const juce::dsp::AudioBlock<const float>& block) noexcept { return allBitsClear (block, 0xffffffffu); }
 
     static float peakOf (const juce::dsp::AudioBlock<const float>& block) noexcept
     {
@@ -91,8 +86,8 @@ private:
         out) stays quiet rather than counting round to a negative time. */
     void countQuiet (int numSamples) noexcept
     {
-        quietSamples = numSamples < std::numeric_limits<int>::max() - quietSamples ? quietSamples + numSamples
-                                                                                  : std::numeric_limits<int>::max();
+        quietSamples =
+            numSamples < std::numeric_limits<int>::max() - quietSamples ? quietSamples + numSamples : std::numeric_limits<int>::max();
         idle = quietSamples >= memory;
     }
 

@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr int holdBase = 44100;
+constexpr int holdBase = 44100;
 }
 
 //==============================================================================

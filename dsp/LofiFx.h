@@ -34,7 +34,11 @@ public:
 
         void setTarget (int newTarget) noexcept;
         int next() noexcept;
-        void jump() noexcept { current = target; remaining = 0; }
+        void jump() noexcept
+        {
+            current = target;
+            remaining = 0;
+        }
     };
 
 private:
@@ -57,8 +61,8 @@ public:
     void reset() override;
 
     void setType (int newType) noexcept { type = newType; }
-    int getType() const noexcept        { return type; }
-    void setBits (float x)              { bitDepth.setTargetValue (x); }
+    int getType() const noexcept { return type; }
+    void setBits (float x) { bitDepth.setTargetValue (x); }
     /** Crusher level: lowers the signal against the steps by m (o..1) and restores it after. */
     void setDrive (float x);
     /** Restarts the dither noise from a fixed seed (for repeatable renders). */
@@ -88,9 +92,7 @@ private:
 
 /** Reducer, crusher, high-pass and low-pass, in that order. Owners set the filter cutoffs and
     the bypass flags of the two filters (stages 2 and 3). */
-class LofiChain : public juce::dsp::ProcessorChain<ZvSrr, ZvBitCrusher,
-                                                   TptOnePole<float>,
-                                                   TptOnePole<float>>
+class LofiChain : public juce::dsp::ProcessorChain<ZvSrr, ZvBitCrusher, TptOnePole<float>, TptOnePole<float>>
 {
 public:
     LofiChain();
@@ -122,10 +124,7 @@ public:
     /** Once per block before process while the stage is on; the cutoffs move one step per call. */
     void setParameters (const LofiSettings& settings);
 
-    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block)
-    {
-        mixer.setDryBlock (block);
-    }
+    void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
 
     LofiChain& getChain() noexcept { return chain; }
     float getWetProportion() const noexcept { return mixer.getMix(); }

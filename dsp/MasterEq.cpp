@@ -47,8 +47,7 @@ void EQ3::updateMidBand() noexcept
 
 void EQ3::updateHighBand() noexcept
 {
-    const auto f = juce::jlimit (20.0f, highShelfCeiling,
-                                 logFrequencyMap (highFreq.getNextValue(), highRange[0], highRange[1]));
+    const auto f = juce::jlimit (20.0f, highShelfCeiling, logFrequencyMap (highFreq.getNextValue(), highRange[0], highRange[1]));
     const auto g = gainMap12dB (highGain.getNextValue());
     setStageCoefficients (filters.get<2>(), Coeffs::makeHighShelf (spec.sampleRate, f, 0.75f, g));
 }
@@ -115,8 +114,10 @@ void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll)
 
         if (right != nullptr)
         {
-            if (anyBypassed) run (std::true_type(), std::true_type());
-            else             run (std::true_type(), std::false_type());
+            if (anyBypassed)
+                run (std::true_type(), std::true_type());
+            else
+                run (std::true_type(), std::false_type());
         }
         else
         {

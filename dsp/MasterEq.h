@@ -29,11 +29,10 @@ public:
 
     /** Control values 0..1 in this order: high frequency, high gain, mid frequency, mid gain,
         low frequency, low gain. Called once per block before process while the EQ is on. */
-    void setParameters (float highFreq, float highGain, float midFreq, float midGain,
-                        float lowFreq, float lowGain);
+    void setParameters (float highFreq, float highGain, float midFreq, float midGain, float lowFreq, float lowGain);
 
-    int getMode() const noexcept                        { return mode; }
-    IirFilterTriple& getFilters() noexcept              { return filters; }
+    int getMode() const noexcept { return mode; }
+    IirFilterTriple& getFilters() noexcept { return filters; }
 
     static constexpr int chunkSize = 64;
 
@@ -46,7 +45,10 @@ private:
     void runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll) noexcept;
 
     using Lanes = float __attribute__ ((vector_size (16)));
-    struct PairState { std::array<Lanes, 3> s1 {}, s2 {}; };
+    struct PairState
+    {
+        std::array<Lanes, 3> s1 {}, s2 {};
+    };
     std::vector<PairState> states;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };

@@ -10,8 +10,8 @@
 struct ModSourceNameTable
 {
     std::array<juce::String, 18> labels { "V", "R1", "R2", "A", "1", "2", "x1", "y1", "x2", "y2", "1", "2", "1", "2" };
-    const juce::StringArray identifiers { "ts1", "ts2", "ts3", "ts4", "lfo1", "lfo2", "2dlfox1", "2dlfoy1",
-                                          "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
+    const juce::StringArray identifiers { "ts1",     "ts2",     "ts3",     "ts4",  "lfo1", "lfo2", "2dlfox1",
+                                          "2dlfoy1", "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
 
     /** True when the text is one of the identifiers (exact, case-sensitive). */
     bool contains (juce::String text) const { return identifiers.contains (text, false); }

@@ -4,8 +4,8 @@
 
 namespace modulation_shapes
 {
-    constexpr float twoPi = 6.2831855f;
-    constexpr float pi = 3.1415927f;
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
 }
 
 //==================================================================================================
@@ -14,7 +14,11 @@ float LfoWaveRenderer::value (int shape, float p) noexcept
     switch (shape)
     {
         case 0: return 0.5f + 0.5f * std::sin (modulation_shapes::twoPi * (p + 0.75f));
-        case 1: { const auto u = 2.0f * p; return u > 1.0f ? 2.0f - u : u; }
+        case 1:
+        {
+            const auto u = 2.0f * p;
+            return u > 1.0f ? 2.0f - u : u;
+        }
         case 2: return p;
         case 3: return p / (p + std::exp (4.3f - 10.0f * p));
         case 4: return p < 0.35f ? 1.85714f * p : (p < 0.65f ? 1.0f - p : 1.85714f * p - 0.85714f);
@@ -74,40 +78,53 @@ float tdLfoShapeScale (int shape) noexcept
 {
     switch (shape)
     {
-        case 0:  return 3.14f;
+        case 0: return 3.14f;
         case 1:
         case 2:
-        case 4:  return modulation_shapes::pi;
-        case 3:  return modulation_shapes::twoPi;
-        case 5:  return 0.5f * modulation_shapes::pi;
+        case 4: return modulation_shapes::pi;
+        case 3: return modulation_shapes::twoPi;
+        case 5: return 0.5f * modulation_shapes::pi;
         default: return 0.0f;
     }
 }
 
 namespace modulation_shapes
 {
-    void tdPoint (int shape, float phase, float p, float& outX, float& outY) noexcept
+void tdPoint (int shape, float phase, float p, float& outX, float& outY) noexcept
+{
+    const auto g = twoPi * phase;
+    switch (shape)
     {
-        const auto g = twoPi * phase;
-        switch (shape)
+        case 0:
+            outX = std::sin (g + p);
+            outY = std::sin (2.0f * g);
+            break;
+        case 1:
+            outX = std::pow (std::cos (g + p), 3.0f);
+            outY = std::pow (std::sin (g - p), 3.0f);
+            break;
+        case 2:
+            outX = 0.666667f * std::cos (g + p) + 0.333333f * std::cos (-2.000003f * g);
+            outY = 0.666667f * std::sin (g - p) + 0.333333f * std::sin (-2.000003f * g);
+            break;
+        case 3:
         {
-            case 0: outX = std::sin (g + p); outY = std::sin (2.0f * g); break;
-            case 1: outX = std::pow (std::cos (g + p), 3.0f); outY = std::pow (std::sin (g - p), 3.0f); break;
-            case 2: outX = 0.666667f * std::cos (g + p) + 0.333333f * std::cos (-2.000003f * g);
-                    outY = 0.666667f * std::sin (g - p) + 0.333333f * std::sin (-2.000003f * g); break;
-            case 3:
-            {
-                const auto r = (float) (0.7 * (double) std::cos (g) + (double) 0.3f);
-                outX = r * std::cos (g + p);
-                outY = r * std::sin (g - p);
-                break;
-            }
-            case 4: outX = std::cos (g + p); outY = std::sin (g - p); break;
-            case 5: outX = 0.8f * std::cos (g + p) - 0.2f * std::cos (4.0f * g);
-                    outY = 0.8f * std::sin (g - p) - 0.2f * std::sin (4.0f * g); break;
-            default: break;
+            const auto r = (float) (0.7 * (double) std::cos (g) + (double) 0.3f);
+            outX = r * std::cos (g + p);
+            outY = r * std::sin (g - p);
+            break;
         }
+        case 4:
+            outX = std::cos (g + p);
+            outY = std::sin (g - p);
+            break;
+        case 5:
+            outX = 0.8f * std::cos (g + p) - 0.2f * std::cos (4.0f * g);
+            outY = 0.8f * std::sin (g - p) - 0.2f * std::sin (4.0f * g);
+            break;
+        default: break;
     }
+}
 }
 
 void renderTdLfoShape (int shape, float* x, float* y, const float* phase, int count) noexcept

@@ -47,4 +47,3 @@ void renderTdLfoShape (int shape, float* x, float* y, const float* phase, int co
 /** X and Y (each -1..1) of 2D shape `shape` (0..5) at `phase` (0..1) with parameter p (radians);
     another shape leaves x and y as they are. */
 void tdLfoShapePoint (int shape, float phase, float p, float& x, float& y) noexcept;
-

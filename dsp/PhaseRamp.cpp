@@ -3,33 +3,33 @@
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
 #endif
 
 namespace phase_ramp
 {
-    /** x[i] = w > 1 ? w - 1 : w with w = x[i] + o. Four at a time the wrap subtracts 1 or +0,
+/** x[i] = w > 1 ? w - 1 : w with w = x[i] + o. Four at a time the wrap subtracts 1 or +0,
         and w - 0 is w for every w. */
-    void addOffset (float* x, int n, float o) noexcept
+void addOffset (float* x, int n, float o) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    const auto offset = _mm_set1_ps (o), one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
     {
-        int i = 0;
-       #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
-        const auto offset = _mm_set1_ps (o), one = _mm_set1_ps (1.0f);
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto w = _mm_add_ps (_mm_loadu_ps (x + i), offset);
-            _mm_storeu_ps (x + i, _mm_sub_ps (w, _mm_and_ps (_mm_cmplt_ps (one, w), one)));
-        }
-       #endif
-        for (; i < n; ++i)
-        {
-            auto w = x[i] + o;
-            if (w > 1.0f)
-                w -= 1.0f;
-            x[i] = w;
-        }
+        const auto w = _mm_add_ps (_mm_loadu_ps (x + i), offset);
+        _mm_storeu_ps (x + i, _mm_sub_ps (w, _mm_and_ps (_mm_cmplt_ps (one, w), one)));
     }
+#endif
+    for (; i < n; ++i)
+    {
+        auto w = x[i] + o;
+        if (w > 1.0f)
+            w -= 1.0f;
+        x[i] = w;
+    }
+}
 }
 
 void PhaseRamp::setRate (float hz) noexcept
@@ -102,14 +102,15 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
             // The running sum first (serial, in a local the stores cannot alias), then the
             // offset on the stored phases four at a time.
             auto p = phase;
-            forEachSampleUnrolled (n, [&] (int i)
-            {
-                auto v = p + inc;
-                if (v > 1.0f)
-                    v -= 1.0f;
-                p = v;
-                out (i, [v] { return v; });
-            });
+            forEachSampleUnrolled (n,
+                                   [&] (int i)
+                                   {
+                                       auto v = p + inc;
+                                       if (v > 1.0f)
+                                           v -= 1.0f;
+                                       p = v;
+                                       out (i, [v] { return v; });
+                                   });
             phase = p;
 
             if (o != 0.0f)
@@ -137,13 +138,14 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
                 if (v > 1.0f)
                     v -= 1.0f;
                 phase = v;
-                out (i, [this, v, o]
-                {
-                    auto w = juce::jmin (v + o, o + oneShotLimit);
-                    if (w > 1.0f)
-                        w -= 1.0f;
-                    return w;
-                });
+                out (i,
+                     [this, v, o]
+                     {
+                         auto w = juce::jmin (v + o, o + oneShotLimit);
+                         if (w > 1.0f)
+                             w -= 1.0f;
+                         return w;
+                     });
             }
 
             if (phase >= oneShotLimit)
@@ -205,20 +207,24 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
 
 namespace phase_ramp
 {
-    struct Store
+struct Store
+{
+    float* out;
+    template <typename Value>
+    void operator() (int i, Value&& value) const noexcept
     {
-        float* out;
-        template <typename Value>
-        void operator() (int i, Value&& value) const noexcept   { out[i] = value(); }
-        void addOffset (int n, float o) const noexcept          { phase_ramp::addOffset (out, n, o); }
-    };
+        out[i] = value();
+    }
+    void addOffset (int n, float o) const noexcept { phase_ramp::addOffset (out, n, o); }
+};
 
-    struct Discard
-    {
-        template <typename Value>
-        void operator() (int, Value&&) const noexcept {}
-        void addOffset (int, float) const noexcept {}
-    };
+struct Discard
+{
+    template <typename Value>
+    void operator() (int, Value&&) const noexcept
+    {}
+    void addOffset (int, float) const noexcept {}
+};
 }
 
 bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
@@ -238,7 +244,7 @@ void PhaseRamp::advance (int n) noexcept
 
 void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
 {
-   #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
     const auto steady = [] (const PhaseRamp& r) { return r.countdown <= 0 && ! r.oneShot; };
     if (n > 0 && steady (a) && steady (b))
     {
@@ -248,7 +254,11 @@ void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
         const auto inc = _mm_setr_ps (a.steadyIncrement, b.steadyIncrement, 0.0f, 0.0f);
         const auto one = _mm_set1_ps (1.0f);
         auto p = _mm_setr_ps (a.phase, b.phase, 0.0f, 0.0f);
-        const auto step = [&] { const auto v = _mm_add_ps (p, inc); p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one)); };
+        const auto step = [&]
+        {
+            const auto v = _mm_add_ps (p, inc);
+            p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one));
+        };
         int i = 0;
         for (; i + 4 <= n; i += 4)
         {
@@ -265,7 +275,7 @@ void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
         b.phase = lanes[1] - std::floor (lanes[1]);
         return;
     }
-   #endif
+#endif
     a.advance (n);
     b.advance (n);
 }

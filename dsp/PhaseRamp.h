@@ -11,7 +11,7 @@ class PhaseRamp
 public:
     void setRate (float hz) noexcept;
     void setOffset (float x) noexcept;
-    void setOneShot (float x) noexcept          { oneShot = x > 0.5f; }
+    void setOneShot (float x) noexcept { oneShot = x > 0.5f; }
     void setTempo (float bpm) noexcept;
 
     /** Sets the sample rate and derived scale (at least 1000 Hz) and the ramp length. */

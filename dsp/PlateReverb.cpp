@@ -8,15 +8,14 @@
 #include <cmath>
 #include <initializer_list>
 
-
 namespace
 {
-    // A first-order TPT low-pass is stable only below Nyquist; every fixed or mapped cut-off of
-    // the reverb is kept below 0.49 of the sample rate so that low host rates stay finite.
-    float safeCutoff (float hz, float sampleRate) noexcept
-    {
-        return juce::jlimit (1.0f, 0.49f * sampleRate, hz);
-    }
+// A first-order TPT low-pass is stable only below Nyquist; every fixed or mapped cut-off of
+// the reverb is kept below 0.49 of the sample rate so that low host rates stay finite.
+float safeCutoff (float hz, float sampleRate) noexcept
+{
+    return juce::jlimit (1.0f, 0.49f * sampleRate, hz);
+}
 }
 
 //==============================================================================
@@ -87,88 +86,89 @@ void APF_For_Reverb::processBlock (float* samples, int n) noexcept
 //==============================================================================
 namespace
 {
-    /** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
+/** `count` steps of ModulatedAPF_For_Reverb::advancePhase(). A phase within 0..1 that a
         non-negative increment keeps below 1 never wraps (each sum is at least the one before),
         so the steps then are plain additions, eight to a loop pass. */
-    void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
+void advanceModulatedApfPhase (float& phase, float increment, int count) noexcept
+{
+    if (phase >= 0.0f && increment >= 0.0f)
     {
-        if (phase >= 0.0f && increment >= 0.0f)
-        {
-            auto p = phase;
-            int i = 0;
-            for (; i + 8 <= count; i += 8)
-                for (int j = 0; j < 8; ++j)
-                    p += increment;
-            for (; i < count; ++i)
+        auto p = phase;
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            for (int j = 0; j < 8; ++j)
                 p += increment;
+        for (; i < count; ++i)
+            p += increment;
 
-            if (p < 1.0f)
-            {
-                phase = p;
-                return;
-            }
-        }
-
-        for (int i = 0; i < count; ++i)
+        if (p < 1.0f)
         {
-            phase += increment;
-            if (phase >= 1.0f || phase < 0.0f)
-                phase -= std::floor (phase);
+            phase = p;
+            return;
         }
     }
 
-    /** The damping low-pass of both halves' line taps, times the decay k, into outA and outB. */
-    void plateDampLines (const float* tapA, const float* tapB, float* outA, float* outB, int len,
-                         float G, float k, float& dampingLeft, float& dampingRight) noexcept
+    for (int i = 0; i < count; ++i)
     {
-#if defined (__SSE2__) || defined (_M_X64)
-        const auto gv = _mm_set1_ps (G), kv = _mm_set1_ps (k);
-        auto s = _mm_setr_ps (dampingLeft, dampingRight, 0.0f, 0.0f);
-        for (int i = 0; i < len; ++i)
-            plate_one_pole::storePair (_mm_mul_ps (kv, plate_one_pole::lowPass (gv, s, plate_one_pole::loadPair (tapA + i, tapB + i))),
-                                       outA + i, outB + i);
-        plate_one_pole::readPair (s, dampingLeft, dampingRight);
-#else
-        auto sl = dampingLeft, sr = dampingRight;
-        for (int i = 0; i < len; ++i)
-        {
-            outA[i] = k * plate_one_pole::lowPass (G, sl, tapA[i]);
-            outB[i] = k * plate_one_pole::lowPass (G, sr, tapB[i]);
-        }
-        dampingLeft = sl;
-        dampingRight = sr;
-#endif
+        phase += increment;
+        if (phase >= 1.0f || phase < 0.0f)
+            phase -= std::floor (phase);
     }
+}
+
+/** The damping low-pass of both halves' line taps, times the decay k, into outA and outB. */
+void plateDampLines (const float* tapA, const float* tapB, float* outA, float* outB, int len, float G, float k, float& dampingLeft,
+                     float& dampingRight) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto gv = _mm_set1_ps (G), kv = _mm_set1_ps (k);
+    auto s = _mm_setr_ps (dampingLeft, dampingRight, 0.0f, 0.0f);
+    for (int i = 0; i < len; ++i)
+        plate_one_pole::storePair (_mm_mul_ps (kv, plate_one_pole::lowPass (gv, s, plate_one_pole::loadPair (tapA + i, tapB + i))),
+                                   outA + i, outB + i);
+    plate_one_pole::readPair (s, dampingLeft, dampingRight);
+#else
+    auto sl = dampingLeft, sr = dampingRight;
+    for (int i = 0; i < len; ++i)
+    {
+        outA[i] = k * plate_one_pole::lowPass (G, sl, tapA[i]);
+        outB[i] = k * plate_one_pole::lowPass (G, sr, tapB[i]);
+    }
+    dampingLeft = sl;
+    dampingRight = sr;
+#endif
+}
 }
 
 namespace
 {
-    /** in[i] plus k times the other half's read of the sample before (cross[i - 1]; for
+/** in[i] plus k times the other half's read of the sample before (cross[i - 1]; for
         i = 0 the feed carried over from the last piece), into out. */
-    void plateCrossFeed (const float* __restrict in, const float* __restrict cross, float carried, float k,
-                         float* __restrict out, int len) noexcept
-    {
-        out[0] = in[0] + carried;
-        for (int i = 1; i < len; ++i)
-            out[i] = in[i] + k * cross[i - 1];
-    }
+void plateCrossFeed (const float* __restrict in, const float* __restrict cross, float carried, float k, float* __restrict out,
+                     int len) noexcept
+{
+    out[0] = in[0] + carried;
+    for (int i = 1; i < len; ++i)
+        out[i] = in[i] + k * cross[i - 1];
+}
 
-    /** 0.6 (p1 + p2 + p3 - m1 - m2) per sample: one output channel's taps. */
-    void plateMixTaps (const float* __restrict p1, const float* __restrict p2, const float* __restrict p3,
-                       const float* __restrict m1, const float* __restrict m2, float* __restrict out, int len) noexcept
-    {
-        for (int i = 0; i < len; ++i)
-            out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
-    }
+/** 0.6 (p1 + p2 + p3 - m1 - m2) per sample: one output channel's taps. */
+void plateMixTaps (const float* __restrict p1, const float* __restrict p2, const float* __restrict p3, const float* __restrict m1,
+                   const float* __restrict m2, float* __restrict out, int len) noexcept
+{
+    for (int i = 0; i < len; ++i)
+        out[i] = 0.6f * (p1[i] + p2[i] + p3[i] - m1[i] - m2[i]);
+}
 }
 
 ModulatedAPF_For_Reverb::ModulatedAPF_For_Reverb()
-    : modulationTable ([] (float x)
-                       {
-                           return 0.46f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * x)
-                                        + 0.04f * std::cos (2.0f * juce::MathConstants<float>::twoPi * x);
-                       },
-                       0.0f, 1.0f, 128)
+    : modulationTable (
+        [] (float x)
+        {
+            return 0.46f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * x)
+                   + 0.04f * std::cos (2.0f * juce::MathConstants<float>::twoPi * x);
+        },
+        0.0f, 1.0f, 128)
 {
     resize();
 }
@@ -251,31 +251,32 @@ void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
 {
     const auto size = mask + 1;
     const auto g = gain;
-    sweep (n, [&] (int done, int count)
-    {
-        const auto f = fraction;
-        for (int end = done + count; done < end;)
-        {
-            // A run wraps none of the three positions; it is shorter than the delay (at most
-            // 64 samples), so its writes never reach its reads.
-            const auto readA = (writePosition - whole) & mask;
-            const auto readB = (writePosition - whole - 1) & mask;
-            const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
-            const float* __restrict a = data.get() + readA;
-            const float* __restrict b = data.get() + readB;
-            float* __restrict w = data.get() + writePosition;
-            float* __restrict x = samples + done;
-            for (int i = 0; i < run; ++i)
-            {
-                const auto v = a[i] + f * (b[i] - a[i]);
-                const auto wi = x[i] + g * v;
-                w[i] = wi;
-                x[i] = v - g * wi;
-            }
-            writePosition = (writePosition + run) & mask;
-            done += run;
-        }
-    });
+    sweep (n,
+           [&] (int done, int count)
+           {
+               const auto f = fraction;
+               for (int end = done + count; done < end;)
+               {
+                   // A run wraps none of the three positions; it is shorter than the delay (at most
+                   // 64 samples), so its writes never reach its reads.
+                   const auto readA = (writePosition - whole) & mask;
+                   const auto readB = (writePosition - whole - 1) & mask;
+                   const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
+                   const float* __restrict a = data.get() + readA;
+                   const float* __restrict b = data.get() + readB;
+                   float* __restrict w = data.get() + writePosition;
+                   float* __restrict x = samples + done;
+                   for (int i = 0; i < run; ++i)
+                   {
+                       const auto v = a[i] + f * (b[i] - a[i]);
+                       const auto wi = x[i] + g * v;
+                       w[i] = wi;
+                       x[i] = v - g * wi;
+                   }
+                   writePosition = (writePosition + run) & mask;
+                   done += run;
+               }
+           });
 }
 
 void ModulatedAPF_For_Reverb::advanceSilent (int n) noexcept
@@ -306,7 +307,10 @@ void ZvNoFbMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, int 
     makeResident (data.get(), sizeof (float) * (size_t) (mask + 1 + mirrored));
     writePosition = 0;
     pending = 0;
-    taps[0] = t0; taps[1] = t1; taps[2] = t2; taps[3] = t3;
+    taps[0] = t0;
+    taps[1] = t1;
+    taps[2] = t2;
+    taps[3] = t3;
 }
 
 void ZvNoFbMtapDelay::reset()
@@ -342,7 +346,7 @@ void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out
     const auto t = (float) tap;
     int i = 0;
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     // Four reads at a time, the same single-precision steps per lane.
     const auto tv = _mm_set1_ps (t);
     auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
@@ -396,9 +400,9 @@ int DattoroDiffuser::getStageLength (int stage) const noexcept
 {
     switch (stage)
     {
-        case 1:  return stage1.getDelayLength();
-        case 2:  return stage2.getDelayLength();
-        case 3:  return stage3.getDelayLength();
+        case 1: return stage1.getDelayLength();
+        case 2: return stage2.getDelayLength();
+        case 3: return stage3.getDelayLength();
         default: return stage4.getDelayLength();
     }
 }
@@ -693,7 +697,7 @@ void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
 
     const auto g = modulationDepth.getTargetValue();
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     // Four phases at a time, the same single-precision steps per lane.
     const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), points = _mm_set1_ps (127.0f);
     const auto amount = _mm_set1_ps (g);
@@ -835,6 +839,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
             line->finishBlock();
     }
 
-    if (std::abs (crossFeedLeft) <= 1.0e-8f)  crossFeedLeft = 0.0f;
-    if (std::abs (crossFeedRight) <= 1.0e-8f) crossFeedRight = 0.0f;
+    if (std::abs (crossFeedLeft) <= 1.0e-8f)
+        crossFeedLeft = 0.0f;
+    if (std::abs (crossFeedRight) <= 1.0e-8f)
+        crossFeedRight = 0.0f;
 }

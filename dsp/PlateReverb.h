@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #endif
 
 //==============================================================================
@@ -21,54 +21,54 @@
     juce::dsp::FirstOrderTPTFilter. The owners keep the states in locals over their loops. */
 namespace plate_one_pole
 {
-    /** The filter's G for a cut-off at a sample rate. */
-    inline float gainFor (float hz, double sampleRate) noexcept
-    {
-        const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
-        return g / (1 + g);
-    }
+/** The filter's G for a cut-off at a sample rate. */
+inline float gainFor (float hz, double sampleRate) noexcept
+{
+    const auto g = (float) std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+    return g / (1 + g);
+}
 
-    /** One step of the low-pass; s is the state. */
-    inline float lowPass (float G, float& s, float x) noexcept
-    {
-        const auto v = G * (x - s);
-        const auto y = v + s;
-        s = y + v;
-        return y;
-    }
+/** One step of the low-pass; s is the state. */
+inline float lowPass (float G, float& s, float x) noexcept
+{
+    const auto v = G * (x - s);
+    const auto y = v + s;
+    s = y + v;
+    return y;
+}
 
-   #if defined (__SSE2__) || defined (_M_X64)
-    // Two channels in the two low lanes of one vector: the same single-precision steps per lane.
+#if defined(__SSE2__) || defined(_M_X64)
+// Two channels in the two low lanes of one vector: the same single-precision steps per lane.
 
-    /** lowPass() in every lane. */
-    inline __m128 lowPass (__m128 G, __m128& s, __m128 x) noexcept
-    {
-        const auto v = _mm_mul_ps (G, _mm_sub_ps (x, s));
-        const auto y = _mm_add_ps (v, s);
-        s = _mm_add_ps (y, v);
-        return y;
-    }
+/** lowPass() in every lane. */
+inline __m128 lowPass (__m128 G, __m128& s, __m128 x) noexcept
+{
+    const auto v = _mm_mul_ps (G, _mm_sub_ps (x, s));
+    const auto y = _mm_add_ps (v, s);
+    s = _mm_add_ps (y, v);
+    return y;
+}
 
-    inline __m128 loadPair (const float* first, const float* second) noexcept
-    {
-        return _mm_unpacklo_ps (_mm_load_ss (first), _mm_load_ss (second));
-    }
+inline __m128 loadPair (const float* first, const float* second) noexcept
+{
+    return _mm_unpacklo_ps (_mm_load_ss (first), _mm_load_ss (second));
+}
 
-    inline void storePair (__m128 v, float* first, float* second) noexcept
-    {
-        _mm_store_ss (first, v);
-        _mm_store_ss (second, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
+inline void storePair (__m128 v, float* first, float* second) noexcept
+{
+    _mm_store_ss (first, v);
+    _mm_store_ss (second, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
 
-    /** The two low lanes of v. */
-    inline void readPair (__m128 v, float& first, float& second) noexcept
-    {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        first = lanes[0];
-        second = lanes[1];
-    }
-   #endif
+/** The two low lanes of v. */
+inline void readPair (__m128 v, float& first, float& second) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, v);
+    first = lanes[0];
+    second = lanes[1];
+}
+#endif
 }
 
 //==============================================================================
@@ -83,10 +83,10 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
-    void setDelayTime (float seconds) noexcept     { delayTime = seconds; }
-    void setGain (float newGain) noexcept           { gain = newGain; }
+    void setDelayTime (float seconds) noexcept { delayTime = seconds; }
+    void setGain (float newGain) noexcept { gain = newGain; }
     void resize();
-    int getDelayLength() const noexcept             { return length; }
+    int getDelayLength() const noexcept { return length; }
 
     float processSample (float x) noexcept
     {
@@ -124,10 +124,10 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
-    void setDelayTime (float seconds) noexcept     { delayTime = seconds; }
-    void setGain (float newGain) noexcept           { gain = newGain; }
+    void setDelayTime (float seconds) noexcept { delayTime = seconds; }
+    void setGain (float newGain) noexcept { gain = newGain; }
     void resize();
-    int getDelayLength() const noexcept             { return length; }
+    int getDelayLength() const noexcept { return length; }
 
     float processSample (float x) noexcept;
 
@@ -140,7 +140,11 @@ public:
     void advanceSilent (int n) noexcept;
 
     /** The sweep from its start, as reset() leaves it (without clearing the ring). */
-    void restartSweep() noexcept    { lfoPhase = 0.0f; updateCounter = 0; }
+    void restartSweep() noexcept
+    {
+        lfoPhase = 0.0f;
+        updateCounter = 0;
+    }
 
 private:
     void advancePhase() noexcept
@@ -161,8 +165,8 @@ private:
     float gain = 0.5f;
     float baseTime = 0.0f;
     int length = 0;
-    int ringSize = 1;   // the reach of a read: length + 2 samples
-    int mask = 0;       // of the power-of-two ring that holds them
+    int ringSize = 1; // the reach of a read: length + 2 samples
+    int mask = 0;     // of the power-of-two ring that holds them
     int writePosition = 0;
     int whole = 1;
     float fraction = 0.0f;
@@ -201,7 +205,7 @@ public:
         return data[(writePosition - samplesAgo) & mask];
     }
 
-    float readTapIndex (int tap) const noexcept    { return readTap (taps[tap]); }
+    float readTapIndex (int tap) const noexcept { return readTap (taps[tap]); }
 
     /** readTap() for a tap the caller knows lies within 1..length + 1 (a fixed tap). */
     float readFixedTap (int samplesAgo) const noexcept
@@ -223,7 +227,7 @@ public:
     void writeBlock (const float* x, int n) noexcept;
 
     /** Ends the reads of the last writeBlock(): the span...Ahead() calls then count from the last write. */
-    void finishBlock() noexcept                     { pending = 0; }
+    void finishBlock() noexcept { pending = 0; }
 
     /** The samples readFixedTap (samplesAgo) read before the i-th sample of the last
         writeBlock() (or, with no block pending, i samples after the last write), as a span:
@@ -234,17 +238,17 @@ public:
         return data.get() + ((writePosition - pending - samplesAgo) & mask);
     }
 
-    int getLength() const noexcept                  { return length; }
-    int getTap (int index) const noexcept           { return taps[index]; }
+    int getLength() const noexcept { return length; }
+    int getTap (int index) const noexcept { return taps[index]; }
 
 protected:
     juce::HeapBlock<float> data;
-    int ringSize = 1;   // the reach of a read: length + 1 samples
-    int mask = 0;       // of the power-of-two ring that holds them
-    int mirrored = 0;   // samples of the ring's start copied after its end
+    int ringSize = 1; // the reach of a read: length + 1 samples
+    int mask = 0;     // of the power-of-two ring that holds them
+    int mirrored = 0; // samples of the ring's start copied after its end
     int writePosition = 0;
     int length = 1000;
-    int pending = 0;    // samples of the last writeBlock()
+    int pending = 0; // samples of the last writeBlock()
     int taps[4] { 100, 100, 100, 100 };
 };
 
@@ -273,8 +277,8 @@ public:
         return a + (x - (float) i) * (b - a);
     }
 
-    float getTapPosition (int index) const noexcept    { return tapPositions[index]; }
-    float getDepth (int index) const noexcept          { return depths[index]; }
+    float getTapPosition (int index) const noexcept { return tapPositions[index]; }
+    float getDepth (int index) const noexcept { return depths[index]; }
 
 private:
     float tapPositions[4] { 100.0f, 100.0f, 100.0f, 100.0f };
@@ -308,9 +312,9 @@ public:
     /** The pre-delay (seconds) of a setting 0..1: 0 to 0.4995 s along the exponential curve. */
     static float preDelaySeconds (float setting) noexcept;
 
-    float getPreDelaySamples() const noexcept          { return preDelay.getCurrentValue(); }
-    float getPreDelayTarget() const noexcept           { return preDelay.getTargetValue(); }
-    float getBandLimit() const noexcept                { return bandLimit; }
+    float getPreDelaySamples() const noexcept { return preDelay.getCurrentValue(); }
+    float getPreDelayTarget() const noexcept { return preDelay.getTargetValue(); }
+    float getBandLimit() const noexcept { return bandLimit; }
     int getStageLength (int stage) const noexcept;
 
 private:
@@ -357,10 +361,10 @@ public:
         them, which where they stand makes no difference to what they read. */
     void resetSilent();
 
-    float getDecayTarget() const noexcept           { return decay.getTargetValue(); }
-    float getDampingCutoff() const noexcept         { return dampingCutoff; }
+    float getDecayTarget() const noexcept { return decay.getTargetValue(); }
+    float getDampingCutoff() const noexcept { return dampingCutoff; }
     float getDampingTop() const noexcept;
-    const PhaseRamp& getModulationRamp (int index) const noexcept   { return index == 0 ? ramp1 : ramp2; }
+    const PhaseRamp& getModulationRamp (int index) const noexcept { return index == 0 ? ramp1 : ramp2; }
 
 private:
     void updateDampingCutoff (float s) noexcept;

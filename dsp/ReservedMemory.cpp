@@ -3,27 +3,27 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <sys/mman.h>
- #include <unistd.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <atomic>
 
 namespace
 {
-    size_t pageBytes() noexcept
-    {
-       #if JUCE_WINDOWS
-        SYSTEM_INFO info {};
-        GetSystemInfo (&info);
-        return (size_t) juce::jmax ((DWORD) 4096, info.dwPageSize);
-       #else
-        const auto page = sysconf (_SC_PAGESIZE);
-        return page > 0 ? (size_t) page : (size_t) 4096;
-       #endif
-    }
+size_t pageBytes() noexcept
+{
+#if JUCE_WINDOWS
+    SYSTEM_INFO info {};
+    GetSystemInfo (&info);
+    return (size_t) juce::jmax ((DWORD) 4096, info.dwPageSize);
+#else
+    const auto page = sysconf (_SC_PAGESIZE);
+    return page > 0 ? (size_t) page : (size_t) 4096;
+#endif
+}
 }
 
 ReservedFloats::~ReservedFloats()
@@ -41,11 +41,11 @@ void ReservedFloats::free() noexcept
 {
     if (data != nullptr)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         VirtualFree (data, 0, MEM_RELEASE);
-       #else
+#else
         munmap (data, bytes);
-       #endif
+#endif
     }
 
     data = nullptr;
@@ -61,15 +61,15 @@ bool ReservedFloats::reserve (size_t newCount)
     const auto page = pageBytes();
     const auto wanted = (newCount * sizeof (float) + page - 1) / page * page;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     void* p = VirtualAlloc (nullptr, wanted, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (p == nullptr)
         return false;
-   #else
+#else
     void* p = mmap (nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return false;
-   #endif
+#endif
 
     data = static_cast<float*> (p);
     count = newCount;
@@ -85,7 +85,7 @@ void ReservedFloats::touch (size_t from, size_t to) noexcept
 
     const auto perPage = pageFloats();
 
-   #if ! JUCE_WINDOWS && defined (MADV_POPULATE_WRITE)
+#if ! JUCE_WINDOWS && defined(MADV_POPULATE_WRITE)
     // Whole pages from the one that holds `from`: populating changes no value.
     static std::atomic<bool> populates { true };
     if (populates.load (std::memory_order_relaxed))
@@ -96,7 +96,7 @@ void ReservedFloats::touch (size_t from, size_t to) noexcept
             return;
         populates.store (false, std::memory_order_relaxed); // an older kernel: write instead
     }
-   #endif
+#endif
 
     // A write of the value a float holds, to one float of each page at or after `from`.
     for (auto i = from; i < to; i = (i / perPage + 1) * perPage)
@@ -118,11 +118,11 @@ void ReservedFloats::release (size_t from, size_t to) noexcept
     if (first >= last)
         return;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     VirtualAlloc (data + first, (last - first) * sizeof (float), MEM_RESET, PAGE_READWRITE);
-   #else
+#else
     madvise (data + first, (last - first) * sizeof (float), MADV_DONTNEED);
-   #endif
+#endif
 }
 
 void makeResident (void* data, size_t bytes) noexcept

@@ -25,8 +25,8 @@ public:
         false when the system refuses; the block is then empty. */
     bool reserve (size_t count);
 
-    float* get() const noexcept                 { return data; }
-    size_t size() const noexcept                { return count; }
+    float* get() const noexcept { return data; }
+    size_t size() const noexcept { return count; }
 
     /** Makes the floats from `from` up to `to` resident without changing any value; the floats
         before `from` in its first page are not written, so another thread may be using them. */

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-SpreadLadderFilter::SpreadLadderFilter()
-    : shaper ([] (float x) { return std::tanh (x); }, -5.0f, 5.0f, 256)
-{
-}
+SpreadLadderFilter::SpreadLadderFilter() : shaper ([] (float x) { return std::tanh (x); }, -5.0f, 5.0f, 256) {}
 
 void SpreadLadderFilter::prepare (double sampleRate)
 {

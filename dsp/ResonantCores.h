@@ -60,7 +60,7 @@ public:
     void reset();
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    float getFrequency() const noexcept    { return frequency; }
+    float getFrequency() const noexcept { return frequency; }
     float getDelaySamples() const noexcept { return delaySamples; }
     float getFeedbackGain() const noexcept { return feedbackGain; }
 

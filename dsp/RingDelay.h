@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #endif
 
-#if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
 /** first[j] = p[k[j]] and second[j] = p[k[j] + 1] for four indices: four two-sample loads, for
     the neighbouring samples of four interpolated reads. */
 inline void gatherAdjacentPairs (const float* p, const int* k, __m128& first, __m128& second) noexcept
@@ -80,8 +80,7 @@ struct DelayRangeLanes
 {
     __m128 low, high;
 
-    DelayRangeLanes (float shortest, float longest) noexcept
-        : low (_mm_set1_ps (shortest)), high (_mm_set1_ps (longest)) {}
+    DelayRangeLanes (float shortest, float longest) noexcept : low (_mm_set1_ps (shortest)), high (_mm_set1_ps (longest)) {}
 
     void take (__m128 v) noexcept
     {
@@ -105,12 +104,12 @@ struct DelayRangeLanes
 inline void widenDelayRange (const float* x, int n, float& shortest, float& longest) noexcept
 {
     int i = 0;
-   #if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     DelayRangeLanes range (shortest, longest);
     for (; i + 4 <= n; i += 4)
         range.take (_mm_loadu_ps (x + i));
     range.finish (shortest, longest);
-   #endif
+#endif
     for (; i < n; ++i)
     {
         shortest = juce::jmin (shortest, x[i]);
@@ -139,7 +138,7 @@ public:
             std::fill (positions.get(), positions.get() + channels, 0);
     }
 
-    int getNumChannels() const noexcept     { return data != nullptr ? channels : 0; }
+    int getNumChannels() const noexcept { return data != nullptr ? channels : 0; }
 
     void push (int channel, float x) noexcept
     {
@@ -158,20 +157,17 @@ public:
     }
 
     /** The sample pushed `samples` pushes before the last one. */
-    float ago (int channel, int samples) const noexcept
-    {
-        return ring (channel)[(positions[channel] - samples) & mask];
-    }
+    float ago (int channel, int samples) const noexcept { return ring (channel)[(positions[channel] - samples) & mask]; }
 
     /** For block loops that keep a channel's position in a register: its ring, its position
         (the slot of the last push), the mask and the longest delay read() allows. */
     float* channelRing (int channel) const noexcept { return ring (channel); }
-    int& position (int channel) noexcept            { return positions[channel]; }
-    int getMask() const noexcept                    { return mask; }
-    float getMaximum() const noexcept               { return maximum; }
+    int& position (int channel) noexcept { return positions[channel]; }
+    int getMask() const noexcept { return mask; }
+    float getMaximum() const noexcept { return maximum; }
 
 private:
-    float* ring (int channel) const noexcept   { return data.get() + (size_t) channel * (size_t) (mask + 1); }
+    float* ring (int channel) const noexcept { return data.get() + (size_t) channel * (size_t) (mask + 1); }
 
     juce::HeapBlock<float> data;
     juce::HeapBlock<int> positions;

@@ -1,7 +1,6 @@
 #include "ScratchDryWetMixer.h"
 
-ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn)
-    : maximumWetLatency (juce::jmax (0, maximumWetLatencyIn))
+ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn) : maximumWetLatency (juce::jmax (0, maximumWetLatencyIn))
 {
     setDryDelay (0.0f);
     update();
@@ -100,10 +99,7 @@ void ScratchDryWetMixer::delayDry (size_t channel, const float* src, float* dst,
     const auto at = [&] (size_t i) noexcept
     {
         // input sample i - back of this block (back 0..whole+1), from the block or the ring
-        return [=] (size_t back) noexcept
-        {
-            return i >= back ? src[i - back] : ring[(position + 1 + (int) i - (int) back) & mask];
-        };
+        return [=] (size_t back) noexcept { return i >= back ? src[i - back] : ring[(position + 1 + (int) i - (int) back) & mask]; };
     };
     auto v = dryAllPassState[channel];
     const auto head = juce::jmin (n, whole + 1);
@@ -148,17 +144,38 @@ void ScratchDryWetMixer::update()
 
     switch (rule)
     {
-        case balanced:        dry = 2.0 * juce::jmin (0.5, 1.0 - m); wet = 2.0 * juce::jmin (0.5, m); break;
-        case linear:          dry = 1.0 - m; wet = m; break;
-        case sin3dB:          dry = std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m));
-                              wet = std::sin (0.5 * juce::MathConstants<double>::pi * m); break;
-        case sin4p5dB:        dry = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m)), 1.5);
-                              wet = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * m), 1.5); break;
-        case sin6dB:          dry = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m)), 2.0);
-                              wet = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * m), 2.0); break;
-        case squareRoot3dB:   dry = std::sqrt (1.0 - m); wet = std::sqrt (m); break;
-        case squareRoot4p5dB: dry = std::pow (std::sqrt (1.0 - m), 1.5); wet = std::pow (std::sqrt (m), 1.5); break;
-        default:              dry = juce::jmin (0.5, 1.0 - m); wet = juce::jmin (0.5, m); break;
+        case balanced:
+            dry = 2.0 * juce::jmin (0.5, 1.0 - m);
+            wet = 2.0 * juce::jmin (0.5, m);
+            break;
+        case linear:
+            dry = 1.0 - m;
+            wet = m;
+            break;
+        case sin3dB:
+            dry = std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m));
+            wet = std::sin (0.5 * juce::MathConstants<double>::pi * m);
+            break;
+        case sin4p5dB:
+            dry = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m)), 1.5);
+            wet = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * m), 1.5);
+            break;
+        case sin6dB:
+            dry = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * (1.0 - m)), 2.0);
+            wet = std::pow (std::sin (0.5 * juce::MathConstants<double>::pi * m), 2.0);
+            break;
+        case squareRoot3dB:
+            dry = std::sqrt (1.0 - m);
+            wet = std::sqrt (m);
+            break;
+        case squareRoot4p5dB:
+            dry = std::pow (std::sqrt (1.0 - m), 1.5);
+            wet = std::pow (std::sqrt (m), 1.5);
+            break;
+        default:
+            dry = juce::jmin (0.5, 1.0 - m);
+            wet = juce::jmin (0.5, m);
+            break;
     }
 
     dryVolume.setTargetValue ((float) dry);

@@ -48,14 +48,18 @@ public:
             update();
         }
     }
-    void setMixingRule (int newRule)           { rule = newRule; update(); }
+    void setMixingRule (int newRule)
+    {
+        rule = newRule;
+        update();
+    }
     /** Takes effect at the next reset. */
-    void setRampSeconds (double seconds)       { rampSeconds = seconds; }
+    void setRampSeconds (double seconds) { rampSeconds = seconds; }
 
     /** Delay of the dry path in samples (at most the maximum wet latency), so that the dry copy
         lines up with a wet path that has latency. */
     void setDryDelay (float samples) noexcept;
-    float getDryDelay() const noexcept         { return dryDelay; }
+    float getDryDelay() const noexcept { return dryDelay; }
 
     /** Lends the storage for the dry samples; its sample count is the FIFO's size. */
     void setDryBlock (juce::dsp::AudioBlock<float> block);
@@ -69,19 +73,19 @@ public:
         where the mix would add +0 to it). Ask after the block's settings are made. */
     bool isFullyWet() const noexcept
     {
-        return ! dryVolume.isSmoothing() && ! wetVolume.isSmoothing()
-            && dryVolume.getTargetValue() == 0.0f && wetVolume.getTargetValue() == 1.0f;
+        return ! dryVolume.isSmoothing() && ! wetVolume.isSmoothing() && dryVolume.getTargetValue() == 0.0f
+               && wetVolume.getTargetValue() == 1.0f;
     }
 
     /** For a block that is not mixed (see isFullyWet): keeps the dry delay's history, so that a
         later mix reads the same delayed dry samples as if every block had been pushed. */
     void skipDrySamples (const juce::dsp::AudioBlock<const float>& drySamples) noexcept;
 
-    float getMix() const noexcept                    { return mix; }
-    int getRule() const noexcept                     { return rule; }
-    float getWetGainTarget() const noexcept          { return wetVolume.getTargetValue(); }
-    float getDryGainTarget() const noexcept          { return dryVolume.getTargetValue(); }
-    int getRampLengthInSamples() const noexcept      { return rampLength; }
+    float getMix() const noexcept { return mix; }
+    int getRule() const noexcept { return rule; }
+    float getWetGainTarget() const noexcept { return wetVolume.getTargetValue(); }
+    float getDryGainTarget() const noexcept { return dryVolume.getTargetValue(); }
+    int getRampLengthInSamples() const noexcept { return rampLength; }
 
 private:
     juce::SmoothedValue<float> dryVolume, wetVolume;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <mutex>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #endif
 
 //==============================================================================
@@ -118,15 +118,15 @@ int SendDelayLine::provide (int capacity) noexcept
 void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
 {
     int i = 0;
-   #if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
     // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
     // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
     if (pos > (int) longest)
         i = readUnwrappedFours (ring, pos - 1, delay, out, n);
-   #else
+#else
     juce::ignoreUnused (longest);
-   #endif
+#endif
     for (; i < n; ++i)
         out[i] = readAhead (i + 1, delay[i]);
 }
@@ -263,8 +263,8 @@ void SendDelayCore::updateTiming (int numSamples)
     // message thread, and the reads stay within the line until it has arrived.
     updateMaxDelay();
 
-    const float t = settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal)
-                                  : freeTimeSeconds (settings.freeTime);
+    const float t =
+        settings.sync ? syncTime (settings.syncIndex, settings.syncType, settings.tempoReciprocal) : freeTimeSeconds (settings.freeTime);
 
     leftTime = t < 0.03f ? 0.03f : juce::jmin (t, maximumTime);
     const float f = rightTimeFactor (settings.timeOffset);
@@ -316,20 +316,16 @@ void SendDelayCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juce
 
 void SendDelayCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
-    {
-        processPiece (b, side);
-    });
+    forEachPiece (block, sideChain,
+                  [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side) { processPiece (b, side); });
 }
 
-void SendDelayCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                   bool running)
+void SendDelayCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
 {
     jassert (clear);
-    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
-    {
-        silentPiece ((int) b.getNumSamples(), (int) juce::jmin (b.getNumChannels(), (size_t) 2), side, running);
-    });
+    forEachPiece (block, sideChain,
+                  [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+                  { silentPiece ((int) b.getNumSamples(), (int) juce::jmin (b.getNumChannels(), (size_t) 2), side, running); });
 }
 
 void SendDelayCore::silentPiece (int n, int c, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
@@ -451,7 +447,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
         const auto depthOffset = scale * depthTarget;
         int i = 0;
-       #if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
         // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
         // NaN included.
         // The range of the delays is taken in the same pass, as widenDelayRange() would.
@@ -469,7 +465,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
             }
             range.finish (shortest, longest);
         }
-       #endif
+#endif
         for (; i < n; ++i)
         {
             const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
@@ -495,8 +491,8 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce
         {
             SendDelayLine& line;
             int channel;
-            void push (float x) noexcept                { line.push (channel, x); }
-            float read (float delay) const noexcept     { return line.read (channel, delay); }
+            void push (float x) noexcept { line.push (channel, x); }
+            float read (float delay) const noexcept { return line.read (channel, delay); }
         };
         Checked line0 { delayLine, 0 }, line1 { delayLine, 1 };
         runLine (line0, line1, block, c, fb);

@@ -21,11 +21,11 @@
 struct SendDelaySettings
 {
     bool sync = false;
-    int syncType = 0;            // 0 straight, 1 triplet, 2 dotted
+    int syncType = 0; // 0 straight, 1 triplet, 2 dotted
     bool pingPong = false;
     float freeTime = 0.5f;
-    int syncIndex = 4;           // 0 = 1/128 note .. 7 = whole note
-    float timeOffset = 0.5f;     // 0.5 = both sides alike
+    int syncIndex = 4;       // 0 = 1/128 note .. 7 = whole note
+    float timeOffset = 0.5f; // 0.5 = both sides alike
     float feedback = 0.3f;
     float highPass = 0.0f;
     float lowPass = 1.0f;
@@ -65,12 +65,9 @@ public:
 
     /** The length the reads may reach now (the shorter channel's, and no more than a length
         it is shrinking to). */
-    int getCapacity() const noexcept
-    {
-        return juce::jmin (juce::jmin (length[0], length[1]), next);
-    }
+    int getCapacity() const noexcept { return juce::jmin (juce::jmin (length[0], length[1]), next); }
 
-    int getMaximumCapacity() const noexcept     { return maximumCapacity; }
+    int getMaximumCapacity() const noexcept { return maximumCapacity; }
 
     /** Message thread: makes `capacity` samples per channel resident (at most the reserve, at
         least 4) and offers them to the audio thread; hands back what the audio thread no longer
@@ -117,7 +114,7 @@ public:
                 crossHere();
         }
 
-        float read (float delay) const noexcept     { return readAhead (0, delay); }
+        float read (float delay) const noexcept { return readAhead (0, delay); }
 
         /** push() of n samples (n at most 256), as at most two span copies. */
         void pushSpan (const float* x, int n) noexcept
@@ -163,15 +160,11 @@ public:
 
     /** True when no read of at most `longestDelay` samples can reach past the samples written
         so far (from now on, pushes only add written samples). */
-    bool readsOnlyWritten (int channel, float longestDelay) const noexcept
-    {
-        return (int) longestDelay + 1 < written[channel];
-    }
+    bool readsOnlyWritten (int channel, float longestDelay) const noexcept { return (int) longestDelay + 1 < written[channel]; }
 
     Cursor cursor (int channel) noexcept
     {
-        return { data() + (size_t) channel * stride, writePos[channel], length[channel], boundary[channel],
-                 next, written[channel], 0 };
+        return { data() + (size_t) channel * stride, writePos[channel], length[channel], boundary[channel], next, written[channel], 0 };
     }
 
     void commit (int channel, const Cursor& c) noexcept
@@ -183,7 +176,7 @@ public:
     }
 
 private:
-    float* data() const noexcept    { return fixed != nullptr ? fixed.get() : reserved.get(); }
+    float* data() const noexcept { return fixed != nullptr ? fixed.get() : reserved.get(); }
 
     /** What a ring does when its write position reaches its boundary: at its end it continues
         into a longer length on offer or wraps; at a shorter length on offer it wraps there. */
@@ -222,13 +215,13 @@ private:
     size_t stride = 0;
     int channels = 0, maximumCapacity = 0;
     int writePos[2] {}, written[2] {}, length[2] {}, boundary[2] {};
-    int next = 0;                       // the length on offer, as the audio thread took it up
+    int next = 0; // the length on offer, as the audio thread took it up
     int answeredOffer = 0, answeredExtent = 0;
 
     // Between the threads: the message thread's offer; the audio thread's answer (the offer it
     // took up, and the most it may touch under it, stored before the answer).
     std::atomic<int> offered { 0 }, takenUp { 0 }, extent { 0 };
-    int resident = 0;                   // message thread: samples per channel held in memory
+    int resident = 0; // message thread: samples per channel held in memory
 };
 
 class SendDelayCore : public juce::dsp::ProcessorBase
@@ -243,7 +236,7 @@ public:
     void reset() override;
 
     /** Settings for the next block (copied; read at the start of processStepMode). */
-    void setSettings (const SendDelaySettings& newSettings) noexcept   { settings = newSettings; }
+    void setSettings (const SendDelaySettings& newSettings) noexcept { settings = newSettings; }
 
     /** Replaces the two-channel send block by the wet signal; sideChain (the dry output) drives
         the ducking. */
@@ -252,7 +245,7 @@ public:
     /** True while everything the delay holds of its input is +0, as after a reset: nothing but
         +0 has come in since. A block of +0 then comes out as +0, and processSilent() may stand
         for processStepMode(). */
-    bool isClear() const noexcept                       { return clear; }
+    bool isClear() const noexcept { return clear; }
 
     /** processStepMode() of a block whose samples are all +0, while the delay is clear: the
         block stays as it is (+0, which is what comes out), and the glides, the modulation and
@@ -260,24 +253,23 @@ public:
         per-sample signal work. With `running` false (the transport stands) only what the
         reset at the transport's start keeps is advanced, so that the delay plays the same
         after that reset. */
-    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                        bool running = true);
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running = true);
 
     void updateParameters (int numSamples);
     void updateTiming (int numSamples);
     void updateMaxDelay();
 
     /** Transport start: the modulation oscillator restarts from phase 0. */
-    TempoLfo& getModulationLfo() noexcept               { return lfo; }
+    TempoLfo& getModulationLfo() noexcept { return lfo; }
 
-    float getLeftTime() const noexcept                  { return leftTime; }
-    float getRightTime() const noexcept                 { return rightTime; }
-    float getMaximumTime() const noexcept               { return maximumTime; }
+    float getLeftTime() const noexcept { return leftTime; }
+    float getRightTime() const noexcept { return rightTime; }
+    float getMaximumTime() const noexcept { return maximumTime; }
     /** The longest delay the present settings can read, in samples. */
-    float getMaximumDelaySamples() const noexcept       { return maximumDelay; }
-    int getLineCapacity() const noexcept                { return delayLine.getCapacity(); }
-    float getHighPassCutoff() const noexcept            { return highPass.getCutoffFrequency(); }
-    float getLowPassCutoff() const noexcept             { return lowPass.getCutoffFrequency(); }
+    float getMaximumDelaySamples() const noexcept { return maximumDelay; }
+    int getLineCapacity() const noexcept { return delayLine.getCapacity(); }
+    float getHighPassCutoff() const noexcept { return highPass.getCutoffFrequency(); }
+    float getLowPassCutoff() const noexcept { return lowPass.getCutoffFrequency(); }
 
     /** Longest time any tempo from 5 BPM can ask for, in seconds: the line reserves room for it. */
     static constexpr float longestTime = 108.0f;
@@ -292,7 +284,7 @@ public:
 
     /** The free time (seconds) of a time control 0..1: 30 ms to 1 s on a logarithmic scale. The
         parameter's text shows it too. */
-    static float freeTimeSeconds (float control) noexcept    { return logInterpolateFast (control, 0.03f, 1.0f); }
+    static float freeTimeSeconds (float control) noexcept { return logInterpolateFast (control, 0.03f, 1.0f); }
 
     /** The right side's time as a multiple of the left's for the offset control: 0.5 keeps both
         alike, 0 gives 0.67 and 1 gives 1.333. */
@@ -326,8 +318,7 @@ private:
     void runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<float>& block, int numChannels, float fb) noexcept;
     /** The line over the block in chunks of `chunk` samples, each at most maxChunk and no longer
         than the shortest delay; longest holds each channel's longest delay. */
-    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb,
-                          const float* longest) noexcept;
+    void runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb, const float* longest) noexcept;
     static constexpr int maxChunk = 256;
 
     PhaseShapeTable waveTable;
@@ -357,7 +348,8 @@ private:
     float feedbackSample[2] {};
     StereoDelayBuffer stereoBuffer;
     TempoLfo lfo;
-    float lowPassLower = lowPassRange[0], lowPassUpper = lowPassRange[1], highPassLower = highPassRange[0], highPassUpper = highPassRange[1];
+    float lowPassLower = lowPassRange[0], lowPassUpper = lowPassRange[1], highPassLower = highPassRange[0],
+          highPassUpper = highPassRange[1];
     juce::HeapBlock<char> timeStorage;
     juce::dsp::AudioBlock<float> timeBlock;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 //==============================================================================
@@ -88,7 +88,7 @@ void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& block, size_t start,
         // same value for every input: the curve of a limited input is simply not used).
         auto* d = block.getChannelPointer (ch) + start;
         size_t i = 0;
-       #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
         const auto kk = _mm_set1_ps (k), gg = _mm_set1_ps (g);
         const auto c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
         const auto plus3 = _mm_set1_ps (3.0f), minus3 = _mm_set1_ps (-3.0f);
@@ -103,7 +103,7 @@ void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& block, size_t start,
             y = _mm_or_ps (_mm_and_ps (high, plus1), _mm_andnot_ps (high, y));
             _mm_storeu_ps (d + i, _mm_mul_ps (y, gg));
         }
-       #endif
+#endif
         for (; i < num; ++i)
             d[i] = shape (k * d[i]) * g;
     }
@@ -140,10 +140,7 @@ void ZvOverDrive::advance (size_t numSamples) noexcept
 }
 
 //==============================================================================
-ZvDucker_Engine::ZvDucker_Engine()
-    : sensitivityCurve ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128)
-{
-}
+ZvDucker_Engine::ZvDucker_Engine() : sensitivityCurve ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128) {}
 
 float ZvDucker_Engine::timeConstant (float ms) const noexcept
 {
@@ -215,25 +212,26 @@ void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sid
     // negative exactly where x > y; where it is a NaN the result is one whichever is picked.
     auto y = meanSquare;
     const ConstantBySign constant { { releaseConstant, attackConstant } };
-    forEachSampleUnrolled (n, [&] (int j)
-    {
-        const auto x = s[j];
-        const auto difference = y - x;
-        y = x + constant (difference) * difference;
-        s[j] = y;
-    });
+    forEachSampleUnrolled (n,
+                           [&] (int j)
+                           {
+                               const auto x = s[j];
+                               const auto difference = y - x;
+                               y = x + constant (difference) * difference;
+                               s[j] = y;
+                           });
     meanSquare = y;
 
     // Gain = 1 - clip (sensitivity x RMS, 0, 1).
     int i = 0;
-   #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
     const auto k = _mm_set1_ps (sensitivity), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     for (; i + 4 <= n; i += 4)
     {
         const auto v = _mm_mul_ps (_mm_sqrt_ps (_mm_loadu_ps (s + i)), k);
         _mm_storeu_ps (s + i, _mm_sub_ps (one, _mm_max_ps (_mm_min_ps (v, one), zero)));
     }
-   #endif
+#endif
     for (; i < n; ++i)
         s[i] = 1.0f - juce::jmax (juce::jmin (std::sqrt (s[i]) * sensitivity, 1.0f), 0.0f);
 }
@@ -249,8 +247,7 @@ void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> block) const noexc
 }
 
 //==============================================================================
-StereoDelayBuffer::StereoDelayBuffer()
-    : buffer (storage, 2, (size_t) 44100 + 16)
+StereoDelayBuffer::StereoDelayBuffer() : buffer (storage, 2, (size_t) 44100 + 16)
 {
     buffer.clear();
 }

@@ -13,16 +13,15 @@
     Accurate to about 0.5 % for x in -6..4. */
 inline float zvFastExp (float e) noexcept
 {
-    return ((((e + 20.0f) * e + 180.0f) * e + 840.0f) * e + 1680.0f)
-         / ((((e - 20.0f) * e + 180.0f) * e - 840.0f) * e + 1680.0f);
+    return ((((e + 20.0f) * e + 180.0f) * e + 840.0f) * e + 1680.0f) / ((((e - 20.0f) * e + 180.0f) * e - 840.0f) * e + 1680.0f);
 }
 
 /** A send's block in pieces of at most `maxBlock` samples (hosts keep blocks within the prepared
     size; a longer one is run in pieces of that size), each with the same stretch of the side
     chain, as far as it reaches: piece (block, sideChain). */
 template <typename Piece>
-inline void forEachPreparedPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                  size_t maxBlock, Piece&& piece)
+inline void forEachPreparedPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, size_t maxBlock,
+                                  Piece&& piece)
 {
     const auto n = block.getNumSamples();
     for (size_t start = 0; start < n; start += maxBlock)
@@ -96,15 +95,17 @@ public:
 
     static float shape (float v) noexcept
     {
-        if (v < -3.0f) return -1.0f;
-        if (v > 3.0f)  return 1.0f;
+        if (v < -3.0f)
+            return -1.0f;
+        if (v > 3.0f)
+            return 1.0f;
         const auto v2 = v * v;
         return v * (v2 + 27.0f) / (9.0f * v2 + 27.0f);
     }
 
-    float getCurveCoefficient() const noexcept  { return k; }
-    float getOutputGain() const noexcept        { return g; }
-    int getRemainingSteps() const noexcept      { return remainingSteps; }
+    float getCurveCoefficient() const noexcept { return k; }
+    float getOutputGain() const noexcept { return g; }
+    int getRemainingSteps() const noexcept { return remainingSteps; }
 
 private:
     void shapeRange (juce::dsp::AudioBlock<float>& block, size_t start, size_t num) noexcept;
@@ -152,18 +153,15 @@ public:
     /** Fills the first n samples of the gain block from the side-chain block (n = its length,
         limited to the prepared maximum block size). */
     void computeGain (const juce::dsp::AudioBlock<const float>& sideChain);
-    void computeGain (const juce::dsp::AudioBlock<float>& sideChain)
-    {
-        computeGain (juce::dsp::AudioBlock<const float> (sideChain));
-    }
+    void computeGain (const juce::dsp::AudioBlock<float>& sideChain) { computeGain (juce::dsp::AudioBlock<const float> (sideChain)); }
 
     /** Multiplies every channel of the block, sample by sample, by the gain block. */
     void applyGain (juce::dsp::AudioBlock<float> block) const noexcept;
 
-    const float* getGains() const noexcept             { return gainBlock.getNumChannels() > 0 ? gainBlock.getChannelPointer (0) : nullptr; }
-    size_t getGainCapacity() const noexcept             { return gainBlock.getNumSamples(); }
-    float getSensitivity() const noexcept               { return sensitivity; }
-    double getReleaseMs() const noexcept                { return releaseMs; }
+    const float* getGains() const noexcept { return gainBlock.getNumChannels() > 0 ? gainBlock.getChannelPointer (0) : nullptr; }
+    size_t getGainCapacity() const noexcept { return gainBlock.getNumSamples(); }
+    float getSensitivity() const noexcept { return sensitivity; }
+    double getReleaseMs() const noexcept { return releaseMs; }
 
 private:
     /** The one-pole constant of a time in ms, as juce::dsp::BallisticsFilter computes it. */

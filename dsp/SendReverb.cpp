@@ -5,12 +5,15 @@
 
 namespace
 {
-    float clampControl (float v) noexcept { return juce::jlimit (0.00001f, 0.999999f, v); }
+float clampControl (float v) noexcept
+{
+    return juce::jlimit (0.00001f, 0.999999f, v);
+}
 
-    float logMap (float u, float lo, float hi) noexcept
-    {
-        return juce::jmax (std::exp (std::log (lo) + u * (std::log (hi) - std::log (lo))), 20.0f);
-    }
+float logMap (float u, float lo, float hi) noexcept
+{
+    return juce::jmax (std::exp (std::log (lo) + u * (std::log (hi) - std::log (lo))), 20.0f);
+}
 }
 
 SendReverbCore::SendReverbCore()
@@ -116,20 +119,16 @@ void SendReverbCore::forEachPiece (juce::dsp::AudioBlock<float> block, const juc
 
 void SendReverbCore::processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
 {
-    forEachPiece (block, sideChain, [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
-    {
-        processPiece (b, side);
-    });
+    forEachPiece (block, sideChain,
+                  [this] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side) { processPiece (b, side); });
 }
 
-void SendReverbCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                    bool running)
+void SendReverbCore::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
 {
     jassert (clear);
-    forEachPiece (block, sideChain, [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
-    {
-        silentPiece (b, side, running);
-    });
+    forEachPiece (block, sideChain,
+                  [this, running] (juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
+                  { silentPiece (b, side, running); });
 }
 
 void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
@@ -187,8 +186,7 @@ void SendReverbCore::processPiece (juce::dsp::AudioBlock<float> block, const juc
     duckGain (&stereo);
 }
 
-void SendReverbCore::silentPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                  bool running)
+void SendReverbCore::silentPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
 {
     // processPiece step by step for an input of +0 into a clear reverb: the filters, the
     // diffuser, the chorus and the tank give +0 and write +0 where +0 stands (where a ring

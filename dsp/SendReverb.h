@@ -40,7 +40,7 @@ public:
     void reset() override;
 
     /** Settings for the next block (copied; read at the start of processStepMode). */
-    void setSettings (const SendReverbSettings& newSettings) noexcept  { settings = newSettings; }
+    void setSettings (const SendReverbSettings& newSettings) noexcept { settings = newSettings; }
 
     /** Replaces the two-channel send block by the wet signal; sideChain (the dry output) drives
         the ducking. */
@@ -49,7 +49,7 @@ public:
     /** True while everything the reverb holds is +0, as after a prepare: nothing but +0 has
         come in since (a reset keeps the pre-delay's contents, and so keeps this as it is). A
         block of +0 then comes out as +0, and processSilent() may stand for processStepMode(). */
-    bool isClear() const noexcept                       { return clear; }
+    bool isClear() const noexcept { return clear; }
 
     /** processStepMode() of a block whose samples are all +0, while the reverb is clear: the
         block stays as it is (+0, which is what comes out), and the glides, the modulation and
@@ -57,17 +57,16 @@ public:
         per-sample signal work. With `running` false (the transport stands) only what the reset
         at the transport's start keeps is advanced, so that the reverb plays the same after
         that reset. */
-    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                        bool running = true);
+    void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running = true);
 
     void updateParameters();
 
     /** Transport start: the tank's modulation ramps restart. */
-    DattoroTank& getTank() noexcept                     { return tank; }
-    DattoroDiffuser& getDiffuser() noexcept             { return diffuser; }
-    float getHighPassCutoff() const noexcept            { return highPassCutoff; }
-    float getLowPassCutoff() const noexcept             { return lowPassCutoff; }
-    const ZvChorus& getChorus() const noexcept          { return chorus; }
+    DattoroTank& getTank() noexcept { return tank; }
+    DattoroDiffuser& getDiffuser() noexcept { return diffuser; }
+    float getHighPassCutoff() const noexcept { return highPassCutoff; }
+    float getLowPassCutoff() const noexcept { return lowPassCutoff; }
+    const ZvChorus& getChorus() const noexcept { return chorus; }
 
     /** The cut-offs (Hz) the input's high-pass and low-pass controls move between, on a
         logarithmic scale (the low-pass's top is at most 0.49 x the sample rate). */

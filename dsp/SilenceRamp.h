@@ -23,12 +23,12 @@ public:
     }
 
     /** Ramp towards full level (true) or towards silence (false) from where the gain is now. */
-    void setRising (bool shouldRise) noexcept    { rising = shouldRise; }
+    void setRising (bool shouldRise) noexcept { rising = shouldRise; }
 
-    void setSilent() noexcept                    { position = 0; }
+    void setSilent() noexcept { position = 0; }
 
-    bool isSilent() const noexcept               { return position == 0; }
-    bool isFull() const noexcept                 { return position >= length; }
+    bool isSilent() const noexcept { return position == 0; }
+    bool isFull() const noexcept { return position >= length; }
 
     /** Multiplies the first numSamples of every channel by the ramp, moving it on by as many
         samples. */

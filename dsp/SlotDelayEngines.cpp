@@ -10,15 +10,14 @@
 
 namespace slot_delay_engines
 {
-    constexpr float slowestTempo = 5.0f;
+constexpr float slowestTempo = 5.0f;
 
-    static void prepareTpt (TptOnePole<float>& f, const juce::dsp::ProcessSpec& spec, float hz)
-    {
-        f.prepare (spec);
-        f.setCutoffFrequency (slotSafeCutoff (hz, spec.sampleRate));
-    }
+static void prepareTpt (TptOnePole<float>& f, const juce::dsp::ProcessSpec& spec, float hz)
+{
+    f.prepare (spec);
+    f.setCutoffFrequency (slotSafeCutoff (hz, spec.sampleRate));
 }
-
+}
 
 //==================================================================================================
 void TempoPhaseRamp::prepare (const juce::dsp::ProcessSpec& spec)
@@ -82,10 +81,13 @@ bool TempoPhaseRamp::render (float* out, int numSamples)
 //==================================================================================================
 namespace slot_delay_engines
 {
-    constexpr float syncMultipliers[20] { 2.5f, 3.75f, 5.625f, 5.0f, 7.5f, 11.25f, 10.0f, 15.0f, 22.5f, 20.0f,
-                                          30.0f, 45.0f, 40.0f, 60.0f, 90.0f, 80.0f, 120.0f, 180.0f, 160.0f, 240.0f };
+constexpr float syncMultipliers[20] { 2.5f,  3.75f, 5.625f, 5.0f,  7.5f,  11.25f, 10.0f,  15.0f,  22.5f,  20.0f,
+                                      30.0f, 45.0f, 40.0f,  60.0f, 90.0f, 80.0f,  120.0f, 180.0f, 160.0f, 240.0f };
 
-    static float maxDelayFor (float reciprocalTempo) noexcept { return juce::jmax (reciprocalTempo * 360.0f * 1.5f, 1.5f); }
+static float maxDelayFor (float reciprocalTempo) noexcept
+{
+    return juce::jmax (reciprocalTempo * 360.0f * 1.5f, 1.5f);
+}
 }
 
 ZvSmpDlEngine::ZvSmpDlEngine (int slot, int code, MasterData* d) : ZvFxEngineBase (slot, code, d)
@@ -111,7 +113,8 @@ void ZvSmpDlEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     // The line is allocated once for the slowest tempo (108 s) and never touched beyond what
     // the delay has written, so a reset after a tempo change allocates and clears nothing.
-    const auto longest = (int) std::nearbyint (juce::jmax (spec.sampleRate * (double) slot_delay_engines::maxDelayFor (1.0f / slot_delay_engines::slowestTempo), 2048.0));
+    const auto longest = (int) std::nearbyint (
+        juce::jmax (spec.sampleRate * (double) slot_delay_engines::maxDelayFor (1.0f / slot_delay_engines::slowestTempo), 2048.0));
     lineLength = longest + 128;
     delayLine.allocate (2, lineLength);
     updateDelayRange();
@@ -190,9 +193,11 @@ void ZvSmpDlEngine::readParameters (int n)
 
     const auto r = spec.sampleRate;
     if (highPassAmount.isSmoothing() || snapParameters)
-        highPass.setCutoffFrequency (slotSafeCutoff (20.0f * std::pow (1500.0f / 20.0f, snapParameters ? highPassAmount.getTargetValue() : highPassAmount.getNextValue()), r));
+        highPass.setCutoffFrequency (slotSafeCutoff (
+            20.0f * std::pow (1500.0f / 20.0f, snapParameters ? highPassAmount.getTargetValue() : highPassAmount.getNextValue()), r));
     if (lowPassAmount.isSmoothing() || snapParameters)
-        lowPass.setCutoffFrequency (slotSafeCutoff (200.0f * std::pow (13000.0f / 200.0f, snapParameters ? lowPassAmount.getTargetValue() : lowPassAmount.getNextValue()), r));
+        lowPass.setCutoffFrequency (slotSafeCutoff (
+            200.0f * std::pow (13000.0f / 200.0f, snapParameters ? lowPassAmount.getTargetValue() : lowPassAmount.getNextValue()), r));
     if (snapParameters)
     {
         highPassAmount.setCurrentAndTargetValue (highPassAmount.getTargetValue());
@@ -277,7 +282,8 @@ void ZvSmpDlEngine::process (const juce::dsp::ProcessContextReplacing<float>& co
 ZvSegmentEngine::ZvSegmentEngine (int slot, int code, MasterData* d, bool isReversed)
     : ZvFxEngineBase (slot, code, d), reversed (isReversed),
       lengthTable ([] (float x) { return exponentialCurve20f (x) * 0.995f + 0.005f; }, 0.0f, 1.0f, 128),
-      windowTable ([] (float x) { return std::pow ((1.0f - std::cos (juce::MathConstants<float>::twoPi * x)) * 0.5f, 0.15f); }, 0.0f, 1.0f, 256)
+      windowTable ([] (float x) { return std::pow ((1.0f - std::cos (juce::MathConstants<float>::twoPi * x)) * 0.5f, 0.15f); }, 0.0f, 1.0f,
+                   256)
 {
     for (size_t i = 0; i < fadeTable.size(); ++i)
         fadeTable[i] = (float) i * 0.007874016f;
@@ -364,9 +370,8 @@ void ZvSegmentEngine::reset()
 float ZvSegmentEngine::segmentLength() const
 {
     const auto& row = settingsRow();
-    const auto length = row.flags[0]
-        ? syncDivisionToTime (juce::jlimit (0, 7, (int) row.params[0]), 0, reciprocalTempo())
-        : lengthTable (slotClamp (row.params[0], 1.0e-5f, 0.999999f));
+    const auto length = row.flags[0] ? syncDivisionToTime (juce::jlimit (0, 7, (int) row.params[0]), 0, reciprocalTempo())
+                                     : lengthTable (slotClamp (row.params[0], 1.0e-5f, 0.999999f));
     return juce::jlimit (0.005f, maxSegmentSeconds, length);
 }
 
@@ -562,8 +567,7 @@ void ZvSegmentEngine::process (const juce::dsp::ProcessContextReplacing<float>& 
 
 //==================================================================================================
 ZvTapeStopEngine::ZvTapeStopEngine (int slot, int code, MasterData* d)
-    : ZvFxEngineBase (slot, code, d),
-      lengthTable ([] (float x) { return exponentialCurve20f (x) * 3.995f + 0.005f; }, 0.0f, 1.0f, 128),
+    : ZvFxEngineBase (slot, code, d), lengthTable ([] (float x) { return exponentialCurve20f (x) * 3.995f + 0.005f; }, 0.0f, 1.0f, 128),
       cutoffTable ([] (float x) { return 20000.0f - 20000.0f * x; }, 0.0f, 1.0f, 128)
 {
     switchMixer.setMixingRule (ScratchDryWetMixer::balanced);
@@ -630,9 +634,8 @@ void ZvTapeStopEngine::triggerStop (bool on, int offset, int n)
     if (! active && on)
     {
         const auto& row = settingsRow();
-        stopSeconds = row.flags[0]
-            ? juce::jlimit (0.005f, maxStopSeconds, syncDivisionToTime (1, 0, reciprocalTempo()))
-            : lengthTable (slotClamp (row.params[0], 1.0e-5f, 0.999999f));
+        stopSeconds = row.flags[0] ? juce::jlimit (0.005f, maxStopSeconds, syncDivisionToTime (1, 0, reciprocalTempo()))
+                                   : lengthTable (slotClamp (row.params[0], 1.0e-5f, 0.999999f));
         active = true;
         progress.reset ((int) std::floor (sampleRate * stopSeconds));
         progress.setCurrentAndTargetValue (0.0f);

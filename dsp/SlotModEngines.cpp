@@ -10,21 +10,20 @@
 
 namespace slot_mod_engines
 {
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-    /** A gated block over the channels and samples it has, at most two channels. */
-    static juce::dsp::AudioBlock<float> stereoPart (juce::dsp::AudioBlock<float>& block) noexcept
-    {
-        return block.getSubsetChannelBlock (0, juce::jmin ((size_t) 2, block.getNumChannels()));
-    }
-
-    static void prepareSmoother (juce::SmoothedValue<float>& s, double rate, double seconds, float value)
-    {
-        s.reset ((int) std::floor (rate * seconds));
-        s.setCurrentAndTargetValue (value);
-    }
+/** A gated block over the channels and samples it has, at most two channels. */
+static juce::dsp::AudioBlock<float> stereoPart (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    return block.getSubsetChannelBlock (0, juce::jmin ((size_t) 2, block.getNumChannels()));
 }
 
+static void prepareSmoother (juce::SmoothedValue<float>& s, double rate, double seconds, float value)
+{
+    s.reset ((int) std::floor (rate * seconds));
+    s.setCurrentAndTargetValue (value);
+}
+}
 
 //==================================================================================================
 HilbertAllpassPair::HilbertAllpassPair()
@@ -53,7 +52,8 @@ void HilbertAllpassPair::Section::process (juce::dsp::AudioBlock<float>& block) 
     }
 }
 
-void HilbertAllpassPair::process (juce::dsp::AudioBlock<float>& io, juce::dsp::AudioBlock<float> outA, juce::dsp::AudioBlock<float> outB) noexcept
+void HilbertAllpassPair::process (juce::dsp::AudioBlock<float>& io, juce::dsp::AudioBlock<float> outA,
+                                  juce::dsp::AudioBlock<float> outB) noexcept
 {
     const auto n = juce::jmin (io.getNumSamples(), outA.getNumSamples(), outB.getNumSamples());
     const auto c = juce::jmin (io.getNumChannels(), outA.getNumChannels(), outB.getNumChannels());
@@ -293,13 +293,15 @@ void ZvRingModEngine::process (const juce::dsp::ProcessContextReplacing<float>& 
 //==================================================================================================
 RingModEngine::RingModEngine()
     : freqTable ([] (float x) { return (std::pow (7500.0f, x) - 1.0f) / 7499.0f * 10000.0f + 1.0f; }, 0.0f, 1.0f, 256),
-      offsetTable ([] (float x)
-                   {
-                       if (x > 0.495f && x < 0.505f)
-                           return 0.0f;
-                       const auto m = (std::pow (150.0f, std::abs (2.0f * x - 1.0f)) - 1.0f) / 149.0f * 500.0f;
-                       return x < 0.5f ? -m : m;
-                   }, 0.0f, 1.0f, 128)
+      offsetTable (
+          [] (float x)
+          {
+              if (x > 0.495f && x < 0.505f)
+                  return 0.0f;
+              const auto m = (std::pow (150.0f, std::abs (2.0f * x - 1.0f)) - 1.0f) / 149.0f * 500.0f;
+              return x < 0.5f ? -m : m;
+          },
+          0.0f, 1.0f, 128)
 {
     sidebandMixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
     sidebandMixer.setWetMixProportion (1.0f);
@@ -384,7 +386,8 @@ void RingModEngine::process (const juce::dsp::ProcessContextReplacing<float>& co
     }
 
     for (size_t c = 0; c < io.getNumChannels(); ++c)
-        juce::FloatVectorOperations::subtract (io.getChannelPointer (c), branchA.getReadPointer ((int) c), branchB.getReadPointer ((int) c), n);
+        juce::FloatVectorOperations::subtract (io.getChannelPointer (c), branchA.getReadPointer ((int) c), branchB.getReadPointer ((int) c),
+                                               n);
     sidebandMixer.pushDrySamples (juce::dsp::AudioBlock<const float> (io));
     for (size_t c = 0; c < io.getNumChannels(); ++c)
         juce::FloatVectorOperations::add (io.getChannelPointer (c), branchA.getReadPointer ((int) c), branchB.getReadPointer ((int) c), n);
@@ -543,23 +546,23 @@ void ZvPulseModEngine::process (const juce::dsp::ProcessContextReplacing<float>&
 //==================================================================================================
 namespace slot_mod_engines
 {
-    // Cycle lengths in bars of "4/1" .. "1/64T" (dotted x 1.5, triplet x 0.666667).
-    static float divisionBars (int index) noexcept
+// Cycle lengths in bars of "4/1" .. "1/64T" (dotted x 1.5, triplet x 0.666667).
+static float divisionBars (int index) noexcept
+{
+    constexpr float base[9] { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f };
+    if (index == 0)
+        return 4.0f;
+    if (index == 1)
+        return 4.0f * 0.666667f;
+    // From index 2 on: dotted, straight, triplet of each next value down.
+    const auto group = (index - 2) / 3 + 1;
+    switch ((index - 2) % 3)
     {
-        constexpr float base[9] { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f };
-        if (index == 0)
-            return 4.0f;
-        if (index == 1)
-            return 4.0f * 0.666667f;
-        // From index 2 on: dotted, straight, triplet of each next value down.
-        const auto group = (index - 2) / 3 + 1;
-        switch ((index - 2) % 3)
-        {
-            case 0:  return base[group] * 1.5f;
-            case 1:  return base[group];
-            default: return base[group] * 0.666667f;
-        }
+        case 0: return base[group] * 1.5f;
+        case 1: return base[group];
+        default: return base[group] * 0.666667f;
     }
+}
 }
 
 float ZvTrePanEngine::noteDivisionRateHz (int index, float bpm) noexcept
@@ -570,8 +573,7 @@ float ZvTrePanEngine::noteDivisionRateHz (int index, float bpm) noexcept
 }
 
 ZvTrePanEngine::ZvTrePanEngine (int slot, int code, MasterData* d)
-    : ZvFxEngineBase (slot, code, d),
-      mixTable ([] (float x) { return std::pow (x, 0.75f); }, 0.0f, 1.0f, 128)
+    : ZvFxEngineBase (slot, code, d), mixTable ([] (float x) { return std::pow (x, 0.75f); }, 0.0f, 1.0f, 128)
 {
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
     outputGain.setGainLinear (0.0f);
@@ -771,8 +773,7 @@ void ZvFlangerEngine::process (const juce::dsp::ProcessContextReplacing<float>& 
 ZvChorusEngine::ZvChorusEngine (int slot, int code, MasterData* d)
     : ZvFxEngineBase (slot, code, d),
       rateTable ([] (float x) { return (std::pow (64.0f, x) - 1.0f) / 63.0f * 4.9f + 0.1f; }, 0.0f, 1.0f, 128)
-{
-}
+{}
 
 void ZvChorusEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {

@@ -9,32 +9,30 @@
 
 namespace slot_tone_engines
 {
-    /** Tone knob to the high-pass amount (above the centre) and the low-pass amount (below). The
+/** Tone knob to the high-pass amount (above the centre) and the low-pass amount (below). The
         stored tone is clamped to 0..1: outside, the corners would leave their ranges. */
-    static float highPassAmountOf (float tone) noexcept
-    {
-        const auto t = slotClamp (tone, 0.0f, 1.0f);
-        return t >= 0.5f ? (t - 0.5f) * 2.0f : 0.0f;
-    }
-
-    static float lowPassAmountOf (float tone) noexcept
-    {
-        const auto t = slotClamp (tone, 0.0f, 1.0f);
-        return t <= 0.5f ? t * 2.0f : 1.0f;
-    }
-
-    /** The corner of a tone filter between lo and hi for an amount, limited below 0.49 x rate. */
-    static float toneCorner (float amount, float lo, float hi, double rate) noexcept
-    {
-        return slotSafeCutoff (juce::jmax (logFrequencyMap (amount, lo, hi), 20.0f), rate);
-    }
+static float highPassAmountOf (float tone) noexcept
+{
+    const auto t = slotClamp (tone, 0.0f, 1.0f);
+    return t >= 0.5f ? (t - 0.5f) * 2.0f : 0.0f;
 }
 
+static float lowPassAmountOf (float tone) noexcept
+{
+    const auto t = slotClamp (tone, 0.0f, 1.0f);
+    return t <= 0.5f ? t * 2.0f : 1.0f;
+}
+
+/** The corner of a tone filter between lo and hi for an amount, limited below 0.49 x rate. */
+static float toneCorner (float amount, float lo, float hi, double rate) noexcept
+{
+    return slotSafeCutoff (juce::jmax (logFrequencyMap (amount, lo, hi), 20.0f), rate);
+}
+}
 
 //==================================================================================================
 ZvWavefolderEngine::ZvWavefolderEngine (int slot, int code, MasterData* d)
-    : ZvFxEngineBase (slot, code, d),
-      driveTable ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128)
+    : ZvFxEngineBase (slot, code, d), driveTable ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128)
 {
     lowPass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highPass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
@@ -241,20 +239,20 @@ void ZvLofiEngine::process (const juce::dsp::ProcessContextReplacing<float>& con
 //==================================================================================================
 namespace slot_tone_engines
 {
-    // Formants F1..F3 of five vowels for man, woman and child, then their linear gains.
-    constexpr float formants[5][4][3] {
-        { { 730, 1090, 2440 }, { 850, 1220, 2810 }, { 1030, 1370, 3170 }, { 0.891251f, 0.562341f, 0.039811f } },
-        { { 530, 1840, 2480 }, { 610, 2330, 2990 }, { 690, 2610, 3570 }, { 0.841395f, 0.149624f, 0.066834f } },
-        { { 390, 1990, 2550 }, { 430, 2480, 3070 }, { 530, 2730, 3600 }, { 0.841395f, 0.08414f, 0.053088f } },
-        { { 570, 840, 2410 }, { 590, 920, 2710 }, { 680, 1060, 3180 }, { 1.0f, 0.446684f, 0.019953f } },
-        { { 440, 1020, 2240 }, { 470, 1160, 2680 }, { 560, 1410, 3310 }, { 0.891251f, 0.251189f, 0.019953f } },
-    };
+// Formants F1..F3 of five vowels for man, woman and child, then their linear gains.
+constexpr float formants[5][4][3] {
+    { { 730, 1090, 2440 }, { 850, 1220, 2810 }, { 1030, 1370, 3170 }, { 0.891251f, 0.562341f, 0.039811f } },
+    { { 530, 1840, 2480 }, { 610, 2330, 2990 }, { 690, 2610, 3570 }, { 0.841395f, 0.149624f, 0.066834f } },
+    { { 390, 1990, 2550 }, { 430, 2480, 3070 }, { 530, 2730, 3600 }, { 0.841395f, 0.08414f, 0.053088f } },
+    { { 570, 840, 2410 }, { 590, 920, 2710 }, { 680, 1060, 3180 }, { 1.0f, 0.446684f, 0.019953f } },
+    { { 440, 1020, 2240 }, { 470, 1160, 2680 }, { 560, 1410, 3310 }, { 0.891251f, 0.251189f, 0.019953f } },
+};
 
-    static float rationalTan (float x) noexcept
-    {
-        const auto x2 = x * x, x4 = x2 * x2, x6 = x4 * x2;
-        return x * (x6 - 378.0f * x4 + 17325.0f * x2 - 135135.0f) / (28.0f * x6 - 3150.0f * x4 + 62370.0f * x2 - 135135.0f);
-    }
+static float rationalTan (float x) noexcept
+{
+    const auto x2 = x * x, x4 = x2 * x2, x6 = x4 * x2;
+    return x * (x6 - 378.0f * x4 + 17325.0f * x2 - 135135.0f) / (28.0f * x6 - 3150.0f * x4 + 62370.0f * x2 - 135135.0f);
+}
 }
 
 float ZvVowelEngine::glideSeconds (float x) noexcept
@@ -298,8 +296,10 @@ void ZvVowelEngine::FormantBand::process (const juce::dsp::AudioBlock<float>& in
     out.getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) n).multiplyBy (gain);
     for (int c = 0; c < 2; ++c)
     {
-        if (std::abs (s1[c]) <= 1.0e-8f) s1[c] = 0.0f;
-        if (std::abs (s2[c]) <= 1.0e-8f) s2[c] = 0.0f;
+        if (std::abs (s1[c]) <= 1.0e-8f)
+            s1[c] = 0.0f;
+        if (std::abs (s2[c]) <= 1.0e-8f)
+            s2[c] = 0.0f;
     }
 }
 
@@ -577,11 +577,36 @@ void ZvSvfEngine::SpreadSvfFilter::prepare (double rate, int)
 
 void ZvSvfEngine::SpreadSvfFilter::setMode (float m) noexcept
 {
-    if (m <= 0.0f)      { lowpassGain = 1.0f; bandpassGain = 0.0f; highpassGain = 0.0f; }
-    else if (m < 0.5f)  { highpassGain = 0.0f; lowpassGain = slotClamp (1.0f - 2.0f * m, 0.0f, 1.0f); bandpassGain = slotClamp (2.0f * m, 0.0f, 1.0f); }
-    else if (m == 0.5f) { lowpassGain = 0.0f; bandpassGain = 1.0f; highpassGain = 0.0f; }
-    else if (m < 1.0f)  { lowpassGain = 0.0f; bandpassGain = slotClamp (1.0f - 2.0f * (m - 0.5f), 0.0f, 1.0f); highpassGain = slotClamp (2.0f * (m - 0.5f), 0.0f, 1.0f); }
-    else                { lowpassGain = 0.0f; bandpassGain = 0.0f; highpassGain = 1.0f; }
+    if (m <= 0.0f)
+    {
+        lowpassGain = 1.0f;
+        bandpassGain = 0.0f;
+        highpassGain = 0.0f;
+    }
+    else if (m < 0.5f)
+    {
+        highpassGain = 0.0f;
+        lowpassGain = slotClamp (1.0f - 2.0f * m, 0.0f, 1.0f);
+        bandpassGain = slotClamp (2.0f * m, 0.0f, 1.0f);
+    }
+    else if (m == 0.5f)
+    {
+        lowpassGain = 0.0f;
+        bandpassGain = 1.0f;
+        highpassGain = 0.0f;
+    }
+    else if (m < 1.0f)
+    {
+        lowpassGain = 0.0f;
+        bandpassGain = slotClamp (1.0f - 2.0f * (m - 0.5f), 0.0f, 1.0f);
+        highpassGain = slotClamp (2.0f * (m - 0.5f), 0.0f, 1.0f);
+    }
+    else
+    {
+        lowpassGain = 0.0f;
+        bandpassGain = 0.0f;
+        highpassGain = 1.0f;
+    }
 }
 
 void ZvSvfEngine::SpreadSvfFilter::updateCoefficients() noexcept
@@ -643,7 +668,8 @@ void ZvSvfEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     prepareSmoothing();
     filter.prepare (spec.sampleRate, 2);
     mixer.prepare (slotStereoSpec (spec));
-    resonanceTable.initialise ([] (float x) { return juce::jlimit (0.0f, 0.99998f, 3.0f * std::pow (x, 1.27f) - 2.0f * std::pow (x, 1.98f)); }, 0.0f, 1.0f, 128);
+    resonanceTable.initialise (
+        [] (float x) { return juce::jlimit (0.0f, 0.99998f, 3.0f * std::pow (x, 1.27f) - 2.0f * std::pow (x, 1.98f)); }, 0.0f, 1.0f, 128);
     const auto top = juce::jmin (juce::jmax (0.49f * (float) spec.sampleRate, 8000.0f), 22000.0f);
     cutoffTable.initialise ([top] (float x) { return 20.0f * std::pow (top / 20.0f, x); }, 0.0f, 1.0f, 256);
     reset();

@@ -22,14 +22,14 @@ public:
         return orders[(size_t) order][(size_t) index];
     }
 
-    const std::array<std::array<int, numSteps>, numOrders> orders {{
+    const std::array<std::array<int, numSteps>, numOrders> orders { {
         // top left, clockwise along the top row
-        {{ 0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9 }},
+        { { 0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9 } },
         // top right, anticlockwise along the top row
-        {{ 3, 2, 1, 0, 4, 8, 12, 13, 14, 15, 11, 7, 6, 5, 9, 10 }},
+        { { 3, 2, 1, 0, 4, 8, 12, 13, 14, 15, 11, 7, 6, 5, 9, 10 } },
         // top left, down the left column
-        {{ 0, 4, 8, 12, 13, 14, 15, 11, 7, 3, 2, 1, 5, 9, 10, 6 }},
+        { { 0, 4, 8, 12, 13, 14, 15, 11, 7, 3, 2, 1, 5, 9, 10, 6 } },
         // top right, down the right column
-        {{ 3, 7, 11, 15, 14, 13, 12, 8, 4, 0, 1, 2, 6, 10, 9, 5 }},
-    }};
+        { { 3, 7, 11, 15, 14, 13, 12, 8, 4, 0, 1, 2, 6, 10, 9, 5 } },
+    } };
 };

@@ -12,14 +12,14 @@
 #include <cstdint>
 #include <limits>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
 #endif
 
 namespace stereolanes
 {
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 
 /** Left in lane 0, right in lane 1; lanes 2 and 3 carry whatever and are never read. */
 struct Pair
@@ -33,15 +33,39 @@ struct Mask
     __m128 v;
 };
 
-inline Pair load (float left, float right) noexcept   { return { _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)) }; }
-inline Pair splat (float x) noexcept                  { return { _mm_set1_ps (x) }; }
-inline float left (Pair p) noexcept                   { return _mm_cvtss_f32 (p.v); }
-inline float right (Pair p) noexcept                  { return _mm_cvtss_f32 (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (1, 1, 1, 1))); }
+inline Pair load (float left, float right) noexcept
+{
+    return { _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)) };
+}
+inline Pair splat (float x) noexcept
+{
+    return { _mm_set1_ps (x) };
+}
+inline float left (Pair p) noexcept
+{
+    return _mm_cvtss_f32 (p.v);
+}
+inline float right (Pair p) noexcept
+{
+    return _mm_cvtss_f32 (_mm_shuffle_ps (p.v, p.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
 
-inline Pair operator+ (Pair a, Pair b) noexcept       { return { _mm_add_ps (a.v, b.v) }; }
-inline Pair operator- (Pair a, Pair b) noexcept       { return { _mm_sub_ps (a.v, b.v) }; }
-inline Pair operator* (Pair a, Pair b) noexcept       { return { _mm_mul_ps (a.v, b.v) }; }
-inline Pair operator/ (Pair a, Pair b) noexcept       { return { _mm_div_ps (a.v, b.v) }; }
+inline Pair operator+ (Pair a, Pair b) noexcept
+{
+    return { _mm_add_ps (a.v, b.v) };
+}
+inline Pair operator- (Pair a, Pair b) noexcept
+{
+    return { _mm_sub_ps (a.v, b.v) };
+}
+inline Pair operator* (Pair a, Pair b) noexcept
+{
+    return { _mm_mul_ps (a.v, b.v) };
+}
+inline Pair operator/ (Pair a, Pair b) noexcept
+{
+    return { _mm_div_ps (a.v, b.v) };
+}
 
 inline Mask absLess (Pair a, Pair limit) noexcept
 {
@@ -50,11 +74,17 @@ inline Mask absLess (Pair a, Pair limit) noexcept
 }
 
 /** +0 where the mask holds, a elsewhere. */
-inline Pair zeroWhere (Mask m, Pair a) noexcept       { return { _mm_andnot_ps (m.v, a.v) }; }
+inline Pair zeroWhere (Mask m, Pair a) noexcept
+{
+    return { _mm_andnot_ps (m.v, a.v) };
+}
 
 /** The mask of each lane or'ed with the left lane's: what the left channel decides at a sample
     also holds for the right one. */
-inline Mask orLeft (Mask m) noexcept                  { return { _mm_or_ps (m.v, _mm_shuffle_ps (m.v, m.v, _MM_SHUFFLE (0, 0, 0, 0))) }; }
+inline Mask orLeft (Mask m) noexcept
+{
+    return { _mm_or_ps (m.v, _mm_shuffle_ps (m.v, m.v, _MM_SHUFFLE (0, 0, 0, 0))) };
+}
 
 /** std::floor per lane: the truncation moved down where it rounded up, the sign of a zero kept,
     and values from 2^23 on (already whole), infinities and NaNs passed as they are. */
@@ -133,20 +163,56 @@ struct Mask
     bool l, r;
 };
 
-inline Pair load (float l, float r) noexcept          { return { l, r }; }
-inline Pair splat (float x) noexcept                  { return { x, x }; }
-inline float left (Pair p) noexcept                   { return p.l; }
-inline float right (Pair p) noexcept                  { return p.r; }
+inline Pair load (float l, float r) noexcept
+{
+    return { l, r };
+}
+inline Pair splat (float x) noexcept
+{
+    return { x, x };
+}
+inline float left (Pair p) noexcept
+{
+    return p.l;
+}
+inline float right (Pair p) noexcept
+{
+    return p.r;
+}
 
-inline Pair operator+ (Pair a, Pair b) noexcept       { return { a.l + b.l, a.r + b.r }; }
-inline Pair operator- (Pair a, Pair b) noexcept       { return { a.l - b.l, a.r - b.r }; }
-inline Pair operator* (Pair a, Pair b) noexcept       { return { a.l * b.l, a.r * b.r }; }
-inline Pair operator/ (Pair a, Pair b) noexcept       { return { a.l / b.l, a.r / b.r }; }
+inline Pair operator+ (Pair a, Pair b) noexcept
+{
+    return { a.l + b.l, a.r + b.r };
+}
+inline Pair operator- (Pair a, Pair b) noexcept
+{
+    return { a.l - b.l, a.r - b.r };
+}
+inline Pair operator* (Pair a, Pair b) noexcept
+{
+    return { a.l * b.l, a.r * b.r };
+}
+inline Pair operator/ (Pair a, Pair b) noexcept
+{
+    return { a.l / b.l, a.r / b.r };
+}
 
-inline Mask absLess (Pair a, Pair limit) noexcept     { return { std::abs (a.l) < limit.l, std::abs (a.r) < limit.r }; }
-inline Pair zeroWhere (Mask m, Pair a) noexcept       { return { m.l ? 0.0f : a.l, m.r ? 0.0f : a.r }; }
-inline Mask orLeft (Mask m) noexcept                  { return { m.l, m.l || m.r }; }
-inline Pair floor (Pair a) noexcept                   { return { std::floor (a.l), std::floor (a.r) }; }
+inline Mask absLess (Pair a, Pair limit) noexcept
+{
+    return { std::abs (a.l) < limit.l, std::abs (a.r) < limit.r };
+}
+inline Pair zeroWhere (Mask m, Pair a) noexcept
+{
+    return { m.l ? 0.0f : a.l, m.r ? 0.0f : a.r };
+}
+inline Mask orLeft (Mask m) noexcept
+{
+    return { m.l, m.l || m.r };
+}
+inline Pair floor (Pair a) noexcept
+{
+    return { std::floor (a.l), std::floor (a.r) };
+}
 
 inline void cascadeStereo (float* l, float* r, size_t n, const float (&first)[5], const float (&second)[5],
                            float (&memory)[2][2][2]) noexcept
@@ -194,13 +260,13 @@ public:
         return r == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : r;
     }
 
-    float nextFloat() noexcept                  { return toFloat (nextBits()); }
+    float nextFloat() noexcept { return toFloat (nextBits()); }
 
     /** toFloat of n bits. */
     static void toFloats (const std::uint32_t* bits, float* out, size_t n) noexcept;
 
     /** The seed for juce::Random::setSeed to go on from here. */
-    std::int64_t getSeed() const noexcept       { return (std::int64_t) (state & 0xffffffffffffull); }
+    std::int64_t getSeed() const noexcept { return (std::int64_t) (state & 0xffffffffffffull); }
 
 private:
     std::uint64_t state;
@@ -209,7 +275,7 @@ private:
 inline void RandomSequence::toFloats (const std::uint32_t* bits, float* out, size_t n) noexcept
 {
     size_t i = 0;
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
     // Four at a time: the high and the low 16 bits convert exactly, and their sum rounds once,
     // as the conversion of the whole does.
     const auto low16 = _mm_set1_epi32 (0xffff);

@@ -6,29 +6,29 @@
 
 namespace tempo_lfo
 {
-    /** out[i] = wrapPhase (in[i] + offset). Four at a time the lanes take x >= 1 ? x - 1 : x,
+/** out[i] = wrapPhase (in[i] + offset). Four at a time the lanes take x >= 1 ? x - 1 : x,
         which is wrapPhase for 0 <= x < 2; four whose results are not all in 0..1 (a sum outside
         that range, a -0 or a NaN) are done again one by one. */
-    static void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
+static void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    const auto o = _mm_set1_ps (offset), one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
     {
-        int i = 0;
-       #if JUCE_USE_SSE_INTRINSICS
-        const auto o = _mm_set1_ps (offset), one = _mm_set1_ps (1.0f);
-        for (; i + 4 <= n; i += 4)
-        {
-            const auto x = _mm_add_ps (_mm_loadu_ps (in + i), o);
-            const auto y = _mm_sub_ps (x, _mm_and_ps (_mm_cmple_ps (one, x), one));
-            _mm_storeu_ps (out + i, y);
+        const auto x = _mm_add_ps (_mm_loadu_ps (in + i), o);
+        const auto y = _mm_sub_ps (x, _mm_and_ps (_mm_cmple_ps (one, x), one));
+        _mm_storeu_ps (out + i, y);
 
-            // In range where y < 1 (false for a NaN) and its sign bit is clear.
-            if (_mm_movemask_ps (_mm_or_ps (_mm_cmpnlt_ps (y, one), y)) != 0)
-                for (int k = i; k < i + 4; ++k)
-                    out[k] = wrapPhase (in[k] + offset);
-        }
-       #endif
-        for (; i < n; ++i)
-            out[i] = wrapPhase (in[i] + offset);
+        // In range where y < 1 (false for a NaN) and its sign bit is clear.
+        if (_mm_movemask_ps (_mm_or_ps (_mm_cmpnlt_ps (y, one), y)) != 0)
+            for (int k = i; k < i + 4; ++k)
+                out[k] = wrapPhase (in[k] + offset);
     }
+#endif
+    for (; i < n; ++i)
+        out[i] = wrapPhase (in[i] + offset);
+}
 }
 
 TempoLfo::TempoLfo()
@@ -65,8 +65,14 @@ void TempoLfo::reset()
     steadyIncrement = 0.0f;
 }
 
-void TempoLfo::setRate (float incrementPerSample)       { rate.setTargetValue (incrementPerSample); }
-void TempoLfo::setStereoOffset (float cycles)           { stereoOffset.setTargetValue (cycles); }
+void TempoLfo::setRate (float incrementPerSample)
+{
+    rate.setTargetValue (incrementPerSample);
+}
+void TempoLfo::setStereoOffset (float cycles)
+{
+    stereoOffset.setTargetValue (cycles);
+}
 
 bool TempoLfo::setSynced (float value)
 {
@@ -94,13 +100,14 @@ void TempoLfo::render (juce::dsp::AudioBlock<float> block, int numSamples)
         steadyIncrement = inc;
 
         auto p = phase; // a local: the stores to ch0 could otherwise alias the member
-        forEachSampleUnrolled (numSamples, [&] (int i)
-        {
-            p += inc;
-            if (p > 1.0f)
-                p -= 1.0f;
-            ch0[i] = p;
-        });
+        forEachSampleUnrolled (numSamples,
+                               [&] (int i)
+                               {
+                                   p += inc;
+                                   if (p > 1.0f)
+                                       p -= 1.0f;
+                                   ch0[i] = p;
+                               });
         phase = p;
     }
     else

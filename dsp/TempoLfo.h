@@ -8,7 +8,7 @@
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 /** Phase generator of the modulated effects: writes phases in cycles (0..1), never waveform
@@ -87,7 +87,7 @@ public:
     void apply (float* x, int n) const noexcept
     {
         int i = 0;
-       #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (p, 0) then minps (1, c) is the clamp above (maxps gives its
         // second operand for a NaN and for two zeros), and the truncation of an index in 0..127
         // is the same signed or unsigned.
@@ -105,7 +105,7 @@ public:
             const auto frac = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
             _mm_storeu_ps (x + i, _mm_add_ps (x0, _mm_mul_ps (frac, _mm_sub_ps (x1, x0))));
         }
-       #endif
+#endif
         for (; i < n; ++i)
             x[i] = (*this) (x[i]);
     }

@@ -7,22 +7,22 @@
 
 namespace tilt_eq
 {
-    constexpr int chunkSize = 64;
+constexpr int chunkSize = 64;
 
-    template <typename V>
-    struct BiquadLanes
+template <typename V>
+struct BiquadLanes
+{
+    V b0, b1, b2, a1, a2;
+
+    /** One sample with the expression order of juce::dsp::IIR::Filter's second-order loop. */
+    V step (V input, V& lv1, V& lv2) const noexcept
     {
-        V b0, b1, b2, a1, a2;
-
-        /** One sample with the expression order of juce::dsp::IIR::Filter's second-order loop. */
-        V step (V input, V& lv1, V& lv2) const noexcept
-        {
-            const auto output = (input * b0) + lv1;
-            lv1 = (input * b1) - (output * a1) + lv2;
-            lv2 = (input * b2) - (output * a2);
-            return output;
-        }
-    };
+        const auto output = (input * b0) + lv1;
+        lv1 = (input * b1) - (output * a1) + lv2;
+        lv2 = (input * b2) - (output * a2);
+        return output;
+    }
+};
 }
 
 TiltEq::TiltEq()
@@ -101,7 +101,7 @@ void TiltEq::setParameters (float qValue, float tiltValue, float frequencyValue)
 
 void TiltEq::updateCoefficients()
 {
-    const float values[6] { lowFrequency.getNextValue(), lowTilt.getNextValue(), lowQ.getNextValue(),
+    const float values[6] { lowFrequency.getNextValue(),  lowTilt.getNextValue(),  lowQ.getNextValue(),
                             highFrequency.getNextValue(), highTilt.getNextValue(), highQ.getNextValue() };
 
     // The coefficients follow from these values and the prepared rate alone: once the glides
@@ -117,8 +117,7 @@ void TiltEq::updateCoefficients()
     const float lowShelfQ = 0.52f * values[2] + 0.38f;
     lowShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (sampleRate, lowF, lowShelfQ, lowGain));
 
-    const float highF = juce::jmin (highShelfCeiling,
-                                    juce::jmax (20.0f, logFrequencyMap (values[3], frequencyFloor, frequencyCeiling)));
+    const float highF = juce::jmin (highShelfCeiling, juce::jmax (20.0f, logFrequencyMap (values[3], frequencyFloor, frequencyCeiling)));
     const float highGain = gainMap12dB (values[4]);
     const float highShelfQ = 0.52f * values[5] + 0.38f;
     highShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, highF, highShelfQ, highGain));
@@ -158,8 +157,10 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
                 store (i, z);
         }
 
-        store (memory[0][0], l1); store (memory[1][0], l2);
-        store (memory[0][1], h1); store (memory[1][1], h2);
+        store (memory[0][0], l1);
+        store (memory[1][0], l2);
+        store (memory[0][1], h1);
+        store (memory[1][1], h2);
     };
 
     if (numChannels == 2 && ! bypassed)
@@ -175,15 +176,25 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
         auto* right = piece.getChannelPointer (1);
         struct Load
         {
-            float* l; float* r;
-            Pair operator() (size_t i) const noexcept      { return stereolanes::load (l[i], r[i]); }
+            float* l;
+            float* r;
+            Pair operator() (size_t i) const noexcept { return stereolanes::load (l[i], r[i]); }
             Pair operator() (const float* m) const noexcept { return stereolanes::load (m[0], m[1]); }
         };
         struct Store
         {
-            float* l; float* r;
-            void operator() (size_t i, Pair p) const noexcept { l[i] = stereolanes::left (p); r[i] = stereolanes::right (p); }
-            void operator() (float* m, Pair p) const noexcept { m[0] = stereolanes::left (p); m[1] = stereolanes::right (p); }
+            float* l;
+            float* r;
+            void operator() (size_t i, Pair p) const noexcept
+            {
+                l[i] = stereolanes::left (p);
+                r[i] = stereolanes::right (p);
+            }
+            void operator() (float* m, Pair p) const noexcept
+            {
+                m[0] = stereolanes::left (p);
+                m[1] = stereolanes::right (p);
+            }
         };
         run (splat (0.0f), Load { left, right }, Store { left, right });
     }
@@ -193,7 +204,7 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noe
         struct Load
         {
             float* x;
-            float operator() (size_t i) const noexcept       { return x[i]; }
+            float operator() (size_t i) const noexcept { return x[i]; }
             float operator() (const float* m) const noexcept { return m[0]; }
         };
         struct Store

@@ -10,7 +10,7 @@
 #include <vector>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 template <typename SampleType>
@@ -19,17 +19,17 @@ class TptOnePole
 public:
     using Type = juce::dsp::FirstOrderTPTFilterType;
 
-    TptOnePole()                                        { update(); }
+    TptOnePole() { update(); }
 
-    void setType (Type newType) noexcept                { filterType = newType; }
-    Type getType() const noexcept                       { return filterType; }
+    void setType (Type newType) noexcept { filterType = newType; }
+    Type getType() const noexcept { return filterType; }
 
     void setCutoffFrequency (SampleType hz) noexcept
     {
         cutoffFrequency = hz;
         update();
     }
-    SampleType getCutoffFrequency() const noexcept      { return cutoffFrequency; }
+    SampleType getCutoffFrequency() const noexcept { return cutoffFrequency; }
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
@@ -39,13 +39,10 @@ public:
         reset();
     }
 
-    void reset() noexcept                               { reset (SampleType (0)); }
-    void reset (SampleType value) noexcept              { std::fill (s1.begin(), s1.end(), value); }
+    void reset() noexcept { reset (SampleType (0)); }
+    void reset (SampleType value) noexcept { std::fill (s1.begin(), s1.end(), value); }
 
-    SampleType processSample (int channel, SampleType x) noexcept
-    {
-        return step (s1[(size_t) channel], x);
-    }
+    SampleType processSample (int channel, SampleType x) noexcept { return step (s1[(size_t) channel], x); }
 
     /** processSample() of one channel for n samples of the constant input x, written to out.
         Once a step leaves the state unchanged every later step returns the same value, so the
@@ -80,17 +77,17 @@ public:
 
         const auto n = output.getNumSamples();
         size_t first = 0;
-       #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
         if constexpr (std::is_same_v<SampleType, float>)
         {
             if (output.getNumChannels() >= 2 && s1.size() >= 2)
             {
-                processStereo (input.getChannelPointer (0), input.getChannelPointer (1),
-                               output.getChannelPointer (0), output.getChannelPointer (1), n);
+                processStereo (input.getChannelPointer (0), input.getChannelPointer (1), output.getChannelPointer (0),
+                               output.getChannelPointer (1), n);
                 first = 2;
             }
         }
-       #endif
+#endif
         for (size_t c = first; c < output.getNumChannels(); ++c)
         {
             const auto* in = input.getChannelPointer (c);
@@ -98,10 +95,25 @@ public:
             auto s = s1[c];
             switch (filterType)
             {
-                case Type::highpass: for (size_t i = 0; i < n; ++i) { const auto x = in[i]; out[i] = x - lowpassStep (s, x); } break;
-                case Type::allpass:  for (size_t i = 0; i < n; ++i) { const auto x = in[i]; out[i] = 2 * lowpassStep (s, x) - x; } break;
+                case Type::highpass:
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        const auto x = in[i];
+                        out[i] = x - lowpassStep (s, x);
+                    }
+                    break;
+                case Type::allpass:
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        const auto x = in[i];
+                        out[i] = 2 * lowpassStep (s, x) - x;
+                    }
+                    break;
                 case Type::lowpass:
-                default:             for (size_t i = 0; i < n; ++i) out[i] = lowpassStep (s, in[i]); break;
+                default:
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = lowpassStep (s, in[i]);
+                    break;
             }
             s1[c] = s;
         }
@@ -118,8 +130,14 @@ public:
         return y;
     }
 
-    SampleType coefficient() const noexcept             { return G; }
-    SampleType& state (int channel) noexcept            { return s1[(size_t) channel]; }
+    SampleType coefficient() const noexcept
+    {
+        return G;
+    }
+    SampleType& state (int channel) noexcept
+    {
+        return s1[(size_t) channel];
+    }
 
     void snapToZero() noexcept
     {
@@ -128,9 +146,12 @@ public:
     }
 
 private:
-    SampleType lowpassStep (SampleType& s, SampleType x) const noexcept   { return lowpassStep (G, s, x); }
+    SampleType lowpassStep (SampleType& s, SampleType x) const noexcept
+    {
+        return lowpassStep (G, s, x);
+    }
 
-   #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
     /** Channels 0 and 1 in two lanes of one SSE vector, per lane the operations of the loops
         in process(), so the values are those of running each channel alone. */
     void processStereo (const float* inA, const float* inB, float* outA, float* outB, size_t n) noexcept
@@ -143,9 +164,9 @@ private:
             const auto v = _mm_mul_ps (g, _mm_sub_ps (x, s));
             const auto y = _mm_add_ps (v, s);
             s = _mm_add_ps (y, v);
-            const auto out = filterType == Type::highpass ? _mm_sub_ps (x, y)
-                           : filterType == Type::allpass  ? _mm_sub_ps (_mm_mul_ps (two, y), x)
-                                                          : y;
+            const auto out = filterType == Type::highpass  ? _mm_sub_ps (x, y)
+                             : filterType == Type::allpass ? _mm_sub_ps (_mm_mul_ps (two, y), x)
+                                                           : y;
             _mm_store_ss (outA + i, out);
             _mm_store_ss (outB + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         }
@@ -154,7 +175,7 @@ private:
         s1[0] = lanes[0];
         s1[1] = lanes[1];
     }
-   #endif
+#endif
 
     SampleType step (SampleType& s, SampleType x) const noexcept
     {
@@ -162,9 +183,9 @@ private:
         switch (filterType)
         {
             case Type::highpass: return x - y;
-            case Type::allpass:  return 2 * y - x;
+            case Type::allpass: return 2 * y - x;
             case Type::lowpass:
-            default:             return y;
+            default: return y;
         }
     }
 
@@ -185,10 +206,9 @@ private:
     filter's G and its two channels' states, the two channels in two lanes of one SSE vector:
     per lane the operations of TptOnePole::processSample(), so the values are those of running
     each filter on each channel. No snapping to zero. */
-inline void highThenLowPassStereo (float hg, float& h0, float& h1, float lg, float& l0, float& l1,
-                                   float* a, float* b, int n) noexcept
+inline void highThenLowPassStereo (float hg, float& h0, float& h1, float lg, float& l0, float& l1, float* a, float* b, int n) noexcept
 {
-   #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
     const auto hgv = _mm_set1_ps (hg), lgv = _mm_set1_ps (lg);
     auto hs = _mm_setr_ps (h0, h1, 0.0f, 0.0f), ls = _mm_setr_ps (l0, l1, 0.0f, 0.0f);
     for (int i = 0; i < n; ++i)
@@ -205,21 +225,24 @@ inline void highThenLowPassStereo (float hg, float& h0, float& h1, float lg, flo
         _mm_store_ss (b + i, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
     }
     float lanes[4];
-    _mm_storeu_ps (lanes, hs); h0 = lanes[0]; h1 = lanes[1];
-    _mm_storeu_ps (lanes, ls); l0 = lanes[0]; l1 = lanes[1];
-   #else
+    _mm_storeu_ps (lanes, hs);
+    h0 = lanes[0];
+    h1 = lanes[1];
+    _mm_storeu_ps (lanes, ls);
+    l0 = lanes[0];
+    l1 = lanes[1];
+#else
     using Pole = TptOnePole<float>;
     for (int i = 0; i < n; ++i)
     {
         a[i] = Pole::lowpassStep (lg, l0, a[i] - Pole::lowpassStep (hg, h0, a[i]));
         b[i] = Pole::lowpassStep (lg, l1, b[i] - Pole::lowpassStep (hg, h1, b[i]));
     }
-   #endif
+#endif
 }
 
 /** The same for two TptOnePole filters (channels 0 and 1 of each). */
 inline void highThenLowPassStereo (TptOnePole<float>& high, TptOnePole<float>& low, float* a, float* b, int n) noexcept
 {
-    highThenLowPassStereo (high.coefficient(), high.state (0), high.state (1),
-                           low.coefficient(), low.state (0), low.state (1), a, b, n);
+    highThenLowPassStereo (high.coefficient(), high.state (0), high.state (1), low.coefficient(), low.state (0), low.state (1), a, b, n);
 }

@@ -29,8 +29,14 @@ using I4 = std::int32_t __attribute__ ((vector_size (16)));
 /** The magnitude up to which sin4() reduces its argument accurately. */
 constexpr float sinReach = 8192.0f;
 
-inline I4 signOf (F4 x) noexcept   { return (I4) x & (I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f }; }
-inline F4 magnitudeOf (F4 x) noexcept { return (F4) ((I4) x & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f }); }
+inline I4 signOf (F4 x) noexcept
+{
+    return (I4) x & (I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f };
+}
+inline F4 magnitudeOf (F4 x) noexcept
+{
+    return (F4) ((I4) x & ~(I4) F4 { -0.0f, -0.0f, -0.0f, -0.0f });
+}
 
 inline F4 tanh4 (F4 x) noexcept
 {
@@ -48,8 +54,8 @@ inline F4 tanh4 (F4 x) noexcept
 
     // e^(2|x|) for 0.625 <= |x| <= 9: 2|x| = n ln 2 + r, |r| <= ln 2 / 2.
     const auto t = (a < 9.0f ? a : 9.0f) * 2.0f;
-    const auto n = __builtin_convertvector (t * 1.44269504088896341f + 0.5f, I4); // t > 0: truncation floors
-    const auto nf = __builtin_convertvector (n, F4);
+    const auto n = __builtin_convertvector(t * 1.44269504088896341f + 0.5f, I4); // t > 0: truncation floors
+    const auto nf = __builtin_convertvector(n, F4);
     auto r = t - nf * 0.693359375f;
     r = r + nf * 2.12194440e-4f;
     const auto r2 = r * r;
@@ -74,14 +80,14 @@ inline F4 sin4 (F4 x) noexcept
 {
     const auto signBits = signOf (x);
     const auto a = magnitudeOf (x);
-    const auto inReach = a <= sinReach;                    // false for NaN too
+    const auto inReach = a <= sinReach; // false for NaN too
     const F4 r0 = inReach ? a : F4 {};
 
     // The octant, rounded up to even: 0, 2, 4 or 6 after the wrap; 4 and 6 flip the sign, 2 and
     // 6 take the cosine polynomial.
-    auto j = __builtin_convertvector (r0 * 1.27323954473516f, I4); // r0 >= 0: truncation floors
+    auto j = __builtin_convertvector(r0 * 1.27323954473516f, I4); // r0 >= 0: truncation floors
     j = (j + 1) & ~1;
-    const auto y = __builtin_convertvector (j, F4);
+    const auto y = __builtin_convertvector(j, F4);
     const auto flip = (j & 4) << 29;
     const auto useCosine = (j & 2) != 0;
 
@@ -139,15 +145,16 @@ inline void tanhScaled (const float* in, float scale, float* out, int n) noexcep
 /** out[i] = sin (scale * in[i]); in and out may be the same array. */
 inline void sinScaled (const float* in, float scale, float* out, int n) noexcept
 {
-    detail::scaledRun (in, scale, out, n, [] (F4 v) noexcept
-    {
-        auto s = sin4 (v);
-        const auto outside = ! (magnitudeOf (v) <= sinReach);
-        if (outside[0] | outside[1] | outside[2] | outside[3])
-            for (int k = 0; k < 4; ++k)
-                s[k] = detail::sinOutOfReach (v[k], s[k]);
-        return s;
-    });
+    detail::scaledRun (in, scale, out, n,
+                       [] (F4 v) noexcept
+                       {
+                           auto s = sin4 (v);
+                           const auto outside = ! (magnitudeOf (v) <= sinReach);
+                           if (outside[0] | outside[1] | outside[2] | outside[3])
+                               for (int k = 0; k < 4; ++k)
+                                   s[k] = detail::sinOutOfReach (v[k], s[k]);
+                           return s;
+                       });
 }
 
 inline float tanh (float x) noexcept

@@ -4,26 +4,46 @@
 #include <cmath>
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 ZvChorus::ZvChorus()
-    : lfoShape ([] (float p)
-                {
-                    const auto t = 2.0f * p;
-                    return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
-                })
+    : lfoShape (
+        [] (float p)
+        {
+            const auto t = 2.0f * p;
+            return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
+        })
 {
     mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
     lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
 }
 
-void ZvChorus::setRate (float hz)       { rateHz = hz; applyParameters(); }
-void ZvChorus::setDepth (float value)   { lfoAmount = 0.98f * value + 0.01f; applyParameters(); }
-void ZvChorus::setFeedback (float value){ feedback = 0.9f * value * value; applyParameters(); }
-void ZvChorus::setMix (float value)     { mix = juce::jlimit (0.0f, 0.5f, 0.5f * value); applyParameters(); }
-void ZvChorus::setSpread (float value)  { lfo.setStereoOffset (0.5f * value); }
+void ZvChorus::setRate (float hz)
+{
+    rateHz = hz;
+    applyParameters();
+}
+void ZvChorus::setDepth (float value)
+{
+    lfoAmount = 0.98f * value + 0.01f;
+    applyParameters();
+}
+void ZvChorus::setFeedback (float value)
+{
+    feedback = 0.9f * value * value;
+    applyParameters();
+}
+void ZvChorus::setMix (float value)
+{
+    mix = juce::jlimit (0.0f, 0.5f, 0.5f * value);
+    applyParameters();
+}
+void ZvChorus::setSpread (float value)
+{
+    lfo.setStereoOffset (0.5f * value);
+}
 
 void ZvChorus::setLowpass (float value)
 {
@@ -106,20 +126,19 @@ void ZvChorus::resetSilent()
     lowpass.reset();
 }
 
-void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len,
-                          float longest) noexcept
+void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len, float longest) noexcept
 {
     // Sample j of the chunk will be pushed at pos + 1 + j; its read is `delays[j]` behind that,
     // interpolated between the two slots around it.
     int j = 0;
-   #if defined (__SSE2__) || defined (_M_X64)
+#if defined(__SSE2__) || defined(_M_X64)
     // When no read of the chunk reaches across the ring's end, each one's two slots are
     // neighbours, four reads at a time with the arithmetic below.
     if (pos >= (int) longest && pos + len <= mask + 1)
         j = readUnwrappedFours (ring, pos, delays, out, len);
-   #else
+#else
     juce::ignoreUnused (longest);
-   #endif
+#endif
     for (; j < len; ++j)
     {
         const auto p = pos + 1 + j;
@@ -195,13 +214,14 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
         {
             const auto centreMs = centre.getTargetValue();
             int j = 0;
-           #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
             // maxps (1, v) is jmax (v, 1), NaN included.
             const auto vDepth = _mm_set1_ps (depth), vCentre = _mm_set1_ps (centreMs);
             const auto vPerMs = _mm_set1_ps (perMs), one = _mm_set1_ps (1.0f);
             for (; j + 4 <= n; j += 4)
-                _mm_storeu_ps (l + j, _mm_mul_ps (_mm_max_ps (one, _mm_add_ps (_mm_mul_ps (vDepth, _mm_loadu_ps (l + j)), vCentre)), vPerMs));
-           #endif
+                _mm_storeu_ps (l + j,
+                               _mm_mul_ps (_mm_max_ps (one, _mm_add_ps (_mm_mul_ps (vDepth, _mm_loadu_ps (l + j)), vCentre)), vPerMs));
+#endif
             for (; j < n; ++j)
                 l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
         }
@@ -276,8 +296,8 @@ void ZvChorus::advanceSilent (int numSamples, int channels) noexcept
     // process() less the samples: the filters, the line and the blend turn +0 into +0 and the
     // line takes +0 where +0 stands; the feedback state becomes the feedback gain times +0.
     const auto numChannels = juce::jmin ((size_t) channels, (size_t) 2, feedbackState.size());
-    const auto n = (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples(),
-                                     (size_t) silence.getNumSamples());
+    const auto n =
+        (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples(), (size_t) silence.getNumSamples());
     if (numChannels == 0 || n <= 0)
         return;
 

@@ -40,13 +40,13 @@ public:
         write positions move as there. */
     void advanceSilent (int n, int numChannels) noexcept;
 
-    float getRateHz() const noexcept            { return rateHz; }
-    float getLfoAmount() const noexcept         { return lfoAmount; }
-    float getFeedback() const noexcept          { return feedback; }
-    float getMix() const noexcept               { return mix; }
-    float getLowpassCutoff() const noexcept     { return lowpass.getCutoffFrequency(); }
-    float getHighpassCutoff() const noexcept    { return highpass.getCutoffFrequency(); }
-    TempoLfo& getLfo() noexcept                 { return lfo; }
+    float getRateHz() const noexcept { return rateHz; }
+    float getLfoAmount() const noexcept { return lfoAmount; }
+    float getFeedback() const noexcept { return feedback; }
+    float getMix() const noexcept { return mix; }
+    float getLowpassCutoff() const noexcept { return lowpass.getCutoffFrequency(); }
+    float getHighpassCutoff() const noexcept { return highpass.getCutoffFrequency(); }
+    TempoLfo& getLfo() noexcept { return lfo; }
 
     static constexpr int maxDelaySamples = 5000;
 
@@ -55,8 +55,7 @@ private:
 
     /** out[j] = the interpolated read `delays[j]` behind slot pos + 1 + j of the masked ring,
         for delays of at least `len` samples and none longer than `longest`. */
-    static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len,
-                           float longest) noexcept;
+    static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len, float longest) noexcept;
 
     PhaseShapeTable lfoShape;
     RingDelay delayLine;

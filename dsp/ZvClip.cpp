@@ -3,21 +3,23 @@
 #include <cmath>
 #include <cstring>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace
 {
-    // Antiderivative of the hard clip at +-c: v^2/2 inside, c|v| - c^2/2 outside. It is
-    // continuous at +-c, so the averaged curve below has no jump where the clipping starts.
-    inline double hardClipIntegral (double v) noexcept
-    {
-        constexpr double c = ZvClip::hardCeiling;
-        if (v > c)   return c * v - 0.5f * c * c;
-        if (v < -c)  return -c * v - 0.5f * c * c;
-        return 0.5f * v * v;
-    }
+// Antiderivative of the hard clip at +-c: v^2/2 inside, c|v| - c^2/2 outside. It is
+// continuous at +-c, so the averaged curve below has no jump where the clipping starts.
+inline double hardClipIntegral (double v) noexcept
+{
+    constexpr double c = ZvClip::hardCeiling;
+    if (v > c)
+        return c * v - 0.5f * c * c;
+    if (v < -c)
+        return -c * v - 0.5f * c * c;
+    return 0.5f * v * v;
+}
 }
 
 float ZvClip::hardClipAntiderivative (float x, float p) noexcept
@@ -57,7 +59,7 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
         const auto a = magnitude (v);
         return a > c ? c * a - h : 0.5f * v * v;
     };
-   #if defined (__SSE2__)
+#if defined(__SSE2__)
     // The compiler's own lowering of these conversions goes through scalar registers.
     const auto low = [] (F4 v) noexcept { return (D2) _mm_cvtps_pd ((__m128) v); };
     const auto high = [] (F4 v) noexcept { return (D2) _mm_cvtps_pd (_mm_movehl_ps ((__m128) v, (__m128) v)); };
@@ -70,25 +72,20 @@ void ZvClip::hardClipRun (float* data, size_t n, float& previous) noexcept
     };
     // The clamp of jlimit: max and min return their second operand where the first comparison
     // fails, as the ternaries of jlimit do (NaN included).
-    const auto hold = [] (F4 v) noexcept
-    {
-        return (F4) _mm_min_ps (_mm_set1_ps (cf), _mm_max_ps (_mm_set1_ps (-cf), (__m128) v));
-    };
-   #else
+    const auto hold = [] (F4 v) noexcept { return (F4) _mm_min_ps (_mm_set1_ps (cf), _mm_max_ps (_mm_set1_ps (-cf), (__m128) v)); };
+#else
     const auto shiftIn = [] (F4 last, F4 x) noexcept { return __builtin_shufflevector (last, x, 3, 4, 5, 6); };
     const auto hold = [] (F4 v) noexcept
     {
         const F4 lowered = v < -cf ? -cf : v;
         return cf < lowered ? cf : lowered;
     };
-    const auto low = [] (F4 v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 0, 1), D2); };
-    const auto high = [] (F4 v) noexcept { return __builtin_convertvector (__builtin_shufflevector (v, v, 2, 3), D2); };
+    const auto low = [] (F4 v) noexcept { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), D2); };
+    const auto high = [] (F4 v) noexcept { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), D2); };
     using F2 = float __attribute__ ((vector_size (8)));
     const auto narrow = [] (D2 a, D2 b) noexcept
-    {
-        return __builtin_shufflevector (__builtin_convertvector (a, F2), __builtin_convertvector (b, F2), 0, 1, 2, 3);
-    };
-   #endif
+    { return __builtin_shufflevector (__builtin_convertvector(a, F2), __builtin_convertvector(b, F2), 0, 1, 2, 3); };
+#endif
 
     F4 lastGroup { 0.0f, 0.0f, 0.0f, previous };
     D2 lastHigh = high (lastGroup);
@@ -203,9 +200,18 @@ void ZvClip::process (const juce::dsp::ProcessContextReplacing<float>& context)
                     previous[ch] = p;
                 break;
             }
-            case 1:  for (size_t i = 0; i < n; ++i) d[i] = softClip (d[i]);  break;
-            case 2:  for (size_t i = 0; i < n; ++i) d[i] = cubicClip (d[i]); break;
-            case 3:  for (size_t i = 0; i < n; ++i) d[i] = sineClip (d[i]);  break;
+            case 1:
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = softClip (d[i]);
+                break;
+            case 2:
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = cubicClip (d[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = sineClip (d[i]);
+                break;
             default: break;
         }
     }

@@ -2,8 +2,7 @@
 
 ZvFxEngineBase::ZvFxEngineBase (int slot, int code, MasterData* d)
     : typeCode (code), slotIndex (juce::jlimit (0, StepModeData::numFxSlots - 1, slot)), data (d)
-{
-}
+{}
 
 void ZvFxEngineBase::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
@@ -40,8 +39,8 @@ int ZvFxEngineBase::slotOffset() const noexcept
     return data != nullptr ? (int) data->stepData.stepFxSlotStates[slotIndex].sampleOffset : -1;
 }
 
-void ZvFxEngineBase::applyGain (juce::dsp::AudioBlock<float>& block, size_t start, size_t count,
-                                juce::SmoothedValue<float>& gain, bool advance) noexcept
+void ZvFxEngineBase::applyGain (juce::dsp::AudioBlock<float>& block, size_t start, size_t count, juce::SmoothedValue<float>& gain,
+                                bool advance) noexcept
 {
     if (count == 0)
         return;
@@ -88,8 +87,7 @@ void ZvFxEngineBase::addDry (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto n = juce::jmin (block.getNumSamples(), dryBlock.getNumSamples());
     const auto channels = juce::jmin (block.getNumChannels(), dryBlock.getNumChannels());
-    block.getSubsetChannelBlock (0, channels).getSubBlock (0, n)
-        .add (dryBlock.getSubsetChannelBlock (0, channels).getSubBlock (0, n));
+    block.getSubsetChannelBlock (0, channels).getSubBlock (0, n).add (dryBlock.getSubsetChannelBlock (0, channels).getSubBlock (0, n));
 }
 
 void ZvFxEngineBase::delayDryCopy (juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& line, size_t n) noexcept

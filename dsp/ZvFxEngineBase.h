@@ -95,8 +95,8 @@ protected:
     double rampSeconds = 0.01;
 
 private:
-    static void applyGain (juce::dsp::AudioBlock<float>& block, size_t start, size_t count,
-                           juce::SmoothedValue<float>& gain, bool advance) noexcept;
+    static void applyGain (juce::dsp::AudioBlock<float>& block, size_t start, size_t count, juce::SmoothedValue<float>& gain,
+                           bool advance) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (ZvFxEngineBase)
 };

@@ -20,8 +20,7 @@
 #include <atomic>
 #include <memory>
 
-class ZvLadderEngine final : public ZvFxEngineBase,
-                             private juce::Timer
+class ZvLadderEngine final : public ZvFxEngineBase, private juce::Timer
 {
 public:
     /** The type code the engine carries: outside the codes of the slots' seventeen cases. */

@@ -4,13 +4,13 @@
 
 namespace
 {
-    float segmentCoefficient (float seconds, double sampleRate, float ratio) noexcept
-    {
-        const auto n = (float) ((double) seconds * sampleRate);
-        if (n <= 0.0f)
-            return 0.0f;
-        return std::exp (-std::log ((1.0f + ratio) / ratio) / n);
-    }
+float segmentCoefficient (float seconds, double sampleRate, float ratio) noexcept
+{
+    const auto n = (float) ((double) seconds * sampleRate);
+    if (n <= 0.0f)
+        return 0.0f;
+    return std::exp (-std::log ((1.0f + ratio) / ratio) / n);
+}
 }
 
 EnvelopeGenerator::EnvelopeGenerator() noexcept
@@ -31,10 +31,22 @@ void EnvelopeGenerator::updateCoefficients() noexcept
     // A state whose segment can no longer run is left at once.
     switch (state)
     {
-        case attack:  if (attackCoeff <= 0.0f) advanceStage(); break;
-        case hold:    if (holdCounter <= 0) advanceStage(); break;
-        case decay:   if (decayCoeff <= 0.0f || level >= output) advanceStage(); break;
-        case release: if (releaseRate <= 0.0f) advanceStage(); break;
+        case attack:
+            if (attackCoeff <= 0.0f)
+                advanceStage();
+            break;
+        case hold:
+            if (holdCounter <= 0)
+                advanceStage();
+            break;
+        case decay:
+            if (decayCoeff <= 0.0f || level >= output)
+                advanceStage();
+            break;
+        case release:
+            if (releaseRate <= 0.0f)
+                advanceStage();
+            break;
         default: break;
     }
 }

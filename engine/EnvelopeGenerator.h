@@ -30,8 +30,7 @@ public:
     {
         switch (state)
         {
-            case idle:
-                return 0.0f;
+            case idle: return 0.0f;
 
             case attack:
                 output = attackCoeff * output + attackBase;
@@ -58,9 +57,7 @@ public:
                     advanceStage();
                 break;
 
-            case sustain:
-                output = level;
-                break;
+            case sustain: output = level; break;
 
             case release:
                 // A release time of 0 or less gives a negative rate, which would count upwards for
@@ -70,8 +67,7 @@ public:
                     advanceStage();
                 break;
 
-            default:
-                break;
+            default: break;
         }
 
         return output;
@@ -81,23 +77,16 @@ public:
     {
         switch (state)
         {
-            case attack:
-                state = holdCounter > 0 ? hold : (decayCoeff > 0.0f ? decay : release);
-                break;
-            case hold:
-                state = decay;
-                break;
+            case attack: state = holdCounter > 0 ? hold : (decayCoeff > 0.0f ? decay : release); break;
+            case hold: state = decay; break;
             case decay:
-            case sustain:
-                state = release;
-                break;
+            case sustain: state = release; break;
             case release:
                 state = idle;
                 output = 0.0f;
                 holdCounter = 0;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -108,10 +97,10 @@ public:
     bool isIdle() const noexcept { return state == idle; }
 
     int state = idle;
-    float attackTime = 0.1f;   // seconds
-    float decayTime = 0.1f;    // seconds
-    float level = 1.0f;        // sustain level; also where a finished decay lands
-    float releaseTime = 0.1f;  // seconds
+    float attackTime = 0.1f;  // seconds
+    float decayTime = 0.1f;   // seconds
+    float level = 1.0f;       // sustain level; also where a finished decay lands
+    float releaseTime = 0.1f; // seconds
     double sampleRate = 44100.0;
     float output = 0.0f;
     float attackCoeff = 0.0f;
@@ -119,7 +108,7 @@ public:
     float releaseRate = -1.0f; // per-sample decrement; -1 when the release time is 0 or less
     float attackBase = 0.0f;
     float decayBase = 0.0f;
-    int holdCounter = 0;       // samples left in the hold state
+    int holdCounter = 0; // samples left in the hold state
     float targetRatio = 1.0e-8f;
 
 private:

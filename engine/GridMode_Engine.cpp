@@ -32,10 +32,7 @@ void GridSeq_Engine::reset()
 }
 
 //==================================================================================================
-GridMode_Engine::GridMode_Engine (MasterData& d)
-    : sampler (d), sequencer (&d), sendDelay (&d, false), sendReverb (&d, false)
-{
-}
+GridMode_Engine::GridMode_Engine (MasterData& d) : sampler (d), sequencer (&d), sendDelay (&d, false), sendReverb (&d, false) {}
 
 void GridMode_Engine::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
@@ -78,8 +75,8 @@ void GridMode_Engine::updateTrackSounds (int track)
     if (! juce::isPositiveAndBelow (track, numTracks))
         return;
 
-    const auto node = root.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree")
-                          .getChildWithName ("trktree" + juce::String (track + 1));
+    const auto node =
+        root.getChildWithName ("gridtree").getChildWithName ("gridtrksettingtree").getChildWithName ("trktree" + juce::String (track + 1));
     if (! node.isValid())
         return;
 

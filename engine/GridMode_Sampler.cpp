@@ -4,12 +4,14 @@
 
 namespace grid_mode_sampler
 {
-    inline float unit01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+inline float unit01 (float v) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, v);
+}
 }
 
 //==================================================================================================
-GridMode_SamplerSound::GridMode_SamplerSound (int n, juce::dsp::AudioBlock<float> initial)
-    : note (n)
+GridMode_SamplerSound::GridMode_SamplerSound (int n, juce::dsp::AudioBlock<float> initial) : note (n)
 {
     const auto frames = (int) initial.getNumSamples();
     audio.setSize (2, frames + spareSamples);
@@ -35,10 +37,9 @@ void GridMode_SamplerSound::swapAudio (juce::AudioBuffer<float>& storage, int ne
 
 //==================================================================================================
 GridMode_SamplerVoice::GridMode_SamplerVoice (int t, MasterData& d)
-    : track (juce::jlimit (0, MasterData::numGridTracks - 1, t)), data (d),
-      compressor (&d, track),
-      lfo1 (track, 0, &d), lfo2 (track, 1, &d), lfo2d1 (track, 0, &d), lfo2d2 (track, 1, &d),
-      sah1 (track, 0, &d), sah2 (track, 1, &d), env1 (track, 0, &d), env2 (track, 1, &d)
+    : track (juce::jlimit (0, MasterData::numGridTracks - 1, t)), data (d), compressor (&d, track), lfo1 (track, 0, &d),
+      lfo2 (track, 1, &d), lfo2d1 (track, 0, &d), lfo2d2 (track, 1, &d), sah1 (track, 0, &d), sah2 (track, 1, &d), env1 (track, 0, &d),
+      env2 (track, 1, &d)
 {
     random.setSeedRandomly();
     compressor.setStepUnitRole (false);
@@ -60,9 +61,8 @@ void GridMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto capacity = (size_t) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
     const juce::dsp::ProcessSpec stereo { spec.sampleRate, (juce::uint32) capacity, 2 };
 
-    for (ZvModEngineBase* m : { (ZvModEngineBase*) &lfo1, (ZvModEngineBase*) &lfo2, (ZvModEngineBase*) &lfo2d1,
-                                (ZvModEngineBase*) &lfo2d2, (ZvModEngineBase*) &sah1, (ZvModEngineBase*) &sah2,
-                                (ZvModEngineBase*) &env1, (ZvModEngineBase*) &env2 })
+    for (ZvModEngineBase* m : { (ZvModEngineBase*) &lfo1, (ZvModEngineBase*) &lfo2, (ZvModEngineBase*) &lfo2d1, (ZvModEngineBase*) &lfo2d2,
+                                (ZvModEngineBase*) &sah1, (ZvModEngineBase*) &sah2, (ZvModEngineBase*) &env1, (ZvModEngineBase*) &env2 })
     {
         m->prepare ({ spec.sampleRate, (juce::uint32) capacity, 1 });
         m->reset();
@@ -73,13 +73,20 @@ void GridMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     modBlock = juce::dsp::AudioBlock<float> (modStorage, numModChannels, capacity);
     modBlock.clear();
 
-    level.reset (rampSteps (0.02f));           level.setCurrentAndTargetValue (1.0f);
-    chokeFade.reset (rampSteps (0.01f));       chokeFade.setCurrentAndTargetValue (1.0f);
-    velocityGain.reset (rampSteps (0.0005f));  velocityGain.setCurrentAndTargetValue (1.0f);
-    rollGain.reset (rampSteps (0.0005f));      rollGain.setCurrentAndTargetValue (1.0f);
-    pitchRatio.reset (rampSteps (0.0005f));    pitchRatio.setCurrentAndTargetValue (1.0f);
-    sendA.reset (rampSteps (0.02f));           sendA.setCurrentAndTargetValue (0.0f);
-    sendB.reset (rampSteps (0.02f));           sendB.setCurrentAndTargetValue (0.0f);
+    level.reset (rampSteps (0.02f));
+    level.setCurrentAndTargetValue (1.0f);
+    chokeFade.reset (rampSteps (0.01f));
+    chokeFade.setCurrentAndTargetValue (1.0f);
+    velocityGain.reset (rampSteps (0.0005f));
+    velocityGain.setCurrentAndTargetValue (1.0f);
+    rollGain.reset (rampSteps (0.0005f));
+    rollGain.setCurrentAndTargetValue (1.0f);
+    pitchRatio.reset (rampSteps (0.0005f));
+    pitchRatio.setCurrentAndTargetValue (1.0f);
+    sendA.reset (rampSteps (0.02f));
+    sendA.setCurrentAndTargetValue (0.0f);
+    sendB.reset (rampSteps (0.02f));
+    sendB.setCurrentAndTargetValue (0.0f);
     core.prepare (spec.sampleRate, rampSteps (0.0003f));
 
     tilt.prepare (stereo);
@@ -126,8 +133,8 @@ float GridMode_SamplerVoice::computeModulationOffset (const ModulatedValue& slot
     };
 
     float offset = 0.0f;
-    for (const auto& [amount, source] : { std::pair<float, int> { slot.amount1, slot.source1 },
-                                          std::pair<float, int> { slot.amount2, slot.source2 } })
+    for (const auto& [amount, source] :
+         { std::pair<float, int> { slot.amount1, slot.source1 }, std::pair<float, int> { slot.amount2, slot.source2 } })
         if (amount != 0.0f && source > 0)
             offset += shapers.shape0 (amount) * value (source);
 
@@ -149,8 +156,8 @@ void GridMode_SamplerVoice::startNote (int, float velocity, juce::SynthesiserSou
     const auto pattern = currentPattern();
     const auto& patternRecord = data.gridData.patterns[pattern];
 
-    stepVelocity = stepChance = stepReverseChance = stepPitch = stepPan = stepCutoff = stepStart = stepDelay
-        = stepSendA = stepSendB = -1.0f;
+    stepVelocity = stepChance = stepReverseChance = stepPitch = stepPan = stepCutoff = stepStart = stepDelay = stepSendA = stepSendB =
+        -1.0f;
     stepReverse = -1;
     rollCount = 0;
     rollType = 0;
@@ -277,7 +284,8 @@ void GridMode_SamplerVoice::updateParameters (int n)
     {
         // Reverse from the step, by its chance.
         if (stepReverse >= 0)
-            reverse = stepReverse == 1 && (stepReverseChance < 0.0f || stepReverseChance >= 1.0f || random.nextFloat() <= stepReverseChance);
+            reverse =
+                stepReverse == 1 && (stepReverseChance < 0.0f || stepReverseChance >= 1.0f || random.nextFloat() <= stepReverseChance);
 
         // Start offset: moves the start inside the portion.
         const auto offset = stepStart >= 0.0f ? stepStart : value01 (rec.soundG);
@@ -300,8 +308,11 @@ void GridMode_SamplerVoice::updateParameters (int n)
     }
 
     // Pitch.
-    const auto coarse = stepPitch >= 0.0f ? stepPitch - 24.0f
-                                          : juce::jlimit (-24.0f, 24.0f, rec.soundE.baseValue + 48.0f * computeModulationOffset (rec.soundE, modBlock, perVoice, n, *shaperTables));
+    const auto coarse =
+        stepPitch >= 0.0f
+            ? stepPitch - 24.0f
+            : juce::jlimit (-24.0f, 24.0f,
+                            rec.soundE.baseValue + 48.0f * computeModulationOffset (rec.soundE, modBlock, perVoice, n, *shaperTables));
     const auto fine = value01 (rec.soundF) * 0.5f;
     const auto ratio = std::pow (2.0f, (coarse + fine) / 12.0f);
     if (first)
@@ -367,25 +378,25 @@ void GridMode_SamplerVoice::updateParameters (int n)
     {
         CompressorSettings c;
         c.autoMakeUp = fx.compFlag;
-        c.mix        = value01 (fx.comp[5]);
+        c.mix = value01 (fx.comp[5]);
         c.outputGain = value01 (fx.comp[4]);
-        c.release    = value01 (fx.comp[3]);
-        c.attack     = value01 (fx.comp[2]);
-        c.ratio      = value01 (fx.comp[1]);
-        c.threshold  = value01 (fx.comp[0]);
+        c.release = value01 (fx.comp[3]);
+        c.attack = value01 (fx.comp[2]);
+        c.ratio = value01 (fx.comp[1]);
+        c.threshold = value01 (fx.comp[0]);
         compressor.setParameters (c);
     }
     lofiOn = fx.lofiOn;
     if (lofiOn)
     {
         LofiSettings c;
-        c.lowPass      = value01 (fx.lofi[5]);
-        c.highPass     = value01 (fx.lofi[4]);
-        c.mix          = value01 (fx.lofi[3]);
+        c.lowPass = value01 (fx.lofi[5]);
+        c.highPass = value01 (fx.lofi[4]);
+        c.mix = value01 (fx.lofi[3]);
         c.crusherLevel = value01 (fx.lofi[2]);
-        c.bitDepth     = value01 (fx.lofi[1]);
-        c.rate         = value01 (fx.lofi[0]);
-        c.type         = juce::jlimit (0, 2, fx.lofiInt.get());
+        c.bitDepth = value01 (fx.lofi[1]);
+        c.rate = value01 (fx.lofi[0]);
+        c.type = juce::jlimit (0, 2, fx.lofiInt.get());
         lofi.setParameters (c);
     }
     ringModOn = fx.blockDOn;
@@ -402,10 +413,22 @@ void GridMode_SamplerVoice::applyInserts (juce::dsp::AudioBlock<float> buffer)
     {
         switch (code)
         {
-            case 0: if (tiltOn) tilt.process (context); break;
-            case 1: if (compressorOn) compressor.process (context); break;
-            case 2: if (lofiOn) lofi.process (context); break;
-            case 3: if (ringModOn) ringMod.process (context); break;
+            case 0:
+                if (tiltOn)
+                    tilt.process (context);
+                break;
+            case 1:
+                if (compressorOn)
+                    compressor.process (context);
+                break;
+            case 2:
+                if (lofiOn)
+                    lofi.process (context);
+                break;
+            case 3:
+                if (ringModOn)
+                    ringMod.process (context);
+                break;
             default: break;
         }
     }
@@ -414,7 +437,11 @@ void GridMode_SamplerVoice::applyInserts (juce::dsp::AudioBlock<float> buffer)
 void GridMode_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     SamplerVoiceCore::renderInChunks ((int) voiceBuffer.getNumSamples(), startSample, numSamples,
-                                      [this, &output] (int f, int n) { renderChunk (output, f, n); return isVoiceActive(); });
+                                      [this, &output] (int f, int n)
+                                      {
+                                          renderChunk (output, f, n);
+                                          return isVoiceActive();
+                                      });
 }
 
 void GridMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f, int n)
@@ -504,10 +531,10 @@ void GridMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
         float gain;
         if (! rollOn)
             gain = core.envelope.getNextSample() * velocityGain.getNextValue() * level.getNextValue() * invert
-                 * table23.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position * positionScale));
+                   * table23.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position * positionScale));
         else
             gain = rollGain.getNextValue() * level.getNextValue() * invert
-                 * table24.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
+                   * table24.processSample (juce::jlimit (1.0e-7f, 0.9999999f, position / rollSpan));
 
         outL[i] = left * gain;
         outR[i] = right * gain;
@@ -710,5 +737,6 @@ float GridMode_SamplerEngine::getTrackSoundSample (int track, int channel, int i
         return 0.0f;
     const auto* s = trackSounds[(size_t) track];
     return juce::isPositiveAndBelow (channel, 2) && juce::isPositiveAndBelow (index, s->getLength())
-               ? s->getAudio().getSample (channel, index) : 0.0f;
+               ? s->getAudio().getSample (channel, index)
+               : 0.0f;
 }

@@ -107,8 +107,8 @@ public:
         n samples: amount 1 x source 1 + amount 2 x source 2, each amount through the shaper
         curve. Sources 1..4 are the per-voice values, 5..14 the channels 1..10 of the modulation
         block (read at sample min(n - 1, 128)); an off slot adds 0. */
-    static float computeModulationOffset (const ModulatedValue& slot, const juce::dsp::AudioBlock<float>& modBlock,
-                                          const float* perVoice, int n, const ShaperTables& shapers) noexcept;
+    static float computeModulationOffset (const ModulatedValue& slot, const juce::dsp::AudioBlock<float>& modBlock, const float* perVoice,
+                                          int n, const ShaperTables& shapers) noexcept;
 
 private:
     void renderChunk (juce::AudioBuffer<float>& output, int f, int n);
@@ -133,8 +133,8 @@ private:
     const GridMode_SamplerSound* sound = nullptr;
 
     // Step values received by controllers (-1: not received)
-    float stepVelocity = -1.0f, stepChance = -1.0f, stepReverseChance = -1.0f, stepPitch = -1.0f, stepPan = -1.0f,
-          stepCutoff = -1.0f, stepStart = -1.0f, stepDelay = -1.0f, stepSendA = -1.0f, stepSendB = -1.0f;
+    float stepVelocity = -1.0f, stepChance = -1.0f, stepReverseChance = -1.0f, stepPitch = -1.0f, stepPan = -1.0f, stepCutoff = -1.0f,
+          stepStart = -1.0f, stepDelay = -1.0f, stepSendA = -1.0f, stepSendB = -1.0f;
     int stepReverse = -1, rollCount = 0, rollType = 0;
 
     // Portion and playback (absolute sample indices into the sound's audio)
@@ -149,8 +149,8 @@ private:
     float perVoice[4] {};
     float alternate = 0.5f;
 
-    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, velocityGain { 1.0f }, chokeFade { 1.0f },
-                               rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
+    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, velocityGain { 1.0f }, chokeFade { 1.0f }, rollGain { 1.0f },
+        sendA { 0.0f }, sendB { 0.0f };
     SamplerVoiceCore core;
 
     // Inserts, in the track's order (0 tilt, 1 compressor, 2 lo-fi, 3 ring modulator)

@@ -3,9 +3,7 @@
 #include "model/MasterData.h"
 
 MasterChain::MasterChain (MasterData* dataIn, juce::dsp::AudioBlock<float> scratch, bool stepMode)
-    : mode (stepMode),
-      compressor (dataIn),
-      data (dataIn)
+    : mode (stepMode), compressor (dataIn), data (dataIn)
 {
     jassert (data != nullptr);
     setScratchBlock (scratch);
@@ -62,20 +60,19 @@ void MasterChain::updateParameters()
     // A stage that is off gets nothing and keeps its state until it is switched on again.
     eqOn = r->eqOn;
     if (eqOn)
-        eq.setParameters (r->eqHighFreq, r->eqHighGain, r->eqMidFreq, r->eqMidGain,
-                          r->eqLowFreq, r->eqLowGain);
+        eq.setParameters (r->eqHighFreq, r->eqHighGain, r->eqMidFreq, r->eqMidGain, r->eqLowFreq, r->eqLowGain);
 
     compressorOn = r->compOn;
     if (compressorOn)
     {
         CompressorSettings s;
         s.autoMakeUp = r->compMakeup;
-        s.mix        = r->compMix;
+        s.mix = r->compMix;
         s.outputGain = r->compGain;
-        s.release    = r->compRelease;
-        s.attack     = r->compAttack;
-        s.ratio      = r->compRatio;
-        s.threshold  = r->compThreshold;
+        s.release = r->compRelease;
+        s.attack = r->compAttack;
+        s.ratio = r->compRatio;
+        s.threshold = r->compThreshold;
         compressor.setParameters (s);
     }
 

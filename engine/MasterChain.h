@@ -47,14 +47,14 @@ public:
     /** The record this chain reads (step or grid master settings). */
     const CompMeterRecord* getSettingsRecord() const noexcept;
 
-    bool isEqOn() const noexcept                    { return eqOn; }
-    bool isCompressorOn() const noexcept            { return compressorOn; }
-    bool isClipperOn() const noexcept               { return clipperOn; }
+    bool isEqOn() const noexcept { return eqOn; }
+    bool isCompressorOn() const noexcept { return compressorOn; }
+    bool isClipperOn() const noexcept { return clipperOn; }
 
-    EQ3& getEq() noexcept                           { return eq; }
-    MasterCompFx& getCompressor() noexcept          { return compressor; }
-    ClipperFx& getClipper() noexcept                { return clipper; }
-    RecordMeterSink* getMeterSink() noexcept        { return meterSink.get(); }
+    EQ3& getEq() noexcept { return eq; }
+    MasterCompFx& getCompressor() noexcept { return compressor; }
+    ClipperFx& getClipper() noexcept { return clipper; }
+    RecordMeterSink* getMeterSink() noexcept { return meterSink.get(); }
 
 private:
     bool mode = true;

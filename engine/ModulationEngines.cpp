@@ -4,30 +4,33 @@
 
 namespace modulation_engines
 {
-    /** The block's gain: per sample while the level ramps, else one multiply unless it is 1. */
-    static void applyLevel (juce::dsp::AudioBlock<float>& block, juce::SmoothedValue<float>& level) noexcept
+/** The block's gain: per sample while the level ramps, else one multiply unless it is 1. */
+static void applyLevel (juce::dsp::AudioBlock<float>& block, juce::SmoothedValue<float>& level) noexcept
+{
+    if (level.isSmoothing())
     {
-        if (level.isSmoothing())
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-            {
-                const auto g = level.getNextValue();
-                for (size_t c = 0; c < block.getNumChannels(); ++c)
-                    block.getChannelPointer (c)[i] *= g;
-            }
-        }
-        else if (level.getTargetValue() != 1.0f)
-        {
-            block.multiplyBy (level.getTargetValue());
+            const auto g = level.getNextValue();
+            for (size_t c = 0; c < block.getNumChannels(); ++c)
+                block.getChannelPointer (c)[i] *= g;
         }
     }
-
-    static void setSmoothing (OnePoleSmoother& smoother, const SyncDivisionTable& table, float smooth) noexcept
+    else if (level.getTargetValue() != 1.0f)
     {
-        smoother.setTime (smooth > 0.00001f ? table.lookup (18, smooth) : 0.0f);
+        block.multiplyBy (level.getTargetValue());
     }
+}
 
-    static float fraction (float v) noexcept { return v - std::floor (v); }
+static void setSmoothing (OnePoleSmoother& smoother, const SyncDivisionTable& table, float smooth) noexcept
+{
+    smoother.setTime (smooth > 0.00001f ? table.lookup (18, smooth) : 0.0f);
+}
+
+static float fraction (float v) noexcept
+{
+    return v - std::floor (v);
+}
 }
 
 //==================================================================================================
@@ -62,8 +65,9 @@ void ZvModEngineBase::applyRate (bool sync, int syncType, int division, float ra
     synced = sync;
     ramp.tempo = juce::jmax (data != nullptr ? (float) data->tempo : 120.0f, 10.0f);
     ramp.samplesPerBeat = ramp.sampleRate * 60.0f / ramp.tempo;
-    const auto hz = sync ? juce::jlimit (0.001f, 20.0f, syncDivisionToHz (juce::jlimit (0, 13, division), juce::jmax (syncType, 0), ramp.tempo))
-                         : juce::jlimit (0.01f, 20.0f, divisionTable->lookup (0, rate));
+    const auto hz =
+        sync ? juce::jlimit (0.001f, 20.0f, syncDivisionToHz (juce::jlimit (0, 13, division), juce::jmax (syncType, 0), ramp.tempo))
+             : juce::jlimit (0.01f, 20.0f, divisionTable->lookup (0, rate));
     ramp.setRate (hz);
 }
 
@@ -71,8 +75,7 @@ void ZvModEngineBase::rephase (float x, bool force, bool sync, int syncType, int
 {
     const bool recompute = force || needsUpdate;
     if (recompute)
-        ramp.setRate (sync ? syncDivisionToHz (division, juce::jmax (syncType, 0), ramp.tempo)
-                           : divisionTable->lookup (0, rate));
+        ramp.setRate (sync ? syncDivisionToHz (division, juce::jmax (syncType, 0), ramp.tempo) : divisionTable->lookup (0, rate));
     if (sync)
         ramp.phase = modulation_engines::fraction (std::abs (x) * ramp.steadyIncrement * ramp.samplesPerBeat);
     else if (recompute && x >= 0.0f)
@@ -82,10 +85,8 @@ void ZvModEngineBase::rephase (float x, bool force, bool sync, int syncType, int
 
 //==================================================================================================
 ZvLfoEngine::ZvLfoEngine (int t, int s, MasterData* d)
-    : ZvModEngineBase (t, s, d),
-      saturationTable ([] (float x) { return std::tanh (1.5f * x) / std::tanh (1.5f); }, -1.0f, 1.0f, 128)
-{
-}
+    : ZvModEngineBase (t, s, d), saturationTable ([] (float x) { return std::tanh (1.5f * x) / std::tanh (1.5f); }, -1.0f, 1.0f, 128)
+{}
 
 void ZvLfoEngine::prepare (const juce::dsp::ProcessSpec& s)
 {
@@ -310,8 +311,7 @@ void SahEngine::renderModulation (juce::dsp::AudioBlock<float> block, bool)
 
 //==================================================================================================
 EnvEngine::EnvEngine (int t, int s, MasterData* d)
-    : ZvModEngineBase (t, s, d),
-      curveTable ([] (float x) { return (std::pow (300.0f, x) - 1.0f) / 299.0f; }, 0.0f, 1.0f, 128)
+    : ZvModEngineBase (t, s, d), curveTable ([] (float x) { return (std::pow (300.0f, x) - 1.0f) / 299.0f; }, 0.0f, 1.0f, 128)
 {
     envelope.targetRatio = 0.5f;
 }

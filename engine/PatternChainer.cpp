@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-PatternChainer::PatternChainer (MasterData* d, bool isStepMode) noexcept
-    : stepMode (isStepMode), data (d)
-{
-}
+PatternChainer::PatternChainer (MasterData* d, bool isStepMode) noexcept : stepMode (isStepMode), data (d) {}
 
 void PatternChainer::reset() noexcept
 {

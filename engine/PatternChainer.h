@@ -18,8 +18,8 @@ public:
     struct Settings
     {
         bool on = false;
-        int periodExponent = 0;   // c, 0..3
-        int count = 1;            // chain steps, 1..16
+        int periodExponent = 0;                       // c, 0..3
+        int count = 1;                                // chain steps, 1..16
         const RelaxedAtomic<int>* patterns = nullptr; // 16 entries: -1 = empty step, else 0..31
         const RelaxedAtomic<int>* repeats = nullptr;  // 16 entries, 0..7
     };

@@ -20,10 +20,13 @@ void RampedPanner::update (bool smooth) noexcept
     switch (rule)
     {
         case linear:
-            left = 1.0f - p; right = p; boost = 2.0f;
+            left = 1.0f - p;
+            right = p;
+            boost = 2.0f;
             break;
         case sin3dB:
-            left = std::sin (halfPi * (1.0f - p)); right = std::sin (halfPi * p);
+            left = std::sin (halfPi * (1.0f - p));
+            right = std::sin (halfPi * p);
             boost = juce::MathConstants<float>::sqrt2;
             break;
         case sin4p5dB:
@@ -37,16 +40,20 @@ void RampedPanner::update (bool smooth) noexcept
             boost = 2.0f;
             break;
         case squareRoot3dB:
-            left = std::sqrt (1.0f - p); right = std::sqrt (p);
+            left = std::sqrt (1.0f - p);
+            right = std::sqrt (p);
             boost = juce::MathConstants<float>::sqrt2;
             break;
         case squareRoot4p5dB:
-            left = std::pow (std::sqrt (1.0f - p), 1.5f); right = std::pow (std::sqrt (p), 1.5f);
+            left = std::pow (std::sqrt (1.0f - p), 1.5f);
+            right = std::pow (std::sqrt (p), 1.5f);
             boost = std::pow (2.0f, 0.75f);
             break;
         case balanced:
         default:
-            left = juce::jmin (0.5f, 1.0f - p); right = juce::jmin (0.5f, p); boost = 2.0f;
+            left = juce::jmin (0.5f, 1.0f - p);
+            right = juce::jmin (0.5f, p);
+            boost = 2.0f;
             break;
     }
 

@@ -61,12 +61,12 @@ public:
         }
     }
 
-    float getLeftGain() const noexcept  { return leftGain.getCurrentValue(); }
+    float getLeftGain() const noexcept { return leftGain.getCurrentValue(); }
     float getRightGain() const noexcept { return rightGain.getCurrentValue(); }
 
     int rule = balanced;
-    float pan = 0.0f;        // -1 (left) .. 1 (right)
-    float rampTime = 0.03f;  // seconds
+    float pan = 0.0f;       // -1 (left) .. 1 (right)
+    float rampTime = 0.03f; // seconds
     juce::SmoothedValue<float> leftGain { 1.0f }, rightGain { 1.0f };
     double sampleRate = 44100.0;
 };

@@ -1,7 +1,6 @@
 #include "engine/RecordMeterSink.h"
 
-RecordMeterSink::RecordMeterSink (std::vector<float>& h, juce::CriticalSection& l, juce::Value& v)
-    : history (h), lock (l), value (v)
+RecordMeterSink::RecordMeterSink (std::vector<float>& h, juce::CriticalSection& l, juce::Value& v) : history (h), lock (l), value (v)
 {
     {
         const juce::ScopedLock sl (lock);

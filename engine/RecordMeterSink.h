@@ -19,8 +19,7 @@
 #include <atomic>
 #include <vector>
 
-class RecordMeterSink : public CompressorMeterSink,
-                        private juce::Timer
+class RecordMeterSink : public CompressorMeterSink, private juce::Timer
 {
 public:
     /** Room kept in the history: one more than the count at which it is emptied. */
@@ -40,10 +39,10 @@ public:
         does this 30 times a second) and restores the history's room. */
     void publish();
 
-    float getPendingGainReduction() const noexcept     { return gainReduction.load(); }
+    float getPendingGainReduction() const noexcept { return gainReduction.load(); }
 
 private:
-    void timerCallback() override                     { publish(); }
+    void timerCallback() override { publish(); }
 
     std::vector<float>& history;
     juce::CriticalSection& lock;

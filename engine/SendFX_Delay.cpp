@@ -2,8 +2,7 @@
 
 #include "model/MasterData.h"
 
-SendFX_Delay::SendFX_Delay (MasterData* dataIn, bool stepModeIn)
-    : stepMode (stepModeIn), data (dataIn)
+SendFX_Delay::SendFX_Delay (MasterData* dataIn, bool stepModeIn) : stepMode (stepModeIn), data (dataIn)
 {
     jassert (data != nullptr);
     updateParameters();
@@ -23,20 +22,20 @@ const SendFxRecord* SendFX_Delay::getSettingsRecord() const noexcept
 SendDelaySettings SendFX_Delay::settingsFromRecord (const SendFxRecord& r, float tempoReciprocal) noexcept
 {
     SendDelaySettings s;
-    s.sync            = r.delaySync;
-    s.syncType        = r.delaySyncType;
-    s.pingPong        = r.delayPingPong;
-    s.freeTime        = r.delayFreeTime;
-    s.syncIndex       = r.delaySyncTime;
-    s.timeOffset      = r.delayTimeOffset;
-    s.feedback        = r.delayFeedback;
-    s.highPass        = r.delayHighPass;
-    s.lowPass         = r.delayLowPass;
-    s.modRate         = r.delayModRate;
-    s.modDepth        = r.delayModDepth;
-    s.drive           = r.delayDrive;
+    s.sync = r.delaySync;
+    s.syncType = r.delaySyncType;
+    s.pingPong = r.delayPingPong;
+    s.freeTime = r.delayFreeTime;
+    s.syncIndex = r.delaySyncTime;
+    s.timeOffset = r.delayTimeOffset;
+    s.feedback = r.delayFeedback;
+    s.highPass = r.delayHighPass;
+    s.lowPass = r.delayLowPass;
+    s.modRate = r.delayModRate;
+    s.modDepth = r.delayModDepth;
+    s.drive = r.delayDrive;
     s.duckSensitivity = r.delayDuckSensitivity;
-    s.duckRelease     = r.delayDuckRelease;
+    s.duckRelease = r.delayDuckRelease;
     // The reverse switch of the record has no effect on this delay.
 
     // The transport writes 1 / max(tempo, 5); anything else (not yet written, corrupt) falls
@@ -73,8 +72,7 @@ void SendFX_Delay::processStepMode (juce::dsp::AudioBlock<float> block, const ju
     core.processStepMode (block, sideChain);
 }
 
-void SendFX_Delay::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                  bool running)
+void SendFX_Delay::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
 {
     updateParameters();
     core.processSilent (block, sideChain, running);

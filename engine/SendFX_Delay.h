@@ -35,7 +35,7 @@ public:
 
     /** processStepMode() of a send block of +0 while the delay is clear (SendDelayCore). */
     void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
-    bool isClear() const noexcept               { return core.isClear(); }
+    bool isClear() const noexcept { return core.isClear(); }
 
     /** Copies the live settings and the tempo into the delay for the next block (called first
         by processStepMode). */
@@ -45,9 +45,9 @@ public:
     static SendDelaySettings settingsFromRecord (const SendFxRecord& record, float tempoReciprocal) noexcept;
 
     /** Transport start: the modulation oscillator restarts from phase 0. */
-    TempoLfo& getModulationLfo() noexcept       { return core.getModulationLfo(); }
+    TempoLfo& getModulationLfo() noexcept { return core.getModulationLfo(); }
 
-    SendDelayCore& getCore() noexcept           { return core; }
+    SendDelayCore& getCore() noexcept { return core; }
     const SendFxRecord* getSettingsRecord() const noexcept;
 
 private:

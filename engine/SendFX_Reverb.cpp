@@ -2,8 +2,7 @@
 
 #include "model/MasterData.h"
 
-SendFX_Reverb::SendFX_Reverb (MasterData* dataIn, bool stepModeIn)
-    : stepMode (stepModeIn), data (dataIn)
+SendFX_Reverb::SendFX_Reverb (MasterData* dataIn, bool stepModeIn) : stepMode (stepModeIn), data (dataIn)
 {
     jassert (data != nullptr);
     updateParameters();
@@ -23,16 +22,16 @@ const SendFxRecord* SendFX_Reverb::getSettingsRecord() const noexcept
 SendReverbSettings SendFX_Reverb::settingsFromRecord (const SendFxRecord& r) noexcept
 {
     SendReverbSettings s;
-    s.preDelay        = r.reverbPreDelay;
-    s.damping         = r.reverbDamping;
-    s.decay           = r.reverbDecay;
-    s.highPass        = r.reverbHighPass;
-    s.lowPass         = r.reverbLowPass;
-    s.modRate         = r.reverbModRate;
-    s.modDepth        = r.reverbModDepth;
-    s.gain            = r.reverbGain;
+    s.preDelay = r.reverbPreDelay;
+    s.damping = r.reverbDamping;
+    s.decay = r.reverbDecay;
+    s.highPass = r.reverbHighPass;
+    s.lowPass = r.reverbLowPass;
+    s.modRate = r.reverbModRate;
+    s.modDepth = r.reverbModDepth;
+    s.gain = r.reverbGain;
     s.duckSensitivity = r.reverbDuckSensitivity;
-    s.duckRelease     = r.reverbDuckRelease;
+    s.duckRelease = r.reverbDuckRelease;
     return s;
 }
 
@@ -60,8 +59,7 @@ void SendFX_Reverb::processStepMode (juce::dsp::AudioBlock<float> block, const j
     core.processStepMode (block, sideChain);
 }
 
-void SendFX_Reverb::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain,
-                                  bool running)
+void SendFX_Reverb::processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running)
 {
     updateParameters();
     core.processSilent (block, sideChain, running);

@@ -29,7 +29,7 @@ public:
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain);
     /** processStepMode() of a send block of +0 while the reverb is clear (SendReverbCore). */
     void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
-    bool isClear() const noexcept               { return core.isClear(); }
+    bool isClear() const noexcept { return core.isClear(); }
     void processStepMode (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<float>& sideChain)
     {
         processStepMode (block, juce::dsp::AudioBlock<const float> (sideChain));
@@ -42,9 +42,9 @@ public:
     static SendReverbSettings settingsFromRecord (const SendFxRecord& record) noexcept;
 
     /** Transport start: the tank's modulation ramps restart. */
-    DattoroTank& getTank() noexcept             { return core.getTank(); }
+    DattoroTank& getTank() noexcept { return core.getTank(); }
 
-    SendReverbCore& getCore() noexcept          { return core; }
+    SendReverbCore& getCore() noexcept { return core; }
     const SendFxRecord* getSettingsRecord() const noexcept;
 
 private:

@@ -5,10 +5,10 @@
     the lane is off (no controller is sent). */
 struct StepEvent
 {
-    int note = -1;            // 36 + 16 x unit + step index
-    int duration = 0;         // remaining length in samples for held notes
-    bool sustain = false;     // held until an event of the same note
-    int sampleOffset = 0;     // event time in the block
+    int note = -1;        // 36 + 16 x unit + step index
+    int duration = 0;     // remaining length in samples for held notes
+    bool sustain = false; // held until an event of the same note
+    int sampleOffset = 0; // event time in the block
     float velocity = 1.0f;
     int channel = 1;
     int unit = 0;

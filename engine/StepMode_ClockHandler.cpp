@@ -35,11 +35,13 @@ void StepTickRuns::find (const float* newTicks, int n) noexcept
 
 namespace
 {
-    inline int clampPattern (int p) noexcept { return juce::jlimit (0, MasterData::numPatterns - 1, p); }
+inline int clampPattern (int p) noexcept
+{
+    return juce::jlimit (0, MasterData::numPatterns - 1, p);
+}
 }
 
-StepMode_ClockHandler::StepMode_ClockHandler (MasterData* d)
-    : chainer (d, true), data (d)
+StepMode_ClockHandler::StepMode_ClockHandler (MasterData* d) : chainer (d, true), data (d)
 {
     random.setSeedRandomly();
 }
@@ -62,8 +64,8 @@ void StepMode_ClockHandler::reset()
     hasCarriedEvent = false;
 }
 
-void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock,
-                                          std::vector<StepEvent>& events, bool loopFlag, int n)
+void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock, std::vector<StepEvent>& events, bool loopFlag,
+                                          int n)
 {
     juce::ignoreUnused (loopFlag);
     auto& sd = data->stepData;
@@ -103,23 +105,25 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
     const bool relocating = chainer.isResyncPending();
     const auto cycleStepBefore = lastCycleStep;
 
-    runs.forEachNewStep (ticksPerStep, lastCycleStep, [&] (int k, int, int)
-    {
-        if (! relocating || k == 0)
-            chainer.countPulse();
-    });
+    runs.forEachNewStep (ticksPerStep, lastCycleStep,
+                         [&] (int k, int, int)
+                         {
+                             if (! relocating || k == 0)
+                                 chainer.countPulse();
+                         });
 
     chainer.advance (pattern);
 
     if (relocating)
     {
         auto previous = cycleStepBefore;
-        runs.forEachNewStep (ticksPerStep, previous, [&] (int k, int cycleStep, int seenWraps)
-        {
-            const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
-            if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
-                chainer.countPulse();
-        });
+        runs.forEachNewStep (ticksPerStep, previous,
+                             [&] (int k, int cycleStep, int seenWraps)
+                             {
+                                 const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
+                                 if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
+                                     chainer.countPulse();
+                             });
     }
 
     // An empty chain step plays the selected pattern.
@@ -142,31 +146,32 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
         const auto unitTicks = g * ticksPerStep;
         const auto stepsPerCycle = numSteps / (int) g;
 
-        runs.forEachNewStep (unitTicks, lastUnitStep, [&] (int k, int unitStep, int seenWraps)
-        {
-            const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
-            const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
+        runs.forEachNewStep (unitTicks, lastUnitStep,
+                             [&] (int k, int unitStep, int seenWraps)
+                             {
+                                 const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
+                                 const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
 
-            if (record.stepSwitches[s] && record.steps[s].load().sampleSlot >= 0)
-            {
-                // The note sounds one sample after its step begins: for a step that begins at
-                // the block's last sample, that is the next block's first.
-                StepEvent e;
-                fillEvent (e, record, s, k + 1);
-                if (k + 1 < n)
-                {
-                    events.push_back (e);
-                }
-                else
-                {
-                    carriedEvent = e;
-                    carriedEvent.sampleOffset = 0;
-                    hasCarriedEvent = true;
-                }
-            }
+                                 if (record.stepSwitches[s] && record.steps[s].load().sampleSlot >= 0)
+                                 {
+                                     // The note sounds one sample after its step begins: for a step that begins at
+                                     // the block's last sample, that is the next block's first.
+                                     StepEvent e;
+                                     fillEvent (e, record, s, k + 1);
+                                     if (k + 1 < n)
+                                     {
+                                         events.push_back (e);
+                                     }
+                                     else
+                                     {
+                                         carriedEvent = e;
+                                         carriedEvent.sampleOffset = 0;
+                                         hasCarriedEvent = true;
+                                     }
+                                 }
 
-            sd.currentStep[0] = s;
-        });
+                                 sd.currentStep[0] = s;
+                             });
     }
 
     // Step-effect lanes: the slot states describe one switch per block, the last one.
@@ -177,11 +182,12 @@ void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float>
         const auto stepsPerCycle = numSteps / (int) g;
         int lastStart = -1, lastCount = 0;
 
-        runs.forEachNewStep (fxTicks, lastFxStep, [&] (int k, int fxStep, int seenWraps)
-        {
-            lastStart = k;
-            lastCount = fxStep + juce::jmax (data->cycleCount - (wraps - seenWraps), 0) * stepsPerCycle;
-        });
+        runs.forEachNewStep (fxTicks, lastFxStep,
+                             [&] (int k, int fxStep, int seenWraps)
+                             {
+                                 lastStart = k;
+                                 lastCount = fxStep + juce::jmax (data->cycleCount - (wraps - seenWraps), 0) * stepsPerCycle;
+                             });
 
         if (lastStart >= 0)
         {
@@ -234,8 +240,7 @@ int StepMode_ClockHandler::stepForSettings (int direction, int lastStep, int cou
 
     switch (d)
     {
-        case 1:
-            return f - 1 - (count % f);
+        case 1: return f - 1 - (count % f);
 
         case 2:
         {
@@ -253,8 +258,7 @@ int StepMode_ClockHandler::stepForSettings (int direction, int lastStep, int cou
             return r < f ? r : p - 1 - r;
         }
 
-        case 4:
-            return random.nextInt (f);
+        case 4: return random.nextInt (f);
 
         case 5:
         {
@@ -270,8 +274,7 @@ int StepMode_ClockHandler::stepForSettings (int direction, int lastStep, int cou
             return s;
         }
 
-        default:
-            return count % f;
+        default: return count % f;
     }
 }
 
@@ -297,8 +300,10 @@ void StepMode_ClockHandler::fillEvent (StepEvent& e, const StepPatternRecord& r,
     e.channel = 1;
     e.unit = 0;
 
-    if (auto* l = lane (V::laneA)) e.level = l->getValue (s);
-    if (auto* l = lane (V::laneB)) e.chance = l->getValue (s);
+    if (auto* l = lane (V::laneA))
+        e.level = l->getValue (s);
+    if (auto* l = lane (V::laneB))
+        e.chance = l->getValue (s);
     if (auto* l = lane (V::laneC))
     {
         e.reverseChance = l->getValue (s);
@@ -309,10 +314,16 @@ void StepMode_ClockHandler::fillEvent (StepEvent& e, const StepPatternRecord& r,
         e.rollCount = l->getIntValue (s);
         e.rollType = l->getSecondValue (s);
     }
-    if (auto* l = lane (V::laneF)) e.pitch = (float) l->getIntValue (s) + 24.0f;
-    if (auto* l = lane (V::laneG)) e.pan = l->getValue (s) * 0.005f + 0.5f;
-    if (auto* l = lane (V::laneH)) e.cutoff = l->getValue (s);
-    if (auto* l = lane (V::laneI)) e.hold = l->getValue (s);
-    if (auto* l = lane (V::laneJ)) e.sendA = l->getValue (s);
-    if (auto* l = lane (V::laneK)) e.sendB = l->getValue (s);
+    if (auto* l = lane (V::laneF))
+        e.pitch = (float) l->getIntValue (s) + 24.0f;
+    if (auto* l = lane (V::laneG))
+        e.pan = l->getValue (s) * 0.005f + 0.5f;
+    if (auto* l = lane (V::laneH))
+        e.cutoff = l->getValue (s);
+    if (auto* l = lane (V::laneI))
+        e.hold = l->getValue (s);
+    if (auto* l = lane (V::laneJ))
+        e.sendA = l->getValue (s);
+    if (auto* l = lane (V::laneK))
+        e.sendB = l->getValue (s);
 }

@@ -26,13 +26,13 @@ public:
 
     /** The lane's step of a tick value at `unit` ticks a step: 0..15; values below 0 (or NaN)
         count as 0, values above 10^9 (or infinite) as 10^9. */
-    static int stepOf (float ticks, float unit) noexcept    { return wholeStepsOf (ticks, unit) % numSteps; }
+    static int stepOf (float ticks, float unit) noexcept { return wholeStepsOf (ticks, unit) % numSteps; }
 
     /** Cuts the first n ticks into runs (the ticks must outlive the calls below). */
     void find (const float* ticks, int n) noexcept;
 
     /** The samples where the ticks fall, over the whole block. */
-    int getWraps() const noexcept                           { return wraps; }
+    int getWraps() const noexcept { return wraps; }
 
     /** Calls visit (k, step, wrapsSoFar) for every sample k whose step at `unit` ticks a step
         differs from `last`, which then takes that step; wrapsSoFar counts the falls at samples
@@ -140,8 +140,7 @@ public:
 
     /** run = false publishes "no current step" and returns. loopFlag is not used: ticks past a
         loop end are held by the main engine, so nothing triggers from beyond it. */
-    void processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock,
-                       std::vector<StepEvent>& events, bool loopFlag, int n);
+    void processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock, std::vector<StepEvent>& events, bool loopFlag, int n);
 
     /** The step index for the running step count of a lane (0..4 a unit, 5 the step-effect
         lanes) by its play direction and last step in the given pattern. */
@@ -164,7 +163,7 @@ private:
     void fillEvent (StepEvent& e, const StepPatternRecord& r, int step, int offset) const noexcept;
     void refillQueue (int size) noexcept;
 
-    juce::SharedResourcePointer<StepOrderTable> stepOrder;       // held for the other step orders
+    juce::SharedResourcePointer<StepOrderTable> stepOrder;        // held for the other step orders
     juce::SharedResourcePointer<SyncDivisionTable> divisionTable; // held with the other engines
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     juce::SharedResourcePointer<ShaperTables> shaperTables;
@@ -181,7 +180,7 @@ private:
     PatternChainer chainer;
     int lastCycleStep = -1;
     StepTickRuns runs;
-    StepEvent carriedEvent;       // a note due at the next block's first sample
+    StepEvent carriedEvent; // a note due at the next block's first sample
     bool hasCarriedEvent = false;
     MasterData* data = nullptr;
 };

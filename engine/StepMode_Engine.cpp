@@ -2,30 +2,32 @@
 
 namespace
 {
-    constexpr int synthChannels = 10;   // a stereo pair per unit
-    constexpr int sendChannels = 4;
-    constexpr int unitVolumeCurve = 28; // division-table slot mapping unit volume to level
-    constexpr float unityFaderPosition = 0.7f; // the curve's 0 dB point
-    constexpr float topLevel = 1.995262f;      // the curve's top, +6 dB
+constexpr int synthChannels = 10; // a stereo pair per unit
+constexpr int sendChannels = 4;
+constexpr int unitVolumeCurve = 28;        // division-table slot mapping unit volume to level
+constexpr float unityFaderPosition = 0.7f; // the curve's 0 dB point
+constexpr float topLevel = 1.995262f;      // the curve's top, +6 dB
 
-    int nearestInt (float v) noexcept { return (int) std::nearbyint (v); }
-    juce::uint8 clamp7 (int v) noexcept { return (juce::uint8) juce::jlimit (0, 127, v); }
+int nearestInt (float v) noexcept
+{
+    return (int) std::nearbyint (v);
+}
+juce::uint8 clamp7 (int v) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 127, v);
+}
 
-    /** Samples of the settings glides that advance once per block: 64 of the largest blocks. */
-    int glideSamples (const juce::dsp::ProcessSpec& spec) noexcept { return 64 * (int) juce::jmax (1u, spec.maximumBlockSize); }
+/** Samples of the settings glides that advance once per block: 64 of the largest blocks. */
+int glideSamples (const juce::dsp::ProcessSpec& spec) noexcept
+{
+    return 64 * (int) juce::jmax (1u, spec.maximumBlockSize);
+}
 }
 
 StepMode_Engine::StepMode_Engine (MasterData& d, const SlotViews& slots)
-    : data (d),
-      sampler (d, slots),
-      clock (&d),
-      sendDelay (&d, true),
-      sendReverb (&d, true),
-      masterChain (&d, {}, true),
-      unitFx (&d, 0),
+    : data (d), sampler (d, slots), clock (&d), sendDelay (&d, true), sendReverb (&d, true), masterChain (&d, {}, true), unitFx (&d, 0),
       stepFx (&d)
-{
-}
+{}
 
 StepMode_Engine::~StepMode_Engine()
 {
@@ -108,8 +110,8 @@ void StepMode_Engine::updateUnitLevel() noexcept
         unitLevel.setTargetValue (level);
 }
 
-void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock,
-                                    juce::MidiBuffer& midi, bool nearLoopEnd)
+void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock, juce::MidiBuffer& midi,
+                                    bool nearLoopEnd)
 {
     const auto n = juce::jmin (output.getNumSamples(), synthBuffer.getNumSamples());
 
@@ -213,8 +215,8 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp:
         juce::dsp::AudioBlock<const float> side (outs, (size_t) outChannels, (size_t) n);
 
         // An echo can take two of the longest delays (ping-pong) to come back.
-        delayGate.setMemory ((int) std::ceil (2.0f * sendDelay.getCore().getMaximumDelaySamples())
-                             + (int) (spec.sampleRate * 0.1) + glideSamples (spec));
+        delayGate.setMemory ((int) std::ceil (2.0f * sendDelay.getCore().getMaximumDelaySamples()) + (int) (spec.sampleRate * 0.1)
+                             + glideSamples (spec));
         float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
         juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
         // A send is left out by its gate only while the transport is stopped: while it plays,
@@ -302,15 +304,15 @@ void StepMode_Engine::renderEventsToMidi (juce::MidiBuffer& midi, std::vector<St
                     }
 
                     h.pending = true;
-                    h.pendingDuration = h.duration > e.duration ? juce::jmax (e.duration - 1, 0)
-                                                                : juce::jmax (e.duration / 2, 1);
+                    h.pendingDuration = h.duration > e.duration ? juce::jmax (e.duration - 1, 0) : juce::jmax (e.duration / 2, 1);
                     continue;
                 }
 
                 if (e.sampleOffset == 0)
                     e.sampleOffset = 1;
                 const auto time = h.duration < 0 ? 0 : juce::jmin (juce::jmax (e.sampleOffset - 1, 0), h.duration);
-                midi.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, h.channel), juce::jlimit (0, 127, h.note), (juce::uint8) 0), time);
+                midi.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, h.channel), juce::jlimit (0, 127, h.note), (juce::uint8) 0),
+                               time);
                 remove = true;
             }
 
@@ -334,11 +336,12 @@ void StepMode_Engine::renderEventsToMidi (juce::MidiBuffer& midi, std::vector<St
             }
         }
 
-        heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(), [&events] (const StepEvent& h)
-                         {
-                             return std::any_of (events.begin(), events.end(), [&h] (const StepEvent& e)
-                                                 { return e.note == h.note && e.channel == h.channel; });
-                         }),
+        heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
+                                         [&events] (const StepEvent& h) {
+                                             return std::any_of (events.begin(), events.end(),
+                                                                 [&h] (const StepEvent& e)
+                                                                 { return e.note == h.note && e.channel == h.channel; });
+                                         }),
                          heldNotes.end());
     }
 
@@ -349,8 +352,8 @@ void StepMode_Engine::renderEventsToMidi (juce::MidiBuffer& midi, std::vector<St
 
         const auto time = juce::jlimit (0, juce::jmax (0, n - 1), e.sampleOffset);
         const auto channel = juce::jlimit (1, 16, e.channel);
-        midi.addEvent (juce::MidiMessage::noteOn (channel, e.note & 0x7f,
-                                                  clamp7 (nearestInt (juce::jmax (e.velocity, 0.01f) * 127.0f))), time);
+        midi.addEvent (juce::MidiMessage::noteOn (channel, e.note & 0x7f, clamp7 (nearestInt (juce::jmax (e.velocity, 0.01f) * 127.0f))),
+                       time);
 
         const auto ccChannel = juce::jlimit (0, 15, (e.note - 36) % 16) + 1;
         const auto ccBase = juce::jlimit (0, 4, e.unit) * 16 + 20;
@@ -384,7 +387,7 @@ void StepMode_Engine::ageHeldNotes (int n) noexcept
         if (! h.sustain)
             h.duration -= n;
 
-    heldNotes.erase (std::remove_if (heldNotes.begin(), heldNotes.end(),
-                                     [] (const StepEvent& h) { return ! h.sustain && h.duration <= 0; }),
-                     heldNotes.end());
+    heldNotes.erase (
+        std::remove_if (heldNotes.begin(), heldNotes.end(), [] (const StepEvent& h) { return ! h.sustain && h.duration <= 0; }),
+        heldNotes.end());
 }

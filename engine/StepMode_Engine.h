@@ -26,8 +26,7 @@
 #include <atomic>
 #include <vector>
 
-class StepMode_Engine : public juce::dsp::ProcessorBase,
-                        private juce::Timer
+class StepMode_Engine : public juce::dsp::ProcessorBase, private juce::Timer
 {
 public:
     using SlotViews = StepMode_SamplerEngine::SlotViews;
@@ -40,8 +39,7 @@ public:
     void reset() override;
 
     /** One block: n is the buffer's sample count (at most the prepared maximum). */
-    void processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock,
-                       juce::MidiBuffer& midi, bool nearLoopEnd);
+    void processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock, juce::MidiBuffer& midi, bool nearLoopEnd);
 
     /** Turns the clock's events into note-ons and lane controllers, reconciled with the held
         notes (note-offs for notes that were held with a duration). */

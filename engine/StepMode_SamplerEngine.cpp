@@ -17,8 +17,7 @@ void StepMode_SamplerSound::setPlaybackSampleRate (float rate) noexcept
 }
 
 //==================================================================================================
-StepMode_SamplerEngine::StepMode_SamplerEngine (MasterData& d, const SlotViews& initialSlots)
-    : data (d), slotViews (initialSlots)
+StepMode_SamplerEngine::StepMode_SamplerEngine (MasterData& d, const SlotViews& initialSlots) : data (d), slotViews (initialSlots)
 {
     for (int u = 0; u < numUnits; ++u)
     {

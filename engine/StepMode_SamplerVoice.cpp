@@ -110,8 +110,8 @@ void SamplerVoiceCore::addSends (juce::dsp::AudioBlock<float> sendBlock, const f
     addScaled (outL, outR, bL, bR, n, sendB);
 }
 
-void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __restrict outR,
-                                  float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept
+void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __restrict outR, float* __restrict busL,
+                                  float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept
 {
     const auto run = [=] (auto&& nextGain)
     {
@@ -140,8 +140,7 @@ void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __r
 
 //==================================================================================================
 
-StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int, MasterData& d)
-    : unit (juce::jlimit (0, 4, unitIndex)), data (d)
+StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int, MasterData& d) : unit (juce::jlimit (0, 4, unitIndex)), data (d)
 {
     // Seeded once here, on the message thread: the generator then runs on from note to note,
     // so a note-on needs no system call.
@@ -160,8 +159,7 @@ int StepMode_SamplerVoice::rampSteps (float seconds) const noexcept
 
 void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
-    if (newSpec.maximumBlockSize == spec.maximumBlockSize
-        && (newSpec.sampleRate == spec.sampleRate || newSpec.sampleRate <= 0.0)
+    if (newSpec.maximumBlockSize == spec.maximumBlockSize && (newSpec.sampleRate == spec.sampleRate || newSpec.sampleRate <= 0.0)
         && newSpec.numChannels == spec.numChannels)
         return;
 
@@ -175,12 +173,18 @@ void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     voiceBuffer = juce::dsp::AudioBlock<float> (voiceStorage, 2, capacity);
     voiceBuffer.clear();
 
-    pitchRatio.reset (rampSteps (0.0005f));  pitchRatio.setCurrentAndTargetValue (1.0f);
-    level.reset (rampSteps (0.02f));         level.setCurrentAndTargetValue (1.0f);
-    killFade.reset (rampSteps (0.007f));     killFade.setCurrentAndTargetValue (1.0f);
-    rollGain.reset (rampSteps (0.0005f));    rollGain.setCurrentAndTargetValue (1.0f);
-    sendA.reset (rampSteps (0.02f));         sendA.setCurrentAndTargetValue (0.0f);
-    sendB.reset (rampSteps (0.02f));         sendB.setCurrentAndTargetValue (0.0f);
+    pitchRatio.reset (rampSteps (0.0005f));
+    pitchRatio.setCurrentAndTargetValue (1.0f);
+    level.reset (rampSteps (0.02f));
+    level.setCurrentAndTargetValue (1.0f);
+    killFade.reset (rampSteps (0.007f));
+    killFade.setCurrentAndTargetValue (1.0f);
+    rollGain.reset (rampSteps (0.0005f));
+    rollGain.setCurrentAndTargetValue (1.0f);
+    sendA.reset (rampSteps (0.02f));
+    sendA.setCurrentAndTargetValue (0.0f);
+    sendB.reset (rampSteps (0.02f));
+    sendB.setCurrentAndTargetValue (0.0f);
 
     core.prepare (spec.sampleRate, rampSteps (0.0003f));
 }
@@ -451,8 +455,7 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     applyPan (first);
 
     // 10. Level.
-    auto l = stepLevel >= 0.0f ? juce::jlimit (1.0e-7f, 0.9999999f, stepLevel) * 1.5f
-                               : juce::jlimit (1.0e-7f, 1.5f, rec.ampLevel);
+    auto l = stepLevel >= 0.0f ? juce::jlimit (1.0e-7f, 0.9999999f, stepLevel) * 1.5f : juce::jlimit (1.0e-7f, 1.5f, rec.ampLevel);
     if (muted)
         l = 0.0f;
     if (first)
@@ -481,7 +484,11 @@ void StepMode_SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, i
 {
     // Sub-blocks longer than the voice buffer are rendered in buffer-sized pieces.
     SamplerVoiceCore::renderInChunks ((int) voiceBuffer.getNumSamples(), startSample, numSamples,
-                                      [this, &output] (int f, int n) { renderChunk (output, f, n); return isVoiceActive(); });
+                                      [this, &output] (int f, int n)
+                                      {
+                                          renderChunk (output, f, n);
+                                          return isVoiceActive();
+                                      });
 }
 
 void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f, int n)
@@ -529,8 +536,8 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     auto* outL = buffer.getChannelPointer (0);
     auto* outR = buffer.getChannelPointer (1);
 
-    const auto* curve = curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)]
-                                       : nullptr;
+    const auto* curve =
+        curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)] : nullptr;
     const auto& table23 = syncTable->tables[23];
     const auto& table25 = syncTable->tables[25];
     const auto sampleRate = (float) spec.sampleRate;
@@ -672,8 +679,8 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
 
     for (int i = 0; i < n && ! ended;)
     {
-        const bool gliding = ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
-                             || (rollOn && rollRamp.isSmoothing());
+        const bool gliding =
+            ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing() || (rollOn && rollRamp.isSmoothing());
         if (rollOn)
             i = gliding ? runSamples (i, std::false_type {}, std::true_type {}) : runSamples (i, std::true_type {}, std::true_type {});
         else
@@ -718,14 +725,13 @@ void StepMode_SamplerVoice::timerCallback()
 
     const auto freq = 20.0f * std::pow (1100.0f, juce::jlimit (0.0f, 1.0f, displayCutoff));
     const auto q = 0.707f + 7.293f * shaperTables->shape4 (displayResonance);
-    const auto c = displayType == 1 ? juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (44100.0, freq, q)
-                 : displayType == 2 ? juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (44100.0, freq, q)
-                                    : juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, freq, q);
+    const auto c = displayType == 1   ? juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (44100.0, freq, q)
+                   : displayType == 2 ? juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (44100.0, freq, q)
+                                      : juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, freq, q);
 
     auto& sampler = data.stepData.stepSampler;
     const auto a0 = c[3] != 0.0f ? c[3] : 1.0f;
-    sampler.filterCoefficients[unit] = StepSamplerData::FilterCoefficients { c[0] / a0, c[1] / a0, c[2] / a0,
-                                                                             c[4] / a0, c[5] / a0, 0.0f };
+    sampler.filterCoefficients[unit] = StepSamplerData::FilterCoefficients { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0, 0.0f };
     sampler.coefficientsChanged[unit] = true;
 
     displayBusy = false;

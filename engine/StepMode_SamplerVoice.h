@@ -33,10 +33,18 @@ public:
         itself every 32 samples. */
     struct Svf
     {
-        struct Coefficients { float g, R2, h; };
+        struct Coefficients
+        {
+            float g, R2, h;
+        };
 
         void resetState() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
-        void setCoefficients (Coefficients c) noexcept { g = c.g; R2 = c.R2; h = c.h; }
+        void setCoefficients (Coefficients c) noexcept
+        {
+            g = c.g;
+            R2 = c.R2;
+            h = c.h;
+        }
 
         /** One step of the filter for a float, or for both channels in a stereolanes::Pair
             (the same operations per lane). */
@@ -81,15 +89,15 @@ public:
 
     /** The frame at read position x of a portion start..end (reversed: mirrored inside it), read
         with linear interpolation; both frames stay inside 0..lastFrame. */
-    static void readFrame (const float* ch0, const float* ch1, int lastFrame, double x, bool reverse,
-                           int start, int end, float& left, float& right) noexcept
+    static void readFrame (const float* ch0, const float* ch1, int lastFrame, double x, bool reverse, int start, int end, float& left,
+                           float& right) noexcept
     {
         readFrameAt (ch0, ch1, lastFrame, x, floorOf (x), reverse, start, end, left, right);
     }
 
     /** readFrame with floorOf (x) already at hand. */
-    static void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd, bool reverse,
-                             int start, int end, float& left, float& right) noexcept
+    static void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd, bool reverse, int start, int end,
+                             float& left, float& right) noexcept
     {
         const auto k = (int) kd;
         const auto frac = (float) juce::jmax (x - kd, 0.0);
@@ -168,8 +176,7 @@ public:
             numSamples -= n;
             if (! more)
                 break;
-        }
-        while (numSamples > 0);
+        } while (numSamples > 0);
     }
 
     /** Adds the voice's finished buffer (from first sample f, n samples) to send buses A
@@ -179,8 +186,8 @@ public:
                           juce::SmoothedValue<float>& sendA, juce::SmoothedValue<float>& sendB) noexcept;
 
     /** One send of addSends: out x level added to the bus pair. */
-    static void addScaled (const float* __restrict outL, const float* __restrict outR,
-                           float* __restrict busL, float* __restrict busR, int n, juce::SmoothedValue<float>& send) noexcept;
+    static void addScaled (const float* __restrict outL, const float* __restrict outR, float* __restrict busL, float* __restrict busR,
+                           int n, juce::SmoothedValue<float>& send) noexcept;
 
     EnvelopeGenerator envelope;
     Svf filter;
@@ -198,8 +205,7 @@ public:
     forwards or reversed, optionally rolled or read through a playback curve; then filter,
     envelope, level, pan and optional sine drive; added to the unit's stereo pair and to the two
     send buses. The step's lane values arrive as controllers right after the note-on. */
-class StepMode_SamplerVoice : public juce::SynthesiserVoice,
-                              private juce::Timer
+class StepMode_SamplerVoice : public juce::SynthesiserVoice, private juce::Timer
 {
 public:
     static constexpr int numSlots = 8;
@@ -221,9 +227,13 @@ public:
     bool isPlayingChannel (int midiChannel) const override;
 
     /** No note, and the clean-up after the last one done: rendering would do nothing. */
-    bool isAtRest() const noexcept                  { return getCurrentlyPlayingNote() < 0 && ! active; }
+    bool isAtRest() const noexcept { return getCurrentlyPlayingNote() < 0 && ! active; }
 
-    void setNoteRange (int lowest, int upper) noexcept { lowNote = lowest; highNote = upper; }
+    void setNoteRange (int lowest, int upper) noexcept
+    {
+        lowNote = lowest;
+        highNote = upper;
+    }
     void setUnit (int newUnit) noexcept { unit = juce::jlimit (0, 4, newUnit); }
     void setSendBlock (juce::dsp::AudioBlock<float> block) noexcept { sendBlock = block; }
 
@@ -294,8 +304,7 @@ private:
     static constexpr std::array<float, 8> fadeInFactors { 0.0f, 3.34f, 1.825f, 1.49f, 1.35f, 1.27f, 1.22f, 1.186f };
 
     // Smoothers
-    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f },
-                               killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
+    juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
     Remembered sendALevel, sendBLevel; // the sends' level curve, computed when the level moves
 
     // Reading, filter, envelope, pan and drive

@@ -2,23 +2,23 @@
 
 #include "dsp/ZvFxEngines.h"
 
-
 namespace step_fx_slots
 {
-    constexpr int numCases = 17;
-    constexpr int typeCodes[numCases] { 1, 2, 8, 11, 14, 15, 17, 19, 21, 24, 25, 43, 27, 32, 39, 40, 41 };
+constexpr int numCases = 17;
+constexpr int typeCodes[numCases] { 1, 2, 8, 11, 14, 15, 17, 19, 21, 24, 25, 43, 27, 32, 39, 40, 41 };
 
-    template <typename Engine>
-    std::unique_ptr<ZvFxEngineBase> make (int effectCase, int slot, MasterData* data)
-    {
-        return std::make_unique<Engine> (slot, typeCodes[effectCase - 1], data);
-    }
+template <typename Engine>
+std::unique_ptr<ZvFxEngineBase> make (int effectCase, int slot, MasterData* data)
+{
+    return std::make_unique<Engine> (slot, typeCodes[effectCase - 1], data);
+}
 }
 
 int slotEngineTypeCode (int effectCase) noexcept
 {
-    return juce::isPositiveAndNotGreaterThan (effectCase, step_fx_slots::numCases)
-               && effectCase > 0 ? step_fx_slots::typeCodes[effectCase - 1] : -1;
+    return juce::isPositiveAndNotGreaterThan (effectCase, step_fx_slots::numCases) && effectCase > 0
+               ? step_fx_slots::typeCodes[effectCase - 1]
+               : -1;
 }
 
 std::unique_ptr<ZvFxEngineBase> createSlotEngine (int effectCase, int slot, MasterData* data)
@@ -26,15 +26,15 @@ std::unique_ptr<ZvFxEngineBase> createSlotEngine (int effectCase, int slot, Mast
     using namespace step_fx_slots;
     switch (effectCase)
     {
-        case 1:  return make<ZvBypassEngine> (effectCase, slot, data);
-        case 2:  return make<ZvSmpDlEngine> (effectCase, slot, data);
-        case 3:  return make<ZvChorusEngine> (effectCase, slot, data);
-        case 4:  return make<ZvFlangerEngine> (effectCase, slot, data);
-        case 5:  return make<ZvDualCombEngine> (effectCase, slot, data);
-        case 6:  return make<ZvTrePanEngine> (effectCase, slot, data);
-        case 7:  return make<ZvSvfEngine> (effectCase, slot, data);
-        case 8:  return make<ZvVowelEngine> (effectCase, slot, data);
-        case 9:  return make<ZvLofiEngine> (effectCase, slot, data);
+        case 1: return make<ZvBypassEngine> (effectCase, slot, data);
+        case 2: return make<ZvSmpDlEngine> (effectCase, slot, data);
+        case 3: return make<ZvChorusEngine> (effectCase, slot, data);
+        case 4: return make<ZvFlangerEngine> (effectCase, slot, data);
+        case 5: return make<ZvDualCombEngine> (effectCase, slot, data);
+        case 6: return make<ZvTrePanEngine> (effectCase, slot, data);
+        case 7: return make<ZvSvfEngine> (effectCase, slot, data);
+        case 8: return make<ZvVowelEngine> (effectCase, slot, data);
+        case 9: return make<ZvLofiEngine> (effectCase, slot, data);
         case 10: return make<ZvWavefolderEngine> (effectCase, slot, data);
         case 11: return make<ZvPulseModEngine> (effectCase, slot, data);
         case 12: return make<ZvRingModEngine> (effectCase, slot, data);
@@ -48,10 +48,8 @@ std::unique_ptr<ZvFxEngineBase> createSlotEngine (int effectCase, int slot, Mast
 }
 
 //==================================================================================================
-MultiFxEngine::MultiFxEngine (int slot, MasterData* d)
-    : slotIndex (slot), engine (std::make_unique<ZvFxEngineBase> (slot, 0, d)), data (d)
-{
-}
+MultiFxEngine::MultiFxEngine (int slot, MasterData* d) : slotIndex (slot), engine (std::make_unique<ZvFxEngineBase> (slot, 0, d)), data (d)
+{}
 
 MultiFxEngine::~MultiFxEngine() = default;
 

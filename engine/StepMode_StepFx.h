@@ -55,7 +55,13 @@ public:
     bool hasReadySuccessor() const noexcept { return successorState.load() == ready; }
 
 private:
-    enum SuccessorState { empty = 0, ready, taking, retired };
+    enum SuccessorState
+    {
+        empty = 0,
+        ready,
+        taking,
+        retired
+    };
 
     void switchEngine() noexcept;
     void handScratchBlocks (ZvFxEngineBase& e) noexcept;

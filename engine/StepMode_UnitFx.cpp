@@ -4,9 +4,7 @@
 #include "model/MasterData.h"
 
 StepMode_UnitFx::StepMode_UnitFx (MasterData* dataIn, int unitIndex)
-    : unit (juce::jlimit (0, StepModeData::numUnits - 1, unitIndex)),
-      compressor (dataIn, 0),
-      data (dataIn)
+    : unit (juce::jlimit (0, StepModeData::numUnits - 1, unitIndex)), compressor (dataIn, 0), data (dataIn)
 {
     jassert (data != nullptr);
     compressor.setStepUnitRole (true);
@@ -14,8 +12,7 @@ StepMode_UnitFx::StepMode_UnitFx (MasterData* dataIn, int unitIndex)
     if (data != nullptr)
     {
         auto& step = data->stepData;
-        meterSink = std::make_unique<RecordMeterSink> (step.unitCompHistories[unit], step.lock,
-                                                       step.unitCompValues[unit]);
+        meterSink = std::make_unique<RecordMeterSink> (step.unitCompHistories[unit], step.lock, step.unitCompValues[unit]);
         compressor.setMeterSink (meterSink.get());
     }
 }
@@ -72,11 +69,11 @@ bool StepMode_UnitFx::isStageOn (int code) const noexcept
 {
     switch (code)
     {
-        case tiltStage:         return tiltOn;
-        case compressorStage:   return compressorOn;
-        case lofiStage:         return lofiOn;
-        case driveStage:        return driveOn;
-        default:                return false;
+        case tiltStage: return tiltOn;
+        case compressorStage: return compressorOn;
+        case lofiStage: return lofiOn;
+        case driveStage: return driveOn;
+        default: return false;
     }
 }
 
@@ -98,12 +95,12 @@ void StepMode_UnitFx::updateParameters()
     {
         CompressorSettings s;
         s.autoMakeUp = fx->compFlag;
-        s.mix        = fx->comp[5].baseValue;
+        s.mix = fx->comp[5].baseValue;
         s.outputGain = fx->comp[4].baseValue;
-        s.release    = fx->comp[3].baseValue;
-        s.attack     = fx->comp[2].baseValue;
-        s.ratio      = fx->comp[1].baseValue;
-        s.threshold  = fx->comp[0].baseValue;
+        s.release = fx->comp[3].baseValue;
+        s.attack = fx->comp[2].baseValue;
+        s.ratio = fx->comp[1].baseValue;
+        s.threshold = fx->comp[0].baseValue;
         compressor.setParameters (s);
     }
 
@@ -113,13 +110,13 @@ void StepMode_UnitFx::updateParameters()
         auto unit01 = [] (float v) { return juce::jlimit (0.0f, 1.0f, v); };
 
         LofiSettings s;
-        s.lowPass      = fx->lofi[5].baseValue;
-        s.highPass     = fx->lofi[4].baseValue;
-        s.mix          = unit01 (fx->lofi[3].baseValue);
+        s.lowPass = fx->lofi[5].baseValue;
+        s.highPass = fx->lofi[4].baseValue;
+        s.mix = unit01 (fx->lofi[3].baseValue);
         s.crusherLevel = unit01 (fx->lofi[2].baseValue);
-        s.bitDepth     = unit01 (fx->lofi[1].baseValue);
-        s.rate         = unit01 (fx->lofi[0].baseValue);
-        s.type         = fx->lofiInt;
+        s.bitDepth = unit01 (fx->lofi[1].baseValue);
+        s.rate = unit01 (fx->lofi[0].baseValue);
+        s.type = fx->lofiInt;
         lofi.setParameters (s);
     }
 
@@ -127,10 +124,10 @@ void StepMode_UnitFx::updateParameters()
     if (driveOn)
     {
         DriveSettings s;
-        s.mix        = fx->drive[2].baseValue;
+        s.mix = fx->drive[2].baseValue;
         s.outputGain = fx->drive[1].baseValue;
-        s.amount     = fx->drive[0].baseValue;
-        s.type       = fx->driveInt;
+        s.amount = fx->drive[0].baseValue;
+        s.type = fx->driveInt;
         drive.setParameters (s);
     }
 }
@@ -160,11 +157,23 @@ void StepMode_UnitFx::processStages (const juce::dsp::ProcessContextReplacing<fl
     {
         switch (code)
         {
-            case tiltStage:         if (tiltOn)       tiltEq.process (context);     break;
-            case compressorStage:   if (compressorOn) compressor.process (context); break;
-            case lofiStage:         if (lofiOn)       lofi.process (context);       break;
-            case driveStage:        if (driveOn)      drive.process (context);      break;
-            default:                break;
+            case tiltStage:
+                if (tiltOn)
+                    tiltEq.process (context);
+                break;
+            case compressorStage:
+                if (compressorOn)
+                    compressor.process (context);
+                break;
+            case lofiStage:
+                if (lofiOn)
+                    lofi.process (context);
+                break;
+            case driveStage:
+                if (driveOn)
+                    drive.process (context);
+                break;
+            default: break;
         }
     }
 }

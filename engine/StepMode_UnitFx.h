@@ -22,7 +22,13 @@ class StepMode_UnitFx : public juce::dsp::ProcessorBase
 {
 public:
     static constexpr int numStages = 4;
-    enum StageCode { tiltStage = 0, compressorStage, lofiStage, driveStage };
+    enum StageCode
+    {
+        tiltStage = 0,
+        compressorStage,
+        lofiStage,
+        driveStage
+    };
 
     /** unitIndex selects the unit's records and meter (0..4; the step engine builds unit 0). */
     explicit StepMode_UnitFx (MasterData* data, int unitIndex = 0);
@@ -45,14 +51,14 @@ public:
     /** The pattern whose settings the chain reads: the playing pattern clamped to 0..31. */
     int getSettingsPattern() const noexcept;
 
-    const int* getStageOrder() const noexcept       { return stageOrder; }
+    const int* getStageOrder() const noexcept { return stageOrder; }
     bool isStageOn (int code) const noexcept;
 
-    TiltEq& getTiltEq() noexcept                    { return tiltEq; }
-    CompressorFx& getCompressor() noexcept          { return compressor; }
-    LofiFx& getLofi() noexcept                      { return lofi; }
-    ZvOdDist& getDrive() noexcept                   { return drive; }
-    RecordMeterSink* getMeterSink() noexcept        { return meterSink.get(); }
+    TiltEq& getTiltEq() noexcept { return tiltEq; }
+    CompressorFx& getCompressor() noexcept { return compressor; }
+    LofiFx& getLofi() noexcept { return lofi; }
+    ZvOdDist& getDrive() noexcept { return drive; }
+    RecordMeterSink* getMeterSink() noexcept { return meterSink.get(); }
 
 private:
     const SamplerFxData* currentSettings() const noexcept;

@@ -28,9 +28,8 @@ void SwingWarp::rebuildTable() noexcept
     {
         const auto x = (float) i / (float) (numPoints - 1) * pairs; // position in pairs
         const auto pair = std::floor (x);
-        const auto u = 2.0f * (x - pair);                           // 0..2 steps into the pair
-        const auto y = u < p ? (u / p) * (segmentMiddle - segmentStart)
-                             : segmentMiddle + (u - p) / (segmentEnd - p);
+        const auto u = 2.0f * (x - pair); // 0..2 steps into the pair
+        const auto y = u < p ? (u / p) * (segmentMiddle - segmentStart) : segmentMiddle + (u - p) / (segmentEnd - p);
         table[(size_t) i] = (y + 2.0f * pair) / (float) numSteps;
     }
 

@@ -7,17 +7,20 @@
 
 namespace
 {
-    /** syncDivisionToHz in double precision, for locking the phase to the host position. */
-    double divisionToHz (int division, int type, double tempo) noexcept
-    {
-        if (division < 0 || division > 14)
-            return 1.0;
-        const auto bars = std::pow (2.0, (double) (7 - division));
-        const auto k = type == 1 ? 0.666667 : (type == 2 ? 1.5 : 1.0);
-        return 1.0 / ((60.0 / tempo) * 4.0 * bars * k);
-    }
+/** syncDivisionToHz in double precision, for locking the phase to the host position. */
+double divisionToHz (int division, int type, double tempo) noexcept
+{
+    if (division < 0 || division > 14)
+        return 1.0;
+    const auto bars = std::pow (2.0, (double) (7 - division));
+    const auto k = type == 1 ? 0.666667 : (type == 2 ? 1.5 : 1.0);
+    return 1.0 / ((60.0 / tempo) * 4.0 * bars * k);
+}
 
-    double frac (double x) noexcept { return x - std::floor (x); }
+double frac (double x) noexcept
+{
+    return x - std::floor (x);
+}
 }
 
 Zelmo2_MainEngine::Zelmo2_MainEngine (MasterData& data, const SlotViews& slots)
@@ -107,8 +110,7 @@ void Zelmo2_MainEngine::restart() noexcept
     restartedThisBlock = true;
 }
 
-void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
-                                    int numSamples) noexcept
+void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept
 {
     if (getPhaseCapacity() == 0 || sampleRate <= 0.0)
     {
@@ -124,8 +126,7 @@ void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::Po
     double ppq = 0.0;
 
     const auto ppqOpt = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
-    const bool hostPlays = ! standalone && position.hasValue() && position->getIsPlaying()
-                           && ppqOpt.hasValue() && std::isfinite (*ppqOpt);
+    const bool hostPlays = ! standalone && position.hasValue() && position->getIsPlaying() && ppqOpt.hasValue() && std::isfinite (*ppqOpt);
 
     if (! hostPlays)
     {
@@ -138,8 +139,8 @@ void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::Po
     {
         ppq = *ppqOpt;
         const auto loop = position->getLoopPoints();
-        looping = position->getIsLooping() && loop.hasValue() && loop->ppqEnd > loop->ppqStart
-                  && loop->ppqStart <= ppq && ppq <= loop->ppqEnd;
+        looping =
+            position->getIsLooping() && loop.hasValue() && loop->ppqEnd > loop->ppqStart && loop->ppqStart <= ppq && ppq <= loop->ppqEnd;
 
         masterData.hostPosition = (float) ppq;
         masterData.inLoop = looping;
@@ -202,8 +203,8 @@ void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::Po
 
                     if ((double) masterData.loopEnd - ppqEnd < 0.05)
                         nearLoopEnd = true;
-                    if (nearLoopEnd && (ppq == (double) masterData.loopStart
-                                        || ppq - (double) masterData.loopStart < 0.5 || lastPpq >= ppq))
+                    if (nearLoopEnd
+                        && (ppq == (double) masterData.loopStart || ppq - (double) masterData.loopStart < 0.5 || lastPpq >= ppq))
                         nearLoopEnd = false;
                     if (lastPpq > ppq)
                         restartPending = true; // the host wrapped the loop or moved back

@@ -13,8 +13,7 @@
 struct FuzzRig
 {
     /** A folder named `folderName` in the temporary folder is made unless the name is empty. */
-    FuzzRig (double sampleRate, int blockSize, const char* folderName)
-        : audio (2, blockSize)
+    FuzzRig (double sampleRate, int blockSize, const char* folderName) : audio (2, blockSize)
     {
         processor = std::make_unique<Zelmo2AudioProcessor>();
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -22,8 +21,7 @@ struct FuzzRig
 
         if (*folderName != 0)
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile (folderName, "", false);
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (folderName, "", false);
             folder.createDirectory();
         }
     }

@@ -12,23 +12,23 @@
 
 namespace
 {
-    struct ArchiveRig : FuzzRig
+struct ArchiveRig : FuzzRig
+{
+    ArchiveRig() : FuzzRig (48000.0, 256, "zelmo2_fuzz_archive")
     {
-        ArchiveRig() : FuzzRig (48000.0, 256, "zelmo2_fuzz_archive")
-        {
-            // Short samples keep each input quick; the size limit scales with this length.
-            processor->maxSampleSeconds = 2.0f;
-            archive = folder.getChildFile ("preset.zip");
-        }
-
-        juce::File archive;
-    };
-
-    ArchiveRig& rig()
-    {
-        static ArchiveRig instance;
-        return instance;
+        // Short samples keep each input quick; the size limit scales with this length.
+        processor->maxSampleSeconds = 2.0f;
+        archive = folder.getChildFile ("preset.zip");
     }
+
+    juce::File archive;
+};
+
+ArchiveRig& rig()
+{
+    static ArchiveRig instance;
+    return instance;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

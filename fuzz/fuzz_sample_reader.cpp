@@ -12,27 +12,27 @@
 
 namespace
 {
-    // The reader resamples to the prepared rate; before a rate it reads nothing.
-    FuzzRig& rig()
-    {
-        static FuzzRig instance (48000.0, 512, "zelmo2_fuzz_reader");
-        return instance;
-    }
+// The reader resamples to the prepared rate; before a rate it reads nothing.
+FuzzRig& rig()
+{
+    static FuzzRig instance (48000.0, 512, "zelmo2_fuzz_reader");
+    return instance;
+}
 
-    /** A reader the guard gave must agree with its limits and read to its end, block by block. */
-    void readThrough (juce::AudioFormatReader& reader)
-    {
-        if (reader.numChannels < 1 || (int) reader.numChannels > SampleFileGuard::maxChannels
-             || ! (reader.sampleRate >= SampleFileGuard::minSampleRate && reader.sampleRate <= SampleFileGuard::maxSampleRate)
-             || reader.lengthInSamples < 0)
-            std::abort();
+/** A reader the guard gave must agree with its limits and read to its end, block by block. */
+void readThrough (juce::AudioFormatReader& reader)
+{
+    if (reader.numChannels < 1 || (int) reader.numChannels > SampleFileGuard::maxChannels
+        || ! (reader.sampleRate >= SampleFileGuard::minSampleRate && reader.sampleRate <= SampleFileGuard::maxSampleRate)
+        || reader.lengthInSamples < 0)
+        std::abort();
 
-        // As far as the import would read (300 s), in blocks.
-        const auto length = juce::jmin (reader.lengthInSamples, (juce::int64) (300.0 * reader.sampleRate));
-        juce::AudioBuffer<float> block (2, 4096);
-        for (juce::int64 at = 0; at < length; at += block.getNumSamples())
-            reader.read (&block, 0, (int) juce::jmin ((juce::int64) block.getNumSamples(), length - at), at, true, true);
-    }
+    // As far as the import would read (300 s), in blocks.
+    const auto length = juce::jmin (reader.lengthInSamples, (juce::int64) (300.0 * reader.sampleRate));
+    juce::AudioBuffer<float> block (2, 4096);
+    for (juce::int64 at = 0; at < length; at += block.getNumSamples())
+        reader.read (&block, 0, (int) juce::jmin ((juce::int64) block.getNumSamples(), length - at), at, true, true);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -7,11 +7,11 @@
 
 namespace
 {
-    FuzzRig& rig()
-    {
-        static FuzzRig instance (48000.0, 256, "");
-        return instance;
-    }
+FuzzRig& rig()
+{
+    static FuzzRig instance (48000.0, 256, "");
+    return instance;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

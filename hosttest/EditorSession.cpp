@@ -209,37 +209,41 @@ bool EditorSession::openEditor()
         return false;
     window->hold (editor.get());
     // Open once the plug-in's window shows on the screen: no longer the host window's black.
-    const auto painted = testwait::pumpUntil ([this]
-    {
-        const auto shot = screenshot();
-        if (! shot.isValid())
+    const auto painted = testwait::pumpUntil (
+        [this]
+        {
+            const auto shot = screenshot();
+            if (! shot.isValid())
+                return false;
+            for (int y = 0; y < shot.getHeight(); y += 7)
+                for (int x = 0; x < shot.getWidth(); x += 7)
+                    if (shot.getPixelAt (x, y) != juce::Colours::black)
+                        return true;
             return false;
-        for (int y = 0; y < shot.getHeight(); y += 7)
-            for (int x = 0; x < shot.getWidth(); x += 7)
-                if (shot.getPixelAt (x, y) != juce::Colours::black)
-                    return true;
-        return false;
-    }, "the editor to show on the screen");
+        },
+        "the editor to show on the screen");
     if (! painted)
         ADD_FAILURE() << painted.message();
 
     // The editor takes the plug-in's state when the plug-in has finished starting (a second after
     // it was made) or soon after it opens: only then do its controls reach the state. A host sees
     // that moment as the sample browser's root label filling in with the folder's name.
-    const auto bound = testwait::pumpUntil ([this]
-    {
-        const auto shot = screenshot();
-        const auto topLeft = toScreen (11.0f, 44.0f), bottomRight = toScreen (218.0f, 68.0f);
-        const auto area = juce::Rectangle<int> (topLeft, bottomRight).getIntersection (shot.getBounds());
-        if (area.isEmpty())
-            return false;
-        const auto ground = shot.getPixelAt (area.getX() + 1, area.getY() + 1).getPerceivedBrightness();
-        int text = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                text += std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - ground) > 0.25f ? 1 : 0;
-        return text >= 4;
-    }, "the editor to take the plug-in's state (the browser's root label to fill in)");
+    const auto bound = testwait::pumpUntil (
+        [this]
+        {
+            const auto shot = screenshot();
+            const auto topLeft = toScreen (11.0f, 44.0f), bottomRight = toScreen (218.0f, 68.0f);
+            const auto area = juce::Rectangle<int> (topLeft, bottomRight).getIntersection (shot.getBounds());
+            if (area.isEmpty())
+                return false;
+            const auto ground = shot.getPixelAt (area.getX() + 1, area.getY() + 1).getPerceivedBrightness();
+            int text = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    text += std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - ground) > 0.25f ? 1 : 0;
+            return text >= 4;
+        },
+        "the editor to take the plug-in's state (the browser's root label to fill in)");
     if (! bound)
         ADD_FAILURE() << bound.message();
     deliverInput();
@@ -450,12 +454,12 @@ juce::Image EditorSession::screenshot()
     if (d == nullptr)
         return {};
     // The part of the window on the screen (a window larger than the screen is cut).
-    const auto bounds = windowBounds().getIntersection ({ 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) });
+    const auto bounds =
+        windowBounds().getIntersection ({ 0, 0, DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) });
     if (bounds.isEmpty())
         return {};
 
-    auto* xi = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(),
-                          AllPlanes, ZPixmap);
+    auto* xi = XGetImage (d, DefaultRootWindow (d), 0, 0, (unsigned) bounds.getWidth(), (unsigned) bounds.getHeight(), AllPlanes, ZPixmap);
     if (xi == nullptr)
         return {};
 
@@ -476,8 +480,8 @@ juce::Image EditorSession::screenshot()
             for (int x = 0; x < bounds.getWidth(); ++x)
             {
                 const auto v = XGetPixel (xi, x, y);
-                pixels.setPixelColour (x, y, juce::Colour (channel (v, xi->red_mask), channel (v, xi->green_mask),
-                                                           channel (v, xi->blue_mask)));
+                pixels.setPixelColour (x, y,
+                                       juce::Colour (channel (v, xi->red_mask), channel (v, xi->green_mask), channel (v, xi->blue_mask)));
             }
     }
     XDestroyImage (xi);
@@ -526,8 +530,7 @@ juce::String EditorSession::readText (juce::Rectangle<float> designArea, bool tu
     ::setenv ("OMP_THREAD_LIMIT", "1", 1);
     juce::ChildProcess tesseract;
     juce::String text;
-    if (tesseract.start (juce::StringArray { "tesseract", file.getFullPathName(), "stdout", "--psm", "6" },
-                         juce::ChildProcess::wantStdOut))
+    if (tesseract.start (juce::StringArray { "tesseract", file.getFullPathName(), "stdout", "--psm", "6" }, juce::ChildProcess::wantStdOut))
         text = tesseract.readAllProcessOutput();
     file.deleteFile();
     return text.trim();
@@ -550,7 +553,11 @@ int runGuiSession (const juce::File& pluginFile)
         return 1;
     }
 
-    auto reply = [] (const juce::String& s) { std::printf ("%s\n", s.toRawUTF8()); std::fflush (stdout); };
+    auto reply = [] (const juce::String& s)
+    {
+        std::printf ("%s\n", s.toRawUTF8());
+        std::fflush (stdout);
+    };
     auto fileNamed = [] (const juce::String& word) { return juce::File::getCurrentWorkingDirectory().getChildFile (word.unquoted()); };
 
     // One command; false for "quit".
@@ -602,21 +609,23 @@ int runGuiSession (const juce::File& pluginFile)
     };
     auto lines = std::make_shared<Lines>();
 
-    std::thread ([lines]
-    {
-        std::string line;
-        while (! lines->quit && std::getline (std::cin, line))
+    std::thread (
+        [lines]
         {
+            std::string line;
+            while (! lines->quit && std::getline (std::cin, line))
             {
-                const std::lock_guard<std::mutex> lock (lines->lock);
-                lines->pending = juce::String (line);
-                lines->hasLine = true;
+                {
+                    const std::lock_guard<std::mutex> lock (lines->lock);
+                    lines->pending = juce::String (line);
+                    lines->hasLine = true;
+                }
+                lines->done.wait (-1);
             }
-            lines->done.wait (-1);
-        }
-        const std::lock_guard<std::mutex> lock (lines->lock);
-        lines->ended = true;
-    }).detach();
+            const std::lock_guard<std::mutex> lock (lines->lock);
+            lines->ended = true;
+        })
+        .detach();
 
     while (! lines->quit)
     {

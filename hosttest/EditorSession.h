@@ -38,7 +38,11 @@ public:
     // Host actions
     bool openEditor();
     void closeEditor();
-    bool reopenEditor() { closeEditor(); return openEditor(); }
+    bool reopenEditor()
+    {
+        closeEditor();
+        return openEditor();
+    }
     /** Asks for a new window size as a host's resize does; the plug-in may constrain it. */
     void requestSize (int width, int height);
 

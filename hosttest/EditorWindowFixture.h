@@ -35,12 +35,12 @@ inline ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expect
 {
     const juce::Colour expected (expectedArgb);
     const bool ok = std::abs (actual.getRed() - expected.getRed()) <= tolerance
-                 && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-                 && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+                    && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+                    && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
     if (ok)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase()
-                                         << " instead of #" << expected.toDisplayString (false).toLowerCase();
+    return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase() << " instead of #"
+                                         << expected.toDisplayString (false).toLowerCase();
 }
 
 /** The bounds of the flat fills of one colour within `area`: pixels that start a run of four of
@@ -135,8 +135,9 @@ protected:
     void keepScreenshot (const juce::String& name)
     {
         const auto* dir = std::getenv ("ZELMO_EDITOR_SHOTS");
-        const auto folder = dir != nullptr ? juce::File (dir)
-                                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
+        const auto folder = dir != nullptr
+                                ? juce::File (dir)
+                                : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zelmo2-editor-shots");
         folder.createDirectory();
         const auto file = folder.getChildFile (name + ".png");
         file.deleteFile();
@@ -156,9 +157,14 @@ protected:
     ::testing::AssertionResult showsColour (float x, float y, juce::uint32 argb, int tolerance = 2)
     {
         juce::Colour seen;
-        auto shown = until ([&] { seen = session->probe (x, y); return near (seen, argb, tolerance); },
-                            "the editor to show #" + juce::Colour (argb).toDisplayString (false).toLowerCase().toStdString()
-                                + " at " + juce::String (x).toStdString() + ", " + juce::String (y).toStdString());
+        auto shown = until (
+            [&]
+            {
+                seen = session->probe (x, y);
+                return near (seen, argb, tolerance);
+            },
+            "the editor to show #" + juce::Colour (argb).toDisplayString (false).toLowerCase().toStdString() + " at "
+                + juce::String (x).toStdString() + ", " + juce::String (y).toStdString());
         if (! shown)
             shown << " (" << near (seen, argb, tolerance).message() << ")";
         return shown;
@@ -168,8 +174,13 @@ protected:
     ::testing::AssertionResult showsText (juce::Rectangle<float> area, const juce::String& expected, juce::String* reading = nullptr)
     {
         juce::String text;
-        auto shown = until ([&] { text = session->readText (area); return readsAs (text, expected); },
-                            "the editor to show \"" + expected.toStdString() + "\"");
+        auto shown = until (
+            [&]
+            {
+                text = session->readText (area);
+                return readsAs (text, expected);
+            },
+            "the editor to show \"" + expected.toStdString() + "\"");
         if (! shown)
             shown << " (it reads \"" << text << "\")";
         if (reading != nullptr)
@@ -184,7 +195,8 @@ protected:
     ::testing::AssertionResult showsAStillPicture (bool ignoreStepLights = false, std::vector<juce::Rectangle<float>> alsoIgnored = {})
     {
         if (ignoreStepLights)
-            for (auto rows : { juce::Range<float> (144.0f + 36.0f, 144.0f + 60.0f), juce::Range<float> (144.0f + 62.0f + 30.0f, 144.0f + 62.0f + 36.0f) })
+            for (auto rows : { juce::Range<float> (144.0f + 36.0f, 144.0f + 60.0f),
+                               juce::Range<float> (144.0f + 62.0f + 30.0f, 144.0f + 62.0f + 36.0f) })
                 alsoIgnored.push_back ({ 0.0f, rows.getStart(), (float) EditorSession::designWidth, rows.getLength() });
         auto masked = [this, alsoIgnored]
         {
@@ -203,18 +215,23 @@ protected:
             return shot;
         };
         auto previous = masked();
-        return until ([&]
-        {
-            auto next = masked();
-            const bool same = next.isValid() && previous.isValid() && next.getBounds() == previous.getBounds()
-                              && [&] { for (int y = 0; y < next.getHeight(); ++y)
-                                           for (int x = 0; x < next.getWidth(); ++x)
-                                               if (next.getPixelAt (x, y) != previous.getPixelAt (x, y))
-                                                   return false;
-                                       return true; }();
-            previous = next;
-            return same;
-        }, "the editor's picture to settle");
+        return until (
+            [&]
+            {
+                auto next = masked();
+                const bool same = next.isValid() && previous.isValid() && next.getBounds() == previous.getBounds() &&
+                                  [&]
+                {
+                    for (int y = 0; y < next.getHeight(); ++y)
+                        for (int x = 0; x < next.getWidth(); ++x)
+                            if (next.getPixelAt (x, y) != previous.getPixelAt (x, y))
+                                return false;
+                    return true;
+                }();
+                previous = next;
+                return same;
+            },
+            "the editor's picture to settle");
     }
 
     /** Whether the step page's first slot shows a waveform, in unit 1's colour or in the grey of a
@@ -242,8 +259,7 @@ protected:
 
     /** As restorePattern, with a burst sample made in the case's home (writeBurstSample: slices
         of 0.25 s at 48 kHz) and the steps that `mask` switches on; returns the sample. */
-    juce::File restoreBurstPattern (const juce::String& fileName, int numSampleSlices, int numSlicePoints,
-                                    const char* mask)
+    juce::File restoreBurstPattern (const juce::String& fileName, int numSampleSlices, int numSlicePoints, const char* mask)
     {
         const auto sample = home.getChildFile (fileName);
         const auto written = writeBurstSample (sample, 48000.0, numSampleSlices, 0.25, 0.04);

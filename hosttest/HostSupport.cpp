@@ -62,16 +62,15 @@ juce::Result PluginLoader::describe (const juce::File& file, juce::PluginDescrip
     return juce::Result::fail ("no hosting format " + wanted);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginLoader::create (const juce::PluginDescription& description,
-                                                                 double sampleRate, int blockSize,
-                                                                 juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::create (const juce::PluginDescription& description, double sampleRate,
+                                                                 int blockSize, juce::String& error)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     return formats.createPluginInstance (description, sampleRate, blockSize, error);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::File& file, double sampleRate,
-                                                               int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::File& file, double sampleRate, int blockSize,
+                                                               juce::String& error)
 {
     juce::PluginDescription description;
     const auto result = describe (file, description);
@@ -86,10 +85,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::File&
 }
 
 //==================================================================================================
-ScriptedPlayHead::ScriptedPlayHead (Script s, double rate)
-    : script (s), sampleRate (rate), ppq (s.startPpq)
-{
-}
+ScriptedPlayHead::ScriptedPlayHead (Script s, double rate) : script (s), sampleRate (rate), ppq (s.startPpq) {}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition() const
 {
@@ -135,8 +131,7 @@ void ScriptedPlayHead::advance (int numSamples)
 }
 
 //==================================================================================================
-RenderResult render (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHead, int preparedBlockSize,
-                     const RenderOptions& options)
+RenderResult render (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHead, int preparedBlockSize, const RenderOptions& options)
 {
     RenderResult result;
     const int numChannels = juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
@@ -205,8 +200,8 @@ void pumpMessages (int milliseconds)
 namespace
 {
     const char* const juceTrailerId = "JUCEPrivateData";
-    constexpr size_t fxChunkHeaderSize = 160;   // fxChunkSet up to its chunk bytes
-    constexpr size_t fxChunkSizeOffset = 156;   // big-endian chunk size
+    constexpr size_t fxChunkHeaderSize = 160; // fxChunkSet up to its chunk bytes
+    constexpr size_t fxChunkSizeOffset = 156; // big-endian chunk size
 
     bool startsWith (const juce::MemoryBlock& data, const char* magic, size_t offset = 0)
     {
@@ -260,8 +255,9 @@ juce::String whyNothingRestores (const juce::MemoryBlock& pluginBlob)
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (pluginBlob.getData(), (int) pluginBlob.getSize());
     if (xml == nullptr)
-        return startsWith (pluginBlob, "VC2!") ? "its \"VC2!\" container holds no readable XML"
-                                               : "it is neither the plug-in's own state (a \"VC2!\" container) nor a host state of this format";
+        return startsWith (pluginBlob, "VC2!")
+                   ? "its \"VC2!\" container holds no readable XML"
+                   : "it is neither the plug-in's own state (a \"VC2!\" container) nor a host state of this format";
     if (! xml->hasTagName ("ZELMO2FREE"))
         return "its XML element is <" + xml->getTagName() + ">, not a ZELMO2FREE state";
 
@@ -307,8 +303,7 @@ juce::MemoryBlock extractPluginStream (PluginKind kind, const juce::MemoryBlock&
     return stream;
 }
 
-juce::MemoryBlock wrapPluginBlob (PluginKind kind, const juce::MemoryBlock& pluginBlob,
-                                  const juce::MemoryBlock& templateState)
+juce::MemoryBlock wrapPluginBlob (PluginKind kind, const juce::MemoryBlock& pluginBlob, const juce::MemoryBlock& templateState)
 {
     juce::MemoryBlock out;
 
@@ -388,13 +383,12 @@ juce::Result writeFloatWav (const juce::File& file, const juce::AudioBuffer<floa
         return juce::Result::fail ("cannot write " + file.getFullPathName());
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) audio.getNumChannels(),
-                                                                          32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
     if (writer == nullptr)
         return juce::Result::fail ("no WAV writer for " + file.getFullPathName());
 
-    stream.release();   // the writer owns the stream now
+    stream.release(); // the writer owns the stream now
 
     if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
         return juce::Result::fail ("writing " + file.getFullPathName() + " failed");

@@ -36,17 +36,15 @@ public:
     juce::Result describe (const juce::File& file, juce::PluginDescription& description);
 
     /** A new instance on the message thread; nullptr with `error` filled on failure. */
-    std::unique_ptr<juce::AudioPluginInstance> create (const juce::PluginDescription& description,
-                                                       double sampleRate, int blockSize,
+    std::unique_ptr<juce::AudioPluginInstance> create (const juce::PluginDescription& description, double sampleRate, int blockSize,
                                                        juce::String& error);
 
     /** describe + create in one step. */
-    std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& file, double sampleRate,
-                                                     int blockSize, juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& file, double sampleRate, int blockSize, juce::String& error);
 
 private:
     juce::AudioPluginFormatManager formats;
-    std::vector<juce::PluginDescription> cache;   // descriptions by file, scanned once
+    std::vector<juce::PluginDescription> cache; // descriptions by file, scanned once
 };
 
 //==================================================================================================
@@ -74,7 +72,7 @@ public:
     /** Moves the position on by a block of `numSamples` (when playing), wrapping in the loop. */
     void advance (int numSamples);
 
-    double getPpq() const noexcept  { return ppq; }
+    double getPpq() const noexcept { return ppq; }
 
 private:
     Script script;
@@ -100,14 +98,13 @@ struct RenderOptions
 
 struct RenderResult
 {
-    juce::AudioBuffer<float> audio;   // 2 channels, numSamples
-    int midiEventsReturned = 0;       // events the host found in the MIDI buffer after processBlock
+    juce::AudioBuffer<float> audio; // 2 channels, numSamples
+    int midiEventsReturned = 0;     // events the host found in the MIDI buffer after processBlock
     int numOutputChannels = 0;
 };
 
 /** Renders from a prepared instance with `playHead` installed; the play head advances per block. */
-RenderResult render (juce::AudioPluginInstance&, ScriptedPlayHead&, int preparedBlockSize,
-                     const RenderOptions&);
+RenderResult render (juce::AudioPluginInstance&, ScriptedPlayHead&, int preparedBlockSize, const RenderOptions&);
 
 /** Runs the message loop for `milliseconds`, so that timers of host and plug-in get their time. */
 void pumpMessages (int milliseconds);
@@ -127,8 +124,7 @@ juce::MemoryBlock extractPluginStream (PluginKind, const juce::MemoryBlock& host
 /** A host state of format `kind` that delivers `pluginBlob` to the plug-in as it stands (any
     bytes: a VST3 stream given whole, trailer and all, reaches `IComponent::setState` unchanged).
     `templateState` is a host state of the same instance (VST2 takes its chunk header from it). */
-juce::MemoryBlock wrapPluginBlob (PluginKind, const juce::MemoryBlock& pluginBlob,
-                                  const juce::MemoryBlock& templateState);
+juce::MemoryBlock wrapPluginBlob (PluginKind, const juce::MemoryBlock& pluginBlob, const juce::MemoryBlock& templateState);
 
 /** Whether `data` is already a host state of format `kind`. */
 bool isHostState (PluginKind, const juce::MemoryBlock& data);

@@ -11,7 +11,7 @@ struct HostTestConfig
     juce::File vst3File;
     juce::File vst2File;
 
-    const juce::File& fileFor (PluginKind kind) const   { return kind == PluginKind::vst3 ? vst3File : vst2File; }
+    const juce::File& fileFor (PluginKind kind) const { return kind == PluginKind::vst3 ? vst3File : vst2File; }
 
     static HostTestConfig& get()
     {

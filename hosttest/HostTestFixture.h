@@ -26,9 +26,9 @@ protected:
             GTEST_SKIP() << "no " << kindName (GetParam()) << " file given on the command line";
     }
 
-    PluginKind kind() const                { return GetParam(); }
-    bool isVst3() const                    { return GetParam() == PluginKind::vst3; }
-    const juce::File& file() const         { return HostTestConfig::get().fileFor (GetParam()); }
+    PluginKind kind() const { return GetParam(); }
+    bool isVst3() const { return GetParam() == PluginKind::vst3; }
+    const juce::File& file() const { return HostTestConfig::get().fileFor (GetParam()); }
 
     static PluginLoader& loader()
     {
@@ -97,8 +97,8 @@ struct MismatchList
 {
     std::vector<std::string> lines;
 
-    void add (const juce::String& line)    { lines.push_back (line.toStdString()); }
-    bool empty() const                      { return lines.empty(); }
+    void add (const juce::String& line) { lines.push_back (line.toStdString()); }
+    bool empty() const { return lines.empty(); }
 
     std::string report() const
     {

@@ -35,23 +35,22 @@ namespace
 
 void printHostUsage()
 {
-    std::fprintf (stderr,
-                  "usage:\n"
-                  "  zelmo2_host test [--vst3 BUNDLE] [--vst2 FILE] [gtest flags]\n"
-                  "  zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R]\n"
-                  "                     [--block N] [--warmup MS] --out OUT.wav\n"
-                  "  zelmo2_host dump-state --plugin FILE --out STATEFILE\n"
-                  "  zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]\n"
-                  "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
-                  "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
-                  "  zelmo2_host smoke FILE [--format VST3|VST]\n"
-                  "  zelmo2_host unload-cycles --plugin FILE [--cycles N]   (load, use and unload N times)\n"
-                  "  zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV\n"
-                  "  zelmo2_host sample-corpus --write DIR\n"
-                  "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
-                  "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
-                  "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
-                  "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
+    std::fprintf (stderr, "usage:\n"
+                          "  zelmo2_host test [--vst3 BUNDLE] [--vst2 FILE] [gtest flags]\n"
+                          "  zelmo2_host render --plugin FILE --seconds S --bpm B [--state STATEFILE] [--rate R]\n"
+                          "                     [--block N] [--warmup MS] --out OUT.wav\n"
+                          "  zelmo2_host dump-state --plugin FILE --out STATEFILE\n"
+                          "  zelmo2_host make-pattern-state (--plugin FILE | --from STATEFILE) --sample WAV [--make-sample]\n"
+                          "                                 [--slices N] [--steps MASK] [--steps-only] --out STATEFILE\n"
+                          "  zelmo2_host onsets --wav FILE [--threshold T] [--gap N] [--channel C]\n"
+                          "  zelmo2_host smoke FILE [--format VST3|VST]\n"
+                          "  zelmo2_host unload-cycles --plugin FILE [--cycles N]   (load, use and unload N times)\n"
+                          "  zelmo2_host sample-corpus --plugin FILE --folder DIR --sample WAV\n"
+                          "  zelmo2_host sample-corpus --write DIR\n"
+                          "  zelmo2_host gui --plugin FILE   (the editor in a window; stdin commands: resize W H, size?,\n"
+                          "                  param? ID, param ID V, saveState F, loadState F, rms?, close, reopen, quit)\n"
+                          "State files hold the plug-in's own state blob (as its getStateInformation returns it);\n"
+                          "a host state of the plug-in's format (VST3PluginState XML, VST2 chunk bank) is accepted too.\n");
 }
 
 /** "--name value" options; anything else is kept in `rest` in order. */
@@ -73,8 +72,8 @@ struct Options
         }
     }
 
-    bool has (const char* name) const           { return values.containsKey (name); }
-    juce::String get (const char* name) const   { return values[name]; }
+    bool has (const char* name) const { return values.containsKey (name); }
+    juce::String get (const char* name) const { return values[name]; }
 };
 
 juce::File fileArgument (const juce::String& path)
@@ -114,7 +113,7 @@ int runTests (int argc, char** argv)
         gtestArgs.push_back (s.data());
 
     int gtestArgc = (int) gtestArgs.size();
-    gtestArgs.push_back (nullptr);   // GoogleTest moves argv[argc] along when it removes its flags
+    gtestArgs.push_back (nullptr); // GoogleTest moves argv[argc] along when it removes its flags
     const int result = zhost::runHostTests (gtestArgc, gtestArgs.data());
     juce::Logger::setCurrentLogger (nullptr);
     return result;
@@ -179,8 +178,8 @@ int renderToFile (int argc, char** argv)
     const int blockSize = options.has ("--block") ? options.get ("--block").getIntValue() : 512;
     const int warmupMs = options.has ("--warmup") ? options.get ("--warmup").getIntValue() : 1000;
 
-    if (! (seconds > 0.0 && seconds <= 3600.0) || ! (bpm >= 1.0 && bpm <= 999.0)
-        || ! (rate >= 8000.0 && rate <= 384000.0) || blockSize < 1 || blockSize > 8192 || warmupMs < 0)
+    if (! (seconds > 0.0 && seconds <= 3600.0) || ! (bpm >= 1.0 && bpm <= 999.0) || ! (rate >= 8000.0 && rate <= 384000.0) || blockSize < 1
+        || blockSize > 8192 || warmupMs < 0)
     {
         std::fprintf (stderr, "out of range: --seconds 0..3600, --bpm 1..999, --rate 8000..384000, --block 1..8192\n");
         return 2;
@@ -214,7 +213,7 @@ int renderToFile (int argc, char** argv)
 
     plugin->setRateAndBufferSizeDetails (rate, blockSize);
     plugin->prepareToPlay (rate, blockSize);
-    zhost::pumpMessages (warmupMs);   // the plug-in's timers (sample reload, warm-up) run in real time
+    zhost::pumpMessages (warmupMs); // the plug-in's timers (sample reload, warm-up) run in real time
 
     // The step engine's warm-up, rendered with the transport stopped and not written, so that
     // the transport starts at beat 0 with the engine ready.
@@ -248,10 +247,9 @@ int renderToFile (int argc, char** argv)
     }
 
     const auto toDb = [] (double v) { return v > 0.0 ? 20.0 * std::log10 (v) : -999.0; };
-    std::printf ("rendered %.3f s at %.0f Hz, %d-sample blocks, %.2f bpm to %s\n",
-                 seconds, rate, blockSize, bpm, out.getFullPathName().toRawUTF8());
-    std::printf ("peak %.6f (%.2f dBFS)  rms %.6f (%.2f dBFS)%s\n",
-                 (double) levels.peak, toDb (levels.peak), levels.rms, toDb (levels.rms),
+    std::printf ("rendered %.3f s at %.0f Hz, %d-sample blocks, %.2f bpm to %s\n", seconds, rate, blockSize, bpm,
+                 out.getFullPathName().toRawUTF8());
+    std::printf ("peak %.6f (%.2f dBFS)  rms %.6f (%.2f dBFS)%s\n", (double) levels.peak, toDb (levels.peak), levels.rms, toDb (levels.rms),
                  levels.allFinite ? "" : "  NON-FINITE SAMPLES");
     return levels.allFinite ? 0 : 1;
 }
@@ -260,9 +258,7 @@ int makePatternState (int argc, char** argv)
 {
     Options options (argc, argv, 2, { "--plugin", "--from", "--sample", "--slices", "--steps", "--out" });
     const auto flag = [&options] (const char* name)
-    {
-        return std::find (options.rest.begin(), options.rest.end(), name) != options.rest.end();
-    };
+    { return std::find (options.rest.begin(), options.rest.end(), name) != options.rest.end(); };
     const bool makeSample = flag ("--make-sample");
 
     if ((options.has ("--plugin") == options.has ("--from")) || ! options.has ("--sample") || ! options.has ("--out"))
@@ -343,8 +339,8 @@ int makePatternState (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("wrote a pattern state (%d slices of %s) to %s\n", spec.numSlices,
-                 spec.sample.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8());
+    std::printf ("wrote a pattern state (%d slices of %s) to %s\n", spec.numSlices, spec.sample.getFullPathName().toRawUTF8(),
+                 out.getFullPathName().toRawUTF8());
     return 0;
 }
 
@@ -382,8 +378,8 @@ int printOnsets (int argc, char** argv)
         return 2;
     }
 
-    std::fprintf (stderr, "%s: %.0f Hz, %d frames, RMS per channel", file.getFullPathName().toRawUTF8(),
-                  reader->sampleRate, audio.getNumSamples());
+    std::fprintf (stderr, "%s: %.0f Hz, %d frames, RMS per channel", file.getFullPathName().toRawUTF8(), reader->sampleRate,
+                  audio.getNumSamples());
 
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         std::fprintf (stderr, " %.6f", zhost::measure (audio, ch).rms);

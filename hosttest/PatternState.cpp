@@ -52,8 +52,7 @@ juce::File burstSampleFile (double rate)
     return file;
 }
 
-juce::Result writeBurstSample (const juce::File& file, double sampleRate, int numSlices,
-                               double sliceSeconds, double burstSeconds)
+juce::Result writeBurstSample (const juce::File& file, double sampleRate, int numSlices, double sliceSeconds, double burstSeconds)
 {
     const int sliceLength = (int) std::lround (sliceSeconds * sampleRate);
     const int burstLength = juce::jmin (sliceLength, (int) std::lround (burstSeconds * sampleRate));
@@ -99,8 +98,7 @@ namespace
 {
     /** The slice, step-value and step-switch keys of unit 1's 16 steps, step s playing slice
         s % numSlices, and the track settings the step editor stores when asked. */
-    void writePatternSteps (juce::XmlElement& node, const std::array<bool, 16>& stepOn, int numSlices,
-                            bool editorTrackKeys)
+    void writePatternSteps (juce::XmlElement& node, const std::array<bool, 16>& stepOn, int numSlices, bool editorTrackKeys)
     {
         // The voice maps a slice start f to sample (int) (f * (length - 1)): a start a hair past
         // k / N lands on the first sample of slice k's burst at any sample length up to a few
@@ -206,8 +204,8 @@ juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::
         steps->setAttribute (juce::String ("B_C_A_R_") + fx + "_b", setting);
     }
 
-    steps->setAttribute ("B_C_A_J_h", 0.7);   // delay send
-    steps->setAttribute ("B_C_A_K_h", 0.7);   // reverb send
+    steps->setAttribute ("B_C_A_J_h", 0.7); // delay send
+    steps->setAttribute ("B_C_A_K_h", 0.7); // reverb send
 
     for (const char lane : { 'G', 'H' })
     {
@@ -287,8 +285,8 @@ std::vector<double> expectedOnsets (const PatternSpec& spec, double sampleRate, 
 }
 
 //==================================================================================================
-::testing::AssertionResult waitUntilRestoredStatePlays (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
-                                                        double bpm, double stoppedSeconds)
+::testing::AssertionResult waitUntilRestoredStatePlays (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, double bpm,
+                                                        double stoppedSeconds)
 {
     ScriptedPlayHead::Script script;
     script.bpm = bpm;
@@ -402,7 +400,7 @@ juce::Colour mostDistinct (const juce::Image& image, juce::Rectangle<int> area)
         {
             const auto c = image.getPixelAt (x, y);
             const int d = std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen())
-                        + std::abs (c.getBlue() - ground.getBlue());
+                          + std::abs (c.getBlue() - ground.getBlue());
             if (d > bestDistance)
             {
                 bestDistance = d;

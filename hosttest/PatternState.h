@@ -19,9 +19,9 @@ namespace zhost
 
 struct PatternSpec
 {
-    juce::File sample;                  // absolute path, named in the state as the unit's sample
-    int numSlices = 4;                  // equal slices; step s plays slice s % numSlices
-    std::array<bool, 16> stepOn {};     // step switches of the current pattern
+    juce::File sample;              // absolute path, named in the state as the unit's sample
+    int numSlices = 4;              // equal slices; step s plays slice s % numSlices
+    std::array<bool, 16> stepOn {}; // step switches of the current pattern
     /** Also store the track settings that the step editor writes into the step tree as soon as
         it shows unit 1 (the mixer strip's pan, the slice lane's length, direction and clock
         divide, the track edit button), as in a state a user saved; false stores the steps
@@ -32,10 +32,10 @@ struct PatternSpec
         their own step switches, as a pattern switch leaves them. */
     std::vector<std::pair<int, std::array<bool, 16>>> storedPatterns;
 
-    PatternSpec()   { stepOn.fill (true); }
+    PatternSpec() { stepOn.fill (true); }
 
     /** "1011..." (16 characters, '1' or 'x' is on): the step switches. */
-    bool setSteps (const juce::String& mask)    { return parseSteps (mask, stepOn); }
+    bool setSteps (const juce::String& mask) { return parseSteps (mask, stepOn); }
 
     /** Stores pattern `index` (0..31, not the current one) with the step switches of `mask`. */
     bool addStoredPattern (int index, const juce::String& mask);
@@ -49,8 +49,7 @@ juce::File burstSampleFile (double rate = 48000.0);
 
 /** A stereo 16-bit WAV of `numSlices` slices of `sliceSeconds`: each opens at full level with a
     decaying tone burst of `burstSeconds` that fades to exact silence, and stays silent after it. */
-juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlices,
-                               double sliceSeconds = 0.25, double burstSeconds = 0.04);
+juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlices, double sliceSeconds = 0.25, double burstSeconds = 0.04);
 
 /** `blob` (the plug-in's own state) with the sample, its slice points, and the steps of the
     current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
@@ -68,8 +67,7 @@ juce::String switchMasterChainOn (juce::AudioPluginInstance&);
 
 /** Sample positions where the louder channel (or `channel` alone, when it is 0 or more) rises
     above `threshold` after at least `minSilence` samples below it. */
-std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64,
-                             int channel = -1);
+std::vector<int> findOnsets (const juce::AudioBuffer<float>&, float threshold = 1.0e-5f, int minSilence = 64, int channel = -1);
 
 /** Where the steps that are on should sound: the default clock plays a 16-step cycle per 4/4 bar,
     step s of cycle c at (c + 240 s / 3839.78) cycles, its note one sample later. */

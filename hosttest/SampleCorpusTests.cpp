@@ -26,117 +26,118 @@ namespace zhost
 namespace sample_corpus_tests
 {
 
-#if defined (__SANITIZE_ADDRESS__)
- constexpr bool sanitized = true;
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer)
-  constexpr bool sanitized = true;
- #else
-  constexpr bool sanitized = false;
- #endif
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool sanitized = true;
 #else
- constexpr bool sanitized = false;
+    constexpr bool sanitized = false;
+#endif
+#else
+    constexpr bool sanitized = false;
 #endif
 
-constexpr double limitSeconds = 2.0;
-constexpr double limitMegabytes = 100.0;
-constexpr const char* addressSpaceKb = "2621440";   // 2.5 GB
+    constexpr double limitSeconds = 2.0;
+    constexpr double limitMegabytes = 100.0;
+    constexpr const char* addressSpaceKb = "2621440"; // 2.5 GB
 
-double millisecondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-}
-
-struct Measured
-{
-    juce::String name;
-    double restoreMs = 0, prepareMs = 0, soundMs = 0, peakMb = 0;
-    bool finished = false;
-};
-
-/** "case NAME restore_ms prepare_ms sound_ms peak_mb" lines of the child's output. */
-std::vector<Measured> parse (const juce::String& output)
-{
-    std::vector<Measured> found;
-    for (const auto& line : juce::StringArray::fromLines (output))
+    double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
-        auto tokens = juce::StringArray::fromTokens (line, " ", "");
-        if (tokens.size() == 2 && tokens[0] == "begin")
-            found.push_back ({ tokens[1] });
-        else if (tokens.size() == 6 && tokens[0] == "case" && ! found.empty() && found.back().name == tokens[1])
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    struct Measured
+    {
+        juce::String name;
+        double restoreMs = 0, prepareMs = 0, soundMs = 0, peakMb = 0;
+        bool finished = false;
+    };
+
+    /** "case NAME restore_ms prepare_ms sound_ms peak_mb" lines of the child's output. */
+    std::vector<Measured> parse (const juce::String& output)
+    {
+        std::vector<Measured> found;
+        for (const auto& line : juce::StringArray::fromLines (output))
         {
-            auto& m = found.back();
-            m.restoreMs = tokens[2].getDoubleValue();
-            m.prepareMs = tokens[3].getDoubleValue();
-            m.soundMs = tokens[4].getDoubleValue();
-            m.peakMb = tokens[5].getDoubleValue();
-            m.finished = true;
+            auto tokens = juce::StringArray::fromTokens (line, " ", "");
+            if (tokens.size() == 2 && tokens[0] == "begin")
+                found.push_back ({ tokens[1] });
+            else if (tokens.size() == 6 && tokens[0] == "case" && ! found.empty() && found.back().name == tokens[1])
+            {
+                auto& m = found.back();
+                m.restoreMs = tokens[2].getDoubleValue();
+                m.prepareMs = tokens[3].getDoubleValue();
+                m.soundMs = tokens[4].getDoubleValue();
+                m.peakMb = tokens[5].getDoubleValue();
+                m.finished = true;
+            }
         }
+        return found;
     }
-    return found;
-}
 
-class DamagedSampleStates : public HostedPluginTest
-{
-};
+    class DamagedSampleStates : public HostedPluginTest
+    {};
 
-TEST_P (DamagedSampleStates, EachFileIsRefusedOrPlaysWithinTwoSecondsAndAHundredMegabytes)
-{
-    const auto corpus = damaged_samples::makeCorpus();
-    const auto folder = juce::File::createTempFile ("zelmo2-damaged-states");
-    ASSERT_TRUE (folder.getChildFile ("files").createDirectory().wasOk());
-    ASSERT_TRUE (damaged_samples::writeCorpus (folder.getChildFile ("files"), corpus));
-    const auto good = folder.getChildFile ("good.wav");
-    ASSERT_TRUE (writeBurstSample (good, 48000.0, 4).wasOk());
-
-    juce::StringArray command;
-    if (! sanitized)
-        command.addArray ({ "/bin/sh", "-c", juce::String ("ulimit -v ") + addressSpaceKb + " && exec \"$0\" \"$@\"" });
-    command.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                        "sample-corpus", "--plugin", file().getFullPathName(), "--folder",
-                        folder.getChildFile ("files").getFullPathName(), "--sample", good.getFullPathName() });
-
-    // Generous: a hang is what only a fault reaches.
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (command));
-    juce::String output;
-    const auto finished = testwait::pollUntil ([&]
+    TEST_P (DamagedSampleStates, EachFileIsRefusedOrPlaysWithinTwoSecondsAndAHundredMegabytes)
     {
-        char buffer[4096];
-        const auto n = child.readProcessOutput (buffer, sizeof (buffer));
-        if (n > 0)
-            output += juce::String::fromUTF8 (buffer, n);
-        return ! child.isRunning();
-    }, "the sample-corpus child to finish", 900000);
-    output += child.readAllProcessOutput();
-    if (! finished)
-        child.kill();
-    folder.deleteRecursively();
+        const auto corpus = damaged_samples::makeCorpus();
+        const auto folder = juce::File::createTempFile ("zelmo2-damaged-states");
+        ASSERT_TRUE (folder.getChildFile ("files").createDirectory().wasOk());
+        ASSERT_TRUE (damaged_samples::writeCorpus (folder.getChildFile ("files"), corpus));
+        const auto good = folder.getChildFile ("good.wav");
+        ASSERT_TRUE (writeBurstSample (good, 48000.0, 4).wasOk());
 
-    ASSERT_TRUE (finished) << "the child hung; its output:\n" << output;
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    ASSERT_TRUE (output.contains ("all cases done")) << output;
+        juce::StringArray command;
+        if (! sanitized)
+            command.addArray ({ "/bin/sh", "-c", juce::String ("ulimit -v ") + addressSpaceKb + " && exec \"$0\" \"$@\"" });
+        command.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "sample-corpus",
+                            "--plugin", file().getFullPathName(), "--folder", folder.getChildFile ("files").getFullPathName(), "--sample",
+                            good.getFullPathName() });
 
-    const auto measured = parse (output);
-    ASSERT_EQ (measured.size(), corpus.size()) << output;
+        // Generous: a hang is what only a fault reaches.
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (command));
+        juce::String output;
+        const auto finished = testwait::pollUntil (
+            [&]
+            {
+                char buffer[4096];
+                const auto n = child.readProcessOutput (buffer, sizeof (buffer));
+                if (n > 0)
+                    output += juce::String::fromUTF8 (buffer, n);
+                return ! child.isRunning();
+            },
+            "the sample-corpus child to finish", 900000);
+        output += child.readAllProcessOutput();
+        if (! finished)
+            child.kill();
+        folder.deleteRecursively();
 
-    MismatchList slow;
-    std::printf ("%s%s: restore, activation, good unit's sound (ms), peak growth (MB)\n", kindName (kind()),
-                 sanitized ? " (sanitized)" : " (ulimit -v 2.5 GB)");
-    for (const auto& m : measured)
-    {
-        std::printf ("  %-36s %7.1f %7.1f %7.1f %7.1f\n", m.name.toRawUTF8(), m.restoreMs, m.prepareMs, m.soundMs, m.peakMb);
-        if (! m.finished || m.soundMs > limitSeconds * 1000.0 || m.peakMb > limitMegabytes || m.prepareMs > 1000.0)
-            slow.add (m.name + (m.finished ? "" : " (did not finish)") + ": sound after " + juce::String (m.soundMs, 1)
-                      + " ms, activation " + juce::String (m.prepareMs, 1) + " ms, " + juce::String (m.peakMb, 1) + " MB");
+        ASSERT_TRUE (finished) << "the child hung; its output:\n" << output;
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        ASSERT_TRUE (output.contains ("all cases done")) << output;
+
+        const auto measured = parse (output);
+        ASSERT_EQ (measured.size(), corpus.size()) << output;
+
+        MismatchList slow;
+        std::printf ("%s%s: restore, activation, good unit's sound (ms), peak growth (MB)\n", kindName (kind()),
+                     sanitized ? " (sanitized)" : " (ulimit -v 2.5 GB)");
+        for (const auto& m : measured)
+        {
+            std::printf ("  %-36s %7.1f %7.1f %7.1f %7.1f\n", m.name.toRawUTF8(), m.restoreMs, m.prepareMs, m.soundMs, m.peakMb);
+            if (! m.finished || m.soundMs > limitSeconds * 1000.0 || m.peakMb > limitMegabytes || m.prepareMs > 1000.0)
+                slow.add (m.name + (m.finished ? "" : " (did not finish)") + ": sound after " + juce::String (m.soundMs, 1)
+                          + " ms, activation " + juce::String (m.prepareMs, 1) + " ms, " + juce::String (m.peakMb, 1) + " MB");
+        }
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("again "))
+                std::printf ("  measured %s\n", line.toRawUTF8());
+        EXPECT_TRUE (slow.empty()) << slow.report();
     }
-    for (const auto& line : juce::StringArray::fromLines (output))
-        if (line.startsWith ("again "))
-            std::printf ("  measured %s\n", line.toRawUTF8());
-    EXPECT_TRUE (slow.empty()) << slow.report();
-}
 
-INSTANTIATE_TEST_SUITE_P (Formats, DamagedSampleStates, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+    INSTANTIATE_TEST_SUITE_P (Formats, DamagedSampleStates, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
 } // namespace sample_corpus_tests
 
@@ -161,9 +162,12 @@ int runSampleCorpus (int argc, char** argv)
     for (int i = 2; i + 1 < argc; i += 2)
     {
         const juce::String key (argv[i]), value (argv[i + 1]);
-        if (key == "--plugin")        pluginPath = value;
-        else if (key == "--folder")   folderPath = value;
-        else if (key == "--sample")   samplePath = value;
+        if (key == "--plugin")
+            pluginPath = value;
+        else if (key == "--folder")
+            folderPath = value;
+        else if (key == "--sample")
+            samplePath = value;
     }
 
     const auto pluginFile = juce::File::getCurrentWorkingDirectory().getChildFile (pluginPath);
@@ -240,12 +244,13 @@ int runSampleCorpus (int argc, char** argv)
             const auto rate = index++ % 2 == 0 ? 44100.0 : 48000.0;
             const auto activation = std::chrono::steady_clock::now();
             prepareMs = -1.0;
-            std::thread host ([&]
-            {
-                plugin->setRateAndBufferSizeDetails (rate, block);
-                plugin->prepareToPlay (rate, block);
-                prepareMs = millisecondsSince (activation);
-            });
+            std::thread host (
+                [&]
+                {
+                    plugin->setRateAndBufferSizeDetails (rate, block);
+                    plugin->prepareToPlay (rate, block);
+                    prepareMs = millisecondsSince (activation);
+                });
             while (prepareMs.load() < 0.0)
                 pumpMessages (1);
             host.join();

@@ -21,303 +21,320 @@ namespace zhost
 namespace song_export_tests
 {
 
-namespace
-{
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    constexpr double bpm = 120.0;
-    constexpr int barLength = 96000;     // one 4/4 bar at 120 BPM, in samples
-    constexpr int numBars = 4;
-    constexpr int silentBar = -1;
-
-    /** The first sample of bar n + 1 (n counted from 0). */
-    constexpr int bar (int n) { return n * barLength; }
-
-    /** A host's automation point: just before the block that holds sample `at` of the song, the
-        parameter `id` moves to `value` (in its own range), from the render thread. */
-    struct Move
+    namespace
     {
-        const char* id;
-        float value;
-        int at;
-    };
+        constexpr double rate = 48000.0;
+        constexpr int blockSize = 512;
+        constexpr double bpm = 120.0;
+        constexpr int barLength = 96000; // one 4/4 bar at 120 BPM, in samples
+        constexpr int numBars = 4;
+        constexpr int silentBar = -1;
 
-    struct Song
-    {
-        const char* what;
-        std::vector<Move> moves;
-        std::array<int, numBars> patternOfBar;   // the pattern each bar sounds (silentBar: none)
-        int offlineRenders;                      // half of them with the message thread kept busy
-        bool quieterAfterTheMoves = false;
-    };
-
-    // Pattern 0, the current one, sounds every step; the stored patterns 1, 8 and 9 step 5 alone.
-    const char* const everyStep = "1111111111111111";
-    const char* const stepFive  = "0000100000000000";
-
-    PatternSpec songState()
-    {
-        PatternSpec spec;
-        spec.sample = burstSampleFile (rate);
-        EXPECT_TRUE (spec.setSteps (everyStep));
-
-        for (int p : { 1, 8, 9 })
-            EXPECT_TRUE (spec.addStoredPattern (p, stepFive));
-
-        return spec;
-    }
-
-    std::vector<double> songOnsets (const std::array<int, numBars>& patternOfBar)
-    {
-        std::vector<double> positions;
-
-        for (int n = 0; n < numBars; ++n)
+        /** The first sample of bar n + 1 (n counted from 0). */
+        constexpr int bar (int n)
         {
-            if (patternOfBar[(size_t) n] == silentBar)
-                continue;
-
-            PatternSpec pattern;
-            EXPECT_TRUE (pattern.setSteps (patternOfBar[(size_t) n] == 0 ? everyStep : stepFive));
-
-            for (auto at : expectedOnsets (pattern, rate, bpm, barLength))
-                positions.push_back (at + bar (n));
+            return n * barLength;
         }
 
-        return positions;
-    }
+        /** A host's automation point: just before the block that holds sample `at` of the song, the
+        parameter `id` moves to `value` (in its own range), from the render thread. */
+        struct Move
+        {
+            const char* id;
+            float value;
+            int at;
+        };
 
-    int hostIndexOf (const juce::String& id)
-    {
-        const auto& table = getExpectedParameters();
+        struct Song
+        {
+            const char* what;
+            std::vector<Move> moves;
+            std::array<int, numBars> patternOfBar; // the pattern each bar sounds (silentBar: none)
+            int offlineRenders;                    // half of them with the message thread kept busy
+            bool quieterAfterTheMoves = false;
+        };
 
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].id == id)
-                return (int) i;
+        // Pattern 0, the current one, sounds every step; the stored patterns 1, 8 and 9 step 5 alone.
+        const char* const everyStep = "1111111111111111";
+        const char* const stepFive = "0000100000000000";
 
-        ADD_FAILURE() << "no parameter " << quoted (id);
-        return -1;
-    }
+        PatternSpec songState()
+        {
+            PatternSpec spec;
+            spec.sample = burstSampleFile (rate);
+            EXPECT_TRUE (spec.setSteps (everyStep));
 
-    ScriptedPlayHead::Script transport (bool playing, double startPpq = 0.0)
-    {
-        ScriptedPlayHead::Script s;
-        s.bpm = bpm;
-        s.playing = playing;
-        s.startPpq = startPpq;
-        return s;
-    }
+            for (int p : { 1, 8, 9 })
+                EXPECT_TRUE (spec.addStoredPattern (p, stepFive));
 
-    /** Renders on a thread of its own, as a host's audio or export thread does, while this
+            return spec;
+        }
+
+        std::vector<double> songOnsets (const std::array<int, numBars>& patternOfBar)
+        {
+            std::vector<double> positions;
+
+            for (int n = 0; n < numBars; ++n)
+            {
+                if (patternOfBar[(size_t) n] == silentBar)
+                    continue;
+
+                PatternSpec pattern;
+                EXPECT_TRUE (pattern.setSteps (patternOfBar[(size_t) n] == 0 ? everyStep : stepFive));
+
+                for (auto at : expectedOnsets (pattern, rate, bpm, barLength))
+                    positions.push_back (at + bar (n));
+            }
+
+            return positions;
+        }
+
+        int hostIndexOf (const juce::String& id)
+        {
+            const auto& table = getExpectedParameters();
+
+            for (size_t i = 0; i < table.size(); ++i)
+                if (table[i].id == id)
+                    return (int) i;
+
+            ADD_FAILURE() << "no parameter " << quoted (id);
+            return -1;
+        }
+
+        ScriptedPlayHead::Script transport (bool playing, double startPpq = 0.0)
+        {
+            ScriptedPlayHead::Script s;
+            s.bpm = bpm;
+            s.playing = playing;
+            s.startPpq = startPpq;
+            return s;
+        }
+
+        /** Renders on a thread of its own, as a host's audio or export thread does, while this
         thread runs the message loop; `busy` keeps it at other work 25 ms of every 27, as a host
         whose editor redraws does. */
-    RenderResult renderBesideTheMessageLoop (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHead,
-                                             const RenderOptions& options, bool busy)
-    {
-        RenderResult result;
-        std::atomic<bool> finished { false };
-        std::thread audio ([&]
+        RenderResult renderBesideTheMessageLoop (juce::AudioPluginInstance& plugin, ScriptedPlayHead& playHead,
+                                                 const RenderOptions& options, bool busy)
         {
-            result = render (plugin, playHead, blockSize, options);
-            finished = true;
-        });
+            RenderResult result;
+            std::atomic<bool> finished { false };
+            std::thread audio (
+                [&]
+                {
+                    result = render (plugin, playHead, blockSize, options);
+                    finished = true;
+                });
 
-        while (! finished.load())
-        {
-            pumpMessages (2);
+            while (! finished.load())
+            {
+                pumpMessages (2);
 
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (25);
-            while (busy && ! finished.load() && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (25);
+                while (busy && ! finished.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            }
+
+            audio.join();
+            return result;
         }
 
-        audio.join();
-        return result;
-    }
-
-    /** Waits until a restored state plays: one block from the start of bar 2 (a step of the
+        /** Waits until a restored state plays: one block from the start of bar 2 (a step of the
         current pattern) at a time, until it sounds. Until the plug-in has taken in the state and
         its samples it renders silence without running its engine. The probe's note then rings
         out with the transport stopped, as a host's transport stands before it starts. */
-    bool waitUntilItPlays (juce::AudioPluginInstance& plugin)
-    {
-        auto sounds = [&]
+        bool waitUntilItPlays (juce::AudioPluginInstance& plugin)
         {
-            ScriptedPlayHead probe (transport (true, 4.0), rate);
-            RenderOptions one;
-            one.numSamples = blockSize;
-            return measure (render (plugin, probe, blockSize, one).audio).peak > 1.0e-3f;
+            auto sounds = [&]
+            {
+                ScriptedPlayHead probe (transport (true, 4.0), rate);
+                RenderOptions one;
+                one.numSamples = blockSize;
+                return measure (render (plugin, probe, blockSize, one).audio).peak > 1.0e-3f;
+            };
+
+            const auto played = testwait::pumpUntil (sounds, "the restored song to play");
+            EXPECT_TRUE (played);
+            if (! played)
+                return false;
+
+            ScriptedPlayHead stopped (transport (false), rate);
+            RenderOptions rest;
+            rest.numSamples = (int) rate;
+            render (plugin, stopped, blockSize, rest);
+            return true;
+        }
+    }
+
+    class SongExport : public HostedPluginTest
+    {
+    protected:
+        enum class Pace
+        {
+            realTime,
+            offline,
+            offlineBusy
         };
 
-        const auto played = testwait::pumpUntil (sounds, "the restored song to play");
-        EXPECT_TRUE (played);
-        if (! played)
-            return false;
-
-        ScriptedPlayHead stopped (transport (false), rate);
-        RenderOptions rest;
-        rest.numSamples = (int) rate;
-        render (plugin, stopped, blockSize, rest);
-        return true;
-    }
-}
-
-class SongExport : public HostedPluginTest
-{
-protected:
-    enum class Pace { realTime, offline, offlineBusy };
-
-    static const char* paceName (Pace pace)
-    {
-        return pace == Pace::realTime ? "paced at the real-time rate"
-                                      : (pace == Pace::offline ? "offline" : "offline, the message thread busy");
-    }
-
-    /** The song from `blob`, in a fresh instance prepared as a host prepares for `pace`. */
-    juce::AudioBuffer<float> renderSong (const juce::MemoryBlock& blob, const Song& song, Pace pace)
-    {
-        auto plugin = makeInstance (rate, blockSize);
-        if (plugin == nullptr)
-            return {};
-
-        // As Reaper and Ardour tell a plug-in before they export.
-        plugin->setNonRealtime (pace != Pace::realTime);
-        const auto hostState = getState (*plugin);
-        prepare (*plugin, rate, blockSize);
-        setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-
-        if (! waitUntilItPlays (*plugin))
-            return {};
-
-        struct Automation { int block; juce::AudioProcessorParameter* parameter; float normalised; };
-        std::vector<Automation> automation;
-        const auto& params = plugin->getParameters();
-
-        for (const auto& m : song.moves)
+        static const char* paceName (Pace pace)
         {
-            const auto index = hostIndexOf (m.id);
-            if (index < 0 || index >= params.size())
-                return {};
-            automation.push_back ({ m.at / blockSize, params[index], getExpectedParameters()[(size_t) index].toNormalised (m.value) });
+            return pace == Pace::realTime ? "paced at the real-time rate"
+                                          : (pace == Pace::offline ? "offline" : "offline, the message thread busy");
         }
 
-        RenderOptions options;
-        options.numSamples = numBars * barLength;
-        options.pacedRate = pace == Pace::realTime ? rate : 0.0;
-        options.beforeBlock = [&automation] (int block)
+        /** The song from `blob`, in a fresh instance prepared as a host prepares for `pace`. */
+        juce::AudioBuffer<float> renderSong (const juce::MemoryBlock& blob, const Song& song, Pace pace)
         {
-            for (const auto& a : automation)
-                if (a.block == block)
-                    a.parameter->setValueNotifyingHost (a.normalised);
-        };
+            auto plugin = makeInstance (rate, blockSize);
+            if (plugin == nullptr)
+                return {};
 
-        ScriptedPlayHead playing (transport (true), rate);
-        auto result = renderBesideTheMessageLoop (*plugin, playing, options, pace == Pace::offlineBusy);
-        plugin->releaseResources();
-        return std::move (result.audio);
-    }
+            // As Reaper and Ardour tell a plug-in before they export.
+            plugin->setNonRealtime (pace != Pace::realTime);
+            const auto hostState = getState (*plugin);
+            prepare (*plugin, rate, blockSize);
+            setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
 
-    /** The onsets of each channel against the bars' patterns, one line per mismatch. */
-    static void checkOnsets (const juce::AudioBuffer<float>& audio, const std::vector<double>& expected, MismatchList& mismatches)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto found = findOnsets (audio, 1.0e-5f, 64, ch);
-            const juce::String side (ch == 0 ? "left" : "right");
+            if (! waitUntilItPlays (*plugin))
+                return {};
 
-            for (size_t k = 0; k < juce::jmax (found.size(), expected.size()); ++k)
+            struct Automation
             {
-                if (k < found.size() && k < expected.size() && std::abs (found[k] - expected[k]) <= 2.0)
-                    continue;
+                int block;
+                juce::AudioProcessorParameter* parameter;
+                float normalised;
+            };
+            std::vector<Automation> automation;
+            const auto& params = plugin->getParameters();
 
-                mismatches.add (side + " onset " + juce::String ((int) k) + ": found "
-                                + (k < found.size() ? juce::String (found[k]) : juce::String ("none")) + ", expected "
-                                + (k < expected.size() ? juce::String (expected[k], 1) : juce::String ("none")));
+            for (const auto& m : song.moves)
+            {
+                const auto index = hostIndexOf (m.id);
+                if (index < 0 || index >= params.size())
+                    return {};
+                automation.push_back ({ m.at / blockSize, params[index], getExpectedParameters()[(size_t) index].toNormalised (m.value) });
+            }
+
+            RenderOptions options;
+            options.numSamples = numBars * barLength;
+            options.pacedRate = pace == Pace::realTime ? rate : 0.0;
+            options.beforeBlock = [&automation] (int block)
+            {
+                for (const auto& a : automation)
+                    if (a.block == block)
+                        a.parameter->setValueNotifyingHost (a.normalised);
+            };
+
+            ScriptedPlayHead playing (transport (true), rate);
+            auto result = renderBesideTheMessageLoop (*plugin, playing, options, pace == Pace::offlineBusy);
+            plugin->releaseResources();
+            return std::move (result.audio);
+        }
+
+        /** The onsets of each channel against the bars' patterns, one line per mismatch. */
+        static void checkOnsets (const juce::AudioBuffer<float>& audio, const std::vector<double>& expected, MismatchList& mismatches)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto found = findOnsets (audio, 1.0e-5f, 64, ch);
+                const juce::String side (ch == 0 ? "left" : "right");
+
+                for (size_t k = 0; k < juce::jmax (found.size(), expected.size()); ++k)
+                {
+                    if (k < found.size() && k < expected.size() && std::abs (found[k] - expected[k]) <= 2.0)
+                        continue;
+
+                    mismatches.add (side + " onset " + juce::String ((int) k) + ": found "
+                                    + (k < found.size() ? juce::String (found[k]) : juce::String ("none")) + ", expected "
+                                    + (k < expected.size() ? juce::String (expected[k], 1) : juce::String ("none")));
+                }
             }
         }
-    }
 
-    static int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                if (a.getSample (ch, i) != b.getSample (ch, i))
-                    return i;
+        static int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+        {
+            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (a.getSample (ch, i) != b.getSample (ch, i))
+                        return i;
 
-        return a.getNumSamples() == b.getNumSamples() ? -1 : juce::jmin (a.getNumSamples(), b.getNumSamples());
-    }
-};
-
-TEST_P (SongExport, OfflineBouncesOfAnAutomatedSongEqualItsPlayback)
-{
-    const Song songs[] = {
-        { "the slot (\"Step Bank \") to 1 at bar 3", { { "W_l", 1.0f, bar (2) } }, { 0, 0, 1, 1 }, 10 },
-        { "the bank (\"Step Pattern Bank\") to 1 at bar 3", { { "W_k", 1.0f, bar (2) } }, { 0, 0, 8, 8 }, 10 },
-        { "bank and slot to 1 in the block of bar 3", { { "W_k", 1.0f, bar (2) }, { "W_l", 1.0f, bar (2) } },
-          { 0, 0, 9, 9 }, 10 },
-        { "the slot to 1 at bar 2 and back to 0 at bar 3", { { "W_l", 1.0f, bar (1) }, { "W_l", 0.0f, bar (2) } },
-          { 0, 1, 0, 0 }, 2 },
-        // The switch loads the new pattern's track settings into their parameters: it must not
-        // undo what the host set since.
-        { "the slot at bar 3, the track volume a block later",
-          { { "W_l", 1.0f, bar (2) }, { "J_A_a", 0.3f, bar (2) + blockSize } }, { 0, 0, 1, 1 }, 2, true },
-        { "the slot at bar 3, the track mute a block later",
-          { { "W_l", 1.0f, bar (2) }, { "B_C_A_Q_a", 1.0f, bar (2) + blockSize } }, { 0, 0, silentBar, silentBar }, 2 },
+            return a.getNumSamples() == b.getNumSamples() ? -1 : juce::jmin (a.getNumSamples(), b.getNumSamples());
+        }
     };
 
-    juce::MemoryBlock blob;
+    TEST_P (SongExport, OfflineBouncesOfAnAutomatedSongEqualItsPlayback)
     {
-        auto plugin = makeInstance (rate, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        juce::String error;
-        blob = makePatternBlob (extractPluginBlob (kind(), getState (*plugin)), songState(), error);
-        ASSERT_FALSE (blob.isEmpty()) << error;
-    }
+        const Song songs[] = {
+            { "the slot (\"Step Bank \") to 1 at bar 3", { { "W_l", 1.0f, bar (2) } }, { 0, 0, 1, 1 }, 10 },
+            { "the bank (\"Step Pattern Bank\") to 1 at bar 3", { { "W_k", 1.0f, bar (2) } }, { 0, 0, 8, 8 }, 10 },
+            { "bank and slot to 1 in the block of bar 3", { { "W_k", 1.0f, bar (2) }, { "W_l", 1.0f, bar (2) } }, { 0, 0, 9, 9 }, 10 },
+            { "the slot to 1 at bar 2 and back to 0 at bar 3", { { "W_l", 1.0f, bar (1) }, { "W_l", 0.0f, bar (2) } }, { 0, 1, 0, 0 }, 2 },
+            // The switch loads the new pattern's track settings into their parameters: it must not
+            // undo what the host set since.
+            { "the slot at bar 3, the track volume a block later",
+              { { "W_l", 1.0f, bar (2) }, { "J_A_a", 0.3f, bar (2) + blockSize } },
+              { 0, 0, 1, 1 },
+              2,
+              true },
+            { "the slot at bar 3, the track mute a block later",
+              { { "W_l", 1.0f, bar (2) }, { "B_C_A_Q_a", 1.0f, bar (2) + blockSize } },
+              { 0, 0, silentBar, silentBar },
+              2 },
+        };
 
-    for (const auto& song : songs)
-    {
-        SCOPED_TRACE (song.what);
-        const auto expected = songOnsets (song.patternOfBar);
-        const auto played = renderSong (blob, song, Pace::realTime);
-        ASSERT_EQ (played.getNumSamples(), numBars * barLength);
-
-        MismatchList mismatches;
-        checkOnsets (played, expected, mismatches);
-        EXPECT_TRUE (mismatches.empty()) << paceName (Pace::realTime) << ": " << mismatches.report();
-
-        if (song.quieterAfterTheMoves)
+        juce::MemoryBlock blob;
         {
-            const auto before = played.getMagnitude (0, bar (2)), after = played.getMagnitude (bar (2), bar (2));
-            EXPECT_LT (juce::Decibels::gainToDecibels (after / before), -3.0)
-                << "the track volume the host set after the switch does not hold";
+            auto plugin = makeInstance (rate, blockSize);
+            ASSERT_NE (plugin, nullptr);
+            juce::String error;
+            blob = makePatternBlob (extractPluginBlob (kind(), getState (*plugin)), songState(), error);
+            ASSERT_FALSE (blob.isEmpty()) << error;
         }
 
-        int equal = 0;
-        juce::StringArray differing;
-
-        for (int k = 0; k < song.offlineRenders; ++k)
+        for (const auto& song : songs)
         {
-            const auto pace = k % 2 == 0 ? Pace::offline : Pace::offlineBusy;
-            const auto bounced = renderSong (blob, song, pace);
-            const auto at = firstDifference (bounced, played);
+            SCOPED_TRACE (song.what);
+            const auto expected = songOnsets (song.patternOfBar);
+            const auto played = renderSong (blob, song, Pace::realTime);
+            ASSERT_EQ (played.getNumSamples(), numBars * barLength);
 
-            if (at < 0)
+            MismatchList mismatches;
+            checkOnsets (played, expected, mismatches);
+            EXPECT_TRUE (mismatches.empty()) << paceName (Pace::realTime) << ": " << mismatches.report();
+
+            if (song.quieterAfterTheMoves)
             {
-                ++equal;
-                continue;
+                const auto before = played.getMagnitude (0, bar (2)), after = played.getMagnitude (bar (2), bar (2));
+                EXPECT_LT (juce::Decibels::gainToDecibels (after / before), -3.0)
+                    << "the track volume the host set after the switch does not hold";
             }
 
-            MismatchList onsets;
-            checkOnsets (bounced, expected, onsets);
-            differing.add (juce::String ("render ") + juce::String (k + 1) + " (" + paceName (pace) + ") from sample "
-                           + juce::String (at) + (onsets.empty() ? juce::String() : ", " + juce::String (onsets.report())));
+            int equal = 0;
+            juce::StringArray differing;
+
+            for (int k = 0; k < song.offlineRenders; ++k)
+            {
+                const auto pace = k % 2 == 0 ? Pace::offline : Pace::offlineBusy;
+                const auto bounced = renderSong (blob, song, pace);
+                const auto at = firstDifference (bounced, played);
+
+                if (at < 0)
+                {
+                    ++equal;
+                    continue;
+                }
+
+                MismatchList onsets;
+                checkOnsets (bounced, expected, onsets);
+                differing.add (juce::String ("render ") + juce::String (k + 1) + " (" + paceName (pace) + ") from sample "
+                               + juce::String (at) + (onsets.empty() ? juce::String() : ", " + juce::String (onsets.report())));
+            }
+
+            EXPECT_EQ (equal, song.offlineRenders) << "offline renders that differ from the paced one:\n"
+                                                   << differing.joinIntoString ("\n");
         }
-
-        EXPECT_EQ (equal, song.offlineRenders) << "offline renders that differ from the paced one:\n"
-                                               << differing.joinIntoString ("\n");
     }
-}
 
-INSTANTIATE_TEST_SUITE_P (Formats, SongExport, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
+    INSTANTIATE_TEST_SUITE_P (Formats, SongExport, ::testing::Values (PluginKind::vst3, PluginKind::vst2), printKind);
 
 } // namespace song_export_tests
 } // namespace zhost

@@ -10,7 +10,7 @@ namespace
 {
     struct ComponentFinder : juce::ExtensionsVisitor
     {
-        void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
 
         Steinberg::Vst::IComponent* component = nullptr;
     };
@@ -32,8 +32,7 @@ Vst3ProgramLists readVst3ProgramLists (juce::AudioPluginInstance& plugin)
 
     void* unitInfoPtr = nullptr;
 
-    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, &unitInfoPtr) != Steinberg::kResultOk
-        || unitInfoPtr == nullptr)
+    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, &unitInfoPtr) != Steinberg::kResultOk || unitInfoPtr == nullptr)
         return result;
 
     auto* unitInfo = static_cast<Steinberg::Vst::IUnitInfo*> (unitInfoPtr);

@@ -11,7 +11,7 @@ struct Vst3ProgramLists
 {
     bool hasUnitInfo = false;
     int numLists = 0;
-    juce::StringArray programNames;   // of the first list
+    juce::StringArray programNames; // of the first list
 };
 
 Vst3ProgramLists readVst3ProgramLists (juce::AudioPluginInstance&);

@@ -32,15 +32,15 @@
 #include <cstdio>
 #include <cstring>
 
-#if ! defined (__x86_64__) || ! defined (__linux__)
- #error "the watchdog's system-call trap is written for x86-64 Linux"
+#if ! defined(__x86_64__) || ! defined(__linux__)
+#error "the watchdog's system-call trap is written for x86-64 Linux"
 #endif
 
 // glibc's own allocator entry points: the definitions below forward to them.
 extern "C"
 {
     void* __libc_malloc (size_t);
-    void  __libc_free (void*);
+    void __libc_free (void*);
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
     void* __libc_memalign (size_t, size_t);
@@ -54,12 +54,12 @@ extern "C"
     // glibc's unlock under its second exported name: bound by the linker, so it needs no look-up
     // and works before start-up has resolved anything.
     int zhostRealMutexUnlock (pthread_mutex_t*);
-    __asm__ (".symver zhostRealMutexUnlock, __pthread_mutex_unlock@GLIBC_2.2.5");
+    __asm__(".symver zhostRealMutexUnlock, __pthread_mutex_unlock@GLIBC_2.2.5");
     extern const char zhostWatchdogSyscallStart[];
     extern const char zhostWatchdogSyscallEnd[];
 }
 
-asm (R"(
+asm(R"(
     .text
     .globl zhostWatchdogSyscall
     .globl zhostWatchdogSyscallStart
@@ -84,16 +84,23 @@ namespace zhost::watchdog
 {
 namespace
 {
-    enum Kind { allocation, release, lockWait, systemCall,
-                notificationLockWait, notificationSystemCall,   // inside JUCE's parameter notification
-                numKinds };
+    enum Kind
+    {
+        allocation,
+        release,
+        lockWait,
+        systemCall,
+        notificationLockWait,
+        notificationSystemCall, // inside JUCE's parameter notification
+        numKinds
+    };
 
     constexpr int keptPerKind = 8;
     constexpr int maxFrames = 40;
 
     struct KeptEvent
     {
-        long detail;            // bytes, system-call number, or which wait
+        long detail; // bytes, system-call number, or which wait
         int depth;
         void* frames[maxFrames];
         std::atomic<bool> ready;
@@ -119,7 +126,13 @@ namespace
 
     std::atomic<bool> initialised { false };
 
-    enum WaitKind : long { mutexWait, rwlockWait, semaphoreWait, conditionWait };
+    enum WaitKind : long
+    {
+        mutexWait,
+        rwlockWait,
+        semaphoreWait,
+        conditionWait
+    };
 
     void note (Kind kind, long detail) noexcept
     {
@@ -191,18 +204,21 @@ namespace
     __attribute__ ((constructor (101))) void resolveRealFunctions()
     {
         RealFunctions r;
-        r.mutexLock     = resolve<MutexFn> ("pthread_mutex_lock", "GLIBC_2.2.5");
-        r.rdlock        = resolve<RwFn> ("pthread_rwlock_rdlock", "GLIBC_2.2.5");
-        r.wrlock        = resolve<RwFn> ("pthread_rwlock_wrlock", "GLIBC_2.2.5");
-        r.semWait       = resolve<SemFn> ("sem_wait", "GLIBC_2.34");
-        r.semTimedWait  = resolve<SemTimedFn> ("sem_timedwait", "GLIBC_2.34");
-        r.condWait      = resolve<CondWaitFn> ("pthread_cond_wait", "GLIBC_2.3.2");
+        r.mutexLock = resolve<MutexFn> ("pthread_mutex_lock", "GLIBC_2.2.5");
+        r.rdlock = resolve<RwFn> ("pthread_rwlock_rdlock", "GLIBC_2.2.5");
+        r.wrlock = resolve<RwFn> ("pthread_rwlock_wrlock", "GLIBC_2.2.5");
+        r.semWait = resolve<SemFn> ("sem_wait", "GLIBC_2.34");
+        r.semTimedWait = resolve<SemTimedFn> ("sem_timedwait", "GLIBC_2.34");
+        r.condWait = resolve<CondWaitFn> ("pthread_cond_wait", "GLIBC_2.3.2");
         r.condTimedWait = resolve<CondTimedFn> ("pthread_cond_timedwait", "GLIBC_2.3.2");
         r.condClockWait = resolve<CondClockFn> ("pthread_cond_clockwait", "GLIBC_2.34");
         real = r;
     }
 
-    bool watchedHere() noexcept    { return watched && ! inHook; }
+    bool watchedHere() noexcept
+    {
+        return watched && ! inHook;
+    }
 
     /** For a wait that a library's constructor makes before the program's own constructors ran. */
     void ensureResolved()
@@ -217,15 +233,15 @@ namespace
     // watched threads.
     enum Role
     {
-        lockFunction = 1,   // takes the lock for its caller
-        notifies = 2,       // notifies the parameter's listeners under the parameter's lock
-        passes = 4,         // on the way from the entry point to the notification
-        entryPoint = 8      // a host calls it
+        lockFunction = 1, // takes the lock for its caller
+        notifies = 2,     // notifies the parameter's listeners under the parameter's lock
+        passes = 4,       // on the way from the entry point to the notification
+        entryPoint = 8    // a host calls it
     };
 
     struct NotificationFunction
     {
-        const char* name;   // as nm -C names it, without the parameter list
+        const char* name; // as nm -C names it, without the parameter list
         int roles;
     };
 
@@ -310,16 +326,14 @@ namespace
         for (++i; i < depth && (rolesAt (frames[i]) & passes) != 0; ++i)
         {}
 
-        return i + 1 < depth
-            && (rolesAt (frames[i]) & entryPoint) != 0
-            && ! inRecognisedObject (frames[i + 1]);
+        return i + 1 < depth && (rolesAt (frames[i]) & entryPoint) != 0 && ! inRecognisedObject (frames[i + 1]);
     }
 
     //==============================================================================================
     // The system-call trap.
     void onTrappedSystemCall (int, siginfo_t* info, void* context)
     {
-        constexpr int fromSeccomp = 1;   // si_code SYS_SECCOMP
+        constexpr int fromSeccomp = 1; // si_code SYS_SECCOMP
 
         if (info->si_code != fromSeccomp)
             return;
@@ -357,10 +371,14 @@ namespace
 
                 if (set != nullptr)
                 {
-                    if (how == SIG_BLOCK)         mask |= *set;
-                    else if (how == SIG_UNBLOCK)  mask &= ~*set;
-                    else if (how == SIG_SETMASK)  mask = *set;
-                    else                          result = -EINVAL;
+                    if (how == SIG_BLOCK)
+                        mask |= *set;
+                    else if (how == SIG_UNBLOCK)
+                        mask &= ~*set;
+                    else if (how == SIG_SETMASK)
+                        mask = *set;
+                    else
+                        result = -EINVAL;
 
                     mask &= ~(std::uint64_t (1) << (SIGSYS - 1));
                     std::memcpy (&uc->uc_sigmask, &mask, sizeof (mask));
@@ -371,13 +389,11 @@ namespace
             // A new thread would start on the handler's stack: refuse.
             case SYS_clone:
             case SYS_clone3:
-            case SYS_vfork:
-                result = -EPERM;
-                break;
+            case SYS_vfork: result = -EPERM; break;
 
             default:
-                result = zhostWatchdogSyscall (number, regs[REG_RDI], regs[REG_RSI], regs[REG_RDX],
-                                               regs[REG_R10], regs[REG_R8], regs[REG_R9]);
+                result =
+                    zhostWatchdogSyscall (number, regs[REG_RDI], regs[REG_RSI], regs[REG_RDX], regs[REG_R10], regs[REG_R8], regs[REG_R9]);
                 break;
         }
 
@@ -429,21 +445,15 @@ namespace
 
         switch (kind)
         {
-            case allocation:
-                std::snprintf (text, sizeof (text), "allocation of %ld bytes", detail);
-                break;
-            case release:
-                std::snprintf (text, sizeof (text), "free");
-                break;
+            case allocation: std::snprintf (text, sizeof (text), "allocation of %ld bytes", detail); break;
+            case release: std::snprintf (text, sizeof (text), "free"); break;
             case lockWait:
             {
                 static const char* const names[] = { "mutex", "read/write lock", "semaphore", "condition variable" };
                 std::snprintf (text, sizeof (text), "wait on a %s", names[detail >= 0 && detail < 4 ? detail : 0]);
                 break;
             }
-            default:
-                std::snprintf (text, sizeof (text), "system call %ld (%s)", detail, systemCallName (detail));
-                break;
+            default: std::snprintf (text, sizeof (text), "system call %ld (%s)", detail, systemCallName (detail)); break;
         }
 
         return text;
@@ -451,8 +461,8 @@ namespace
 
     struct Frame
     {
-        std::string file;           // empty when dladdr knows no object for the address
-        unsigned long offset = 0;   // of the calling instruction within the file
+        std::string file;         // empty when dladdr knows no object for the address
+        unsigned long offset = 0; // of the calling instruction within the file
         std::string name;
     };
 
@@ -571,7 +581,8 @@ void initialise()
     void* frames[4];
     ::backtrace (frames, 4);
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_sigaction = onTrappedSystemCall;
     action.sa_flags = SA_SIGINFO;
     sigemptyset (&action.sa_mask);
@@ -664,31 +675,34 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
         std::vector<Loaded> found;
     } search { pluginPath, {} };
 
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* context)
-    {
-        auto& search = *static_cast<Search*> (context);
-        const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
-
-        if (search.prefix.empty() || name.compare (0, search.prefix.size(), search.prefix) != 0)
-            return 0;
-
-        Loaded loaded { name, (std::uintptr_t) info->dlpi_addr, {} };
-        loaded.extent.start = UINTPTR_MAX;
-
-        for (int i = 0; i < info->dlpi_phnum; ++i)
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void* context)
         {
-            const auto& segment = info->dlpi_phdr[i];
+            auto& search = *static_cast<Search*> (context);
+            const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
 
-            if (segment.p_type == PT_LOAD)
+            if (search.prefix.empty() || name.compare (0, search.prefix.size(), search.prefix) != 0)
+                return 0;
+
+            Loaded loaded { name, (std::uintptr_t) info->dlpi_addr, {} };
+            loaded.extent.start = UINTPTR_MAX;
+
+            for (int i = 0; i < info->dlpi_phnum; ++i)
             {
-                loaded.extent.start = std::min (loaded.extent.start, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr));
-                loaded.extent.end = std::max (loaded.extent.end, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr + segment.p_memsz));
-            }
-        }
+                const auto& segment = info->dlpi_phdr[i];
 
-        search.found.push_back (loaded);
-        return 0;
-    }, &search);
+                if (segment.p_type == PT_LOAD)
+                {
+                    loaded.extent.start = std::min (loaded.extent.start, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr));
+                    loaded.extent.end =
+                        std::max (loaded.extent.end, (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr + segment.p_memsz));
+                }
+            }
+
+            search.found.push_back (loaded);
+            return 0;
+        },
+        &search);
 
     if (search.found.empty())
     {
@@ -750,7 +764,8 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
 
 Faults threadFaults() noexcept
 {
-    struct rusage usage {};
+    struct rusage usage
+    {};
     Faults f;
 
     if (zhostWatchdogSyscall (SYS_getrusage, RUSAGE_THREAD, (long) &usage, 0, 0, 0, 0) == 0)
@@ -762,8 +777,14 @@ Faults threadFaults() noexcept
     return f;
 }
 
-void startWatching() noexcept         { watched = true; }
-void stopWatching() noexcept          { watched = false; }
+void startWatching() noexcept
+{
+    watched = true;
+}
+void stopWatching() noexcept
+{
+    watched = false;
+}
 
 void reset()
 {
@@ -859,216 +880,215 @@ using zhost::watchdog::real;
 
 extern "C"
 {
-
-void* malloc (size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) size);
-    return __libc_malloc (size);
-}
-
-void free (void* p) noexcept
-{
-    if (p != nullptr)
-        note (zhost::watchdog::release, 0);
-
-    __libc_free (p);
-}
-
-void* calloc (size_t n, size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) (n * size));
-    return __libc_calloc (n, size);
-}
-
-void* realloc (void* p, size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) size);
-    return __libc_realloc (p, size);
-}
-
-void* reallocarray (void* p, size_t n, size_t size) noexcept
-{
-    size_t bytes;
-
-    if (__builtin_mul_overflow (n, size, &bytes))
+    void* malloc (size_t size) noexcept
     {
-        errno = ENOMEM;
-        return nullptr;
+        note (zhost::watchdog::allocation, (long) size);
+        return __libc_malloc (size);
     }
 
-    return realloc (p, bytes);
-}
-
-void* memalign (size_t alignment, size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) size);
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size) noexcept
-{
-    return memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size) noexcept
-{
-    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
-        return EINVAL;
-
-    void* p = memalign (alignment, size);
-
-    if (p == nullptr && size != 0)
-        return ENOMEM;
-
-    *out = p;
-    return 0;
-}
-
-void* valloc (size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) size);
-    return __libc_valloc (size);
-}
-
-void* pvalloc (size_t size) noexcept
-{
-    note (zhost::watchdog::allocation, (long) size);
-    return __libc_pvalloc (size);
-}
-
-//==================================================================================================
-// A lock that is free is taken with a try-lock and is no wait; a lock that would block is.
-int pthread_mutex_lock (pthread_mutex_t* m) noexcept
-{
-    using namespace zhost::watchdog;
-
-    if (watchedHere() || real.mutexLock == nullptr)
+    void free (void* p) noexcept
     {
-        const int r = pthread_mutex_trylock (m);
+        if (p != nullptr)
+            note (zhost::watchdog::release, 0);
 
-        if (r != EBUSY)
-            return r;
+        __libc_free (p);
+    }
 
-        if (real.mutexLock == nullptr)   // before start-up resolved it: one thread only
+    void* calloc (size_t n, size_t size) noexcept
+    {
+        note (zhost::watchdog::allocation, (long) (n * size));
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, size_t size) noexcept
+    {
+        note (zhost::watchdog::allocation, (long) size);
+        return __libc_realloc (p, size);
+    }
+
+    void* reallocarray (void* p, size_t n, size_t size) noexcept
+    {
+        size_t bytes;
+
+        if (__builtin_mul_overflow (n, size, &bytes))
         {
-            int again;
-            while ((again = pthread_mutex_trylock (m)) == EBUSY)
-                sched_yield();
-            return again;
+            errno = ENOMEM;
+            return nullptr;
         }
 
-        // The wait, and the system calls it makes, are the notification's if the lock is. Told
-        // only now that the lock is taken: the backtrace is for waits, never for the free lock.
-        inNotification = takenInsideNotification (__builtin_return_address (0));
-        note (lockWait, mutexWait);
-        const int locked = real.mutexLock (m);
-        inNotification = false;
-        return locked;
+        return realloc (p, bytes);
     }
 
-    return real.mutexLock (m);
-}
-
-// Releasing a lock that another thread waits for calls the kernel to hand it over: for a lock
-// taken inside JUCE's parameter notification, that call is the notification's too.
-int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
-{
-    using namespace zhost::watchdog;
-
-    const void* caller = __builtin_return_address (0);
-
-    if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
-        return zhostRealMutexUnlock (m);
-
-    releasingFrom = caller;
-    const int r = zhostRealMutexUnlock (m);
-    releasingFrom = nullptr;
-    return r;
-}
-
-int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
-{
-    ensureResolved();
-
-    if (zhost::watchdog::watchedHere())
+    void* memalign (size_t alignment, size_t size) noexcept
     {
-        if (pthread_rwlock_tryrdlock (l) == 0)
-            return 0;
-
-        note (zhost::watchdog::lockWait, zhost::watchdog::rwlockWait);
+        note (zhost::watchdog::allocation, (long) size);
+        return __libc_memalign (alignment, size);
     }
 
-    return real.rdlock (l);
-}
-
-int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
-{
-    ensureResolved();
-
-    if (zhost::watchdog::watchedHere())
+    void* aligned_alloc (size_t alignment, size_t size) noexcept
     {
-        if (pthread_rwlock_trywrlock (l) == 0)
-            return 0;
-
-        note (zhost::watchdog::lockWait, zhost::watchdog::rwlockWait);
+        return memalign (alignment, size);
     }
 
-    return real.wrlock (l);
-}
-
-int sem_wait (sem_t* s)
-{
-    ensureResolved();
-
-    if (zhost::watchdog::watchedHere())
+    int posix_memalign (void** out, size_t alignment, size_t size) noexcept
     {
-        if (sem_trywait (s) == 0)
-            return 0;
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
+            return EINVAL;
 
-        note (zhost::watchdog::lockWait, zhost::watchdog::semaphoreWait);
+        void* p = memalign (alignment, size);
+
+        if (p == nullptr && size != 0)
+            return ENOMEM;
+
+        *out = p;
+        return 0;
     }
 
-    return real.semWait (s);
-}
-
-int sem_timedwait (sem_t* s, const struct timespec* until)
-{
-    ensureResolved();
-
-    if (zhost::watchdog::watchedHere())
+    void* valloc (size_t size) noexcept
     {
-        if (sem_trywait (s) == 0)
-            return 0;
-
-        note (zhost::watchdog::lockWait, zhost::watchdog::semaphoreWait);
+        note (zhost::watchdog::allocation, (long) size);
+        return __libc_valloc (size);
     }
 
-    return real.semTimedWait (s, until);
-}
+    void* pvalloc (size_t size) noexcept
+    {
+        note (zhost::watchdog::allocation, (long) size);
+        return __libc_pvalloc (size);
+    }
 
-// A condition wait always blocks.
-int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
-{
-    ensureResolved();
+    //==================================================================================================
+    // A lock that is free is taken with a try-lock and is no wait; a lock that would block is.
+    int pthread_mutex_lock (pthread_mutex_t* m) noexcept
+    {
+        using namespace zhost::watchdog;
 
-    note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
-    return real.condWait (c, m);
-}
+        if (watchedHere() || real.mutexLock == nullptr)
+        {
+            const int r = pthread_mutex_trylock (m);
 
-int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* until)
-{
-    ensureResolved();
+            if (r != EBUSY)
+                return r;
 
-    note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
-    return real.condTimedWait (c, m, until);
-}
+            if (real.mutexLock == nullptr) // before start-up resolved it: one thread only
+            {
+                int again;
+                while ((again = pthread_mutex_trylock (m)) == EBUSY)
+                    sched_yield();
+                return again;
+            }
 
-int pthread_cond_clockwait (pthread_cond_t* c, pthread_mutex_t* m, clockid_t clock, const struct timespec* until)
-{
-    ensureResolved();
+            // The wait, and the system calls it makes, are the notification's if the lock is. Told
+            // only now that the lock is taken: the backtrace is for waits, never for the free lock.
+            inNotification = takenInsideNotification (__builtin_return_address (0));
+            note (lockWait, mutexWait);
+            const int locked = real.mutexLock (m);
+            inNotification = false;
+            return locked;
+        }
 
-    note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
-    return real.condClockWait (c, m, clock, until);
-}
+        return real.mutexLock (m);
+    }
+
+    // Releasing a lock that another thread waits for calls the kernel to hand it over: for a lock
+    // taken inside JUCE's parameter notification, that call is the notification's too.
+    int pthread_mutex_unlock (pthread_mutex_t* m) noexcept
+    {
+        using namespace zhost::watchdog;
+
+        const void* caller = __builtin_return_address (0);
+
+        if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
+            return zhostRealMutexUnlock (m);
+
+        releasingFrom = caller;
+        const int r = zhostRealMutexUnlock (m);
+        releasingFrom = nullptr;
+        return r;
+    }
+
+    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept
+    {
+        ensureResolved();
+
+        if (zhost::watchdog::watchedHere())
+        {
+            if (pthread_rwlock_tryrdlock (l) == 0)
+                return 0;
+
+            note (zhost::watchdog::lockWait, zhost::watchdog::rwlockWait);
+        }
+
+        return real.rdlock (l);
+    }
+
+    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept
+    {
+        ensureResolved();
+
+        if (zhost::watchdog::watchedHere())
+        {
+            if (pthread_rwlock_trywrlock (l) == 0)
+                return 0;
+
+            note (zhost::watchdog::lockWait, zhost::watchdog::rwlockWait);
+        }
+
+        return real.wrlock (l);
+    }
+
+    int sem_wait (sem_t* s)
+    {
+        ensureResolved();
+
+        if (zhost::watchdog::watchedHere())
+        {
+            if (sem_trywait (s) == 0)
+                return 0;
+
+            note (zhost::watchdog::lockWait, zhost::watchdog::semaphoreWait);
+        }
+
+        return real.semWait (s);
+    }
+
+    int sem_timedwait (sem_t* s, const struct timespec* until)
+    {
+        ensureResolved();
+
+        if (zhost::watchdog::watchedHere())
+        {
+            if (sem_trywait (s) == 0)
+                return 0;
+
+            note (zhost::watchdog::lockWait, zhost::watchdog::semaphoreWait);
+        }
+
+        return real.semTimedWait (s, until);
+    }
+
+    // A condition wait always blocks.
+    int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
+    {
+        ensureResolved();
+
+        note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
+        return real.condWait (c, m);
+    }
+
+    int pthread_cond_timedwait (pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* until)
+    {
+        ensureResolved();
+
+        note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
+        return real.condTimedWait (c, m, until);
+    }
+
+    int pthread_cond_clockwait (pthread_cond_t* c, pthread_mutex_t* m, clockid_t clock, const struct timespec* until)
+    {
+        ensureResolved();
+
+        note (zhost::watchdog::lockWait, zhost::watchdog::conditionWait);
+        return real.condClockWait (c, m, clock, until);
+    }
 
 } // extern "C"

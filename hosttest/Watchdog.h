@@ -45,7 +45,7 @@ struct Counts
     std::uint64_t notificationSystemCalls = 0;
 
     /** What the plug-in did. */
-    std::uint64_t total() const   { return allocations + frees + lockWaits + systemCalls; }
+    std::uint64_t total() const { return allocations + frees + lockWaits + systemCalls; }
 };
 
 /** Page faults of one thread: minor (served from memory: a first touch of a page, a page
@@ -96,8 +96,8 @@ std::string report();
 /** Counts on the calling thread for the lifetime of the object. */
 struct ScopedWatch
 {
-    ScopedWatch() noexcept   { startWatching(); }
-    ~ScopedWatch()           { stopWatching(); }
+    ScopedWatch() noexcept { startWatching(); }
+    ~ScopedWatch() { stopWatching(); }
 
     ScopedWatch (const ScopedWatch&) = delete;
     ScopedWatch& operator= (const ScopedWatch&) = delete;

@@ -22,7 +22,7 @@ public:
     {
         struct Finder : juce::ExtensionsVisitor
         {
-            void visitVST3Client (const VST3Client& client) override   { component = client.getIComponentPtr(); }
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
             Steinberg::Vst::IComponent* component = nullptr;
         } finder;
 

@@ -32,7 +32,7 @@ class CompressorMeterBuffer : public CompressorMeterSink
 public:
     static constexpr size_t historyLimit = 512;
 
-    CompressorMeterBuffer()                          { history.reserve (historyLimit + 1); }
+    CompressorMeterBuffer() { history.reserve (historyLimit + 1); }
 
     void pushLevel (float level) noexcept override
     {

@@ -34,7 +34,7 @@ RelaxedAtomic<float> (*GridPatternRecord::floatArray (char letter) noexcept)[Gri
         case 'U': return trigDelay;
         case 'V': return sendDelay;
         case 'W': return sendReverb;
-        default:  return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -129,6 +129,6 @@ ModulatedValue* GridTrackRecord::soundValue (char letter) noexcept
         case 'q': return &soundQ;
         case 'r': return &soundR;
         case 'x': return &soundX;
-        default:  return nullptr;
+        default: return nullptr;
     }
 }

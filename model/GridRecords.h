@@ -51,20 +51,34 @@ private:
 
 struct GridLfoSource
 {
-    RelaxedAtomic<bool> a = false; RelaxedAtomic<int> b = 0; RelaxedAtomic<bool> c = false; RelaxedAtomic<int> d = 0;
-    RelaxedAtomic<bool> e = false; RelaxedAtomic<bool> f = false; RelaxedAtomic<bool> g = false;
+    RelaxedAtomic<bool> a = false;
+    RelaxedAtomic<int> b = 0;
+    RelaxedAtomic<bool> c = false;
+    RelaxedAtomic<int> d = 0;
+    RelaxedAtomic<bool> e = false;
+    RelaxedAtomic<bool> f = false;
+    RelaxedAtomic<bool> g = false;
     RelaxedAtomic<bool> h = false;
-    RelaxedAtomic<int> j = 8; RelaxedAtomic<float> i = 0.3f; RelaxedAtomic<float> k = 0.0f;
-    RelaxedAtomic<float> l = 0.5f; RelaxedAtomic<float> m = 0.0f; RelaxedAtomic<float> n = 1.0f;
-    RelaxedAtomic<float> phaseOut = 0.0f;   // written by the source: its phase after a block
+    RelaxedAtomic<int> j = 8;
+    RelaxedAtomic<float> i = 0.3f;
+    RelaxedAtomic<float> k = 0.0f;
+    RelaxedAtomic<float> l = 0.5f;
+    RelaxedAtomic<float> m = 0.0f;
+    RelaxedAtomic<float> n = 1.0f;
+    RelaxedAtomic<float> phaseOut = 0.0f; // written by the source: its phase after a block
 
     void setField (char field, float v) noexcept;
 };
 
 struct Grid2dLfoSource
 {
-    RelaxedAtomic<bool> a = false; RelaxedAtomic<int> b = 0; RelaxedAtomic<bool> c = false; RelaxedAtomic<int> d = 0;
-    RelaxedAtomic<int> f = 8; RelaxedAtomic<float> e = 0.3f; RelaxedAtomic<float> g = 0.0f;
+    RelaxedAtomic<bool> a = false;
+    RelaxedAtomic<int> b = 0;
+    RelaxedAtomic<bool> c = false;
+    RelaxedAtomic<int> d = 0;
+    RelaxedAtomic<int> f = 8;
+    RelaxedAtomic<float> e = 0.3f;
+    RelaxedAtomic<float> g = 0.0f;
     RelaxedAtomic<float> h = 1.0f;
     RelaxedAtomic<int> reserved[2] {};
     RelaxedAtomic<float> lastX = 0.0f, lastY = 0.0f; // written by the source: its last point
@@ -74,9 +88,14 @@ struct Grid2dLfoSource
 
 struct GridSahSource
 {
-    RelaxedAtomic<bool> a = false; RelaxedAtomic<bool> b = false; RelaxedAtomic<int> c = 0;
-    RelaxedAtomic<bool> d = false; RelaxedAtomic<bool> e = false;
-    RelaxedAtomic<int> g = 8; RelaxedAtomic<float> f = 0.3f; RelaxedAtomic<float> h = 0.0f;
+    RelaxedAtomic<bool> a = false;
+    RelaxedAtomic<bool> b = false;
+    RelaxedAtomic<int> c = 0;
+    RelaxedAtomic<bool> d = false;
+    RelaxedAtomic<bool> e = false;
+    RelaxedAtomic<int> g = 8;
+    RelaxedAtomic<float> f = 0.3f;
+    RelaxedAtomic<float> h = 0.0f;
     RelaxedAtomic<float> i = 1.0f;
     RelaxedAtomic<int> reserved[3] {};
     RelaxedAtomic<float> phaseOut = 0.0f, valueOut = 0.0f; // written by the source
@@ -86,7 +105,9 @@ struct GridSahSource
 
 struct GridEnvSource
 {
-    RelaxedAtomic<bool> a = false; RelaxedAtomic<float> b = 0.0f; RelaxedAtomic<float> c = 0.0f;
+    RelaxedAtomic<bool> a = false;
+    RelaxedAtomic<float> b = 0.0f;
+    RelaxedAtomic<float> c = 0.0f;
     RelaxedAtomic<float> d = 0.5f;
 
     void setField (char field, float v) noexcept;
@@ -119,17 +140,17 @@ struct GridTrackRecord
     RelaxedAtomic<float> rangeHigh = 1.0f;
     ModulatedValue soundE, soundF, soundG, soundX;
     RelaxedAtomic<int> intJ = 0;
-    RelaxedAtomic<int> chokeGroup = 0;     // A_{T}_s
+    RelaxedAtomic<int> chokeGroup = 0; // A_{T}_s
     RelaxedAtomic<bool> reserved = false;
     // The display filter: a ready byte, set once six new coefficients are stored (a display
     // copies them and clears it), and the coefficients. Nothing stores any in this edition.
     RelaxedAtomic<bool> filterCoefficientsReady = false;
     RelaxedAtomic<float> filterCoefficients[6] { 0.4012064f, 0.8024128f, 0.4012064f, 0.78505343f, -0.18022783f, 0.0f };
-    ModulatedValue soundH { 1.0f }, soundI, soundQ, soundR, soundO { 0.5f }, soundP { 0.5f },
-                   soundK, soundL { 0.7f }, soundM { 0.3f }, soundN;
+    ModulatedValue soundH { 1.0f }, soundI, soundQ, soundR, soundO { 0.5f }, soundP { 0.5f }, soundK, soundL { 0.7f }, soundM { 0.3f },
+        soundN;
     RelaxedAtomic<bool> flagV = false, flagT = false, flagU = false;
     SamplerFxData trackFx;
-    CompressorMeterBuffer compressorMeter;   // the track compressor's meter; nothing writes it in this edition
+    CompressorMeterBuffer compressorMeter; // the track compressor's meter; nothing writes it in this edition
     GridLfoSource lfo[2];
     Grid2dLfoSource lfo2d[2];
     GridSahSource sampleAndHold[2];

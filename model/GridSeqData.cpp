@@ -5,8 +5,7 @@
 
 GridSeqData::GridSeqData (juce::UndoManager* undo, juce::CachedValue<float>* masterValueToUse)
     : ZvDataModelBase (undo), masterValue (masterValueToUse)
-{
-}
+{}
 
 GridSeqData::~GridSeqData()
 {
@@ -128,7 +127,10 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
             break;
         }
 
-        case 'l': case 'm': case 'n': case 'o':
+        case 'l':
+        case 'm':
+        case 'n':
+        case 'o':
             slots[c2 - 'l'] = TreeRead::toInt (value);
             updateCurrentPattern();
             break;
@@ -137,7 +139,8 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
         case 'q': chainerStepIncrement = TreeRead::toInt (value); break;
         case 'r': chainerStepSize = TreeRead::toInt (value); break;
 
-        case 's': case 't':
+        case 's':
+        case 't':
         {
             const int index = id.lastTwoDigitsValue() - 10;
 
@@ -151,8 +154,7 @@ void GridSeqData::decode (const PropertyId& id, float value, int patternIndex, b
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -171,12 +173,9 @@ void GridSeqData::timerCallback (int timerId)
             readGridData();
             break;
 
-        case idleJob:
-            stopTimer (idleJob);
-            break;
+        case idleJob: stopTimer (idleJob); break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -190,8 +189,7 @@ void GridSeqData::parseNoteBlocks (int p)
     for (auto& list : record.noteBlocks)
         list.clearQuick();
 
-    const auto node = gridTree().getChildWithName (StateKeys::Node::gridPatterns)
-                                .getChildWithName (StateKeys::Node::gridPattern (p));
+    const auto node = gridTree().getChildWithName (StateKeys::Node::gridPatterns).getChildWithName (StateKeys::Node::gridPattern (p));
 
     if (! node.isValid())
         return;
@@ -230,8 +228,8 @@ void GridSeqData::readGridData()
 
             for (int t = 0; t < numTracks; ++t)
             {
-                const auto node = stepTree.getChildWithName (StateKeys::Node::gridTrack (t))
-                                          .getChildWithName (StateKeys::Node::gridStepPattern (p));
+                const auto node =
+                    stepTree.getChildWithName (StateKeys::Node::gridTrack (t)).getChildWithName (StateKeys::Node::gridStepPattern (p));
 
                 if (! node.isValid())
                     continue;
@@ -244,18 +242,18 @@ void GridSeqData::readGridData()
                 for (int s = 0; s < GridPatternRecord::numSteps; ++s)
                 {
                     const int nn = 10 + s;
-                    record.selectorY[t][s]  = TreeRead::integer (node, key ('Y', nn), 0);
-                    record.selectorX[t][s]  = juce::jmax (TreeRead::integer (node, key ('X', nn), 1) - 1, 0);
-                    record.velocity[t][s]   = (float) TreeRead::number (node, key ('M', nn), 0.79);
-                    record.chance[t][s]     = (float) TreeRead::number (node, key ('N', nn), 1.0);
-                    record.reverse[t][s]    = (float) TreeRead::number (node, key ('O', nn), 1.0);
-                    record.roll[t][s]       = TreeRead::integer (node, key ('P', nn), 0);
-                    record.tune[t][s]       = (float) TreeRead::number (node, key ('Q', nn), 0.0);
-                    record.pan[t][s]        = (float) TreeRead::number (node, key ('R', nn), 0.0);
-                    record.cutoff[t][s]     = (float) TreeRead::number (node, key ('S', nn), 1.0);
-                    record.startPos[t][s]   = (float) TreeRead::number (node, key ('T', nn), 0.0);
-                    record.trigDelay[t][s]  = (float) TreeRead::number (node, key ('U', nn), 0.0);
-                    record.sendDelay[t][s]  = (float) TreeRead::number (node, key ('V', nn), 0.0);
+                    record.selectorY[t][s] = TreeRead::integer (node, key ('Y', nn), 0);
+                    record.selectorX[t][s] = juce::jmax (TreeRead::integer (node, key ('X', nn), 1) - 1, 0);
+                    record.velocity[t][s] = (float) TreeRead::number (node, key ('M', nn), 0.79);
+                    record.chance[t][s] = (float) TreeRead::number (node, key ('N', nn), 1.0);
+                    record.reverse[t][s] = (float) TreeRead::number (node, key ('O', nn), 1.0);
+                    record.roll[t][s] = TreeRead::integer (node, key ('P', nn), 0);
+                    record.tune[t][s] = (float) TreeRead::number (node, key ('Q', nn), 0.0);
+                    record.pan[t][s] = (float) TreeRead::number (node, key ('R', nn), 0.0);
+                    record.cutoff[t][s] = (float) TreeRead::number (node, key ('S', nn), 1.0);
+                    record.startPos[t][s] = (float) TreeRead::number (node, key ('T', nn), 0.0);
+                    record.trigDelay[t][s] = (float) TreeRead::number (node, key ('U', nn), 0.0);
+                    record.sendDelay[t][s] = (float) TreeRead::number (node, key ('V', nn), 0.0);
                     record.sendReverb[t][s] = (float) TreeRead::number (node, key ('W', nn), 0.0);
                 }
             }

@@ -7,8 +7,7 @@
 #include "model/TimerStartRelay.h"
 #include "model/ZvDataModelBase.h"
 
-class GridSeqData : public ZvDataModelBase,
-                    public juce::MultiTimer
+class GridSeqData : public ZvDataModelBase, public juce::MultiTimer
 {
 public:
     static constexpr int numPatterns = 32;
@@ -31,7 +30,12 @@ public:
 
     /** The model's timer jobs: the current pattern's note blocks, every pattern's step data, and a
         third that does nothing but stop. */
-    enum TimerJob { noteBlocksJob = 0, gridDataJob = 1, idleJob = 2 };
+    enum TimerJob
+    {
+        noteBlocksJob = 0,
+        gridDataJob = 1,
+        idleJob = 2
+    };
 
     /** Note blocks, step flags and arrays of all 32 patterns from the tree. Message thread. */
     void readGridData();

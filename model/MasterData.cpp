@@ -8,15 +8,13 @@
 // letter or number only inside its range, and writes one field per call with a plain store.
 
 MasterData::MasterData (ModelOwner* modelOwner, juce::UndoManager* undo)
-    : ZvDataModelBase (undo),
-      gridData (undo, &masterValue),
-      owner (modelOwner)
+    : ZvDataModelBase (undo), gridData (undo, &masterValue), owner (modelOwner)
 {
     initSendFxRecords (gridSendFx, numPatterns);
 
-    fxOrderHandle  = relay.addTarget ([this] (int ms) { startTimer (effectOrderJob, ms); }, 10);
-    rereadHandle   = relay.addTarget ([this] (int ms) { stepData.stepSampler.startTimer (ms); }, 50);
-    switchHandle   = relay.addTarget ([this] (int ms) { startPatternSwitchTimer (ms); }, 5);
+    fxOrderHandle = relay.addTarget ([this] (int ms) { startTimer (effectOrderJob, ms); }, 10);
+    rereadHandle = relay.addTarget ([this] (int ms) { stepData.stepSampler.startTimer (ms); }, 50);
+    switchHandle = relay.addTarget ([this] (int ms) { startPatternSwitchTimer (ms); }, 5);
     gridJob0Handle = relay.addTarget ([this] (int ms) { gridData.startTimer (GridSeqData::noteBlocksJob, ms); }, 5);
     gridData.setTimerRelay (&relay, gridJob0Handle);
     relay.onPoll = [this] { afterRelayPoll(); };
@@ -89,13 +87,9 @@ void MasterData::decode (const PropertyId& id, float value, const Destination& d
         case 'F': decodeSectionF (id, value); break;
         case 'G': decodeSectionG (id, value); break;
 
-        case 'H':
-            gridMasterChain.setField (id[2], id[4], value);
-            break;
+        case 'H': gridMasterChain.setField (id[2], id[4], value); break;
 
-        case 'I':
-            stepData.masterChain.setField (id[2], id[4], value);
-            break;
+        case 'I': stepData.masterChain.setField (id[2], id[4], value); break;
 
         case 'J':
         {
@@ -119,8 +113,7 @@ void MasterData::decode (const PropertyId& id, float value, const Destination& d
                 masterVolume.store (value);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -180,8 +173,7 @@ void MasterData::decodeSectionB (const PropertyId& id, float value, const Destin
     const int unit = id[4] - 'A';
 
     // A stored pattern node holds the steps of every unit and unit A's pattern settings.
-    if (destination.storedPattern
-        && ! (id[2] == 'A' || id[2] == 'B' || (id[2] == 'C' && unit == 0 && id[6] >= 'A' && id[6] <= 'S')))
+    if (destination.storedPattern && ! (id[2] == 'A' || id[2] == 'B' || (id[2] == 'C' && unit == 0 && id[6] >= 'A' && id[6] <= 'S')))
         return;
 
     switch (id[2])
@@ -230,8 +222,8 @@ void MasterData::decodeSectionB (const PropertyId& id, float value, const Destin
                 const int fxSlot = id[4] - 'M';
                 const int step = id.lastTwoDigitsValue() - 10;
 
-                if (patternOk && fxSlot >= 0 && fxSlot < StepModeData::numFxSlots
-                    && id.hasTwoDigitNumber() && StepSamplerData::isValidStep (step))
+                if (patternOk && fxSlot >= 0 && fxSlot < StepModeData::numFxSlots && id.hasTwoDigitNumber()
+                    && StepSamplerData::isValidStep (step))
                     stepData.stepFxSettings[fxSlot][p].stepSwitches[step] = value > 0.5f;
             }
             else if (patternOk && StepSamplerData::isValidUnit (unit))
@@ -284,8 +276,7 @@ void MasterData::decodeSectionB (const PropertyId& id, float value, const Destin
             }
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -312,13 +303,26 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
 
         switch (l)
         {
-            case 'A': if (f == 'h') r.ampLevel = value; else lane.laneOn = flag; break;
-            case 'B': if (f == 'h') r.triggerChance = value; else lane.laneOn = flag; break;
+            case 'A':
+                if (f == 'h')
+                    r.ampLevel = value;
+                else
+                    lane.laneOn = flag;
+                break;
+            case 'B':
+                if (f == 'h')
+                    r.triggerChance = value;
+                else
+                    lane.laneOn = flag;
+                break;
 
             case 'C':
-                if (f == 'h')       r.reverseAmount = value;
-                else if (f == 'i')  r.reverseOn = flag;
-                else                lane.laneOn = flag;
+                if (f == 'h')
+                    r.reverseAmount = value;
+                else if (f == 'i')
+                    r.reverseOn = flag;
+                else
+                    lane.laneOn = flag;
                 break;
 
             case 'D':
@@ -328,30 +332,57 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
                 break;
 
             case 'F':
-                if (f == 'h')       r.tuneTranspose = value;
-                else if (f == 'i')  r.tuneDetune = value;
-                else                lane.laneOn = flag;
+                if (f == 'h')
+                    r.tuneTranspose = value;
+                else if (f == 'i')
+                    r.tuneDetune = value;
+                else
+                    lane.laneOn = flag;
                 break;
 
-            case 'G': if (f == 'h') r.pan = value; else lane.laneOn = flag; break;
+            case 'G':
+                if (f == 'h')
+                    r.pan = value;
+                else
+                    lane.laneOn = flag;
+                break;
 
             case 'H':
-                if (f == 'h')       r.filterCutoff = value;
-                else if (f == 'i')  r.filterResonance = value;
-                else if (f == 'j')  r.filterDrive = value;
-                else if (f == 'k')  r.filterKind = TreeRead::toInt (value);
-                else                lane.laneOn = flag;
+                if (f == 'h')
+                    r.filterCutoff = value;
+                else if (f == 'i')
+                    r.filterResonance = value;
+                else if (f == 'j')
+                    r.filterDrive = value;
+                else if (f == 'k')
+                    r.filterKind = TreeRead::toInt (value);
+                else
+                    lane.laneOn = flag;
                 break;
 
             case 'I':
-                if (f == 'h')       r.ampAttack = value;
-                else if (f == 'i')  r.ampHold = value;
-                else if (f == 'j')  r.ampDecay = value;
-                else                lane.laneOn = flag;
+                if (f == 'h')
+                    r.ampAttack = value;
+                else if (f == 'i')
+                    r.ampHold = value;
+                else if (f == 'j')
+                    r.ampDecay = value;
+                else
+                    lane.laneOn = flag;
                 break;
 
-            case 'J': if (f == 'h') r.sendDelay = value; else lane.laneOn = flag; break;
-            case 'K': if (f == 'h') r.sendReverb = value; else lane.laneOn = flag; break;
+            case 'J':
+                if (f == 'h')
+                    r.sendDelay = value;
+                else
+                    lane.laneOn = flag;
+                break;
+            case 'K':
+                if (f == 'h')
+                    r.sendReverb = value;
+                else
+                    lane.laneOn = flag;
+                break;
             default: break;
         }
         return;
@@ -401,8 +432,7 @@ void MasterData::decodeLaneOrTrack (const PropertyId& id, float value, int unit,
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -430,28 +460,27 @@ void MasterData::decodeSectionG (const PropertyId& id, float value) noexcept
 
     switch (id[4])
     {
-        case 'B': case 'C':
+        case 'B':
+        case 'C':
             track.lfo[id[4] - 'B'].setField (f, value);
             if (f == 'e')
                 modulationChanged = true;
             break;
 
-        case 'D': case 'E':
-            track.lfo2d[id[4] - 'D'].setField (f, value);
-            break;
+        case 'D':
+        case 'E': track.lfo2d[id[4] - 'D'].setField (f, value); break;
 
-        case 'F': case 'G':
+        case 'F':
+        case 'G':
             track.sampleAndHold[id[4] - 'F'].setField (f, value);
             if (f == 'd')
                 modulationChanged = true;
             break;
 
-        case 'H': case 'I':
-            track.envelope[id[4] - 'H'].setField (f, value);
-            break;
+        case 'H':
+        case 'I': track.envelope[id[4] - 'H'].setField (f, value); break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -496,8 +525,7 @@ void MasterData::decodeSectionW (const PropertyId& id, float value) noexcept
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
 }
 

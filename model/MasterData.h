@@ -21,8 +21,7 @@
 
 #include <atomic>
 
-class MasterData : public ZvDataModelBase,
-                   public juce::MultiTimer
+class MasterData : public ZvDataModelBase, public juce::MultiTimer
 {
 public:
     static constexpr int numGridTracks = 16;
@@ -49,10 +48,10 @@ public:
         that a host parameter edits (the current ones), or of the pattern a tree node holds. */
     struct Destination
     {
-        int stepPattern = -1;        // -1: no step pattern's records
-        int gridPattern = -1;        // -1: no grid pattern's records
-        bool storedPattern = false;  // a stored pattern node: only the keys such a node holds
-        bool sharedSettings = true;  // the settings that belong to no pattern (clock, sends, master, ...)
+        int stepPattern = -1;       // -1: no step pattern's records
+        int gridPattern = -1;       // -1: no grid pattern's records
+        bool storedPattern = false; // a stored pattern node: only the keys such a node holds
+        bool sharedSettings = true; // the settings that belong to no pattern (clock, sends, master, ...)
     };
 
     /** Where an edit of `node` belongs (message thread): "stepmodetree" holds the working
@@ -71,7 +70,12 @@ public:
 
     /** The model's timer jobs: the grid track selection, the unit effect orders, the re-read of
         every step pattern. */
-    enum TimerJob { gridTrackSelectionJob = 0, effectOrderJob = 1, stepPatternRereadJob = 2 };
+    enum TimerJob
+    {
+        gridTrackSelectionJob = 0,
+        effectOrderJob = 1,
+        stepPatternRereadJob = 2
+    };
 
     /** Unit A of all 32 step patterns from "stepmodetree" and its "ptrn" children. */
     void readStepPatternData();
@@ -111,7 +115,7 @@ public:
     RelaxedAtomic<float> resyncRate = 1.0f;
     std::atomic<bool> parameterSyncSuspended { false };
     RelaxedAtomic<int> reservedInt = 0;
-    std::atomic<float> masterVolume { 1.0f };   // "Z_d"
+    std::atomic<float> masterVolume { 1.0f }; // "Z_d"
     juce::String pendingFxOrderKey;
     GridSeqData gridData;
     GridTrackRecord gridTracks[numGridTracks];

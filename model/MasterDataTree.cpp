@@ -8,36 +8,36 @@
 
 namespace master_data_tree
 {
-    /** The per-step keys that readStepPattern reads for unit A, built once: a restore reads them
+/** The per-step keys that readStepPattern reads for unit A, built once: a restore reads them
         for all 32 patterns. */
-    struct PatternKeys
-    {
-        std::array<juce::Identifier, 16> stepSwitches;
-        std::array<std::array<juce::Identifier, 16>, StepModeData::numFxSlots> stepFxSteps;
-        std::array<std::array<juce::Identifier, 16>, 11> laneValues, laneSeconds;
-    };
+struct PatternKeys
+{
+    std::array<juce::Identifier, 16> stepSwitches;
+    std::array<std::array<juce::Identifier, 16>, StepModeData::numFxSlots> stepFxSteps;
+    std::array<std::array<juce::Identifier, 16>, 11> laneValues, laneSeconds;
+};
 
-    static const PatternKeys& patternKeys()
+static const PatternKeys& patternKeys()
+{
+    static const PatternKeys keys = []
     {
-        static const PatternKeys keys = []
+        using namespace StateKeys;
+        PatternKeys k;
+        for (int s = 0; s < 16; ++s)
         {
-            using namespace StateKeys;
-            PatternKeys k;
-            for (int s = 0; s < 16; ++s)
+            k.stepSwitches[(size_t) s] = Step::stepSwitch (0, s);
+            for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
+                k.stepFxSteps[(size_t) slot][(size_t) s] = StepFx::step (slot, s);
+            for (int lane = 0; lane < 11; ++lane)
             {
-                k.stepSwitches[(size_t) s] = Step::stepSwitch (0, s);
-                for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
-                    k.stepFxSteps[(size_t) slot][(size_t) s] = StepFx::step (slot, s);
-                for (int lane = 0; lane < 11; ++lane)
-                {
-                    k.laneValues[(size_t) lane][(size_t) s] = Lane::value (0, (char) ('A' + lane), s);
-                    k.laneSeconds[(size_t) lane][(size_t) s] = Lane::second (0, (char) ('A' + lane), s);
-                }
+                k.laneValues[(size_t) lane][(size_t) s] = Lane::value (0, (char) ('A' + lane), s);
+                k.laneSeconds[(size_t) lane][(size_t) s] = Lane::second (0, (char) ('A' + lane), s);
             }
-            return k;
-        }();
-        return keys;
-    }
+        }
+        return k;
+    }();
+    return keys;
+}
 }
 
 juce::ValueTree MasterData::stepModeTree() const
@@ -113,10 +113,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
     if (id.isTruncated())
         return;
 
-    auto numberOf = [&tree, &property]
-    {
-        return (float) tree.getProperty (property).toString().getDoubleValue();
-    };
+    auto numberOf = [&tree, &property] { return (float) tree.getProperty (property).toString().getDoubleValue(); };
 
     // Every edit reaches the records of the pattern whose node it was made on.
     const auto destination = destinationOf (tree);
@@ -134,8 +131,7 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
             startTimer (gridTrackSelectionJob, 5);
             return;
 
-        case 'E':
-            return;
+        case 'E': return;
 
         case 'F':
         {
@@ -166,12 +162,9 @@ void MasterData::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Id
             return;
         }
 
-        case 'Y':
-            decode (id, numberOf(), destination);
-            return;
+        case 'Y': decode (id, numberOf(), destination); return;
 
-        default:
-            break;
+        default: break;
     }
 
     if (id[4] == 'Z')
@@ -228,8 +221,7 @@ void MasterData::timerCallback (int timerId)
             readStepPatternData();
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -266,9 +258,7 @@ void MasterData::readStepPattern (int n, bool keepTrackValues)
     {
         const bool isCurrent = (n == stepData.getCurrentPattern());
         auto trackValue = [&] (const juce::Identifier& id, double fallback)
-        {
-            return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback);
-        };
+        { return isCurrent ? hostParameterValue (id.toString().toRawUTF8(), num (id, fallback)) : num (id, fallback); };
 
         r.trackVolume = trackValue (Param::trackVolume (0), 0.7);
         r.mute = trackValue (Track::mute (0), 0.0) > 0.5f;
@@ -289,10 +279,7 @@ void MasterData::readStepPattern (int n, bool keepTrackValues)
     {
         auto& row = stepData.stepFxSettings[fxSlot][n];
 
-        auto fromLive = [&] (const juce::Identifier& id, float current)
-        {
-            return (float) number (stepTree, id, current);
-        };
+        auto fromLive = [&] (const juce::Identifier& id, float current) { return (float) number (stepTree, id, current); };
 
         const auto kId = StepFx::field (fxSlot, 'k');
         row.paramK = num (kId, fromLive (kId, row.paramK));
@@ -350,20 +337,20 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
         bool hasH;
         float h;
         float stepValue;
-        int kind;       // 0 float values, 1 float values and int second values, 2 whole-number
-                        // floats and int second values, 3 int values and int second values, 4 int values
+        int kind; // 0 float values, 1 float values and int second values, 2 whole-number
+                  // floats and int second values, 3 int values and int second values, 4 int values
         int second;
     };
 
     // A missing key reads as the value the editor's controls write for it and a pattern clear
     // stores, so a state saved before any editor ran plays as one saved after: the amp level
     // steps at 0.6667, the track pan in the centre (0.5; 0 would be hard left).
-    static constexpr LaneDefaults lanes[] = {
-        { 'A', true, 1.0f, 0.6667f, 0, 0 }, { 'B', true, 1.0f, 1.0f, 0, 0 }, { 'C', true, 1.0f, 1.0f, 1, 0 },
-        { 'D', false, 0.0f, 1.0f, 2, 1 }, { 'E', false, 0.0f, 0.0f, 3, 1 }, { 'F', true, 0.0f, 0.0f, 4, 0 },
-        { 'G', true, 0.5f, 0.0f, 0, 0 }, { 'H', true, 1.0f, 1.0f, 0, 0 }, { 'I', true, 0.0f, 1.0f, 0, 0 },
-        { 'J', true, 0.0f, 0.0f, 0, 0 }, { 'K', true, 0.0f, 0.0f, 0, 0 }
-    };
+    static constexpr LaneDefaults lanes[] = { { 'A', true, 1.0f, 0.6667f, 0, 0 }, { 'B', true, 1.0f, 1.0f, 0, 0 },
+                                              { 'C', true, 1.0f, 1.0f, 1, 0 },    { 'D', false, 0.0f, 1.0f, 2, 1 },
+                                              { 'E', false, 0.0f, 0.0f, 3, 1 },   { 'F', true, 0.0f, 0.0f, 4, 0 },
+                                              { 'G', true, 0.5f, 0.0f, 0, 0 },    { 'H', true, 1.0f, 1.0f, 0, 0 },
+                                              { 'I', true, 0.0f, 1.0f, 0, 0 },    { 'J', true, 0.0f, 0.0f, 0, 0 },
+                                              { 'K', true, 0.0f, 0.0f, 0, 0 } };
 
     for (const auto& d : lanes)
     {
@@ -377,8 +364,14 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
         {
             case Lane::amp: r.ampLevel = h; break;
             case Lane::chance: r.triggerChance = h; break;
-            case Lane::reverse: r.reverseAmount = h; r.reverseOn = flg (field ('i'), 0.0); break;
-            case Lane::tune: r.tuneTranspose = h; r.tuneDetune = num (field ('i'), 0.0); break;
+            case Lane::reverse:
+                r.reverseAmount = h;
+                r.reverseOn = flg (field ('i'), 0.0);
+                break;
+            case Lane::tune:
+                r.tuneTranspose = h;
+                r.tuneDetune = num (field ('i'), 0.0);
+                break;
             case Lane::pan: r.pan = h; break;
             case Lane::filter:
                 r.filterCutoff = h;
@@ -404,9 +397,18 @@ void MasterData::readUnitARecord (int n, bool keepTrackValues)
             switch (d.kind)
             {
                 case 0: lane.values[s].asFloat = num (a, d.stepValue); break;
-                case 1: lane.values[s].asFloat = num (a, d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
-                case 2: lane.values[s].asFloat = (float) TreeRead::toInt (num (a, d.stepValue)); lane.secondValues[s].asInt = itg (b, d.second); break;
-                case 3: lane.values[s].asInt = itg (a, (int) d.stepValue); lane.secondValues[s].asInt = itg (b, d.second); break;
+                case 1:
+                    lane.values[s].asFloat = num (a, d.stepValue);
+                    lane.secondValues[s].asInt = itg (b, d.second);
+                    break;
+                case 2:
+                    lane.values[s].asFloat = (float) TreeRead::toInt (num (a, d.stepValue));
+                    lane.secondValues[s].asInt = itg (b, d.second);
+                    break;
+                case 3:
+                    lane.values[s].asInt = itg (a, (int) d.stepValue);
+                    lane.secondValues[s].asInt = itg (b, d.second);
+                    break;
                 case 4: lane.values[s].asInt = itg (a, (int) d.stepValue); break;
                 default: break;
             }
@@ -463,8 +465,7 @@ void MasterData::loadGridFromTree()
         {
             auto& track = gridTracks[t];
             track.rangeLow = (float) TreeRead::number (trackSettings, Grid::range (t, 'a'), 0.0);
-            track.rangeHigh = juce::jmax (track.rangeLow,
-                                          (float) TreeRead::number (trackSettings, Grid::range (t, 'b'), 1.0));
+            track.rangeHigh = juce::jmax (track.rangeLow, (float) TreeRead::number (trackSettings, Grid::range (t, 'b'), 1.0));
         }
 
         replay (settings.getChildWithName (Node::gridTrackSources (t)));
@@ -502,9 +503,7 @@ void MasterData::loadGridStepSettings()
                 continue;
 
             auto readInt = [&node, t] (char field, double fallback)
-            {
-                return TreeRead::toInt (TreeRead::number (node, Grid::patternSetting (t, field), fallback));
-            };
+            { return TreeRead::toInt (TreeRead::number (node, Grid::patternSetting (t, field), fallback)); };
 
             pattern.lastStep[t] = readInt ('a', 15);
             pattern.stepSettingB[t] = readInt ('b', 0);

@@ -50,10 +50,7 @@ struct ModulatedValue
     /** Takes the identifier's last character as the part digit. */
     void set (const PropertyId& id, float value) noexcept { set (id.lastDigit(), value); }
 
-    void updateFlag() noexcept
-    {
-        modulated = (source1 > 0 && amount1 != 0.0f) || (source2 > 0 && amount2 != 0.0f);
-    }
+    void updateFlag() noexcept { modulated = (source1 > 0 && amount1 != 0.0f) || (source2 > 0 && amount2 != 0.0f); }
 };
 
 //==================================================================================================
@@ -66,14 +63,14 @@ struct StepEntry
     float sliceStart = 0.0f;
     int sampleSlot = -1;
 
-    static StepEntry empty() noexcept  { return { 1.0f, 0.0f, -1.0f, -1.0f, -1 }; }
-    static StepEntry reset() noexcept  { return { 0.0f, 0.0f, 0.0f, 0.0f, -1 }; }
+    static StepEntry empty() noexcept { return { 1.0f, 0.0f, -1.0f, -1.0f, -1 }; }
+    static StepEntry reset() noexcept { return { 0.0f, 0.0f, 0.0f, 0.0f, -1 }; }
 
     // A friend, so that a handed-over step compares with a value as it is.
     friend bool operator== (const StepEntry& x, const StepEntry& o) noexcept
     {
-        return x.valueB == o.valueB && x.valueA == o.valueA && x.sliceEnd == o.sliceEnd
-            && x.sliceStart == o.sliceStart && x.sampleSlot == o.sampleSlot;
+        return x.valueB == o.valueB && x.valueA == o.valueA && x.sliceEnd == o.sliceEnd && x.sliceStart == o.sliceStart
+               && x.sampleSlot == o.sampleSlot;
     }
 };
 
@@ -90,7 +87,11 @@ union LaneSlot
 
     LaneSlot() noexcept : asInt (0) {}
     LaneSlot (const LaneSlot& other) noexcept : asInt (other.asInt.get()) {}
-    LaneSlot& operator= (const LaneSlot& other) noexcept { asInt.set (other.asInt.get()); return *this; }
+    LaneSlot& operator= (const LaneSlot& other) noexcept
+    {
+        asInt.set (other.asInt.get());
+        return *this;
+    }
 };
 
 /** One lane of one unit in one pattern. */
@@ -102,18 +103,30 @@ struct StepLaneRow
     LaneSlot values[numSteps] {};
     LaneSlot secondValues[numSteps] {};
 
-    float getValue (int step) const noexcept        { return values[step].asFloat; }
-    int getIntValue (int step) const noexcept       { return values[step].asInt; }
-    int getSecondValue (int step) const noexcept    { return secondValues[step].asInt; }
+    float getValue (int step) const noexcept { return values[step].asFloat; }
+    int getIntValue (int step) const noexcept { return values[step].asInt; }
+    int getSecondValue (int step) const noexcept { return secondValues[step].asInt; }
 
-    void fillValues (float v) noexcept              { for (auto& s : values) s.asFloat = v; }
-    void fillIntValues (int v) noexcept             { for (auto& s : values) s.asInt = v; }
-    void fillSecondValues (int v) noexcept          { for (auto& s : secondValues) s.asInt = v; }
+    void fillValues (float v) noexcept
+    {
+        for (auto& s : values)
+            s.asFloat = v;
+    }
+    void fillIntValues (int v) noexcept
+    {
+        for (auto& s : values)
+            s.asInt = v;
+    }
+    void fillSecondValues (int v) noexcept
+    {
+        for (auto& s : secondValues)
+            s.asInt = v;
+    }
 
     /** Writers for the per-step identifiers ..._a{nn} and ..._b{nn}; the step number is clamped
         to 10..25. setValue stores "a" values as float, setIntValue as int. */
-    void setValue (const PropertyId& id, float value) noexcept     { write (id, value, false); }
-    void setIntValue (const PropertyId& id, float value) noexcept  { write (id, value, true); }
+    void setValue (const PropertyId& id, float value) noexcept { write (id, value, false); }
+    void setIntValue (const PropertyId& id, float value) noexcept { write (id, value, true); }
 
 private:
     void write (const PropertyId& id, float value, bool asInt) noexcept
@@ -229,18 +242,18 @@ struct CompMeterRecord
 /** One step-effect slot in one pattern. */
 struct StepFxSettingsRow
 {
-    RelaxedAtomic<float> params[4] {};           // "g", "h", "i", "j"
-    RelaxedAtomic<bool> flags[4] {};             // "c", "d", "e", "f"
-    RelaxedAtomic<float> paramK = 1.0f;          // "k"
-    RelaxedAtomic<bool> stepSwitches[16] {};     // "l10".."l25"
+    RelaxedAtomic<float> params[4] {};       // "g", "h", "i", "j"
+    RelaxedAtomic<bool> flags[4] {};         // "c", "d", "e", "f"
+    RelaxedAtomic<float> paramK = 1.0f;      // "k"
+    RelaxedAtomic<bool> stepSwitches[16] {}; // "l10".."l25"
 };
 
 /** Clock settings of the step-effect lanes in one pattern. */
 struct StepFxClockRow
 {
-    RelaxedAtomic<int> playDirection = 1;        // "B_I_b"
-    RelaxedAtomic<int> lastStep = 15;            // "B_I_a"
-    RelaxedAtomic<int> clockDivision = 1;        // "B_I_c"
+    RelaxedAtomic<int> playDirection = 1;                              // "B_I_b"
+    RelaxedAtomic<int> lastStep = 15;                                  // "B_I_a"
+    RelaxedAtomic<int> clockDivision = 1;                              // "B_I_c"
     RelaxedAtomic<bool> unitFlags[5] { true, true, true, true, true }; // "B_H_A_v".."B_H_E_v"
 };
 

@@ -50,13 +50,13 @@ public:
         chars[length] = '\0';
     }
 
-    int size() const noexcept              { return length; }
-    bool isTruncated() const noexcept      { return truncated; }
+    int size() const noexcept { return length; }
+    bool isTruncated() const noexcept { return truncated; }
 
     /** The character at position k, or '\0' when k lies outside the identifier. */
     char operator[] (int k) const noexcept { return (k >= 0 && k < length) ? chars[k] : '\0'; }
 
-    char last() const noexcept             { return (*this)[length - 1]; }
+    char last() const noexcept { return (*this)[length - 1]; }
 
     /** The trailing digit that selects a part of a modulated value: 0..9, or -1 when the last
         character is not a digit. */
@@ -68,16 +68,10 @@ public:
 
     /** The integer value of the last two characters read as a decimal number (leading digits
         only, as a text-to-int conversion does): "25" is 25, "5x" is 5, "x5" is 0. */
-    int lastTwoDigitsValue() const noexcept
-    {
-        return length < 2 ? leadingNumberAt (0) : leadingNumberAt (length - 2);
-    }
+    int lastTwoDigitsValue() const noexcept { return length < 2 ? leadingNumberAt (0) : leadingNumberAt (length - 2); }
 
     /** True when the last two characters are both decimal digits. */
-    bool hasTwoDigitNumber() const noexcept
-    {
-        return length >= 2 && isDigit ((*this)[length - 2]) && isDigit ((*this)[length - 1]);
-    }
+    bool hasTwoDigitNumber() const noexcept { return length >= 2 && isDigit ((*this)[length - 2]) && isDigit ((*this)[length - 1]); }
 
     /** The decimal number starting at position pos up to the first non-digit; -1 when no digit
         stands at pos. At most nine digits are taken. */

@@ -31,21 +31,47 @@ public:
     constexpr RelaxedAtomic (T initial) noexcept : value (initial) {}
     RelaxedAtomic (const RelaxedAtomic& other) noexcept : value (other.get()) {}
 
-    RelaxedAtomic& operator= (const RelaxedAtomic& other) noexcept { set (other.get()); return *this; }
-    RelaxedAtomic& operator= (T newValue) noexcept                 { set (newValue); return *this; }
+    RelaxedAtomic& operator= (const RelaxedAtomic& other) noexcept
+    {
+        set (other.get());
+        return *this;
+    }
+    RelaxedAtomic& operator= (T newValue) noexcept
+    {
+        set (newValue);
+        return *this;
+    }
 
     operator T() const noexcept { return get(); }
 
-    T get() const noexcept         { return value.load (std::memory_order_relaxed); }
+    T get() const noexcept { return value.load (std::memory_order_relaxed); }
     void set (T newValue) noexcept { value.store (newValue, std::memory_order_relaxed); }
 
     // Read-modify-write for a field with one writer: a load and a store, not one atomic step.
-    RelaxedAtomic& operator+= (T delta) noexcept { set (static_cast<T> (get() + delta)); return *this; }
-    RelaxedAtomic& operator-= (T delta) noexcept { set (static_cast<T> (get() - delta)); return *this; }
-    RelaxedAtomic& operator++() noexcept         { return *this += T (1); }
-    RelaxedAtomic& operator--() noexcept         { return *this -= T (1); }
-    T operator++ (int) noexcept                  { const auto old = get(); set (static_cast<T> (old + 1)); return old; }
-    T operator-- (int) noexcept                  { const auto old = get(); set (static_cast<T> (old - 1)); return old; }
+    RelaxedAtomic& operator+= (T delta) noexcept
+    {
+        set (static_cast<T> (get() + delta));
+        return *this;
+    }
+    RelaxedAtomic& operator-= (T delta) noexcept
+    {
+        set (static_cast<T> (get() - delta));
+        return *this;
+    }
+    RelaxedAtomic& operator++() noexcept { return *this += T (1); }
+    RelaxedAtomic& operator--() noexcept { return *this -= T (1); }
+    T operator++ (int) noexcept
+    {
+        const auto old = get();
+        set (static_cast<T> (old + 1));
+        return old;
+    }
+    T operator-- (int) noexcept
+    {
+        const auto old = get();
+        set (static_cast<T> (old - 1));
+        return old;
+    }
 
 private:
     std::atomic<T> value;
@@ -54,15 +80,32 @@ private:
 // JUCE's clamps deduce one type from all their arguments; these take a field as its value.
 namespace juce
 {
-    template <typename T> T jlimit (T low, T high, const RelaxedAtomic<T>& v) noexcept
-    {
-        return jlimit (low, high, v.get());
-    }
+template <typename T>
+T jlimit (T low, T high, const RelaxedAtomic<T>& v) noexcept
+{
+    return jlimit (low, high, v.get());
+}
 
-    template <typename T> T jmax (T a, const RelaxedAtomic<T>& b) noexcept { return jmax (a, b.get()); }
-    template <typename T> T jmax (const RelaxedAtomic<T>& a, T b) noexcept { return jmax (a.get(), b); }
-    template <typename T> T jmin (T a, const RelaxedAtomic<T>& b) noexcept { return jmin (a, b.get()); }
-    template <typename T> T jmin (const RelaxedAtomic<T>& a, T b) noexcept { return jmin (a.get(), b); }
+template <typename T>
+T jmax (T a, const RelaxedAtomic<T>& b) noexcept
+{
+    return jmax (a, b.get());
+}
+template <typename T>
+T jmax (const RelaxedAtomic<T>& a, T b) noexcept
+{
+    return jmax (a.get(), b);
+}
+template <typename T>
+T jmin (T a, const RelaxedAtomic<T>& b) noexcept
+{
+    return jmin (a, b.get());
+}
+template <typename T>
+T jmin (const RelaxedAtomic<T>& a, T b) noexcept
+{
+    return jmin (a.get(), b);
+}
 }
 
 //==================================================================================================
@@ -86,8 +129,16 @@ public:
     }
 
     HandOver (const HandOver& other) noexcept : HandOver (other.load()) {}
-    HandOver& operator= (const HandOver& other) noexcept { store (other.load()); return *this; }
-    HandOver& operator= (const T& newValue) noexcept     { store (newValue); return *this; }
+    HandOver& operator= (const HandOver& other) noexcept
+    {
+        store (other.load());
+        return *this;
+    }
+    HandOver& operator= (const T& newValue) noexcept
+    {
+        store (newValue);
+        return *this;
+    }
 
     operator T() const noexcept { return load(); }
 
@@ -99,7 +150,7 @@ public:
         // A read moves to the newer copy when the writer published between taking the version
         // and marking the copy (a window of two instructions). Should that happen again and
         // again, the last copy marked is read all the same.
-        for (int attempt = 1; ; ++attempt)
+        for (int attempt = 1;; ++attempt)
         {
             const auto index = v & 1u;
             readers[index].fetch_add (1);

@@ -86,14 +86,19 @@ void SamplerFxData::setTiltOrCompField (char section, char f, const PropertyId& 
 
     if (section == 'A')
     {
-        if (f == 'a')                      tiltOn = flag;
-        else if (f >= 'b' && f <= 'd')     tilt[f - 'b'].set (id, value);
+        if (f == 'a')
+            tiltOn = flag;
+        else if (f >= 'b' && f <= 'd')
+            tilt[f - 'b'].set (id, value);
     }
     else
     {
-        if (f == 'a')                      compOn = flag;
-        else if (f >= 'b' && f <= 'g')     comp[f - 'b'].set (id, value);
-        else if (f == 'h')                 compFlag = flag;
+        if (f == 'a')
+            compOn = flag;
+        else if (f >= 'b' && f <= 'g')
+            comp[f - 'b'].set (id, value);
+        else if (f == 'h')
+            compFlag = flag;
     }
 }
 
@@ -106,24 +111,27 @@ void SamplerFxData::setUnitField (const PropertyId& id, float value) noexcept
     switch (id[section])
     {
         case 'A':
-        case 'B':
-            setTiltOrCompField (id[section], f, id, value);
-            break;
+        case 'B': setTiltOrCompField (id[section], f, id, value); break;
 
         case 'C':
-            if (f == 'a')                      lofiOn = flag;
-            else if (f >= 'b' && f <= 'g')     lofi[f - 'b'].set (id, value);
-            else if (f == 'h')                 lofiInt = TreeRead::toInt (value);
+            if (f == 'a')
+                lofiOn = flag;
+            else if (f >= 'b' && f <= 'g')
+                lofi[f - 'b'].set (id, value);
+            else if (f == 'h')
+                lofiInt = TreeRead::toInt (value);
             break;
 
         case 'D':
-            if (f == 'a')                      driveOn = flag;
-            else if (f >= 'b' && f <= 'd')     drive[f - 'b'].set (id, value);
-            else if (f == 'e')                 driveInt = TreeRead::toInt (value);
+            if (f == 'a')
+                driveOn = flag;
+            else if (f >= 'b' && f <= 'd')
+                drive[f - 'b'].set (id, value);
+            else if (f == 'e')
+                driveInt = TreeRead::toInt (value);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -136,29 +144,33 @@ void SamplerFxData::setGridField (const PropertyId& id, float value) noexcept
     switch (id[section])
     {
         case 'A':
-        case 'B':
-            setTiltOrCompField (id[section], f, id, value);
-            break;
+        case 'B': setTiltOrCompField (id[section], f, id, value); break;
 
         case 'C':
             // The grid letters differ from the step unit's: b is the int, e..h the first four
             // parameters, c and d the last two.
-            if (f == 'a')                      lofiOn = flag;
-            else if (f == 'b')                 lofiInt = TreeRead::toInt (value);
-            else if (f >= 'e' && f <= 'h')     lofi[f - 'e'].set (id, value);
-            else if (f == 'c' || f == 'd')     lofi[4 + (f - 'c')].set (id, value);
+            if (f == 'a')
+                lofiOn = flag;
+            else if (f == 'b')
+                lofiInt = TreeRead::toInt (value);
+            else if (f >= 'e' && f <= 'h')
+                lofi[f - 'e'].set (id, value);
+            else if (f == 'c' || f == 'd')
+                lofi[4 + (f - 'c')].set (id, value);
             break;
 
         case 'D':
-            if (f == 'a')                      blockDOn = flag;
-            else if (f >= 'b' && f <= 'e')     blockD[f - 'b'].set (id, value);
+            if (f == 'a')
+                blockDOn = flag;
+            else if (f >= 'b' && f <= 'e')
+                blockD[f - 'b'].set (id, value);
             break;
 
         case 'E':
-            if (f == 'a' || f == 'b')          blockE[f - 'a'].set (id, value);
+            if (f == 'a' || f == 'b')
+                blockE[f - 'a'].set (id, value);
             break;
 
-        default:
-            break;
+        default: break;
     }
 }

@@ -20,7 +20,7 @@ struct SamplerFxSettings
     RelaxedAtomic<bool> compOn = false;
     RelaxedAtomic<bool> compFlag = false;
     ModulatedValue comp[6] { ModulatedValue (0.8728f), ModulatedValue (0.552f), ModulatedValue (0.15f),
-                             ModulatedValue (0.43f), ModulatedValue (0.5f), ModulatedValue (1.0f) };
+                             ModulatedValue (0.43f),   ModulatedValue (0.5f),   ModulatedValue (1.0f) };
 
     RelaxedAtomic<bool> lofiOn = false;
     RelaxedAtomic<int> lofiInt = 0;
@@ -28,8 +28,7 @@ struct SamplerFxSettings
                              ModulatedValue (1.0f), ModulatedValue (0.0f), ModulatedValue (1.0f) };
 
     RelaxedAtomic<bool> blockDOn = false;
-    ModulatedValue blockD[4] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.0f),
-                               ModulatedValue (1.0f) };
+    ModulatedValue blockD[4] { ModulatedValue (0.5f), ModulatedValue (0.5f), ModulatedValue (0.0f), ModulatedValue (1.0f) };
 
     RelaxedAtomic<bool> driveOn = false;
     RelaxedAtomic<int> driveInt = 0;
@@ -38,8 +37,7 @@ struct SamplerFxSettings
     ModulatedValue blockE[2] {};
 };
 
-class SamplerFxData : public juce::MultiTimer,
-                      public SamplerFxSettings
+class SamplerFxData : public juce::MultiTimer, public SamplerFxSettings
 {
 public:
     SamplerFxData() = default;

@@ -47,10 +47,9 @@ void StepModeData::setStepFxSlotField (int fxSlot, const PropertyId& id, float v
 
 StepFxSettingsRow StepModeData::defaultSettingsRow (int fxSlot) noexcept
 {
-    static constexpr float params[numFxSlots][4] = { { 1.0f, 0.0f, 0.0f, 0.0f },
-                                                     { 0.0f, 0.0f, 0.5f, 0.5f },
-                                                     { 0.3f, 0.3f, 0.5f, 0.5f },
-                                                     { 1.0f, 1.0f, 0.0f, 0.5f } };
+    static constexpr float params[numFxSlots][4] = {
+        { 1.0f, 0.0f, 0.0f, 0.0f }, { 0.0f, 0.0f, 0.5f, 0.5f }, { 0.3f, 0.3f, 0.5f, 0.5f }, { 1.0f, 1.0f, 0.0f, 0.5f }
+    };
     StepFxSettingsRow row;
 
     for (int i = 0; i < 4; ++i)

@@ -59,11 +59,11 @@ public:
     juce::Identifier fxOrderKeys[numUnits] { StateKeys::UnitFx::order (0), StateKeys::UnitFx::order (1), StateKeys::UnitFx::order (2),
                                              StateKeys::UnitFx::order (3), StateKeys::UnitFx::order (4) };
 
-    RelaxedAtomic<bool> clockPower = true;     // "B_Z_a"
-    RelaxedAtomic<int> clockFieldB = 0;        // "B_Z_b"
-    RelaxedAtomic<int> clockSpeed = 4;         // "B_Z_c"
-    RelaxedAtomic<int> clockType = 0;          // "B_Z_d"
-    RelaxedAtomic<float> clockShuffle = 0.0f;  // "B_Z_f"
+    RelaxedAtomic<bool> clockPower = true;    // "B_Z_a"
+    RelaxedAtomic<int> clockFieldB = 0;       // "B_Z_b"
+    RelaxedAtomic<int> clockSpeed = 4;        // "B_Z_c"
+    RelaxedAtomic<int> clockType = 0;         // "B_Z_d"
+    RelaxedAtomic<float> clockShuffle = 0.0f; // "B_Z_f"
     RelaxedAtomic<bool> reservedFlag = true;
 
     /** The pattern whose values "stepmodetree" holds when the pending switch runs. */
@@ -73,9 +73,9 @@ public:
         the pattern switch (between its save and its load) and by a restore, on the message
         thread. */
     RelaxedAtomic<int> workingPattern = 0;
-    RelaxedAtomic<int> bank = 0;               // "W_k"
-    RelaxedAtomic<int> slot = 0;               // "W_l"
-    RelaxedAtomic<bool> chainerOn = false;     // "W_p"
+    RelaxedAtomic<int> bank = 0;           // "W_k"
+    RelaxedAtomic<int> slot = 0;           // "W_l"
+    RelaxedAtomic<bool> chainerOn = false; // "W_p"
     RelaxedAtomic<int> chainerStepIncrement = 0;
     RelaxedAtomic<int> chainerStepSize = 3;
     RelaxedAtomic<int> chainerPosition = -1;

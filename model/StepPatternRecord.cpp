@@ -4,12 +4,13 @@ float StepPatternValues::initialLaneValue (int row) noexcept
 {
     switch (row)
     {
-        case laneA: case laneB: case laneC: case laneD: case laneH:
-            return 1.0f;
-        case laneI:
-            return 0.75f;
-        default:
-            return 0.0f;
+        case laneA:
+        case laneB:
+        case laneC:
+        case laneD:
+        case laneH: return 1.0f;
+        case laneI: return 0.75f;
+        default: return 0.0f;
     }
 }
 

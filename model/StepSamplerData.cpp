@@ -6,30 +6,30 @@
 
 namespace
 {
-    constexpr StepSamplerData::FilterCoefficients defaultCoefficients { 0.401206f, 0.802413f, 0.401206f,
-                                                                         0.785053f, -0.180228f, 0.0f };
+constexpr StepSamplerData::FilterCoefficients defaultCoefficients { 0.401206f, 0.802413f, 0.401206f, 0.785053f, -0.180228f, 0.0f };
 
-    struct StepKeys
-    {
-        juce::Identifier sliceStart, sliceEnd, sampleSlot, valueA, valueB, stepSwitch;
-    };
+struct StepKeys
+{
+    juce::Identifier sliceStart, sliceEnd, sampleSlot, valueA, valueB, stepSwitch;
+};
 
-    /** The keys of every step of every unit, built once: a restore reads them for all 32 patterns. */
-    const StepKeys& keysOf (int unit, int step)
+/** The keys of every step of every unit, built once: a restore reads them for all 32 patterns. */
+const StepKeys& keysOf (int unit, int step)
+{
+    using Table = std::array<std::array<StepKeys, StepSamplerData::numSteps>, StepSamplerData::numUnits>;
+    static const Table table = []
     {
-        using Table = std::array<std::array<StepKeys, StepSamplerData::numSteps>, StepSamplerData::numUnits>;
-        static const Table table = []
-        {
-            namespace Step = StateKeys::Step;
-            Table t;
-            for (int u = 0; u < StepSamplerData::numUnits; ++u)
-                for (int k = 0; k < StepSamplerData::numSteps; ++k)
-                    t[(size_t) u][(size_t) k] = { Step::sliceStart (u, k), Step::sliceEnd (u, k), Step::sliceUnit (u, k),
-                                                  Step::trimStart (u, k), Step::trimEnd (u, k), Step::stepSwitch (u, k) };
-            return t;
-        }();
-        return table[(size_t) juce::jlimit (0, StepSamplerData::numUnits - 1, unit)][(size_t) juce::jlimit (0, StepSamplerData::numSteps - 1, step)];
-    }
+        namespace Step = StateKeys::Step;
+        Table t;
+        for (int u = 0; u < StepSamplerData::numUnits; ++u)
+            for (int k = 0; k < StepSamplerData::numSteps; ++k)
+                t[(size_t) u][(size_t) k] = { Step::sliceStart (u, k), Step::sliceEnd (u, k), Step::sliceUnit (u, k),
+                                              Step::trimStart (u, k),  Step::trimEnd (u, k),  Step::stepSwitch (u, k) };
+        return t;
+    }();
+    return table[(size_t) juce::jlimit (0, StepSamplerData::numUnits - 1, unit)]
+                [(size_t) juce::jlimit (0, StepSamplerData::numSteps - 1, step)];
+}
 }
 
 StepSamplerData::StepSamplerData (StepModeData& ownerData) : owner (ownerData)
@@ -62,9 +62,9 @@ void StepSamplerData::readStep (const juce::ValueTree& node, int unit, int step,
 {
     const auto& keys = keysOf (unit, step);
     using namespace StateKeys::Step;
-    entry.valueB     = (float) TreeRead::varNumber (node, keys.valueB, trimEndDefault);
-    entry.valueA     = (float) TreeRead::varNumber (node, keys.valueA, trimStartDefault);
-    entry.sliceEnd   = (float) TreeRead::varNumber (node, keys.sliceEnd, sliceEndDefault);
+    entry.valueB = (float) TreeRead::varNumber (node, keys.valueB, trimEndDefault);
+    entry.valueA = (float) TreeRead::varNumber (node, keys.valueA, trimStartDefault);
+    entry.sliceEnd = (float) TreeRead::varNumber (node, keys.sliceEnd, sliceEndDefault);
     entry.sliceStart = (float) TreeRead::varNumber (node, keys.sliceStart, sliceStartDefault);
     entry.sampleSlot = TreeRead::varInt (node, keys.sampleSlot, sliceUnitDefault);
 }
@@ -253,9 +253,9 @@ void StepSamplerData::timerCallback()
                 const auto& keys = keysOf (u, s);
                 using namespace StateKeys::Step;
                 StepEntry entry;
-                entry.valueB     = (float) TreeRead::number (node, keys.valueB, trimEndDefault);
-                entry.valueA     = (float) TreeRead::number (node, keys.valueA, trimStartDefault);
-                entry.sliceEnd   = (float) TreeRead::number (node, keys.sliceEnd, sliceEndDefault);
+                entry.valueB = (float) TreeRead::number (node, keys.valueB, trimEndDefault);
+                entry.valueA = (float) TreeRead::number (node, keys.valueA, trimStartDefault);
+                entry.sliceEnd = (float) TreeRead::number (node, keys.sliceEnd, sliceEndDefault);
                 entry.sliceStart = (float) TreeRead::number (node, keys.sliceStart, sliceStartDefault);
                 entry.sampleSlot = TreeRead::integer (node, keys.sampleSlot, sliceUnitDefault);
                 records[u][p].steps[s] = entry;

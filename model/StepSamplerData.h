@@ -22,11 +22,11 @@ public:
     explicit StepSamplerData (StepModeData& owner);
     ~StepSamplerData() override;
 
-    static bool isValidUnit (int unit) noexcept       { return unit >= 0 && unit < numUnits; }
+    static bool isValidUnit (int unit) noexcept { return unit >= 0 && unit < numUnits; }
     static bool isValidPattern (int pattern) noexcept { return pattern >= 0 && pattern < numPatterns; }
-    static bool isValidStep (int step) noexcept       { return step >= 0 && step < numSteps; }
+    static bool isValidStep (int step) noexcept { return step >= 0 && step < numSteps; }
 
-    StepPatternRecord& record (int unit, int pattern) noexcept             { return records[unit][pattern]; }
+    StepPatternRecord& record (int unit, int pattern) noexcept { return records[unit][pattern]; }
     const StepPatternRecord& record (int unit, int pattern) const noexcept { return records[unit][pattern]; }
 
     //==============================================================================================
@@ -57,7 +57,7 @@ public:
     void markStepDirty (int unit, int step, int pattern) noexcept;
 
     /** Starts the 50 ms re-read of the dirty steps; message thread. */
-    void startRereadTimer()  { startTimer (50); }
+    void startRereadTimer() { startTimer (50); }
 
     bool hasDirtySteps() const noexcept;
 

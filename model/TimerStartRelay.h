@@ -58,8 +58,8 @@ public:
     }
 
     /** Starts the polling (message thread). */
-    void startPolling()  { startTimer (1); }
-    void stopPolling()   { stopTimer(); }
+    void startPolling() { startTimer (1); }
+    void stopPolling() { stopTimer(); }
 
     /** Runs on the message thread after every poll. */
     std::function<void()> onPoll;

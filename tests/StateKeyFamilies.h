@@ -141,8 +141,8 @@ inline void fillEveryNumber (juce::XmlElement& state, const juce::String& text)
     {
         const auto n = juce::String (t + 1), l = letter (t);
         auto& track = childOf (settings, "trktree" + n);
-        for (auto f : { "F_" + l + "_a", "F_" + l + "_b", "D_" + l + "_slu", "D_" + l + "_slp1", "D_" + l + "_slp2",
-                        juce::String ("modtab") })
+        for (auto f :
+             { "F_" + l + "_a", "F_" + l + "_b", "D_" + l + "_slu", "D_" + l + "_slp1", "D_" + l + "_slp2", juce::String ("modtab") })
             track.setAttribute (f, text);
 
         auto& sounds = childOf (settings, "prmtree" + n);
@@ -180,9 +180,9 @@ inline void fillEveryNumber (juce::XmlElement& state, const juce::String& text)
     auto& stepMode = childOf (tree, "stepmodetree");
     for (int u = 0; u < 5; ++u)
         setStepPatternKeys (stepMode, u, text);
-    for (auto f : { "W_k", "W_l", "W_p", "W_q", "W_r", "W_s10", "W_t10", "Y_k", "Y_l", "Y_c", "Y_d", "Y_h", "Y_s10", "Y_t10",
-                    "B_Z_a", "B_Z_b", "B_Z_c", "B_Z_d", "B_Z_f", "H_A_a", "H_B_b", "H_C_b", "I_A_a", "I_B_b", "I_C_b",
-                    "F_A_c", "F_A_g", "F_B_b", "Z_d" })
+    for (auto f : { "W_k",   "W_l",   "W_p",   "W_q",   "W_r",   "W_s10", "W_t10", "Y_k",   "Y_l",   "Y_c",
+                    "Y_d",   "Y_h",   "Y_s10", "Y_t10", "B_Z_a", "B_Z_b", "B_Z_c", "B_Z_d", "B_Z_f", "H_A_a",
+                    "H_B_b", "H_C_b", "I_A_a", "I_B_b", "I_C_b", "F_A_c", "F_A_g", "F_B_b", "Z_d" })
         stepMode.setAttribute (f, text);
 
     for (int p : storedPatterns)

@@ -12,34 +12,33 @@
 
 namespace browser_panel
 {
-    static juce::Font infoFont()
-    {
-        // 12 units high: in points (about 15 pixels of Rubik) "File Name:" would not fit its column.
-        return juce::Font (ZvCLAF_BrowserButton::getEmbeddedTypefaceMedium()).withHeight (12.0f);
-    }
+static juce::Font infoFont()
+{
+    // 12 units high: in points (about 15 pixels of Rubik) "File Name:" would not fit its column.
+    return juce::Font (ZvCLAF_BrowserButton::getEmbeddedTypefaceMedium()).withHeight (12.0f);
+}
 
-    /** One line of info text laid out into the arrangement. */
-    static void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
-                      juce::Justification justification, float minScale)
-    {
-        glyphs.addFittedText (infoFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                              justification, 1, minScale);
-    }
+/** One line of info text laid out into the arrangement. */
+static void addInfoText (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
+                         juce::Justification justification, float minScale)
+{
+    glyphs.addFittedText (infoFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1, minScale);
+}
 
-    static juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
-    {
-        juce::Path p;
-        glyphs.createPath (p);
-        return p;
-    }
+static juce::Path outlineOf (const juce::GlyphArrangement& glyphs)
+{
+    juce::Path p;
+    glyphs.createPath (p);
+    return p;
+}
 
-    /** The name the root button shows: the folder's whole name (a dot in it is no extension), or
+/** The name the root button shows: the folder's whole name (a dot in it is no extension), or
         the whole path for a root ("/"). */
-    static juce::String folderTitle (const juce::File& folder)
-    {
-        const auto name = folder.getFileName();
-        return name.isNotEmpty() ? name : folder.getFullPathName();
-    }
+static juce::String folderTitle (const juce::File& folder)
+{
+    const auto name = folder.getFileName();
+    return name.isNotEmpty() ? name : folder.getFullPathName();
+}
 }
 
 //==================================================================================================
@@ -49,10 +48,7 @@ struct BrowserMainPanel::BoundedFilter : public juce::WildcardFileFilter
 {
     using juce::WildcardFileFilter::WildcardFileFilter;
 
-    bool isFileSuitable (const juce::File& file) const override
-    {
-        return juce::WildcardFileFilter::isFileSuitable (file) && takeEntry();
-    }
+    bool isFileSuitable (const juce::File& file) const override { return juce::WildcardFileFilter::isFileSuitable (file) && takeEntry(); }
     bool isDirectorySuitable (const juce::File& file) const override
     {
         return juce::WildcardFileFilter::isDirectorySuitable (file) && takeEntry();
@@ -175,8 +171,7 @@ BrowserMainPanel::BrowserMainPanel (juce::ValueTree bookmarkSettings, juce::Valu
     valueTexts.setFill (juce::Colour (0xe6ffffff));
     const auto backdrop = palette->frameBackdrop;
     const auto dim = [] (juce::uint8 c) { return (juce::uint8) ((float) c * 0.71428573f); };
-    background.setFill (juce::Colour (dim (backdrop.getRed()), dim (backdrop.getGreen()), dim (backdrop.getBlue()),
-                                      backdrop.getAlpha()));
+    background.setFill (juce::Colour (dim (backdrop.getRed()), dim (backdrop.getGreen()), dim (backdrop.getBlue()), backdrop.getAlpha()));
     background.toBack();
 
     startTimer (readSettingsTimer, 1000);
@@ -189,8 +184,8 @@ BrowserMainPanel::~BrowserMainPanel()
         stopTimer (id);
     tree.removeMouseListener (this);
     tree.removeListener (this);
-    for (auto* c : std::initializer_list<juce::Component*> { &autoButton, &playButton, &stopButton, &menuButton, &upButton,
-                                                            &folderButton, &refreshButton, &rootButton, &volumeKnob, &tree })
+    for (auto* c : std::initializer_list<juce::Component*> { &autoButton, &playButton, &stopButton, &menuButton, &upButton, &folderButton,
+                                                             &refreshButton, &rootButton, &volumeKnob, &tree })
         c->setLookAndFeel (nullptr);
     // No scan or icon job runs while the tree, the list and the filter go (in that order). The
     // thread is waited for without a limit (each scan step is short): one stopped by force on a
@@ -302,9 +297,7 @@ void BrowserMainPanel::updateFileInfo()
 {
     juce::GlyphArrangement values;
     const auto addValue = [this, &values] (int row, const juce::String& text, float minScale)
-    {
-        browser_panel::addInfoText (values, text, valueAreas[(size_t) row], juce::Justification::centredRight, minScale);
-    };
+    { browser_panel::addInfoText (values, text, valueAreas[(size_t) row], juce::Justification::centredRight, minScale); };
 
     // Only regular files are opened: a pipe or a device named like an audio file would block.
     if (currentFile.isEmpty() || ! StatePaths::isRegularFile (currentFile))
@@ -510,8 +503,8 @@ void BrowserMainPanel::handleMenuResult (int result)
     else if (result == 3)
     {
         rootChooser = std::make_unique<juce::FileChooser> (
-            "Select Root Directory", juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getParentDirectory(),
-            juce::String(), false, false);
+            "Select Root Directory", juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getParentDirectory(), juce::String(),
+            false, false);
         juce::Component::SafePointer<BrowserMainPanel> safe (this);
         rootChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                   [safe] (const juce::FileChooser& chooser)
@@ -619,7 +612,6 @@ void BrowserMainPanel::timerCallback (int timerId)
             setRootText (browser_panel::folderTitle (folder));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }

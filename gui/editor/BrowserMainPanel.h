@@ -15,9 +15,7 @@
 
 class EditorServices;
 
-class BrowserMainPanel : public ZvGuiBase,
-                         public juce::FileBrowserListener,
-                         public juce::MultiTimer
+class BrowserMainPanel : public ZvGuiBase, public juce::FileBrowserListener, public juce::MultiTimer
 {
 public:
     /** The settings' bookmark tree (shared, so the settings file stores it) and the processor's
@@ -36,7 +34,13 @@ public:
     void timerCallback (int timerId) override;
 
     /** Timers: store and read the preview settings, show the stored folder, store the shown one. */
-    enum TimerId { storeSettingsTimer = 0, readSettingsTimer = 1, showStoredFolderTimer = 2, storeFolderTimer = 3 };
+    enum TimerId
+    {
+        storeSettingsTimer = 0,
+        readSettingsTimer = 1,
+        showStoredFolderTimer = 2,
+        storeFolderTimer = 3
+    };
 
     void setStateTree (juce::ValueTree newTree) { stateTree = newTree; }
 

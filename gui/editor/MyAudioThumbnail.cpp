@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-juce::Range<float> MyAudioThumbnail::mirroredColumn (int minLevel, int maxLevel, float top, float bottom,
-                                                     float verticalZoomFactor)
+juce::Range<float> MyAudioThumbnail::mirroredColumn (int minLevel, int maxLevel, float top, float bottom, float verticalZoomFactor)
 {
     if (maxLevel <= minLevel)
         return {};
@@ -16,8 +15,8 @@ juce::Range<float> MyAudioThumbnail::mirroredColumn (int minLevel, int maxLevel,
     return to > from ? juce::Range<float> (from, to) : juce::Range<float>();
 }
 
-void MyAudioThumbnail::drawColumns (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
-                                    double endTime, int channelNum, float verticalZoomFactor, int columnStep)
+void MyAudioThumbnail::drawColumns (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime, double endTime, int channelNum,
+                                    float verticalZoomFactor, int columnStep)
 {
     const auto width = area.getWidth();
     if (width <= 0 || endTime <= startTime || ! juce::isPositiveAndBelow (channelNum, getNumChannels()))
@@ -39,10 +38,9 @@ void MyAudioThumbnail::drawColumns (juce::Graphics& g, const juce::Rectangle<int
         // signed byte; JUCE's query returns them divided by 128).
         const auto column = x - area.getX();
         float low = 0.0f, high = 0.0f;
-        getApproximateMinMax (startTime + timePerColumn * column, startTime + timePerColumn * (column + 1),
-                              channelNum, low, high);
-        const auto span = mirroredColumn ((int) std::lround (low * 128.0f), (int) std::lround (high * 128.0f),
-                                          top, bottom, verticalZoomFactor);
+        getApproximateMinMax (startTime + timePerColumn * column, startTime + timePerColumn * (column + 1), channelNum, low, high);
+        const auto span =
+            mirroredColumn ((int) std::lround (low * 128.0f), (int) std::lround (high * 128.0f), top, bottom, verticalZoomFactor);
         if (! span.isEmpty())
             waveform.addWithoutMerging ({ (float) x, span.getStart(), 1.0f, span.getLength() });
     }
@@ -50,14 +48,14 @@ void MyAudioThumbnail::drawColumns (juce::Graphics& g, const juce::Rectangle<int
     g.fillRectList (waveform);
 }
 
-void MyAudioThumbnail::drawChannel (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
-                                    double endTime, int channelNum, float verticalZoomFactor)
+void MyAudioThumbnail::drawChannel (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime, double endTime, int channelNum,
+                                    float verticalZoomFactor)
 {
     drawColumns (g, area, startTime, endTime, channelNum, verticalZoomFactor, 1);
 }
 
-void MyAudioThumbnail::drawChannels (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
-                                     double endTime, float verticalZoomFactor)
+void MyAudioThumbnail::drawChannels (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime, double endTime,
+                                     float verticalZoomFactor)
 {
     const auto n = getNumChannels();
     for (int i = 0; i < n; ++i)
@@ -68,8 +66,8 @@ void MyAudioThumbnail::drawChannels (juce::Graphics& g, const juce::Rectangle<in
     }
 }
 
-void MyAudioThumbnail::drawChannelStriped (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime,
-                                           double endTime, float verticalZoomFactor)
+void MyAudioThumbnail::drawChannelStriped (juce::Graphics& g, const juce::Rectangle<int>& area, double startTime, double endTime,
+                                           float verticalZoomFactor)
 {
     drawColumns (g, area, startTime, endTime, 0, verticalZoomFactor, 2);
 }

@@ -13,18 +13,16 @@ public:
 
     MyAudioThumbnail (juce::AudioFormatManager& formats, juce::AudioThumbnailCache& thumbCache)
         : juce::AudioThumbnail (samplesPerThumbSample, formats, thumbCache)
-    {
-    }
+    {}
 
-    void drawChannel (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime,
-                      int channelNum, float verticalZoomFactor) override;
+    void drawChannel (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime, int channelNum,
+                      float verticalZoomFactor) override;
     void drawChannels (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime,
                        float verticalZoomFactor) override;
 
     /** Channel 0 only, as one-pixel bars with one-pixel gaps: the first column of the visible
         area and then every second one. */
-    void drawChannelStriped (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime,
-                             float verticalZoomFactor);
+    void drawChannelStriped (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime, float verticalZoomFactor);
 
     /** The vertical span of one column whose levels (-128..127) are minLevel and maxLevel, in an
         area from top to bottom: centred on the middle, half-height max(|min|, |max|) x scale
@@ -33,6 +31,6 @@ public:
     static juce::Range<float> mirroredColumn (int minLevel, int maxLevel, float top, float bottom, float verticalZoomFactor);
 
 private:
-    void drawColumns (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime,
-                      int channelNum, float verticalZoomFactor, int columnStep);
+    void drawColumns (juce::Graphics&, const juce::Rectangle<int>& area, double startTime, double endTime, int channelNum,
+                      float verticalZoomFactor, int columnStep);
 };

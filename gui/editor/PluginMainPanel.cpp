@@ -8,44 +8,44 @@
 
 namespace
 {
-    using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::bgcolorKey;
+using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::bgcolorKey;
 
-    /** Rounds each of a float rectangle's numbers to the nearest integer, ties to even. */
-    juce::Rectangle<int> roundedBounds (float x, float y, float w, float h)
-    {
-        auto r = [] (float v) { return (int) std::nearbyint (v); };
-        return { r (x), r (y), r (w), r (h) };
-    }
+/** Rounds each of a float rectangle's numbers to the nearest integer, ties to even. */
+juce::Rectangle<int> roundedBounds (float x, float y, float w, float h)
+{
+    auto r = [] (float v) { return (int) std::nearbyint (v); };
+    return { r (x), r (y), r (w), r (h) };
+}
 
-    /** The index of the first button of a radio row that is on, or -1. */
-    template <size_t N>
-    int firstToggled (const std::array<AniButton, N>& buttons)
-    {
-        for (size_t i = 0; i < N; ++i)
-            if (buttons[i].getToggleState())
-                return (int) i;
-        return -1;
-    }
+/** The index of the first button of a radio row that is on, or -1. */
+template <size_t N>
+int firstToggled (const std::array<AniButton, N>& buttons)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (buttons[i].getToggleState())
+            return (int) i;
+    return -1;
+}
 
-    /** Turns exactly the button at `index` on, without notification (none for an index outside the row). */
-    template <size_t N>
-    void showOnly (std::array<AniButton, N>& buttons, int index)
-    {
-        for (size_t i = 0; i < N; ++i)
-            buttons[i].setToggleState ((int) i == index, juce::dontSendNotification);
-    }
+/** Turns exactly the button at `index` on, without notification (none for an index outside the row). */
+template <size_t N>
+void showOnly (std::array<AniButton, N>& buttons, int index)
+{
+    for (size_t i = 0; i < N; ++i)
+        buttons[i].setToggleState ((int) i == index, juce::dontSendNotification);
+}
 
-    /** The stair-step resize grip: six squares in a 1024-unit box. */
-    juce::Path gripShape()
-    {
-        juce::Path p;
-        const float s = 85.33f;
-        const float squares[][2] = { { 512.0f, 853.33f }, { 682.67f, 853.33f }, { 853.33f, 853.33f },
-                                     { 682.67f, 682.67f }, { 853.33f, 682.67f }, { 853.33f, 512.0f } };
-        for (auto& q : squares)
-            p.addRectangle (q[0], q[1], s, s);
-        return p;
-    }
+/** The stair-step resize grip: six squares in a 1024-unit box. */
+juce::Path gripShape()
+{
+    juce::Path p;
+    const float s = 85.33f;
+    const float squares[][2] = { { 512.0f, 853.33f },  { 682.67f, 853.33f }, { 853.33f, 853.33f },
+                                 { 682.67f, 682.67f }, { 853.33f, 682.67f }, { 853.33f, 512.0f } };
+    for (auto& q : squares)
+        p.addRectangle (q[0], q[1], s, s);
+    return p;
+}
 }
 
 //==================================================================================================
@@ -79,16 +79,25 @@ MenuPanel::MenuPanel (EditorServices* editorServices) : services (editorServices
                 action (*services);
         };
     };
-    menuButton.onClick = withEditor ([this] (EditorServices& e)
-    {
-        menuButton.setState (juce::Button::buttonNormal);
-        e.showMainMenu (menuButton);
-    });
+    menuButton.onClick = withEditor (
+        [this] (EditorServices& e)
+        {
+            menuButton.setState (juce::Button::buttonNormal);
+            e.showMainMenu (menuButton);
+        });
     presetButton.onClick = withEditor ([this] (EditorServices& e) { e.showPresetMenu (presetButton); });
     previousButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (false); });
     nextButton.onClick = withEditor ([] (EditorServices& e) { e.stepPreset (true); });
-    saveButton.onClick = [this] { showSaveMenu(); saveButton.setState (juce::Button::buttonNormal); };
-    saveAsButton.onClick = [this] { showSaveAsMenu(); saveAsButton.setState (juce::Button::buttonNormal); };
+    saveButton.onClick = [this]
+    {
+        showSaveMenu();
+        saveButton.setState (juce::Button::buttonNormal);
+    };
+    saveAsButton.onClick = [this]
+    {
+        showSaveAsMenu();
+        saveAsButton.setState (juce::Button::buttonNormal);
+    };
 }
 
 void MenuPanel::showSaveMenu()
@@ -112,10 +121,11 @@ void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const ch
     menu.addItem (firstId + 1, second);
     // The services live as long as the editor: they are asked only while it is still there.
     juce::Component::SafePointer<juce::Component> safe (editor);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button)
-                                                  .withParentComponent (editor)
-                                                  .withMinimumWidth (button.getWidth())
-                                                  .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (&button)
+                            .withParentComponent (editor)
+                            .withMinimumWidth (button.getWidth())
+                            .withStandardItemHeight ((int) (button.getHeight() * 1.5)),
                         [safe, target = services] (int result)
                         {
                             if (safe == nullptr || result < overwriteItem)
@@ -124,8 +134,7 @@ void MenuPanel::showSaveChoices (juce::TextButton& button, int firstId, const ch
                         });
 }
 
-void MenuPanel::addBarButton (juce::TextButton& b, const juce::String& text, const juce::String& id,
-                              const juce::String& tooltip, int edges)
+void MenuPanel::addBarButton (juce::TextButton& b, const juce::String& text, const juce::String& id, const juce::String& tooltip, int edges)
 {
     addAndMakeVisible (b);
     if (&b.getLookAndFeel() != &look.get())
@@ -387,8 +396,7 @@ void MainModeButton::handleAsyncUpdate()
 }
 
 //==================================================================================================
-CenterMainPanel::CenterMainPanel (EditorServices& services)
-    : stepPanel (services, LanePanels::factory())
+CenterMainPanel::CenterMainPanel (EditorServices& services) : stepPanel (services, LanePanels::factory())
 {
     addAndMakeVisible (stepPanel);
 }
@@ -419,8 +427,7 @@ void TooltipPanel::resized()
 }
 
 //==================================================================================================
-SlicerMainPanel::SlicerMainPanel (EditorServices& services)
-    : backdrop (palette->backgroundLift15)
+SlicerMainPanel::SlicerMainPanel (EditorServices& services) : backdrop (palette->backgroundLift15)
 {
     backdrop.setOpaque (true);
     backdrop.setInterceptsMouseClicks (false, false);
@@ -478,8 +485,8 @@ PluginMainPanel::PluginMainPanel (EditorServices& editorServices)
     addAndMakeVisible (backdrop);
     backdrop.toBack();
 
-    const juce::Colour fills[] = { juce::Colour (0xffa0a0a0), palette->backgroundLift9, palette->backgroundLift9,
-                                   palette->backgroundLift9, juce::Colour (0xffcccccc) };
+    const juce::Colour fills[] = { juce::Colour (0xffa0a0a0), palette->backgroundLift9, palette->backgroundLift9, palette->backgroundLift9,
+                                   juce::Colour (0xffcccccc) };
     juce::DrawablePath* paths[] = { &pathA, &pathB, &pathC, &pathD, &pathE };
     for (int i = 0; i < 5; ++i)
     {
@@ -619,7 +626,7 @@ std::array<bool, 8> PluginMainPanel::getLoadedUnits() const
     std::array<bool, 8> loaded {};
     const auto slicer = stateTree.getChildWithName (StateKeys::Node::slicer);
     for (int n = 0; n < 8; ++n)
-        loaded[(size_t) n] = slicer.getChildWithName (StateKeys::Node::slicerUnit (n))
-                                 .getProperty (StateKeys::Slicer::fileName).toString().isNotEmpty();
+        loaded[(size_t) n] =
+            slicer.getChildWithName (StateKeys::Node::slicerUnit (n)).getProperty (StateKeys::Slicer::fileName).toString().isNotEmpty();
     return loaded;
 }

@@ -28,7 +28,13 @@ public:
 
     /** The save pop-up ("Overwrite", "Save as new") and the save-as pop-up ("Save as...",
         "Save as... + samples") under their buttons; the choice goes to the editor's services. */
-    enum SaveItem { overwriteItem = 1000, saveAsNewItem = 1001, saveAsItem = 1002, saveAsWithSamplesItem = 1003 };
+    enum SaveItem
+    {
+        overwriteItem = 1000,
+        saveAsNewItem = 1001,
+        saveAsItem = 1002,
+        saveAsWithSamplesItem = 1003
+    };
     void showSaveMenu();
     void showSaveAsMenu();
 
@@ -38,13 +44,12 @@ public:
     juce::SharedResourcePointer<ZvCLAF_PresetButton> look;
     juce::Colour textOnColour { 0x00000000 };
     juce::Label nameLabel;
-    juce::TextButton versionButton, menuButton, presetButton, previousButton, nextButton, saveButton, saveAsButton,
-        productLabel, makerLabel, undoButton, redoButton, browserButton;
+    juce::TextButton versionButton, menuButton, presetButton, previousButton, nextButton, saveButton, saveAsButton, productLabel,
+        makerLabel, undoButton, redoButton, browserButton;
 
 private:
     EditorServices* services;
-    void addBarButton (juce::TextButton&, const juce::String& text, const juce::String& id,
-                       const juce::String& tooltip, int edges);
+    void addBarButton (juce::TextButton&, const juce::String& text, const juce::String& id, const juce::String& tooltip, int edges);
     void showSaveChoices (juce::TextButton& button, int firstId, const char* first, const char* second);
 };
 

@@ -14,11 +14,11 @@ juce::PropertiesFile::Options PluginSettingState::storageOptions()
     options.applicationName = "Zelmo2free";
     options.filenameSuffix = "ini";
     options.folderName = "Zv-Plugins";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // JUCE would put the folder straight into the home folder; the settings belong in the
     // application-data folder (~/.config) as on the other systems.
     options.folderName = PlatformPaths::appDataFolder().getChildFile ("Zv-Plugins").getFullPathName();
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -114,8 +114,7 @@ juce::Point<int> PluginSettingState::getWindowSize() const
 
 void PluginSettingState::choosePresetFolder()
 {
-    presetFolderChooser = std::make_unique<juce::FileChooser> ("Select the preset folder",
-                                                              juce::File (presetLocation.toString()));
+    presetFolderChooser = std::make_unique<juce::FileChooser> ("Select the preset folder", juce::File (presetLocation.toString()));
     presetFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                       [this] (const juce::FileChooser& chooser) { presetLocationChosen (chooser); });
 }

@@ -41,16 +41,16 @@ public:
     static constexpr int defaultWindowWidth = 1280, defaultWindowHeight = 980;
 
     juce::ApplicationProperties appProperties;
-    juce::String presetFolder;              // not stored
-    juce::String browserRootText;           // "brws_root"
+    juce::String presetFolder;    // not stored
+    juce::String browserRootText; // "brws_root"
     int storedWindowWidth = defaultWindowWidth, storedWindowHeight = defaultWindowHeight;
-    float scaleFactor = 0.6f;               // "window_scalefactor", 0.25 .. 8
-    bool resizeRightCorner = true;          // "resize_rightcorner"
-    juce::Value presetLocation;             // "presetLocation"
+    float scaleFactor = 0.6f;      // "window_scalefactor", 0.25 .. 8
+    bool resizeRightCorner = true; // "resize_rightcorner"
+    juce::Value presetLocation;    // "presetLocation"
     std::unique_ptr<juce::FileChooser> presetFolderChooser;
     juce::ValueTree bookmarkTree { "Bookmark" };
     std::atomic<float> browserPreviewVolume { 0.8f }; // "brws_vol", read by the audio thread
-    bool browserAutoPreview = true;         // "brws_autoply"
+    bool browserAutoPreview = true;                   // "brws_autoply"
 
     JUCE_DECLARE_NON_COPYABLE (PluginSettingState)
 };

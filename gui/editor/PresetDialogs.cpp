@@ -11,7 +11,10 @@ namespace
         return juce::Font ("Medium", "Bold", 10.0f).withPointHeight (juce::jmax (pointHeight, 0.1f));
     }
 
-    int nonNegative (int v) { return juce::jmax (v, 0); }
+    int nonNegative (int v)
+    {
+        return juce::jmax (v, 0);
+    }
 
     /** Two buttons of `width` at the left and right ends of `row`; their rectangles are kept. */
     void placeButtonPair (juce::Rectangle<int> row, int width, juce::Array<juce::Rectangle<int>>& areas,
@@ -27,8 +30,8 @@ namespace
 }
 
 //==================================================================================================
-ZvMessageWindow::ZvMessageWindow (const juce::String& t, const juce::String& second, float factor,
-                                  juce::Colour outline, juce::Colour textCol)
+ZvMessageWindow::ZvMessageWindow (const juce::String& t, const juce::String& second, float factor, juce::Colour outline,
+                                  juce::Colour textCol)
     : sizeFactor (factor), text (t), secondText (second), outlineColour (outline), textColour (textCol)
 {
     setOpaque (true);
@@ -67,12 +70,11 @@ void ZvMessageWindow::mouseDown (const juce::MouseEvent&)
 }
 
 //==================================================================================================
-ZvOverWritePresetWndw2::ZvOverWritePresetWndw2 (Zelmo2AudioProcessorEditor* ed, const juce::String& name,
-                                                juce::Colour background, juce::Colour textCol, juce::Colour offCol,
-                                                juce::Colour onCol, juce::Colour textOffCol, juce::Colour textOnCol)
-    : presetName (name), backgroundColour (background), textColour (textCol), buttonOffColour (offCol),
-      buttonOnColour (onCol), buttonTextOffColour (textOffCol), buttonTextOnColour (textOnCol),
-      suffix (" already exists."), editor (ed)
+ZvOverWritePresetWndw2::ZvOverWritePresetWndw2 (Zelmo2AudioProcessorEditor* ed, const juce::String& name, juce::Colour background,
+                                                juce::Colour textCol, juce::Colour offCol, juce::Colour onCol, juce::Colour textOffCol,
+                                                juce::Colour textOnCol)
+    : presetName (name), backgroundColour (background), textColour (textCol), buttonOffColour (offCol), buttonOnColour (onCol),
+      buttonTextOffColour (textOffCol), buttonTextOnColour (textOnCol), suffix (" already exists."), editor (ed)
 {
     const char* texts[] = { "Overwrite", "Save as new" };
     for (int i = 0; i < 2; ++i)

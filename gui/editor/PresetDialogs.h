@@ -12,8 +12,8 @@ class Zelmo2AudioProcessorEditor;
 class ZvMessageWindow : public ZvGuiBase
 {
 public:
-    ZvMessageWindow (const juce::String& text, const juce::String& secondText, float sizeFactor,
-                     juce::Colour outlineColour, juce::Colour textColour);
+    ZvMessageWindow (const juce::String& text, const juce::String& secondText, float sizeFactor, juce::Colour outlineColour,
+                     juce::Colour textColour);
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -30,10 +30,9 @@ public:
 class ZvOverWritePresetWndw2 : public juce::Component
 {
 public:
-    ZvOverWritePresetWndw2 (Zelmo2AudioProcessorEditor* editor, const juce::String& presetName,
-                            juce::Colour backgroundColour, juce::Colour textColour, juce::Colour buttonOffColour,
-                            juce::Colour buttonOnColour, juce::Colour buttonTextOffColour,
-                            juce::Colour buttonTextOnColour);
+    ZvOverWritePresetWndw2 (Zelmo2AudioProcessorEditor* editor, const juce::String& presetName, juce::Colour backgroundColour,
+                            juce::Colour textColour, juce::Colour buttonOffColour, juce::Colour buttonOnColour,
+                            juce::Colour buttonTextOffColour, juce::Colour buttonTextOnColour);
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -13,7 +13,7 @@
 #include <set>
 
 #if ! JUCE_WINDOWS
- #include <climits>
+#include <climits>
 #endif
 
 namespace preset_files
@@ -21,7 +21,10 @@ namespace preset_files
 namespace
 {
     /** The archive entry of slicer unit 1..3's sample. */
-    juce::String unitEntryName (int unit) { return StateKeys::HostState::sampleEntry (unit - 1); }
+    juce::String unitEntryName (int unit)
+    {
+        return StateKeys::HostState::sampleEntry (unit - 1);
+    }
 
     juce::ValueTree unitTree (EditorServices& p, int unit)
     {
@@ -73,9 +76,8 @@ namespace
 
         juce::WavAudioFormat wav;
         const auto channels = (unsigned int) sample.getNumChannels();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::MemoryOutputStream (data, false), rate,
-                                 juce::AudioChannelSet::canonicalChannelSet ((int) channels), 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            new juce::MemoryOutputStream (data, false), rate, juce::AudioChannelSet::canonicalChannelSet ((int) channels), 24, {}, 0));
         if (writer == nullptr)
             return false;
         const auto ok = writer->writeFromAudioSampleBuffer (sample, 0, sample.getNumSamples());
@@ -85,14 +87,14 @@ namespace
 
     juce::String canonicalPath (const juce::File& folder)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         return folder.getFullPathName().toLowerCase();
-       #else
+#else
         char resolved[PATH_MAX];
         if (::realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
             return juce::String::fromUTF8 (resolved);
         return folder.getFullPathName();
-       #endif
+#endif
     }
 
     bool isArchiveName (const juce::File& f)
@@ -145,8 +147,7 @@ namespace
 
         // The stream does not report a short write (a full disk, a size limit): the file must hold
         // every byte and read back as an archive of every entry before it replaces the old one.
-        if (temp.getFile().getSize() != written
-            || juce::ZipFile (temp.getFile()).getNumEntries() != entries)
+        if (temp.getFile().getSize() != written || juce::ZipFile (temp.getFile()).getNumEntries() != entries)
             return false;
         return temp.overwriteTargetFileWithTemporary();
     }
@@ -156,8 +157,8 @@ namespace
 //==================================================================================================
 bool PresetFiles::isStateEntryName (const juce::String& name)
 {
-    return name.endsWith (presetExtension) && name.length() > presetExtension.length()
-        && ! name.containsChar ('/') && ! name.containsChar ('\\') && ! name.contains ("..");
+    return name.endsWith (presetExtension) && name.length() > presetExtension.length() && ! name.containsChar ('/')
+           && ! name.containsChar ('\\') && ! name.contains ("..");
 }
 
 juce::File PresetFiles::archiveForChosenPath (const juce::String& chosenPath)
@@ -205,7 +206,7 @@ bool PresetFiles::isEmbeddableSample (EditorServices& p, const juce::String& pat
 
     const auto reader = SampleFileGuard::openReader (juce::File (path), true);
     return reader != nullptr && reader->sampleRate > 0.0 && reader->lengthInSamples > 0
-        && (double) reader->lengthInSamples / reader->sampleRate < (double) p.getMaxSampleSeconds();
+           && (double) reader->lengthInSamples / reader->sampleRate < (double) p.getMaxSampleSeconds();
 }
 
 int PresetFiles::addUnitSamplesToArchive (EditorServices& p, juce::ZipFile::Builder& builder)
@@ -251,13 +252,14 @@ bool PresetFiles::writeArchive (EditorServices& p, const juce::File& archive, bo
     // A save that fails changes nothing: the name and the root's sample properties go back.
     auto root = p.getStateRoot();
     const auto previousName = p.getPresetName().toString();
-    const auto previousFlag = root.getProperty (StateKeys::Root::presetSamples), previousPath = root.getProperty (StateKeys::Root::samplePath);
+    const auto previousFlag = root.getProperty (StateKeys::Root::presetSamples),
+               previousPath = root.getProperty (StateKeys::Root::samplePath);
     if (preset_files::writeArchiveFile (p, archive, withSamples))
         return true;
 
     p.getPresetName() = previousName;
-    for (auto [id, value] : { std::pair { StateKeys::Root::presetSamples, previousFlag },
-                              std::pair { StateKeys::Root::samplePath, previousPath } })
+    for (auto [id, value] :
+         { std::pair { StateKeys::Root::presetSamples, previousFlag }, std::pair { StateKeys::Root::samplePath, previousPath } })
     {
         if (value.isVoid())
             root.removeProperty (id, nullptr);
@@ -303,24 +305,22 @@ bool PresetFiles::load (EditorServices& p, const juce::File& archive)
 
 bool PresetFiles::openWithDesktop (const juce::String& target)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     // The shell opens a folder or a web address; no command line is parsed.
-    return juce::File::isAbsolutePath (target) ? juce::File (target).startAsProcess()
-                                               : juce::URL (target).launchInDefaultBrowser();
-   #else
+    return juce::File::isAbsolutePath (target) ? juce::File (target).startAsProcess() : juce::URL (target).launchInDefaultBrowser();
+#else
     // An argument list, never a shell command line: the target is never parsed.
     // xdg-open hands the target to the desktop and exits soon; the processes started earlier are
     // reaped here once they have ended, without waiting for any of them.
     static std::vector<std::unique_ptr<juce::ChildProcess>> started;
-    started.erase (std::remove_if (started.begin(), started.end(), [] (auto& c) { return ! c->isRunning(); }),
-                   started.end());
+    started.erase (std::remove_if (started.begin(), started.end(), [] (auto& c) { return ! c->isRunning(); }), started.end());
 
     auto process = std::make_unique<juce::ChildProcess>();
     if (! process->start (juce::StringArray { "xdg-open", target }, 0))
         return false;
     started.push_back (std::move (process));
     return true;
-   #endif
+#endif
 }
 
 //==================================================================================================
@@ -415,21 +415,23 @@ namespace preset_files
 namespace
 {
     /** Shows a menu next to `button` inside `editor`; a chosen item (id above 0) goes to the handler. */
-    void showNextTo (juce::PopupMenu menu, juce::Component& button, juce::Component& editor, int minWidth,
-                     int itemHeight, int maxColumns, ZvMainMenuHandler& handler)
+    void showNextTo (juce::PopupMenu menu, juce::Component& button, juce::Component& editor, int minWidth, int itemHeight, int maxColumns,
+                     ZvMainMenuHandler& handler)
     {
         juce::Component::SafePointer<juce::Component> safeEditor (&editor);
-        auto options = juce::PopupMenu::Options().withTargetComponent (&button)
-                                                 .withParentComponent (&editor)
-                                                 .withMinimumWidth (minWidth)
-                                                 .withStandardItemHeight (itemHeight);
+        auto options = juce::PopupMenu::Options()
+                           .withTargetComponent (&button)
+                           .withParentComponent (&editor)
+                           .withMinimumWidth (minWidth)
+                           .withStandardItemHeight (itemHeight);
         if (maxColumns > 0)
             options = options.withMaximumNumColumns (maxColumns);
-        menu.showMenuAsync (options, [safeEditor, &handler] (int result)
-        {
-            if (safeEditor != nullptr && result > 0)
-                handler.menuItemChosen (result);
-        });
+        menu.showMenuAsync (options,
+                            [safeEditor, &handler] (int result)
+                            {
+                                if (safeEditor != nullptr && result > 0)
+                                    handler.menuItemChosen (result);
+                            });
     }
 }
 }
@@ -442,8 +444,7 @@ void ZvMainMenuHandler::showMainMenu (juce::Rectangle<int> editorBounds, juce::C
                               (int) (editorBounds.getHeight() * 0.028), 16, *this);
 }
 
-void ZvMainMenuHandler::scan (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentPath,
-                              bool sortRoot)
+void ZvMainMenuHandler::scan (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentPath, bool sortRoot)
 {
     presetList.clear();
     tickFound = false;
@@ -468,14 +469,13 @@ juce::PopupMenu ZvMainMenuHandler::createPresetMenu (const juce::String& folder,
     return menu;
 }
 
-void ZvMainMenuHandler::showPresetMenu (juce::Rectangle<int> editorBounds, juce::Component& button,
-                                        const juce::String& folder, const juce::String& currentPath,
-                                        juce::Component* editor)
+void ZvMainMenuHandler::showPresetMenu (juce::Rectangle<int> editorBounds, juce::Component& button, const juce::String& folder,
+                                        const juce::String& currentPath, juce::Component* editor)
 {
     if (editor == nullptr || folder.isEmpty())
         return;
-    preset_files::showNextTo (createPresetMenu (folder, currentPath), button, *editor,
-                              (int) (editorBounds.getWidth() * 0.15), (int) (editorBounds.getHeight() * 0.028), 0, *this);
+    preset_files::showNextTo (createPresetMenu (folder, currentPath), button, *editor, (int) (editorBounds.getWidth() * 0.15),
+                              (int) (editorBounds.getHeight() * 0.028), 0, *this);
 }
 
 juce::File ZvMainMenuHandler::getPresetFile (int id, const juce::String& folder)

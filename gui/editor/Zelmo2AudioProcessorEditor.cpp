@@ -8,12 +8,8 @@
 #include "model/StateKeys.h"
 
 Zelmo2AudioProcessorEditor::Zelmo2AudioProcessorEditor (Zelmo2AudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      owner (p),
-      backdrop (palette->frameBackdrop),
-      browser (p.getSettings().bookmarkTree, p.browserFolder, &services),
-      thumbnails (p.thumbnails),
-      stateTree (p.stateRoot)
+    : juce::AudioProcessorEditor (p), owner (p), backdrop (palette->frameBackdrop),
+      browser (p.getSettings().bookmarkTree, p.browserFolder, &services), thumbnails (p.thumbnails), stateTree (p.stateRoot)
 {
     backdrop.setOpaque (true);
     backdrop.setInterceptsMouseClicks (false, false);
@@ -121,14 +117,9 @@ void Zelmo2AudioProcessorEditor::timerCallback (int timerId)
             if (mainPanel != nullptr)
                 mainPanel->selectSlicerTab();
             break;
-        case windowSizeTimer:
-            storeWindowSize();
-            break;
-        case dragEndRepaintTimer:
-            repaint();
-            break;
-        default:
-            break;
+        case windowSizeTimer: storeWindowSize(); break;
+        case dragEndRepaintTimer: repaint(); break;
+        default: break;
     }
 }
 
@@ -140,9 +131,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             if (mainPanel != nullptr)
                 mainPanel->refresh();
             break;
-        case EditorCommands::stateReplaced:
-            rebindPanels();
-            break;
+        case EditorCommands::stateReplaced: rebindPanels(); break;
         case EditorCommands::stepPatternSwitched:
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshAllSteps();
@@ -151,9 +140,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
             if (mainPanel != nullptr)
                 mainPanel->centrePanel.stepPanel.refreshUnitStepPanels (owner.lastRotatedUnit);
             break;
-        case EditorCommands::editorSeen:
-            startTimer (editorSeenTimer, 100);
-            break;
+        case EditorCommands::editorSeen: startTimer (editorSeenTimer, 100); break;
         case EditorCommands::slicePointsWritten:
             // A sample import has written new slice points: the pages whose record changed show
             // them (the others keep their markers, and a drag on them).
@@ -162,8 +149,7 @@ void Zelmo2AudioProcessorEditor::handleCommandMessage (int commandId)
                     if (page != nullptr && page->waveDisplay != nullptr)
                         page->waveDisplay->slicePoints.reloadIfStale();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -360,8 +346,8 @@ void Zelmo2AudioProcessorEditor::presetFileChosen (const juce::FileChooser& choo
     }
 
     const juce::Colour spare = palette->spareColours[0], light (0xffdddddd);
-    auto question = std::make_unique<ZvOverWritePresetWndw2> (this, archive.getFileNameWithoutExtension(), spare, light, spare, light,
-                                                              light, spare);
+    auto question =
+        std::make_unique<ZvOverWritePresetWndw2> (this, archive.getFileNameWithoutExtension(), spare, light, spare, light, light, spare);
     question->chosenArchive = archive;
     question->withSamples = withSamples;
     question->setSize ((int) (getWidth() * 0.19), (int) (getWidth() * 0.085));
@@ -388,13 +374,10 @@ void Zelmo2AudioProcessorEditor::openPresetFolder()
 
 void Zelmo2AudioProcessorEditor::showAboutBox()
 {
-    const juce::String text = juce::String ("Zelmo2 free ") + JucePlugin_VersionString + " by Zv-Plugins"
-                            + "\n "
-                            + "\nVST is a trademark of Steinberg Media Technologies GmbH"
-                            + "\nAudio Units is a trademark of Apple Inc";
+    const juce::String text = juce::String ("Zelmo2 free ") + JucePlugin_VersionString + " by Zv-Plugins" + "\n "
+                              + "\nVST is a trademark of Steinberg Media Technologies GmbH" + "\nAudio Units is a trademark of Apple Inc";
     closeMessageWindow();
-    messageWindow = std::make_unique<ZvMessageWindow> (text, juce::String(), 0.12f, juce::Colour (0xff505050),
-                                                       juce::Colour (0xffdddddd));
+    messageWindow = std::make_unique<ZvMessageWindow> (text, juce::String(), 0.12f, juce::Colour (0xff505050), juce::Colour (0xffdddddd));
     addAndMakeVisible (*messageWindow);
     messageWindow->setBounds (0, 0, getWidth(), getHeight());
 }
@@ -412,22 +395,49 @@ void Zelmo2AudioProcessorEditor::closeMessageWindow()
 }
 
 //==================================================================================================
-ProcessorEditorServices::ProcessorEditorServices (Zelmo2AudioProcessor& p, Zelmo2AudioProcessorEditor* e)
-    : processor (p), editor (e)
+ProcessorEditorServices::ProcessorEditorServices (Zelmo2AudioProcessor& p, Zelmo2AudioProcessorEditor* e) : processor (p), editor (e) {}
+
+juce::ValueTree ProcessorEditorServices::getStateRoot()
 {
+    return processor.stateRoot;
+}
+juce::AudioProcessorValueTreeState& ProcessorEditorServices::getParameters()
+{
+    return processor.treeState;
+}
+MasterData& ProcessorEditorServices::getMasterData()
+{
+    return processor.masterData;
+}
+ThumbnailSet& ProcessorEditorServices::getThumbnails()
+{
+    return processor.thumbnails;
+}
+int ProcessorEditorServices::getParameterIndex (const juce::String& id)
+{
+    return processor.parameterTable.indexOf (id);
+}
+float ProcessorEditorServices::getParameterValue (int index)
+{
+    return processor.getParameterValue (index);
+}
+void ProcessorEditorServices::setParameterValue (int index, float value)
+{
+    processor.setParameterValue (index, value);
 }
 
-juce::ValueTree ProcessorEditorServices::getStateRoot() { return processor.stateRoot; }
-juce::AudioProcessorValueTreeState& ProcessorEditorServices::getParameters() { return processor.treeState; }
-MasterData& ProcessorEditorServices::getMasterData() { return processor.masterData; }
-ThumbnailSet& ProcessorEditorServices::getThumbnails() { return processor.thumbnails; }
-int ProcessorEditorServices::getParameterIndex (const juce::String& id) { return processor.parameterTable.indexOf (id); }
-float ProcessorEditorServices::getParameterValue (int index) { return processor.getParameterValue (index); }
-void ProcessorEditorServices::setParameterValue (int index, float value) { processor.setParameterValue (index, value); }
-
-void ProcessorEditorServices::previewSlice (int unit, float start, float end) { processor.previewSlice (unit, start, end); }
-void ProcessorEditorServices::previewFile (const juce::String& path, bool start) { processor.previewFile (path, start); }
-void ProcessorEditorServices::queuePreviewNote (int pad) { processor.queuePreviewNote (pad); }
+void ProcessorEditorServices::previewSlice (int unit, float start, float end)
+{
+    processor.previewSlice (unit, start, end);
+}
+void ProcessorEditorServices::previewFile (const juce::String& path, bool start)
+{
+    processor.previewFile (path, start);
+}
+void ProcessorEditorServices::queuePreviewNote (int pad)
+{
+    processor.queuePreviewNote (pad);
+}
 
 void ProcessorEditorServices::loadSampleIntoCurrentUnit (const juce::String& path)
 {
@@ -447,11 +457,26 @@ void ProcessorEditorServices::showCurrentSlicerPageSoon()
         editor->startTimer (Zelmo2AudioProcessorEditor::slicerPageTimer, 100);
 }
 
-void ProcessorEditorServices::copyStepPattern (int source, int target) { processor.copyStepPattern (source, target); }
-void ProcessorEditorServices::clearStepPattern (int pattern) { processor.clearStepPattern (pattern); }
-void ProcessorEditorServices::copyGridPattern (int source, int target) { processor.copyGridPattern (source, target); }
-void ProcessorEditorServices::clearUnsetSteps (int unit, const juce::uint8* keep) { processor.clearUnsetSteps (unit, keep); }
-void ProcessorEditorServices::rotateUnitSteps (int unit, int direction) { processor.rotateUnitSteps (unit, direction); }
+void ProcessorEditorServices::copyStepPattern (int source, int target)
+{
+    processor.copyStepPattern (source, target);
+}
+void ProcessorEditorServices::clearStepPattern (int pattern)
+{
+    processor.clearStepPattern (pattern);
+}
+void ProcessorEditorServices::copyGridPattern (int source, int target)
+{
+    processor.copyGridPattern (source, target);
+}
+void ProcessorEditorServices::clearUnsetSteps (int unit, const juce::uint8* keep)
+{
+    processor.clearUnsetSteps (unit, keep);
+}
+void ProcessorEditorServices::rotateUnitSteps (int unit, int direction)
+{
+    processor.rotateUnitSteps (unit, direction);
+}
 
 int& ProcessorEditorServices::getPatternCopySource (bool stepPatterns)
 {
@@ -488,11 +513,26 @@ void ProcessorEditorServices::loadPresetFile (const juce::String& path)
         editor->loadPresetFile (path);
 }
 
-PluginSettingState& ProcessorEditorServices::getSettings() { return processor.getSettings(); }
-juce::Value& ProcessorEditorServices::getPresetName() { return processor.presetName; }
-juce::String ProcessorEditorServices::getCurrentPresetFile() { return processor.currentPresetFile; }
-void ProcessorEditorServices::setCurrentPresetFile (const juce::String& path) { processor.currentPresetFile = path; }
-juce::Value& ProcessorEditorServices::getBrowserFolder() { return processor.browserFolder; }
+PluginSettingState& ProcessorEditorServices::getSettings()
+{
+    return processor.getSettings();
+}
+juce::Value& ProcessorEditorServices::getPresetName()
+{
+    return processor.presetName;
+}
+juce::String ProcessorEditorServices::getCurrentPresetFile()
+{
+    return processor.currentPresetFile;
+}
+void ProcessorEditorServices::setCurrentPresetFile (const juce::String& path)
+{
+    processor.currentPresetFile = path;
+}
+juce::Value& ProcessorEditorServices::getBrowserFolder()
+{
+    return processor.browserFolder;
+}
 
 std::unique_ptr<juce::XmlElement> ProcessorEditorServices::createPresetXml (bool withSamples, const juce::File& archive)
 {
@@ -505,28 +545,52 @@ void ProcessorEditorServices::restorePresetFromArchive (const juce::XmlElement& 
     processor.restorePresetFromArchive (state, presetName, archive, archiveHasSamples);
 }
 
-juce::File ProcessorEditorServices::getPresetArchive() { return processor.presetArchive; }
-juce::int64 ProcessorEditorServices::getMaxArchiveEntryBytes() { return processor.getMaxArchiveEntryBytes(); }
+juce::File ProcessorEditorServices::getPresetArchive()
+{
+    return processor.presetArchive;
+}
+juce::int64 ProcessorEditorServices::getMaxArchiveEntryBytes()
+{
+    return processor.getMaxArchiveEntryBytes();
+}
 
 bool ProcessorEditorServices::copySampleSlot (int slot, juce::AudioBuffer<float>& destination, double& sampleRate)
 {
     return processor.copySampleSlot (slot, destination, sampleRate);
 }
 
-float ProcessorEditorServices::getMaxSampleSeconds() { return processor.maxSampleSeconds; }
+float ProcessorEditorServices::getMaxSampleSeconds()
+{
+    return processor.maxSampleSeconds;
+}
 
-juce::Value& ProcessorEditorServices::getModRefreshValue() { return processor.modRefreshValue; }
-juce::Value& ProcessorEditorServices::getModSourceValue() { return processor.modSourceValue; }
-const juce::StringArray& ProcessorEditorServices::getModSourceNames() { return processor.modSourceNames; }
+juce::Value& ProcessorEditorServices::getModRefreshValue()
+{
+    return processor.modRefreshValue;
+}
+juce::Value& ProcessorEditorServices::getModSourceValue()
+{
+    return processor.modSourceValue;
+}
+const juce::StringArray& ProcessorEditorServices::getModSourceNames()
+{
+    return processor.modSourceNames;
+}
 
 int ProcessorEditorServices::getStepSourcePolarity (int source)
 {
     return juce::isPositiveAndBelow (source, (int) processor.stepSourceEnabled.size()) ? processor.stepSourceEnabled[(size_t) source] : 0;
 }
 
-int ProcessorEditorServices::isModSourceAvailable (int source, int track) { return processor.isModSourceAvailable (source, track); }
+int ProcessorEditorServices::isModSourceAvailable (int source, int track)
+{
+    return processor.isModSourceAvailable (source, track);
+}
 
-juce::Component* ProcessorEditorServices::getCalloutParent() { return editor; }
+juce::Component* ProcessorEditorServices::getCalloutParent()
+{
+    return editor;
+}
 
 void ProcessorEditorServices::postEditorCommand (int commandId)
 {
@@ -534,4 +598,7 @@ void ProcessorEditorServices::postEditorCommand (int commandId)
         editor->postCommandMessage (commandId);
 }
 
-bool ProcessorEditorServices::refusesDrop() { return editor != nullptr && editor->refusesDrop(); }
+bool ProcessorEditorServices::refusesDrop()
+{
+    return editor != nullptr && editor->refusesDrop();
+}

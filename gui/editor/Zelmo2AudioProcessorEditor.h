@@ -157,8 +157,17 @@ public:
         after a preset load, the slicer page of the current unit, the one the processor's first
         sight of the editor starts (it does nothing but stop), the stored window size, the repaint
         after a drag's image has gone. */
-    enum TimerId { refreshTimer = 0, firstTreeTimer = 1, presetLoadedTimer = 2, slicerPageTimer = 3, editorSeenTimer = 4,
-                   windowSizeTimer = 5, dragEndRepaintTimer = 6, lastTimer = dragEndRepaintTimer };
+    enum TimerId
+    {
+        refreshTimer = 0,
+        firstTreeTimer = 1,
+        presetLoadedTimer = 2,
+        slicerPageTimer = 3,
+        editorSeenTimer = 4,
+        windowSizeTimer = 5,
+        dragEndRepaintTimer = 6,
+        lastTimer = dragEndRepaintTimer
+    };
     static constexpr double aspectRatio = (double) designWidth / designHeight;
 
     PluginMainPanel* getMainPanel() noexcept { return mainPanel.get(); }

@@ -11,7 +11,11 @@ namespace
 {
     using Curve = std::function<float (float x, int i)>;
 
-    enum class Sampling { from001, from0 }; // x = 0.01..1.00 by repeated addition, or x = i x 0.01
+    enum class Sampling
+    {
+        from001,
+        from0
+    }; // x = 0.01..1.00 by repeated addition, or x = i x 0.01
 
     /** Adds the sampled points of a curve after the path's current point. `scaleX`, `offsetX`
         place the points (a half-width half uses 0.5 and 0 or 50); `valueScale` is 0.5 for half
@@ -58,7 +62,10 @@ namespace
         return p;
     }
 
-    float tri (float x) { return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x; }
+    float tri (float x)
+    {
+        return 2.0f * x <= 1.0f ? 2.0f * x : 2.0f - 2.0f * x;
+    }
     float s3 (float x)
     {
         const auto k = std::pow (0.5f, -2.3f);
@@ -81,8 +88,8 @@ namespace
     }
     float expWindow (int i)
     {
-        return (float) (std::exp (-2.5 * std::abs (99 - 2 * i) / 99.0)
-                        * (1.0 - std::cos (juce::MathConstants<double>::twoPi * i / 99.0)) / 2.0);
+        return (float) (std::exp (-2.5 * std::abs (99 - 2 * i) / 99.0) * (1.0 - std::cos (juce::MathConstants<double>::twoPi * i / 99.0))
+                        / 2.0);
     }
 }
 }
@@ -114,7 +121,11 @@ CurveShapeSet::CurveShapeSet()
         paths.push_back (p);
     }
 
-    struct Family { Curve curve; Sampling sampling; };
+    struct Family
+    {
+        Curve curve;
+        Sampling sampling;
+    };
     const Family families[] = {
         { [] (float t, int) { return tri (t); }, Sampling::from001 },
         { [] (float t, int) { return std::sin (juce::MathConstants<float>::pi * t); }, Sampling::from001 },

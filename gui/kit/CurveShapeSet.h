@@ -7,26 +7,26 @@
 
 namespace ZvPaths
 {
-    /** Adds an open line through the points as a new sub-path. */
-    inline void addPolyline (juce::Path& p, std::initializer_list<juce::Point<float>> points)
+/** Adds an open line through the points as a new sub-path. */
+inline void addPolyline (juce::Path& p, std::initializer_list<juce::Point<float>> points)
+{
+    bool first = true;
+    for (auto pt : points)
     {
-        bool first = true;
-        for (auto pt : points)
-        {
-            if (first)
-                p.startNewSubPath (pt);
-            else
-                p.lineTo (pt);
-            first = false;
-        }
+        if (first)
+            p.startNewSubPath (pt);
+        else
+            p.lineTo (pt);
+        first = false;
     }
+}
 
-    inline juce::Path polyline (std::initializer_list<juce::Point<float>> points)
-    {
-        juce::Path p;
-        addPolyline (p, points);
-        return p;
-    }
+inline juce::Path polyline (std::initializer_list<juce::Point<float>> points)
+{
+    juce::Path p;
+    addPolyline (p, points);
+    return p;
+}
 }
 
 /** Forty pictures of curve shapes, each an open line in a 100 x 100 box that starts at the box's

@@ -44,10 +44,7 @@ public:
 
     /** The step that plays in step unit `unit` (0..4) as the audio thread last wrote it, -1 for
         none. The step clock writes unit A's only in this edition. */
-    int getPlayingStep (int unit)
-    {
-        return getMasterData().stepData.currentStep[juce::jlimit (0, StepModeData::numUnits - 1, unit)].get();
-    }
+    int getPlayingStep (int unit) { return getMasterData().stepData.currentStep[juce::jlimit (0, StepModeData::numUnits - 1, unit)].get(); }
 
     //==============================================================================================
     // Previews
@@ -118,8 +115,8 @@ public:
     /** The state as a preset stores it (see Zelmo2AudioProcessor::createPresetXml). */
     virtual std::unique_ptr<juce::XmlElement> createPresetXml (bool withSamples, const juce::File& archive) = 0;
     /** Restores a preset read from `archive` (see Zelmo2AudioProcessor::restorePresetFromArchive). */
-    virtual void restorePresetFromArchive (const juce::XmlElement& state, const juce::String& presetName,
-                                           const juce::File& archive, bool archiveHasSamples) = 0;
+    virtual void restorePresetFromArchive (const juce::XmlElement& state, const juce::String& presetName, const juce::File& archive,
+                                           bool archiveHasSamples) = 0;
     /** The archive the current preset was loaded from (no file for none). */
     virtual juce::File getPresetArchive() = 0;
     /** The largest archive entry read into memory. */

@@ -100,17 +100,37 @@ namespace
     juce::Path makeCross24()
     {
         juce::Path p;
-        addPolygon (p, { { 19, 6.41f }, { 17.59f, 5 }, { 12, 10.59f }, { 6.41f, 5 }, { 5, 6.41f }, { 10.59f, 12 },
-                         { 5, 17.59f }, { 6.41f, 19 }, { 12, 13.41f }, { 17.59f, 19 }, { 19, 17.59f }, { 13.41f, 12 } });
+        addPolygon (p, { { 19, 6.41f },
+                         { 17.59f, 5 },
+                         { 12, 10.59f },
+                         { 6.41f, 5 },
+                         { 5, 6.41f },
+                         { 10.59f, 12 },
+                         { 5, 17.59f },
+                         { 6.41f, 19 },
+                         { 12, 13.41f },
+                         { 17.59f, 19 },
+                         { 19, 17.59f },
+                         { 13.41f, 12 } });
         return p;
     }
 
     juce::Path makePlusOutline (float c, float half, float arm, bool cutOut, juce::Path p = {})
     {
         // A plus as one outline centred on (c, c): bars 2 x half thick, reaching arm from the centre.
-        addPolygon (p, { { c - half, c - arm }, { c + half, c - arm }, { c + half, c - half }, { c + arm, c - half },
-                         { c + arm, c + half }, { c + half, c + half }, { c + half, c + arm }, { c - half, c + arm },
-                         { c - half, c + half }, { c - arm, c + half }, { c - arm, c - half }, { c - half, c - half } },
+        addPolygon (p,
+                    { { c - half, c - arm },
+                      { c + half, c - arm },
+                      { c + half, c - half },
+                      { c + arm, c - half },
+                      { c + arm, c + half },
+                      { c + half, c + half },
+                      { c + half, c + arm },
+                      { c - half, c + arm },
+                      { c - half, c + half },
+                      { c - arm, c + half },
+                      { c - arm, c - half },
+                      { c - half, c - half } },
                     cutOut);
         return p;
     }
@@ -126,8 +146,7 @@ namespace
     juce::Path makePower()
     {
         juce::Path ring;
-        ring.addCentredArc (50, 55, 38, 38, 0.0f, 0.2f * juce::MathConstants<float>::pi,
-                            1.8f * juce::MathConstants<float>::pi, true);
+        ring.addCentredArc (50, 55, 38, 38, 0.0f, 0.2f * juce::MathConstants<float>::pi, 1.8f * juce::MathConstants<float>::pi, true);
         auto p = stroked (ring, 12.0f);
         p.addPath (stroked (polyline ({ { 50, 6 }, { 50, 48 } }), 12.0f));
         return withRatio (p, 1.0f);
@@ -153,89 +172,100 @@ namespace
 //==================================================================================================
 namespace ZvIconShapes
 {
-    using namespace zv_icon_shapes;
+using namespace zv_icon_shapes;
 
-#define ZV_ICON(name, ...) \
-    juce::Path name() \
-    { \
-        static juce::Path slot; \
-        static bool built = false; \
+#define ZV_ICON(name, ...)                            \
+    juce::Path name()                                 \
+    {                                                 \
+        static juce::Path slot;                       \
+        static bool built = false;                    \
         return cached ([&] __VA_ARGS__, slot, built); \
     }
 
-    ZV_ICON (chevronLeft, {
-        juce::Path p;
-        addPolygon (p, { { 15.41f, 7.41f }, { 14, 6 }, { 8, 12 }, { 14, 18 }, { 15.41f, 16.59f }, { 10.83f, 12 } });
-        return p; })
-    ZV_ICON (chevronRounded, { return makeChevronRounded(); })
-    ZV_ICON (power, { return makePower(); })
-    ZV_ICON (dice, { return makeDice(); })
-    ZV_ICON (stepEdit, {
-        auto p = roundedRect (0, 0, 100, 100, 14);
-        addCutOut (p, roundedRect (9, 9, 82, 82, 7));
-        p.addRectangle (24, 50, 12, 30);
-        p.addRectangle (44, 25, 12, 55);
-        p.addRectangle (64, 40, 12, 40);
-        return p; })
-    ZV_ICON (phase, {
-        juce::Path ring;
-        ring.addEllipse (10, 10, 80, 80);
-        auto p = stroked (ring, 10.0f);
-        p.addPath (stroked (polyline ({ { 6, 94 }, { 94, 6 } }), 9.0f));
-        return withRatio (p, 1.01f); })
-    ZV_ICON (eraseKey, { return makeEraseKey(); })
-    ZV_ICON (addSquare, { return makePlusOutline (50, 7, 30, true, roundedRect (0, 0, 100, 100, 15)); })
-    ZV_ICON (menuFrame, {
-        auto p = roundedRect (0, 0, 330, 330, 15);
-        addCutOut (p, roundedRect (30, 30, 270, 270, 0));
-        for (float y : { 80.0f, 150.0f, 220.0f })
-            p.addRoundedRectangle (75.0f, y, 180.0f, 30.0f, 15.0f);
-        return p; })
-    juce::Path bars (float ratio, float thickness)
+ZV_ICON (chevronLeft, {
+    juce::Path p;
+    addPolygon (p, { { 15.41f, 7.41f }, { 14, 6 }, { 8, 12 }, { 14, 18 }, { 15.41f, 16.59f }, { 10.83f, 12 } });
+    return p;
+})
+ZV_ICON (chevronRounded, { return makeChevronRounded(); })
+ZV_ICON (power, { return makePower(); })
+ZV_ICON (dice, { return makeDice(); })
+ZV_ICON (stepEdit, {
+    auto p = roundedRect (0, 0, 100, 100, 14);
+    addCutOut (p, roundedRect (9, 9, 82, 82, 7));
+    p.addRectangle (24, 50, 12, 30);
+    p.addRectangle (44, 25, 12, 55);
+    p.addRectangle (64, 40, 12, 40);
+    return p;
+})
+ZV_ICON (phase, {
+    juce::Path ring;
+    ring.addEllipse (10, 10, 80, 80);
+    auto p = stroked (ring, 10.0f);
+    p.addPath (stroked (polyline ({ { 6, 94 }, { 94, 6 } }), 9.0f));
+    return withRatio (p, 1.01f);
+})
+ZV_ICON (eraseKey, { return makeEraseKey(); })
+ZV_ICON (addSquare, { return makePlusOutline (50, 7, 30, true, roundedRect (0, 0, 100, 100, 15)); })
+ZV_ICON (menuFrame, {
+    auto p = roundedRect (0, 0, 330, 330, 15);
+    addCutOut (p, roundedRect (30, 30, 270, 270, 0));
+    for (float y : { 80.0f, 150.0f, 220.0f })
+        p.addRoundedRectangle (75.0f, y, 180.0f, 30.0f, 15.0f);
+    return p;
+})
+juce::Path bars (float ratio, float thickness)
+{
+    juce::Path p;
+    for (float y : { 0.0f, (100.0f - thickness) * 0.5f, 100.0f - thickness })
+        p.addRectangle (0.0f, y, ratio * 100.0f, thickness);
+    return p;
+}
+ZV_ICON (roundBars, {
+    juce::Path p;
+    for (int i = 0; i < 3; ++i)
+        p.addRoundedRectangle (0.0f, (float) i * 40.0f, 140.0f, 20.0f, 10.0f);
+    return p;
+})
+ZV_ICON (dots, {
+    juce::Path p;
+    for (float x : { 10.0f, 40.0f, 70.0f })
+        p.addPath (ellipse (x, 10, 10));
+    return p;
+})
+ZV_ICON (sliderTracks, {
+    juce::Path p;
+    const float handleX[] = { 80, 4, 42 };
+    for (int i = 0; i < 3; ++i)
     {
-        juce::Path p;
-        for (float y : { 0.0f, (100.0f - thickness) * 0.5f, 100.0f - thickness })
-            p.addRectangle (0.0f, y, ratio * 100.0f, thickness);
-        return p;
+        const auto y = (float) i * 39.0f;
+        p.addRectangle (0.0f, y + 8.0f, 100.0f, 6.0f);
+        p.addRoundedRectangle (handleX[i], y, 16.0f, 22.0f, 3.0f);
     }
-    ZV_ICON (roundBars, {
-        juce::Path p;
-        for (int i = 0; i < 3; ++i)
-            p.addRoundedRectangle (0.0f, (float) i * 40.0f, 140.0f, 20.0f, 10.0f);
-        return p; })
-    ZV_ICON (dots, {
-        juce::Path p;
-        for (float x : { 10.0f, 40.0f, 70.0f })
-            p.addPath (ellipse (x, 10, 10));
-        return p; })
-    ZV_ICON (sliderTracks, {
-        juce::Path p;
-        const float handleX[] = { 80, 4, 42 };
-        for (int i = 0; i < 3; ++i)
+    return p;
+})
+ZV_ICON (barChart, {
+    juce::Path p;
+    p.addRectangle (0, 50, 24, 50);
+    p.addRectangle (38, 0, 24, 100);
+    p.addRectangle (76, 25, 24, 75);
+    return p;
+})
+ZV_ICON (pencil, {
+    juce::Path p;
+    addPolygon (p, { { 0, 0 }, { 20, -9 }, { 85, -9 }, { 85, 9 }, { 20, 9 } });
+    p.addRoundedRectangle (89.0f, -9.0f, 12.0f, 18.0f, 3.0f);
+    p.applyTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::pi * 0.25f));
+    return withRatio (p, 1.0f);
+})
+ZV_ICON (cross, { return makeCross24(); })
+juce::Path padlock (bool closed)
+{
+    static juce::Path slots[2];
+    static bool built[2] {};
+    return cached (
+        [closed]
         {
-            const auto y = (float) i * 39.0f;
-            p.addRectangle (0.0f, y + 8.0f, 100.0f, 6.0f);
-            p.addRoundedRectangle (handleX[i], y, 16.0f, 22.0f, 3.0f);
-        }
-        return p; })
-    ZV_ICON (barChart, {
-        juce::Path p;
-        p.addRectangle (0, 50, 24, 50);
-        p.addRectangle (38, 0, 24, 100);
-        p.addRectangle (76, 25, 24, 75);
-        return p; })
-    ZV_ICON (pencil, {
-        juce::Path p;
-        addPolygon (p, { { 0, 0 }, { 20, -9 }, { 85, -9 }, { 85, 9 }, { 20, 9 } });
-        p.addRoundedRectangle (89.0f, -9.0f, 12.0f, 18.0f, 3.0f);
-        p.applyTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::pi * 0.25f));
-        return withRatio (p, 1.0f); })
-    ZV_ICON (cross, { return makeCross24(); })
-    juce::Path padlock (bool closed)
-    {
-        static juce::Path slots[2];
-        static bool built[2] {};
-        return cached ([closed] {
             auto p = roundedRect (0, 45, 77, 55, 8);
             addCutOut (p, roundedRect (8, 53, 61, 39, 4));
             p.addPath (ellipse (38.5f, 72.0f, 6.0f));
@@ -243,87 +273,101 @@ namespace ZvIconShapes
             juce::Path shackle;
             shackle.startNewSubPath (16, 47);
             shackle.lineTo (16, 26);
-            shackle.addCentredArc (38.5f, 26, 22.5f, 22.5f, 0.0f, -juce::MathConstants<float>::halfPi,
-                                   juce::MathConstants<float>::halfPi);
+            shackle.addCentredArc (38.5f, 26, 22.5f, 22.5f, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi);
             shackle.lineTo (61, closed ? 47.0f : 32.0f);
             p.addPath (stroked (shackle, 8.0f, false));
             return withRatio (p, 0.77f);
-        }, slots[closed ? 1 : 0], built[closed ? 1 : 0]);
-    }
-    ZV_ICON (returnArrow, {
-        auto p = stroked (polyline ({ { 80, 0 }, { 80, 60 }, { 24, 60 } }), 12.0f, false);
-        addPolygon (p, { { 0, 60 }, { 28, 34 }, { 28, 86 } });
-        return withRatio (p, 0.88f); })
-    juce::Path metronome (bool outline)
-    {
-        static juce::Path slots[2];
-        static bool built[2] {};
-        return cached ([outline] {
+        },
+        slots[closed ? 1 : 0], built[closed ? 1 : 0]);
+}
+ZV_ICON (returnArrow, {
+    auto p = stroked (polyline ({ { 80, 0 }, { 80, 60 }, { 24, 60 } }), 12.0f, false);
+    addPolygon (p, { { 0, 60 }, { 28, 34 }, { 28, 86 } });
+    return withRatio (p, 0.88f);
+})
+juce::Path metronome (bool outline)
+{
+    static juce::Path slots[2];
+    static bool built[2] {};
+    return cached (
+        [outline]
+        {
             juce::Path body;
             addPolygon (body, { { 8, 92 }, { 48, 92 }, { 38, 6 }, { 18, 6 } });
             juce::Path p = outline ? stroked (body, 5.0f, false) : body;
             p.addRectangle (2.0f, 92.0f, 52.0f, 8.0f);
             p.addPath (stroked (polyline ({ { 28, 78 }, { 4, 18 } }), 5.0f));
             return withRatio (p, 0.56f);
-        }, slots[outline ? 1 : 0], built[outline ? 1 : 0]);
-    }
-    juce::Path paddle (bool outline)
-    {
-        static juce::Path slots[2];
-        static bool built[2] {};
-        return cached ([outline] {
+        },
+        slots[outline ? 1 : 0], built[outline ? 1 : 0]);
+}
+juce::Path paddle (bool outline)
+{
+    static juce::Path slots[2];
+    static bool built[2] {};
+    return cached (
+        [outline]
+        {
             juce::Path head = ellipse (58, 38, 36);
             juce::Path p = outline ? stroked (head, 6.0f) : head;
             p.addPath (stroked (polyline ({ { 36, 64 }, { 8, 92 } }), 13.0f));
             juce::Path ball = ellipse (92, 88, 8);
             p.addPath (outline ? stroked (ball, 4.0f) : ball);
             return withRatio (p, 1.02f);
-        }, slots[outline ? 1 : 0], built[outline ? 1 : 0]);
-    }
-    ZV_ICON (plus, {
-        juce::Path p;
-        p.addRoundedRectangle (0.0f, 42.85f, 100.0f, 14.3f, 7.15f);
-        p.addRoundedRectangle (42.85f, 0.0f, 14.3f, 100.0f, 7.15f);
-        return p; })
-    ZV_ICON (swapArrows, {
-        juce::Path p;
-        addPolygon (p, { { 21, 9 }, { 17.01f, 5 }, { 17.01f, 8 }, { 10, 8 }, { 10, 10 }, { 17.01f, 10 }, { 17.01f, 13 } });
-        addPolygon (p, { { 3, 15 }, { 6.99f, 11 }, { 6.99f, 14 }, { 14, 14 }, { 14, 16 }, { 6.99f, 16 }, { 6.99f, 19 } });
-        return p; })
-    ZV_ICON (swapArrowsDashed, {
-        juce::Path p;
-        addPolygon (p, { { 21, 8 }, { 17, 4 }, { 17, 7 }, { 13, 7 }, { 13, 9 }, { 17, 9 }, { 17, 12 } });
-        addPolygon (p, { { 3, 16 }, { 7, 12 }, { 7, 15 }, { 11, 15 }, { 11, 17 }, { 7, 17 }, { 7, 20 } });
-        for (auto sq : { Pt (9, 7), Pt (5, 7), Pt (13, 15), Pt (17, 15) })
-            p.addRectangle (sq.x, sq.y, 2.0f, 2.0f);
-        return p; })
-    ZV_ICON (popOut, {
-        auto p = stroked (polyline ({ { 45, 10 }, { 10, 10 }, { 10, 90 }, { 90, 90 }, { 90, 55 } }), 10.0f, false);
-        p.addPath (stroked (polyline ({ { 45, 55 }, { 78, 22 } }), 10.0f, false));
-        addPolygon (p, { { 58, 5 }, { 95, 5 }, { 95, 42 } });
-        return withRatio (p, 1.0f); })
-    ZV_ICON (tileGrid, {
-        juce::Path p;
-        for (int row = 0; row < 2; ++row)
-            for (int col = 0; col < 3; ++col)
+        },
+        slots[outline ? 1 : 0], built[outline ? 1 : 0]);
+}
+ZV_ICON (plus, {
+    juce::Path p;
+    p.addRoundedRectangle (0.0f, 42.85f, 100.0f, 14.3f, 7.15f);
+    p.addRoundedRectangle (42.85f, 0.0f, 14.3f, 100.0f, 7.15f);
+    return p;
+})
+ZV_ICON (swapArrows, {
+    juce::Path p;
+    addPolygon (p, { { 21, 9 }, { 17.01f, 5 }, { 17.01f, 8 }, { 10, 8 }, { 10, 10 }, { 17.01f, 10 }, { 17.01f, 13 } });
+    addPolygon (p, { { 3, 15 }, { 6.99f, 11 }, { 6.99f, 14 }, { 14, 14 }, { 14, 16 }, { 6.99f, 16 }, { 6.99f, 19 } });
+    return p;
+})
+ZV_ICON (swapArrowsDashed, {
+    juce::Path p;
+    addPolygon (p, { { 21, 8 }, { 17, 4 }, { 17, 7 }, { 13, 7 }, { 13, 9 }, { 17, 9 }, { 17, 12 } });
+    addPolygon (p, { { 3, 16 }, { 7, 12 }, { 7, 15 }, { 11, 15 }, { 11, 17 }, { 7, 17 }, { 7, 20 } });
+    for (auto sq : { Pt (9, 7), Pt (5, 7), Pt (13, 15), Pt (17, 15) })
+        p.addRectangle (sq.x, sq.y, 2.0f, 2.0f);
+    return p;
+})
+ZV_ICON (popOut, {
+    auto p = stroked (polyline ({ { 45, 10 }, { 10, 10 }, { 10, 90 }, { 90, 90 }, { 90, 55 } }), 10.0f, false);
+    p.addPath (stroked (polyline ({ { 45, 55 }, { 78, 22 } }), 10.0f, false));
+    addPolygon (p, { { 58, 5 }, { 95, 5 }, { 95, 42 } });
+    return withRatio (p, 1.0f);
+})
+ZV_ICON (tileGrid, {
+    juce::Path p;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+        {
+            const auto x = (float) col * 38.0f, y = (float) row * 52.0f;
+            p.addRectangle (x, y, 30.0f, 44.0f);
+            const bool hollow = (row == 0 && col != 1) || (row == 1 && col == 1);
+            if (hollow)
             {
-                const auto x = (float) col * 38.0f, y = (float) row * 52.0f;
-                p.addRectangle (x, y, 30.0f, 44.0f);
-                const bool hollow = (row == 0 && col != 1) || (row == 1 && col == 1);
-                if (hollow)
-                {
-                    juce::Path inner;
-                    inner.addRectangle (x + 5.0f, y + 5.0f, 20.0f, 34.0f);
-                    addCutOut (p, inner);
-                }
+                juce::Path inner;
+                inner.addRectangle (x + 5.0f, y + 5.0f, 20.0f, 34.0f);
+                addCutOut (p, inner);
             }
-        return withRatio (p, 1.11f); })
-    juce::Path circled (int inner)
-    {
-        static juce::Path slots[4];
-        static bool built[4] {};
-        inner = juce::jlimit (0, 3, inner);
-        return cached ([inner] {
+        }
+    return withRatio (p, 1.11f);
+})
+juce::Path circled (int inner)
+{
+    static juce::Path slots[4];
+    static bool built[4] {};
+    inner = juce::jlimit (0, 3, inner);
+    return cached (
+        [inner]
+        {
             auto p = ellipse (50, 50, 50);
             addCutOut (p, ellipse (50, 50, 43));
             if (inner == 1)
@@ -336,113 +380,148 @@ namespace ZvIconShapes
                 p.addRoundedRectangle (44.0f, 41.0f, 12.0f, 33.0f, 2.0f);
             }
             return p;
-        }, slots[inner], built[inner]);
-    }
-    ZV_ICON (refreshArrow, {
-        const auto pi = juce::MathConstants<float>::pi;
-        juce::Path arc;
-        arc.addCentredArc (50, 50, 38, 38, 0.0f, 0.55f * pi, 2.1f * pi, true);
-        auto p = stroked (arc, 10.0f, false);
-        const float a = 2.1f * pi;
-        const Pt end (50.0f + 38.0f * std::sin (a), 50.0f - 38.0f * std::cos (a));
-        const Pt tangent (std::cos (a), std::sin (a)), normal (std::sin (a), -std::cos (a));
-        addPolygon (p, { end + tangent * 14.0f, end + normal * 14.0f, end - normal * 14.0f });
-        return withRatio (p, 1.0f); })
-    ZV_ICON (upArrow, {
-        juce::Path p;
-        p.addRectangle (40.5f, 40.0f, 16.0f, 60.0f);
-        addPolygon (p, { { 0, 48 }, { 48.5f, 0 }, { 97, 48 } });
-        return p; })
-    ZV_ICON (readArrow, {
-        auto p = stroked (polyline ({ { 70, 5 }, { 118, 5 }, { 118, 95 }, { 70, 95 } }), 10.0f, false);
-        p.addRectangle (0.0f, 44.0f, 66.0f, 12.0f);
-        addPolygon (p, { { 60, 24 }, { 90, 50 }, { 60, 76 } });
-        return withRatio (p, 1.23f); })
-    ZV_ICON (folderFilled, {
-        juce::Path p;
-        addPolygon (p, { { 0, 6 }, { 44, 6 }, { 54, 18 }, { 125, 18 }, { 125, 100 }, { 0, 100 } });
-        return withRatio (p, 1.25f); })
-    ZV_ICON (question, {
-        juce::Path hook;
-        hook.startNewSubPath (6.5f, 7.5f);
-        hook.cubicTo (7.0f, 1.5f, 17.5f, 1.5f, 17.5f, 7.5f);
-        hook.cubicTo (17.5f, 11.5f, 12.0f, 11.5f, 12.0f, 16.0f);
-        auto p = stroked (hook, 2.9f);
-        p.addPath (ellipse (12, 20, 2));
-        return withRatio (p, 0.6f); })
-    ZV_ICON (dropArrow, {
-        juce::Path t;
-        addPolygon (t, { { 4.5f, 19.5f }, { 12, 5.75f }, { 19.5f, 19.5f } });
-        auto p = t.createPathWithRoundedCorners (1.0f);
-        p.applyTransform (juce::AffineTransform::verticalFlip (25.25f));
-        return withRatio (p, 1.24f); })
-    ZV_ICON (flatArrow, {
-        juce::Path p;
-        addPolygon (p, { { 14.05f, 17.65f }, { 13, 16.575f }, { 16.825f, 12.75f }, { 4.3f, 12.75f }, { 4.3f, 11.25f },
-                         { 16.825f, 11.25f }, { 13, 7.425f }, { 14.05f, 6.35f }, { 19.7f, 12 } });
-        return p; })
-    ZV_ICON (upRightArrow, {
-        juce::Path p;
-        addPolygon (p, { { 5.4f, 19.65f }, { 4.35f, 18.6f }, { 16.2f, 6.75f }, { 9.25f, 6.75f }, { 9.25f, 5.25f },
-                         { 18.75f, 5.25f }, { 18.75f, 14.75f }, { 17.25f, 14.75f }, { 17.25f, 7.8f } });
-        return p; })
-    ZV_ICON (downRightArrow, {
-        juce::Path p;
-        addPolygon (p, { { 9.25f, 18.75f }, { 9.25f, 17.25f }, { 16.2f, 17.25f }, { 4.35f, 5.4f }, { 5.4f, 4.35f },
-                         { 17.25f, 16.2f }, { 17.25f, 9.25f }, { 18.75f, 9.25f }, { 18.75f, 18.75f } });
-        return p; })
-    ZV_ICON (folderOutline, {
-        juce::Path p;
-        addPolygon (p, { { 4.4f, 8.4f }, { 16.8f, 8.4f }, { 20, 10.6f }, { 35.7f, 10.6f }, { 35.7f, 32.3f }, { 4.4f, 32.3f } });
-        addPolygon (p, { { 6.4f, 10.4f }, { 16.2f, 10.4f }, { 19.4f, 12.6f }, { 33.7f, 12.6f }, { 33.7f, 30.3f }, { 6.4f, 30.3f } },
-                    true);
-        return p; })
-    ZV_ICON (audioFile, {
-        juce::Path p;
-        const float xs[] = { 9.7f, 16.6f, 23.4f, 30.3f }, tops[] = { 13.4f, 3.4f, 10.0f, 15.0f }, bottoms[] = { 26.6f, 36.6f, 29.9f, 24.9f };
-        for (int i = 0; i < 4; ++i)
-            p.addRoundedRectangle (xs[i] - 1.3f, tops[i], 2.6f, bottoms[i] - tops[i], 1.3f);
-        return p; })
-    ZV_ICON (chevronUp, {
-        juce::Path p;
-        addPolygon (p, { { 7.4f, 15.6f }, { 5.8f, 14 }, { 12, 7.8f }, { 18.2f, 14 }, { 16.6f, 15.6f }, { 12, 11 } });
-        return p; })
-    ZV_ICON (chevronDown, {
-        juce::Path p;
-        addPolygon (p, { { 12, 15.55f }, { 5.8f, 9.375f }, { 7.4f, 7.775f }, { 12, 12.375f }, { 16.6f, 7.775f }, { 18.2f, 9.375f } });
-        return p; })
-    juce::Path toggleSwitch (bool on)
-    {
-        static juce::Path slots[2];
-        static bool built[2] {};
-        return cached ([on] {
+        },
+        slots[inner], built[inner]);
+}
+ZV_ICON (refreshArrow, {
+    const auto pi = juce::MathConstants<float>::pi;
+    juce::Path arc;
+    arc.addCentredArc (50, 50, 38, 38, 0.0f, 0.55f * pi, 2.1f * pi, true);
+    auto p = stroked (arc, 10.0f, false);
+    const float a = 2.1f * pi;
+    const Pt end (50.0f + 38.0f * std::sin (a), 50.0f - 38.0f * std::cos (a));
+    const Pt tangent (std::cos (a), std::sin (a)), normal (std::sin (a), -std::cos (a));
+    addPolygon (p, { end + tangent * 14.0f, end + normal * 14.0f, end - normal * 14.0f });
+    return withRatio (p, 1.0f);
+})
+ZV_ICON (upArrow, {
+    juce::Path p;
+    p.addRectangle (40.5f, 40.0f, 16.0f, 60.0f);
+    addPolygon (p, { { 0, 48 }, { 48.5f, 0 }, { 97, 48 } });
+    return p;
+})
+ZV_ICON (readArrow, {
+    auto p = stroked (polyline ({ { 70, 5 }, { 118, 5 }, { 118, 95 }, { 70, 95 } }), 10.0f, false);
+    p.addRectangle (0.0f, 44.0f, 66.0f, 12.0f);
+    addPolygon (p, { { 60, 24 }, { 90, 50 }, { 60, 76 } });
+    return withRatio (p, 1.23f);
+})
+ZV_ICON (folderFilled, {
+    juce::Path p;
+    addPolygon (p, { { 0, 6 }, { 44, 6 }, { 54, 18 }, { 125, 18 }, { 125, 100 }, { 0, 100 } });
+    return withRatio (p, 1.25f);
+})
+ZV_ICON (question, {
+    juce::Path hook;
+    hook.startNewSubPath (6.5f, 7.5f);
+    hook.cubicTo (7.0f, 1.5f, 17.5f, 1.5f, 17.5f, 7.5f);
+    hook.cubicTo (17.5f, 11.5f, 12.0f, 11.5f, 12.0f, 16.0f);
+    auto p = stroked (hook, 2.9f);
+    p.addPath (ellipse (12, 20, 2));
+    return withRatio (p, 0.6f);
+})
+ZV_ICON (dropArrow, {
+    juce::Path t;
+    addPolygon (t, { { 4.5f, 19.5f }, { 12, 5.75f }, { 19.5f, 19.5f } });
+    auto p = t.createPathWithRoundedCorners (1.0f);
+    p.applyTransform (juce::AffineTransform::verticalFlip (25.25f));
+    return withRatio (p, 1.24f);
+})
+ZV_ICON (flatArrow, {
+    juce::Path p;
+    addPolygon (p, { { 14.05f, 17.65f },
+                     { 13, 16.575f },
+                     { 16.825f, 12.75f },
+                     { 4.3f, 12.75f },
+                     { 4.3f, 11.25f },
+                     { 16.825f, 11.25f },
+                     { 13, 7.425f },
+                     { 14.05f, 6.35f },
+                     { 19.7f, 12 } });
+    return p;
+})
+ZV_ICON (upRightArrow, {
+    juce::Path p;
+    addPolygon (p, { { 5.4f, 19.65f },
+                     { 4.35f, 18.6f },
+                     { 16.2f, 6.75f },
+                     { 9.25f, 6.75f },
+                     { 9.25f, 5.25f },
+                     { 18.75f, 5.25f },
+                     { 18.75f, 14.75f },
+                     { 17.25f, 14.75f },
+                     { 17.25f, 7.8f } });
+    return p;
+})
+ZV_ICON (downRightArrow, {
+    juce::Path p;
+    addPolygon (p, { { 9.25f, 18.75f },
+                     { 9.25f, 17.25f },
+                     { 16.2f, 17.25f },
+                     { 4.35f, 5.4f },
+                     { 5.4f, 4.35f },
+                     { 17.25f, 16.2f },
+                     { 17.25f, 9.25f },
+                     { 18.75f, 9.25f },
+                     { 18.75f, 18.75f } });
+    return p;
+})
+ZV_ICON (folderOutline, {
+    juce::Path p;
+    addPolygon (p, { { 4.4f, 8.4f }, { 16.8f, 8.4f }, { 20, 10.6f }, { 35.7f, 10.6f }, { 35.7f, 32.3f }, { 4.4f, 32.3f } });
+    addPolygon (p, { { 6.4f, 10.4f }, { 16.2f, 10.4f }, { 19.4f, 12.6f }, { 33.7f, 12.6f }, { 33.7f, 30.3f }, { 6.4f, 30.3f } }, true);
+    return p;
+})
+ZV_ICON (audioFile, {
+    juce::Path p;
+    const float xs[] = { 9.7f, 16.6f, 23.4f, 30.3f }, tops[] = { 13.4f, 3.4f, 10.0f, 15.0f }, bottoms[] = { 26.6f, 36.6f, 29.9f, 24.9f };
+    for (int i = 0; i < 4; ++i)
+        p.addRoundedRectangle (xs[i] - 1.3f, tops[i], 2.6f, bottoms[i] - tops[i], 1.3f);
+    return p;
+})
+ZV_ICON (chevronUp, {
+    juce::Path p;
+    addPolygon (p, { { 7.4f, 15.6f }, { 5.8f, 14 }, { 12, 7.8f }, { 18.2f, 14 }, { 16.6f, 15.6f }, { 12, 11 } });
+    return p;
+})
+ZV_ICON (chevronDown, {
+    juce::Path p;
+    addPolygon (p, { { 12, 15.55f }, { 5.8f, 9.375f }, { 7.4f, 7.775f }, { 12, 12.375f }, { 16.6f, 7.775f }, { 18.2f, 9.375f } });
+    return p;
+})
+juce::Path toggleSwitch (bool on)
+{
+    static juce::Path slots[2];
+    static bool built[2] {};
+    return cached (
+        [on]
+        {
             auto p = roundedRect (1.4f, 9.75f, 37.2f, 20.5f, 10.25f);
             addCutOut (p, roundedRect (4.4f, 12.75f, 31.2f, 14.5f, 7.25f));
             p.addPath (ellipse (on ? 28.4f : 11.6f, 20.0f, 4.5f));
             return p;
-        }, slots[on ? 1 : 0], built[on ? 1 : 0]);
-    }
+        },
+        slots[on ? 1 : 0], built[on ? 1 : 0]);
+}
 
 #undef ZV_ICON
 
-    juce::Path mirrored (juce::Path p)
-    {
-        const auto b = p.getBounds();
-        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f, b.getCentreX(), b.getCentreY()));
-        return p;
-    }
+juce::Path mirrored (juce::Path p)
+{
+    const auto b = p.getBounds();
+    p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f, b.getCentreX(), b.getCentreY()));
+    return p;
+}
 }
 
 //==================================================================================================
 ZvButtonState::ZvButtonState (const juce::Button& b)
-    : w ((float) b.getWidth()), h ((float) b.getHeight()),
-      wr (juce::jmax ((float) b.getWidth() - 1.0f, 0.0f)), hr (juce::jmax ((float) b.getHeight() - 1.0f, 0.0f)),
-      on (b.getToggleState() || b.getState() == juce::Button::buttonDown), toggled (b.getToggleState()),
-      enabled (b.isEnabled()), on2 (on && enabled),
+    : w ((float) b.getWidth()), h ((float) b.getHeight()), wr (juce::jmax ((float) b.getWidth() - 1.0f, 0.0f)),
+      hr (juce::jmax ((float) b.getHeight() - 1.0f, 0.0f)), on (b.getToggleState() || b.getState() == juce::Button::buttonDown),
+      toggled (b.getToggleState()), enabled (b.isEnabled()), on2 (on && enabled),
       onColour (b.findColour (juce::TextButton::buttonOnColourId)), offColour (b.findColour (juce::TextButton::buttonColourId)),
       onText (b.findColour (juce::TextButton::textColourOnId)), offText (b.findColour (juce::TextButton::textColourOffId))
-{
-}
+{}
 
 juce::Rectangle<float> ZvButtonState::smallIconBox() const noexcept
 {
@@ -454,8 +533,7 @@ namespace zv_button_looks
 namespace
 {
     const juce::Identifier svgnameKey ("svgname"), scaleKey ("scale"), cornerKey ("corner"), textposKey ("textpos"),
-        outlinecolorKey ("outlinecolor"), svgKey ("svg"), svgflagKey ("svgflag"), curvefactorKey ("curvefactor"),
-        waveKey ("wave");
+        outlinecolorKey ("outlinecolor"), svgKey ("svg"), svgflagKey ("svgflag"), curvefactorKey ("curvefactor"), waveKey ("wave");
 
     using ZvStyle::number, ZvStyle::word;
 
@@ -481,9 +559,15 @@ namespace
         g.fillPath (p);
     }
 
-    juce::Colour brighterIf (juce::Colour c, bool condition, float k) { return condition ? c.brighter (k) : c; }
+    juce::Colour brighterIf (juce::Colour c, bool condition, float k)
+    {
+        return condition ? c.brighter (k) : c;
+    }
 
-    const juce::PathStrokeType miterButt (float t) { return { t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt }; }
+    const juce::PathStrokeType miterButt (float t)
+    {
+        return { t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+    }
 
     /** The caption area A of the icon-button looks (integers). */
     juce::Rectangle<int> captionArea (float hF, float wF)
@@ -506,21 +590,36 @@ namespace
     juce::Path flatButtonIcon (const juce::String& name)
     {
         using namespace ZvIconShapes;
-        if (name == "stepedit") return stepEdit();
-        if (name == "dice") return dice();
-        if (name == "phi") return phase();
-        if (name == "rev") return zv_icon_shapes::withRatio (chevronRounded(), 0.58f);
-        if (name == "pwr") return power();
-        if (name == "<" || name == ">") return chevronLeft();
-        if (name == "erase") return eraseKey();
-        if (name == "add") return addSquare();
-        if (name == "menu") return menuFrame();
-        if (name == "menu2") return bars (1.56f, 18.0f);
-        if (name == "menu3") return bars (1.5f, 22.0f);
-        if (name == "menu4") return dots();
-        if (name == "step") return sliderTracks();
-        if (name == "stp") return barChart();
-        if (name == "E") return pencil();
+        if (name == "stepedit")
+            return stepEdit();
+        if (name == "dice")
+            return dice();
+        if (name == "phi")
+            return phase();
+        if (name == "rev")
+            return zv_icon_shapes::withRatio (chevronRounded(), 0.58f);
+        if (name == "pwr")
+            return power();
+        if (name == "<" || name == ">")
+            return chevronLeft();
+        if (name == "erase")
+            return eraseKey();
+        if (name == "add")
+            return addSquare();
+        if (name == "menu")
+            return menuFrame();
+        if (name == "menu2")
+            return bars (1.56f, 18.0f);
+        if (name == "menu3")
+            return bars (1.5f, 22.0f);
+        if (name == "menu4")
+            return dots();
+        if (name == "step")
+            return sliderTracks();
+        if (name == "stp")
+            return barChart();
+        if (name == "E")
+            return pencil();
         return {};
     }
 
@@ -556,8 +655,8 @@ namespace
 
     /** The edge-aware body filled as ConnectButton does (on2 with the on colour, else off);
         nothing for a button one pixel wide or high. */
-    void fillEdgeBody (juce::Graphics& g, const juce::Button& b, const ZvButtonState& s, float corner, bool highlighted,
-                       float onBrighten, float offBrighten)
+    void fillEdgeBody (juce::Graphics& g, const juce::Button& b, const ZvButtonState& s, float corner, bool highlighted, float onBrighten,
+                       float offBrighten)
     {
         if (s.w - 1.0f <= 0.0f || s.h - 1.0f <= 0.0f)
             return;
@@ -629,11 +728,11 @@ void ZvCLAF_FlatButton3::drawButtonBackground (juce::Graphics& g, juce::Button& 
     if (text == "close")
         zbl::drawChevronOrClose (g, text, s);
     else if (text == "menu")
-        zbl::fillIcon (g, ZvIconShapes::bars (1.56f, 18.0f), { 1.5f, 0.5f + 0.2f * s.hr, juce::jmax (s.wr - 2.0f, 0.0f), juce::jmax (0.6f * s.hr, 0.0f) },
-                  s.iconColour());
+        zbl::fillIcon (g, ZvIconShapes::bars (1.56f, 18.0f),
+                       { 1.5f, 0.5f + 0.2f * s.hr, juce::jmax (s.wr - 2.0f, 0.0f), juce::jmax (0.6f * s.hr, 0.0f) }, s.iconColour());
     else if (text == "pwr")
-        zbl::fillIcon (g, ZvIconShapes::power(), { 1.5f, 0.5f + 0.07f * s.hr, juce::jmax (s.wr - 2.0f, 0.0f), juce::jmax (0.86f * s.hr, 0.0f) },
-                  s.iconColour());
+        zbl::fillIcon (g, ZvIconShapes::power(),
+                       { 1.5f, 0.5f + 0.07f * s.hr, juce::jmax (s.wr - 2.0f, 0.0f), juce::jmax (0.86f * s.hr, 0.0f) }, s.iconColour());
     else
         zbl::drawFlatText (g, b, s, 2.5f, 4.0f);
 }
@@ -691,7 +790,7 @@ void ZvCLAF_StepButton::drawButtonBackground (juce::Graphics& g, juce::Button& b
         icon = ZvIconShapes::chevronRounded();
     const auto box = s.smallIconBox();
     zbl::fillIcon (g, icon, { box.getX(), 4.5f + 0.01f * s.hr, box.getWidth(), juce::jmax (s.hr - 0.02f * s.hr - 8.0f, 0.0f) },
-              zbl::brighterIf (s.on ? s.onText : s.offText.darker (0.1f), highlighted, 0.75f));
+                   zbl::brighterIf (s.on ? s.onText : s.offText.darker (0.1f), highlighted, 0.75f));
 }
 
 void ZvCLAF_StepButton2::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool, bool)
@@ -730,10 +829,10 @@ void ZvCLAF_TrkEditButton::drawButtonBackground (juce::Graphics& g, juce::Button
     const auto box = s.smallIconBox();
     const auto colour = zbl::brighterIf (s.iconColour(), highlighted, 0.75f);
     zbl::fillIcon (g, ZvIconShapes::pencil(), box.withHeight (0.8f * box.getHeight()), colour, 0.65f);
-    drawFittedTextLine (g, b.getButtonText(), "Medium",
-                        { box.getX(), box.getY() + 0.1f * box.getHeight(), box.getWidth() - juce::jmin (box.getWidth(), 1.0f),
-                          0.9f * box.getHeight() },
-                        0.6f, colour, juce::Justification::bottomRight, 0.95f);
+    drawFittedTextLine (
+        g, b.getButtonText(), "Medium",
+        { box.getX(), box.getY() + 0.1f * box.getHeight(), box.getWidth() - juce::jmin (box.getWidth(), 1.0f), 0.9f * box.getHeight() },
+        0.6f, colour, juce::Justification::bottomRight, 0.95f);
 }
 
 void ZvCLAF_MixerTrkButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
@@ -770,8 +869,8 @@ void ZvCLAF_RvrsButton::drawButtonBackground (juce::Graphics& g, juce::Button& b
     if (! s.enabled)
         return;
     zbl::fillIcon (g, zv_icon_shapes::withRatio (ZvIconShapes::chevronRounded(), 0.58f),
-              { 3.5f, 3.5f, juce::jmax (s.wr - 6.0f, 0.0f), juce::jmax (s.hr - 6.0f, 0.0f) },
-              zbl::brighterIf (s.iconColour(), highlighted, 0.75f));
+                   { 3.5f, 3.5f, juce::jmax (s.wr - 6.0f, 0.0f), juce::jmax (s.hr - 6.0f, 0.0f) },
+                   zbl::brighterIf (s.iconColour(), highlighted, 0.75f));
 }
 
 void ZvCLAF_StepPrmButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
@@ -793,15 +892,18 @@ namespace
     /** The "Sync", "Ppng" and "Rev" icons of the connect-style buttons. */
     juce::Path connectIcon (const juce::String& text, bool outline)
     {
-        if (text == "Sync") return ZvIconShapes::metronome (outline);
-        if (text == "Ppng") return ZvIconShapes::paddle (outline);
-        if (text == "Rev") return ZvIconShapes::chevronRounded();
+        if (text == "Sync")
+            return ZvIconShapes::metronome (outline);
+        if (text == "Ppng")
+            return ZvIconShapes::paddle (outline);
+        if (text == "Rev")
+            return ZvIconShapes::chevronRounded();
         return {};
     }
 
     /** The caption or, with the icon flag, the icon in the caption area reduced by 10 %. */
-    void drawCaptionOrConnectIcon (juce::Graphics& g, const juce::Button& b, const ZvButtonState& s, bool iconMode,
-                                   bool outlineIcons, float defaultFontSize)
+    void drawCaptionOrConnectIcon (juce::Graphics& g, const juce::Button& b, const ZvButtonState& s, bool iconMode, bool outlineIcons,
+                                   float defaultFontSize)
     {
         const auto area = zbl::captionArea (s.h, s.w);
         const auto colour = s.on ? s.onText : s.offText;
@@ -810,7 +912,7 @@ namespace
             const int v = (int) (0.1 * area.getHeight());
             const auto iw = area.getWidth() - 2 * v, ih = area.getHeight() - 2 * v;
             zbl::fillIcon (g, zbl::connectIcon (b.getButtonText(), outlineIcons),
-                      juce::Rectangle<int> (area.getX() + v, area.getY() + v, iw < 1 ? 0 : iw, ih < 1 ? 0 : ih).toFloat(), colour);
+                           juce::Rectangle<int> (area.getX() + v, area.getY() + v, iw < 1 ? 0 : iw, ih < 1 ? 0 : ih).toFloat(), colour);
             return;
         }
         zbl::drawCaption (g, b.getButtonText(), area, (float) zbl::number (b, ZvStyle::fontsizeKey, defaultFontSize), colour);
@@ -841,15 +943,16 @@ void ZvCLAF_AddButton::drawButtonText (juce::Graphics& g, juce::TextButton& b, b
     if (! b.isEnabled())
         return;
     const ZvButtonState s (b);
-    zbl::fillIcon (g, ZvIconShapes::plus(), { 0.15f * s.h, 0.15f * s.h, juce::jmax (s.w - 0.3f * s.h, 0.0f), juce::jmax (s.h - 0.3f * s.h, 0.0f) },
-              s.on ? s.onText : s.offText);
+    zbl::fillIcon (g, ZvIconShapes::plus(),
+                   { 0.15f * s.h, 0.15f * s.h, juce::jmax (s.w - 0.3f * s.h, 0.0f), juce::jmax (s.h - 0.3f * s.h, 0.0f) },
+                   s.on ? s.onText : s.offText);
 }
 
 void ZvCLAF_CloseButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const ZvButtonState s (b);
     zbl::fillIcon (g, ZvIconShapes::cross(), s.smallIconBox(), s.on2 ? s.onText : zbl::brighterIf (s.offText, highlighted, 0.6f),
-              (float) zbl::number (b, zbl::scaleKey, 0.9));
+                   (float) zbl::number (b, zbl::scaleKey, 0.9));
 }
 
 void ZvCLAF_CloseButton2::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool, bool)
@@ -938,21 +1041,23 @@ void ZvCLAF_DirButton2::drawButtonText (juce::Graphics& g, juce::TextButton& b, 
             margin = 0.25f;
         }
         const auto mx = margin * area.getWidth(), my = margin * area.getHeight();
-        zbl::fillIcon (g, icon, { area.getX() + mx, area.getY() + my, juce::jmax (area.getWidth() - 2.0f * mx, 0.0f),
-                             juce::jmax (area.getHeight() - 2.0f * my, 0.0f) }, colour);
+        zbl::fillIcon (g, icon,
+                       { area.getX() + mx, area.getY() + my, juce::jmax (area.getWidth() - 2.0f * mx, 0.0f),
+                         juce::jmax (area.getHeight() - 2.0f * my, 0.0f) },
+                       colour);
         return;
     }
-    drawFittedTextLine (g, text, "Medium", area, (float) zbl::number (b, ZvStyle::fontsizeKey, 0.65), colour,
-                        juce::Justification::centred, 0.95f);
+    drawFittedTextLine (g, text, "Medium", area, (float) zbl::number (b, ZvStyle::fontsizeKey, 0.65), colour, juce::Justification::centred,
+                        0.95f);
 }
 
 void ZvCLAF_DotMenuButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
 {
     const ZvButtonState s (b);
-    const auto colour = s.on2 ? zbl::brighterIf (s.onText, highlighted, 0.7f)
-                              : (highlighted ? s.offText.brighter (0.11f).brighter (0.6f) : s.offText);
+    const auto colour =
+        s.on2 ? zbl::brighterIf (s.onText, highlighted, 0.7f) : (highlighted ? s.offText.brighter (0.11f).brighter (0.6f) : s.offText);
     zbl::fillIcon (g, ZvIconShapes::dots(), { 0.5f, 2.5f, s.wr, juce::jmax (s.hr - 4.0f, 0.0f) }, colour,
-              (float) zbl::number (b, zbl::scaleKey, 0.9));
+                   (float) zbl::number (b, zbl::scaleKey, 0.9));
 }
 
 void ZvCLAF_EditButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool, bool)
@@ -968,8 +1073,8 @@ void ZvCLAF_PlyFxButton::drawButtonBackground (juce::Graphics& g, juce::Button& 
     const ZvButtonState s (b);
     g.setColour (s.on ? s.onColour : s.offColour);
     g.fillRect (s.body());
-    const auto curve = ZvIcons::fitted (shapes->shape ((int) zbl::number (b, zbl::waveKey, 0)),
-                                        { 0.5f, 4.5f, s.wr, juce::jmax (s.hr - 8.0f, 0.0f) });
+    const auto curve =
+        ZvIcons::fitted (shapes->shape ((int) zbl::number (b, zbl::waveKey, 0)), { 0.5f, 4.5f, s.wr, juce::jmax (s.hr - 8.0f, 0.0f) });
     g.setColour (s.on ? s.onText : s.offText);
     g.strokePath (curve, zbl::miterButt (2.0f));
 }
@@ -992,8 +1097,10 @@ void ZvCLAF_PopButton::drawButtonText (juce::Graphics& g, juce::TextButton& b, b
     gh = gh < 1 ? 0 : gh;
     const auto colour = s.on ? s.onText : s.offText;
     const int side = juce::jmin (m, gh);
-    zbl::fillIcon (g, ZvIconShapes::popOut(), { (float) (e + 2 + m - side) + 3.5f, (float) e + 3.5f, juce::jmax ((float) side - 7.0f, 0.0f),
-                                           juce::jmax ((float) gh - 7.0f, 0.0f) }, colour);
+    zbl::fillIcon (g, ZvIconShapes::popOut(),
+                   { (float) (e + 2 + m - side) + 3.5f, (float) e + 3.5f, juce::jmax ((float) side - 7.0f, 0.0f),
+                     juce::jmax ((float) gh - 7.0f, 0.0f) },
+                   colour);
     zbl::drawCaption (g, b.getButtonText(), { e + 2, e, m - side, gh }, (float) zbl::number (b, ZvStyle::fontsizeKey, 0.65), colour);
 }
 
@@ -1033,7 +1140,8 @@ void ZvCLAF_RsButton::drawButtonBackground (juce::Graphics& g, juce::Button& b, 
     const auto icon = text == "dice" ? ZvIconShapes::dice() : (text == "reset" ? ZvIconShapes::eraseKey() : juce::Path());
     const auto a = zbl::captionArea (s.h, s.w).toFloat();
     const auto mx = 0.01f * a.getWidth(), my = 0.01f * a.getHeight();
-    zbl::fillIcon (g, icon, a.reduced (mx, my), s.on ? zbl::brighterIf (s.onColour, highlighted, 0.25f) : zbl::brighterIf (s.offColour, highlighted, 0.1f));
+    zbl::fillIcon (g, icon, a.reduced (mx, my),
+                   s.on ? zbl::brighterIf (s.onColour, highlighted, 0.25f) : zbl::brighterIf (s.offColour, highlighted, 0.1f));
 }
 
 //==================================================================================================
@@ -1055,9 +1163,10 @@ void ZvCLAF_TabSelButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
     const auto colour = s.on ? s.onText : s.offText;
     if (b.getButtonText() == "0")
     {
-        zbl::fillIcon (g, ZvIconShapes::tileGrid(), { (float) area.getX() + 1.0f, (float) area.getY() + 1.0f,
-                                                 juce::jmax ((float) area.getWidth() - 2.0f, 0.0f),
-                                                 juce::jmax ((float) area.getHeight() - 2.0f, 0.0f) }, colour);
+        zbl::fillIcon (g, ZvIconShapes::tileGrid(),
+                       { (float) area.getX() + 1.0f, (float) area.getY() + 1.0f, juce::jmax ((float) area.getWidth() - 2.0f, 0.0f),
+                         juce::jmax ((float) area.getHeight() - 2.0f, 0.0f) },
+                       colour);
         return;
     }
     zbl::drawCaption (g, b.getButtonText(), area, (float) zbl::number (b, ZvStyle::fontsizeKey, 0.65), colour);
@@ -1065,16 +1174,26 @@ void ZvCLAF_TabSelButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
 
 juce::Path ZvCLAF_BrowserButton::iconFor (const juce::String& text)
 {
-    if (text == "play") return ZvIconShapes::circled (1);
-    if (text == "stop") return ZvIconShapes::circled (2);
-    if (text == "auto") return ZvIconShapes::circled (0);
-    if (text == "info") return ZvIconShapes::circled (3);
-    if (text == "refresh") return ZvIconShapes::refreshArrow();
-    if (text == "menu") return ZvIconShapes::bars (1.47f, 12.0f);
-    if (text == "up") return ZvIconShapes::upArrow();
-    if (text == "read") return ZvIconShapes::readArrow();
-    if (text == "pwr") return ZvIconShapes::power();
-    if (text == "folder") return ZvIconShapes::folderFilled();
+    if (text == "play")
+        return ZvIconShapes::circled (1);
+    if (text == "stop")
+        return ZvIconShapes::circled (2);
+    if (text == "auto")
+        return ZvIconShapes::circled (0);
+    if (text == "info")
+        return ZvIconShapes::circled (3);
+    if (text == "refresh")
+        return ZvIconShapes::refreshArrow();
+    if (text == "menu")
+        return ZvIconShapes::bars (1.47f, 12.0f);
+    if (text == "up")
+        return ZvIconShapes::upArrow();
+    if (text == "read")
+        return ZvIconShapes::readArrow();
+    if (text == "pwr")
+        return ZvIconShapes::power();
+    if (text == "folder")
+        return ZvIconShapes::folderFilled();
     return {};
 }
 

@@ -7,16 +7,25 @@ namespace zv_control_looks
 namespace
 {
     const juce::Identifier centerKey ("center"), indicatorKey ("indicator"), modsrcKey ("modsrc"), polindexKey ("polindex"),
-        mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"), bitypeKey ("bitype"),
-        barflagKey ("barflag"), arrowsizeKey ("arrowsize");
+        mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"), bitypeKey ("bitype"), barflagKey ("barflag"),
+        arrowsizeKey ("arrowsize");
 
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    double num (const juce::Component& c, const juce::Identifier& key, double fallback) { return ZvStyle::number (c, key, fallback); }
-    int integer (const juce::Component& c, const juce::Identifier& key) { return (int) ZvStyle::number (c, key, 0.0); }
+    double num (const juce::Component& c, const juce::Identifier& key, double fallback)
+    {
+        return ZvStyle::number (c, key, fallback);
+    }
+    int integer (const juce::Component& c, const juce::Identifier& key)
+    {
+        return (int) ZvStyle::number (c, key, 0.0);
+    }
 
     /** The alpha of a hover level: round(fade x 255), limited to 0..255. */
-    juce::uint8 fadeAlpha (double fade) { return (juce::uint8) juce::roundToInt (juce::jlimit (0.0, 1.0, fade) * 255.0); }
+    juce::uint8 fadeAlpha (double fade)
+    {
+        return (juce::uint8) juce::roundToInt (juce::jlimit (0.0, 1.0, fade) * 255.0);
+    }
 
     juce::Path arc (float cx, float cy, float r, float from, float to)
     {
@@ -88,8 +97,8 @@ namespace
         auto colour = s.findColour (juce::Slider::textBoxTextColourId).withAlpha ((juce::uint8) 0xff);
         if (! s.isEnabled() || ! named)
             colour = colour.darker (0.9f);
-        ZvCLAF_Base::drawFittedTextLine (g, s.getName(), "Medium", k.label, (float) num (s, ZvStyle::fontsizeKey, defaultSize),
-                                         colour, juce::Justification::centred, 0.95f);
+        ZvCLAF_Base::drawFittedTextLine (g, s.getName(), "Medium", k.label, (float) num (s, ZvStyle::fontsizeKey, defaultSize), colour,
+                                         juce::Justification::centred, 0.95f);
     }
 
     void fillBodyDisc (juce::Graphics& g, const KnobLayout& k, juce::Colour c)
@@ -98,9 +107,15 @@ namespace
         g.fillEllipse (k.kx + 0.2f * k.size, k.ky + 0.2f * k.size, 0.6f * k.size, 0.6f * k.size);
     }
 
-    juce::Path fitted (const juce::Path& icon, juce::Rectangle<float> box) { return ZvIcons::fitted (icon, box); }
+    juce::Path fitted (const juce::Path& icon, juce::Rectangle<float> box)
+    {
+        return ZvIcons::fitted (icon, box);
+    }
 
-    juce::Rectangle<float> clampedBox (float x, float y, float w, float h) { return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) }; }
+    juce::Rectangle<float> clampedBox (float x, float y, float w, float h)
+    {
+        return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+    }
 
     /** A font whose height in points is the given value, in the face word's typeface. */
     juce::Font pointFont (const juce::String& face, float points, bool bold)
@@ -137,16 +152,26 @@ namespace
     juce::Path codedIcon (const juce::String& text)
     {
         using namespace ZvIconShapes;
-        if (text == "<") return chevronLeft();
-        if (text == ">") return mirrored (chevronLeft());
-        if (text == "?1" || text == "?2") return question();
-        if (text == "><1") return swapArrows();
-        if (text == "><2") return swapArrowsDashed();
-        if (text == "?") return dice();
-        if (text == "x") return cross();
-        if (text == "Flat") return flatArrow();
-        if (text == "Up") return upRightArrow();
-        if (text == "Down") return downRightArrow();
+        if (text == "<")
+            return chevronLeft();
+        if (text == ">")
+            return mirrored (chevronLeft());
+        if (text == "?1" || text == "?2")
+            return question();
+        if (text == "><1")
+            return swapArrows();
+        if (text == "><2")
+            return swapArrowsDashed();
+        if (text == "?")
+            return dice();
+        if (text == "x")
+            return cross();
+        if (text == "Flat")
+            return flatArrow();
+        if (text == "Up")
+            return upRightArrow();
+        if (text == "Down")
+            return downRightArrow();
         return {};
     }
 
@@ -164,10 +189,10 @@ namespace
         g.setColour (juce::Colour (0xffc0c0c0));
         g.fillPath (fitted (icon, box));
         if (question)
-            ZvCLAF_Base::drawFittedTextLine (g, text.substring (1), "Medium",
-                                             { r.getX() + r.getWidth() / 2.0f, r.getY() + r.getHeight() / 2.0f,
-                                               r.getWidth() / 2.0f, r.getHeight() / 2.0f },
-                                             1.05f, juce::Colour (0xffc0c0c0), juce::Justification::centredBottom, 0.95f);
+            ZvCLAF_Base::drawFittedTextLine (
+                g, text.substring (1), "Medium",
+                { r.getX() + r.getWidth() / 2.0f, r.getY() + r.getHeight() / 2.0f, r.getWidth() / 2.0f, r.getHeight() / 2.0f }, 1.05f,
+                juce::Colour (0xffc0c0c0), juce::Justification::centredBottom, 0.95f);
     }
 
     juce::Rectangle<float> labelR (const juce::Label& label)
@@ -227,8 +252,8 @@ void ZvCLAF_FlatKnob2::drawRotarySlider (juce::Graphics& g, int x, int y, int w,
         zcl::strokeArc (g, k.cx, k.cy, radius, a0, angle, t2, juce::Colour (0xff989898));
         const float dot = (2.0f * (float) zcl::num (s, ZvStyle::fadeKey, 0.0) + 2.0f) * t2;
         g.setColour (juce::Colour (0xffd0d0d0));
-        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre ({ k.cx + radius * std::cos (angle - zcl::pi / 2.0f),
-                                                                       k.cy + radius * std::sin (angle - zcl::pi / 2.0f) }));
+        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (
+            { k.cx + radius * std::cos (angle - zcl::pi / 2.0f), k.cy + radius * std::sin (angle - zcl::pi / 2.0f) }));
     }
     const auto text = s.findColour (juce::Slider::textBoxTextColourId);
     drawFittedTextLine (g, s.getName(), "Medium", k.label, (float) zcl::num (s, ZvStyle::fontsizeKey, 0.63),
@@ -374,7 +399,8 @@ namespace
             {
                 const auto type = integer (s, bitypeKey);
                 const float k = type == 1 ? 0.04166666f : (type == 2 ? 0.01f : 1.0f);
-                bar.addRoundedRectangle (0.25f, U, D, U - juce::jmin (U, (1.0f - k * std::abs (v)) * U), 2.0f, 2.0f, false, false, true, true);
+                bar.addRoundedRectangle (0.25f, U, D, U - juce::jmin (U, (1.0f - k * std::abs (v)) * U), 2.0f, 2.0f, false, false, true,
+                                         true);
             }
         }
         g.setColour (barColour);
@@ -393,9 +419,8 @@ namespace
         const juce::Rectangle<float> area (juce::jmin (D, 5.0f) + 0.25f, top, R - juce::jmin (R, bipolar ? 18.0f : 4.0f),
                                            juce::jmin (E - top, 22.0f));
         juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (pointFont ("Regular", bipolar ? 18.0f : 17.0f, false), s.getTextFromValue (s.getValue()),
-                              area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centredLeft, 1,
-                              bipolar ? 0.8f : 0.05f);
+        glyphs.addFittedText (pointFont ("Regular", bipolar ? 18.0f : 17.0f, false), s.getTextFromValue (s.getValue()), area.getX(),
+                              area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centredLeft, 1, bipolar ? 0.8f : 0.05f);
         juce::Path text;
         glyphs.createPath (text);
         {
@@ -461,7 +486,7 @@ void ZvCLAF_MixerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int 
     g.drawLine (cx, (float) (y + h), cx, (float) y, t);
 
     const bool horizontal = style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
-                         || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+                            || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
     const juce::Point<float> cap = horizontal ? juce::Point<float> (pos, (float) y + (float) h / 2.0f) : juce::Point<float> (cx, pos);
     if (s.isEnabled())
     {
@@ -471,7 +496,8 @@ void ZvCLAF_MixerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int 
     const float capW = juce::jmax (0.8f * (W - 1.0f), 0.0f), E = juce::jmax (0.1f * (H - 1.0f), 0.0f);
     juce::Path capPath;
     capPath.addRoundedRectangle (juce::Rectangle<float> (capW, E).withCentre (cap), 2.0f);
-    shadow = std::make_unique<juce::DropShadow> (juce::Colours::black, juce::jmax ((int) (0.3f * E), 1), juce::Point<int> (0, (int) (0.4f * E)));
+    shadow =
+        std::make_unique<juce::DropShadow> (juce::Colours::black, juce::jmax ((int) (0.3f * E), 1), juce::Point<int> (0, (int) (0.4f * E)));
     shadow->drawForPath (g, capPath);
     g.setColour (juce::Colour (0xffc8c8c8));
     g.fillPath (capPath);
@@ -504,8 +530,8 @@ ZvCLAF_PanSlider::ZvCLAF_PanSlider()
     ZvPaths::addPolyline (brackets, { { 200, 15 }, { 200, 20 }, { 182, 20 } });
 }
 
-void ZvCLAF_PanSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float, float,
-                                         juce::Slider::SliderStyle, juce::Slider& s)
+void ZvCLAF_PanSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float, float, juce::Slider::SliderStyle,
+                                         juce::Slider& s)
 {
     const float w1 = juce::jmax ((float) s.getWidth() - 1.0f, 0.0f), h1 = juce::jmax ((float) s.getHeight() - 1.0f, 0.0f);
     const float u = w1 / 2.0f + 0.5f;
@@ -532,8 +558,8 @@ void ZvCLAF_PanSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w,
     g.strokePath (frame, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-void ZvCLAF_VerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float, float,
-                                         juce::Slider::SliderStyle, juce::Slider& s)
+void ZvCLAF_VerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float pos, float, float, juce::Slider::SliderStyle,
+                                         juce::Slider& s)
 {
     const float cx = (float) x + (float) w / 2.0f;
     g.setColour (s.findColour (juce::Slider::rotarySliderOutlineColourId));
@@ -544,7 +570,8 @@ void ZvCLAF_VerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w,
     g.drawLine (cx, (float) (y + h), cx, pos, 8.0f);
     const auto fade = zcl::num (s, ZvStyle::fadeKey, 0.0);
     const auto disc = juce::Rectangle<float> (16.0f, 16.0f).withCentre ({ cx, pos });
-    g.setColour (s.findColour (juce::Slider::thumbColourId).brighter (0.3f)
+    g.setColour (s.findColour (juce::Slider::thumbColourId)
+                     .brighter (0.3f)
                      .withAlpha ((juce::uint8) juce::roundToInt (juce::jlimit (0.0, 1.0, 0.4 * fade) * 255.0)));
     g.fillEllipse (disc);
     g.setColour (s.findColour (juce::Slider::backgroundColourId).withAlpha (zcl::fadeAlpha (fade)));
@@ -552,8 +579,8 @@ void ZvCLAF_VerSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int w,
 }
 
 //==================================================================================================
-void ZvKitDrawing::drawModulationBar (juce::Graphics& g, juce::Rectangle<float> box, float t, float a, bool twoSided,
-                                      bool bottomEdge, juce::Colour c)
+void ZvKitDrawing::drawModulationBar (juce::Graphics& g, juce::Rectangle<float> box, float t, float a, bool twoSided, bool bottomEdge,
+                                      juce::Colour c)
 {
     const float x = box.getX(), w = box.getWidth();
     const float e = bottomEdge ? box.getY() + box.getHeight() - 1.0f : box.getY();
@@ -701,7 +728,10 @@ namespace
         g.fillPath (fitted (ZvIconShapes::dropArrow(), area));
     }
 
-    float arrowZone (const juce::ComboBox& box, int w) { return juce::jmin ((float) w, (float) num (box, arrowsizeKey, 0.1) * (float) w); }
+    float arrowZone (const juce::ComboBox& box, int w)
+    {
+        return juce::jmin ((float) w, (float) num (box, arrowsizeKey, 0.1) * (float) w);
+    }
 }
 }
 
@@ -804,8 +834,8 @@ void ZvCLAF_StepMenu::drawLabel (juce::Graphics& g, juce::Label& label)
     if (text == "Flat" || text == "Up" || text == "Down")
     {
         g.setColour (label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) (label.isEnabled() ? 0xff : 0x61)));
-        g.fillPath (zcl::fitted (zcl::codedIcon (text),
-                                 zcl::clampedBox (0.0f, 4.0f, (float) label.getWidth(), (float) label.getHeight() - 8.0f)));
+        g.fillPath (
+            zcl::fitted (zcl::codedIcon (text), zcl::clampedBox (0.0f, 4.0f, (float) label.getWidth(), (float) label.getHeight() - 8.0f)));
         return;
     }
     ZvCLAF_Base::drawLabel (g, label);
@@ -814,8 +844,8 @@ void ZvCLAF_StepMenu::drawLabel (juce::Graphics& g, juce::Label& label)
 void ZvCLAF_PlyFxMenu::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto index = label.getText().getIntValue() - 1;
-    const auto shape = zcl::fitted (shapes->shape (index),
-                                    zcl::clampedBox (0.0f, 1.0f, (float) label.getWidth(), (float) label.getHeight() - 2.0f));
+    const auto shape =
+        zcl::fitted (shapes->shape (index), zcl::clampedBox (0.0f, 1.0f, (float) label.getWidth(), (float) label.getHeight() - 2.0f));
     g.setColour (label.findColour (juce::Label::textColourId));
     g.strokePath (shape, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
@@ -847,12 +877,13 @@ void ZvCLAF_SmallMenu::drawLabel (juce::Graphics& g, juce::Label& label)
         return;
     const auto r = zcl::labelR (label);
     const float c = juce::jmax (0.0f, (float) label.getHeight() - 1.0f);
-    zcl::drawMenuIcon (g, label, zcl::clampedBox (0.5f + 0.2f * c, 0.5f + 0.2f * c, (float) label.getWidth() - 1.0f - 0.4f * c, 0.6f * c), r);
+    zcl::drawMenuIcon (g, label, zcl::clampedBox (0.5f + 0.2f * c, 0.5f + 0.2f * c, (float) label.getWidth() - 1.0f - 0.4f * c, 0.6f * c),
+                       r);
 }
 
 //==================================================================================================
-void ZvCLAF_Scrollbar::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int, int y, int, int h, bool, int thumbStart,
-                                      int thumbSize, bool, bool)
+void ZvCLAF_Scrollbar::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int, int y, int, int h, bool, int thumbStart, int thumbSize,
+                                      bool, bool)
 {
     juce::Path thumb;
     thumb.addRoundedRectangle ((float) thumbStart + 1.0f, (float) y + 1.0f, juce::jmax (0.0f, (float) thumbSize - 2.0f),
@@ -870,8 +901,8 @@ ZvCLAF_FileBrowserComp::ZvCLAF_FileBrowserComp()
 }
 
 void ZvCLAF_FileBrowserComp::drawFileBrowserRow (juce::Graphics& g, int w, int h, const juce::File&, const juce::String& filename,
-                                                 juce::Image*, const juce::String&, const juce::String&, bool isDirectory,
-                                                 bool selected, int, juce::DirectoryContentsDisplayComponent& display)
+                                                 juce::Image*, const juce::String&, const juce::String&, bool isDirectory, bool selected,
+                                                 int, juce::DirectoryContentsDisplayComponent& display)
 {
     const float W = (float) w, H = (float) h, s = juce::jmin (W, H);
     auto* comp = dynamic_cast<juce::Component*> (&display);
@@ -904,10 +935,9 @@ void ZvCLAF_FileBrowserComp::drawFileBrowserRow (juce::Graphics& g, int w, int h
                         juce::Justification::centredLeft, 0.95f);
 }
 
-void ZvCLAF_FileBrowserComp::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
-                                                         juce::DirectoryContentsDisplayComponent* list,
-                                                         juce::FilePreviewComponent* preview, juce::ComboBox* path,
-                                                         juce::TextEditor* name, juce::Button* goUp)
+void ZvCLAF_FileBrowserComp::layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list,
+                                                         juce::FilePreviewComponent* preview, juce::ComboBox* path, juce::TextEditor* name,
+                                                         juce::Button* goUp)
 {
     const int W = browser.getWidth(), H = browser.getHeight();
     int w = juce::jmax (0, W - 40);

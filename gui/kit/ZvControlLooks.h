@@ -50,17 +50,16 @@ public:
 
 namespace ZvKitDrawing
 {
-    /** Appends up to three 1-pixel segments tracing |amount| of the half perimeter of `rect` from
+/** Appends up to three 1-pixel segments tracing |amount| of the half perimeter of `rect` from
         the middle of its top (or bottom) edge, to the right for a positive amount. */
-    void drawPerimeterAmount (juce::Path&, float amount, bool fromBottom, juce::Rectangle<float> rect);
+void drawPerimeterAmount (juce::Path&, float amount, bool fromBottom, juce::Rectangle<float> rect);
 
-    /** A one-pixel modulation line on the top or bottom edge of `box`, starting at the zero
+/** A one-pixel modulation line on the top or bottom edge of `box`, starting at the zero
         fraction t of its width: one-sided, or two-sided in a brighter and a darker shade. */
-    void drawModulationBar (juce::Graphics&, juce::Rectangle<float> box, float t, float amount, bool twoSided,
-                            bool bottomEdge, juce::Colour);
+void drawModulationBar (juce::Graphics&, juce::Rectangle<float> box, float t, float amount, bool twoSided, bool bottomEdge, juce::Colour);
 
-    /** A toggle switch: rounded body in the button colour and the on or off switch icon. */
-    void drawToggleSwitchButton (juce::Graphics&, juce::Button&);
+/** A toggle switch: rounded body in the button colour and the on or off switch icon. */
+void drawToggleSwitchButton (juce::Graphics&, juce::Button&);
 }
 
 //==================================================================================================
@@ -69,23 +68,23 @@ namespace ZvKitDrawing
 class ZvCLAF_MSlider : public ZvCLAF_Base
 {
 public:
-    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 };
 
 class ZvCLAF_MSlider2 : public ZvCLAF_MSlider
 {
 public:
-    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
 };
 
 class ZvCLAF_MixerSlider : public ZvCLAF_Base
 {
 public:
-    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
     LookShapeSet shapes;
@@ -96,8 +95,8 @@ class ZvCLAF_PanSlider : public ZvCLAF_Base
 {
 public:
     ZvCLAF_PanSlider();
-    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
 
     juce::Path brackets;
 };
@@ -105,8 +104,8 @@ public:
 class ZvCLAF_VerSlider : public ZvCLAF_Base
 {
 public:
-    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos,
-                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float pos, float minPos, float maxPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
 };
 
 //==================================================================================================
@@ -194,8 +193,8 @@ public:
 class ZvCLAF_Scrollbar : public ZvCLAF_Base
 {
 public:
-    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int w, int h, bool vertical, int thumbStart,
-                        int thumbSize, bool over, bool down) override;
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int w, int h, bool vertical, int thumbStart, int thumbSize,
+                        bool over, bool down) override;
 };
 
 class ZvCLAF_FileBrowserComp : public ZvCLAF_Base
@@ -203,12 +202,11 @@ class ZvCLAF_FileBrowserComp : public ZvCLAF_Base
 public:
     ZvCLAF_FileBrowserComp();
 
-    void drawFileBrowserRow (juce::Graphics&, int w, int h, const juce::File&, const juce::String& filename,
-                             juce::Image* icon, const juce::String& sizeText, const juce::String& timeText,
-                             bool isDirectory, bool selected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
-    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
-                                     juce::FilePreviewComponent*, juce::ComboBox* path, juce::TextEditor* name,
-                                     juce::Button* goUp) override;
+    void drawFileBrowserRow (juce::Graphics&, int w, int h, const juce::File&, const juce::String& filename, juce::Image* icon,
+                             const juce::String& sizeText, const juce::String& timeText, bool isDirectory, bool selected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*, juce::FilePreviewComponent*,
+                                     juce::ComboBox* path, juce::TextEditor* name, juce::Button* goUp) override;
 
     juce::Rectangle<float> iconBox { 0.0f, 0.0f, 50.0f, 50.0f };
     juce::Path folderIcon, audioFileIcon;

@@ -39,8 +39,7 @@ GuiPalette::GuiPalette()
     silver3 = juce::Colour (0xffc0c0c0);
     stepCell2 = juce::Colour (0xff2d2e2f);
 
-    const juce::uint32 units[] = { 0xff59c4eb, 0xfff3cd53, 0xffe96b65, 0xffdfb33c,
-                                   0xff78a6a5, 0xff7441a5, 0xfff58666, 0xffe12341 };
+    const juce::uint32 units[] = { 0xff59c4eb, 0xfff3cd53, 0xffe96b65, 0xffdfb33c, 0xff78a6a5, 0xff7441a5, 0xfff58666, 0xffe12341 };
     for (size_t i = 0; i < unitColours.size(); ++i)
         unitColours[i] = juce::Colour (units[i]);
 
@@ -54,28 +53,27 @@ GuiPalette::GuiPalette()
 //==================================================================================================
 namespace
 {
-    juce::Path cornerBrackets (float armX, float armY)
+juce::Path cornerBrackets (float armX, float armY)
+{
+    juce::Path p;
+    auto bracket = [&p] (juce::Point<float> a, juce::Point<float> corner, juce::Point<float> b)
     {
-        juce::Path p;
-        auto bracket = [&p] (juce::Point<float> a, juce::Point<float> corner, juce::Point<float> b)
-        {
-            p.startNewSubPath (a);
-            p.lineTo (corner);
-            p.lineTo (b);
-        };
-        bracket ({ 0, armY }, { 0, 0 }, { armX, 0 });
-        bracket ({ 0, 100 - armY }, { 0, 100 }, { armX, 100 });
-        bracket ({ 100, armY }, { 100, 0 }, { 100 - armX, 0 });
-        bracket ({ 100, 100 - armY }, { 100, 100 }, { 100 - armX, 100 });
-        return p;
-    }
+        p.startNewSubPath (a);
+        p.lineTo (corner);
+        p.lineTo (b);
+    };
+    bracket ({ 0, armY }, { 0, 0 }, { armX, 0 });
+    bracket ({ 0, 100 - armY }, { 0, 100 }, { armX, 100 });
+    bracket ({ 100, armY }, { 100, 0 }, { 100 - armX, 0 });
+    bracket ({ 100, 100 - armY }, { 100, 100 }, { 100 - armX, 100 });
+    return p;
+}
 }
 
 LookShapeSet::LookShapeSet()
 {
     const auto marks = cornerBrackets (10, 10);
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createStrokedPath (cornerMarks10, marks);
+    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (cornerMarks10, marks);
     cornerMarks20 = cornerBrackets (20, 20);
     cornerMarks15x10 = cornerBrackets (15, 10);
     pointerTriangle.addTriangle (0, 0, 120, 0, 60, 100);
@@ -98,10 +96,10 @@ ZvCLAF_Base::~ZvCLAF_Base()
 
 namespace
 {
-    juce::Typeface::Ptr embedded (const char* data, int size)
-    {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }
+juce::Typeface::Ptr embedded (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+}
 }
 
 juce::Typeface::Ptr ZvCLAF_Base::getEmbeddedTypefaceLight()
@@ -167,23 +165,20 @@ void ZvCLAF_Base::drawFittedTextLine (juce::Graphics& g, const juce::String& tex
 {
     const juce::Font font (faceWord, "Bold", area.getHeight() * heightFactor);
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          justification, 1, minScale);
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1, minScale);
     g.setColour (colour);
     glyphs.draw (g);
 }
 
-void ZvCLAF_Base::drawLabelTextLine (juce::Graphics& g, const juce::String& text, const juce::String& faceWord,
-                                     juce::Rectangle<float> area, juce::Colour colour,
-                                     juce::Justification justification, float pointHeight)
+void ZvCLAF_Base::drawLabelTextLine (juce::Graphics& g, const juce::String& text, const juce::String& faceWord, juce::Rectangle<float> area,
+                                     juce::Colour colour, juce::Justification justification, float pointHeight)
 {
     juce::Font font (faceWord.isEmpty() ? juce::String ("Medium") : faceWord, 10.0f, juce::Font::plain);
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
     font.setHeight (pointHeight / (toPoints > 0.0f ? toPoints : 1.0f));
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          justification, 1, 0.9f);
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification, 1, 0.9f);
     g.setColour (colour);
     glyphs.draw (g);
 }
@@ -191,8 +186,8 @@ void ZvCLAF_Base::drawLabelTextLine (juce::Graphics& g, const juce::String& text
 void ZvCLAF_Base::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto colour = label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) (label.isEnabled() ? 0xff : 0x61));
-    drawLabelTextLine (g, label.getText(), juce::Font::getFallbackFontName(), label.getLocalBounds().toFloat(),
-                       colour, label.getJustificationType(), label.getFont().getHeightInPoints());
+    drawLabelTextLine (g, label.getText(), juce::Font::getFallbackFontName(), label.getLocalBounds().toFloat(), colour,
+                       label.getJustificationType(), label.getFont().getHeightInPoints());
 }
 
 juce::Label* ZvCLAF_Base::createComboBoxTextBox (juce::ComboBox&)
@@ -221,8 +216,7 @@ void ZvCLAF_Base::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
     g.strokePath (p, juce::PathStrokeType (1.0f));
 }
 
-void ZvCLAF_Base::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
-                                            juce::Image& cachedImage)
+void ZvCLAF_Base::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path, juce::Image& cachedImage)
 {
     if (cachedImage.isNull())
     {

@@ -16,12 +16,9 @@ struct GuiPalette
 {
     GuiPalette();
 
-    juce::Colour background, frameBackdrop, backgroundLift15, backgroundLift5, backgroundLift9, grey2d,
-        clear, grey99, silver, valueFill, valueOutline, silver2, grey40, slate, grey60, greyB0, greyD0,
-        accent1, accent2, accent3, accent4, accent5,
-        buttonOn, buttonOff, buttonTextOn, buttonTextOff,
-        selectorOn, selectorOff, selectorTextOn, selectorTextOff,
-        stepCell, silver3, stepCell2;
+    juce::Colour background, frameBackdrop, backgroundLift15, backgroundLift5, backgroundLift9, grey2d, clear, grey99, silver, valueFill,
+        valueOutline, silver2, grey40, slate, grey60, greyB0, greyD0, accent1, accent2, accent3, accent4, accent5, buttonOn, buttonOff,
+        buttonTextOn, buttonTextOff, selectorOn, selectorOff, selectorTextOn, selectorTextOff, stepCell, silver3, stepCell2;
     std::array<juce::Colour, 8> unitColours;
     std::array<juce::Colour, 4> mutedColours;
     std::array<juce::Colour, 16> spareColours;
@@ -76,8 +73,7 @@ public:
     ~ZvCLAF_Base() override;
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
-                     const juce::Rectangle<float>& body) override;
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip, const juce::Rectangle<float>& body) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawCornerResizer (juce::Graphics&, int, int, bool, bool) override {}
@@ -97,19 +93,16 @@ public:
 
     /** One line of text in the face word's typeface at area height x heightFactor, squeezed down to
         minScale and then cut with an ellipsis, never wrapped. */
-    static void drawFittedTextLine (juce::Graphics&, const juce::String& text, const juce::String& faceWord,
-                                    juce::Rectangle<float> area, float heightFactor, juce::Colour,
-                                    juce::Justification, float minScale);
+    static void drawFittedTextLine (juce::Graphics&, const juce::String& text, const juce::String& faceWord, juce::Rectangle<float> area,
+                                    float heightFactor, juce::Colour, juce::Justification, float minScale);
     static void drawFittedTextLineSquashed (juce::Graphics& g, const juce::String& text, const juce::String& faceWord,
-                                            juce::Rectangle<float> area, float heightFactor, juce::Colour c,
-                                            juce::Justification j)
+                                            juce::Rectangle<float> area, float heightFactor, juce::Colour c, juce::Justification j)
     {
         drawFittedTextLine (g, text, faceWord, area, heightFactor, c, j, 0.95f);
     }
     /** One line at a height in points; an empty face word means "Medium". */
-    static void drawLabelTextLine (juce::Graphics&, const juce::String& text, const juce::String& faceWord,
-                                   juce::Rectangle<float> area, juce::Colour, juce::Justification,
-                                   float pointHeight);
+    static void drawLabelTextLine (juce::Graphics&, const juce::String& text, const juce::String& faceWord, juce::Rectangle<float> area,
+                                   juce::Colour, juce::Justification, float pointHeight);
 
     /** Looks alive in the process and looks ever created (every class derived from this one). */
     static int liveLooks() noexcept { return live.load(); }
@@ -123,16 +116,19 @@ private:
 // Style properties (juce::Component::getProperties), read at every paint with a default.
 namespace ZvStyle
 {
-    /** The style keys the kit's looks and panels read and write. */
-    inline const juce::Identifier fontsizeKey ("fontsize"), fontfaceKey ("fontface"), fadeKey ("fade"),
-        cornerfactorKey ("cornerfactor"), svgoncolorKey ("svgoncolor"), bgcolorKey ("bgcolor"), bgcKey ("bgc");
+/** The style keys the kit's looks and panels read and write. */
+inline const juce::Identifier fontsizeKey ("fontsize"), fontfaceKey ("fontface"), fadeKey ("fade"), cornerfactorKey ("cornerfactor"),
+    svgoncolorKey ("svgoncolor"), bgcolorKey ("bgcolor"), bgcKey ("bgc");
 
-    /** A number property; numeric text reads as its number, anything missing as the default. */
-    double number (const juce::Component&, const juce::Identifier& key, double fallback);
-    /** A word property. */
-    juce::String word (const juce::Component&, const juce::Identifier& key, const juce::String& fallback);
-    /** A colour property: ARGB hexadecimal text; characters that are not hex digits are skipped. */
-    juce::Colour colour (const juce::Component&, const juce::Identifier& key, const juce::String& fallback);
-    /** The text a colour is written as: lower-case ARGB hexadecimal without prefix ("ff2d2e2f"). */
-    inline juce::String colourText (juce::Colour c) { return juce::String::toHexString ((int) c.getARGB()); }
+/** A number property; numeric text reads as its number, anything missing as the default. */
+double number (const juce::Component&, const juce::Identifier& key, double fallback);
+/** A word property. */
+juce::String word (const juce::Component&, const juce::Identifier& key, const juce::String& fallback);
+/** A colour property: ARGB hexadecimal text; characters that are not hex digits are skipped. */
+juce::Colour colour (const juce::Component&, const juce::Identifier& key, const juce::String& fallback);
+/** The text a colour is written as: lower-case ARGB hexadecimal without prefix ("ff2d2e2f"). */
+inline juce::String colourText (juce::Colour c)
+{
+    return juce::String::toHexString ((int) c.getARGB());
+}
 }

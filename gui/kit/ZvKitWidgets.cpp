@@ -15,7 +15,8 @@ namespace
     /** Each of red, green and blue times k, truncated; alpha kept. */
     juce::Colour scaledChannels (juce::Colour c, float k)
     {
-        return juce::Colour ((juce::uint8) (c.getRed() * k), (juce::uint8) (c.getGreen() * k), (juce::uint8) (c.getBlue() * k), c.getAlpha());
+        return juce::Colour ((juce::uint8) (c.getRed() * k), (juce::uint8) (c.getGreen() * k), (juce::uint8) (c.getBlue() * k),
+                             c.getAlpha());
     }
 
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
@@ -45,8 +46,8 @@ namespace
 namespace zkw = zv_kit_widgets;
 
 //==================================================================================================
-void setUpSelectorButton (AniButton& b, const juce::String& text, float fontSize, float cornerFactor, juce::Colour on,
-                          juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent)
+void setUpSelectorButton (AniButton& b, const juce::String& text, float fontSize, float cornerFactor, juce::Colour on, juce::Colour off,
+                          juce::Colour textOn, juce::Colour textOff, juce::Component& parent)
 {
     parent.addAndMakeVisible (b);
     b.setButtonText (text);
@@ -169,8 +170,15 @@ void ZvThreeWaySelector::timerCallback (int timerId)
 
 //==================================================================================================
 OdDistModeButton::OdDistModeButton()
-    : ZvThreeWaySelector ({ { "OverDrive", "Distortion", "Saturation" }, { "Overdrive", "Distortion", "Saturation" },
-                                   0.7f, 2.0f, 0.32f, 0.32f, true, false, false })
+    : ZvThreeWaySelector ({ { "OverDrive", "Distortion", "Saturation" },
+                            { "Overdrive", "Distortion", "Saturation" },
+                            0.7f,
+                            2.0f,
+                            0.32f,
+                            0.32f,
+                            true,
+                            false,
+                            false })
 {
     useLook (*look);
 }
@@ -187,8 +195,7 @@ void OdDistModeButton::attachToTree (juce::ValueTree tree, TreeBinder& treeBinde
 }
 
 FilterTypeButton2::FilterTypeButton2()
-    : ZvThreeWaySelector ({ { "LP", "BP", "HP" }, { "Lowpass", "Bandpass", "Highpass" }, 0.8f, 2.0f, 0.33f, 0.33f,
-                                   false, false, false })
+    : ZvThreeWaySelector ({ { "LP", "BP", "HP" }, { "Lowpass", "Bandpass", "Highpass" }, 0.8f, 2.0f, 0.33f, 0.33f, false, false, false })
 {
     useLook (*look);
 }
@@ -206,8 +213,14 @@ void FilterTypeButton2::attachToTree (juce::ValueTree tree, const juce::Identifi
 
 ClockTypeButton::ClockTypeButton()
     : ZvThreeWaySelector ({ { "N", "T", "D" },
-                                   { "The clock becomes normal notes", "The clock becomes triplet notes", "The clock becomes dotted notes" },
-                                   0.91f, 1.0f, 0.333f, 0.33f, false, true, true })
+                            { "The clock becomes normal notes", "The clock becomes triplet notes", "The clock becomes dotted notes" },
+                            0.91f,
+                            1.0f,
+                            0.333f,
+                            0.33f,
+                            false,
+                            true,
+                            true })
 {
     useLook (*look);
 }
@@ -474,11 +487,16 @@ void FxModKnob::attachToTree (juce::ValueTree tree, const juce::Identifier& sour
 juce::Colour FxModKnob::sourceColour (int a) const
 {
     const auto& p = *palette;
-    if (a >= 1 && a <= 4) return p.accent1;
-    if (a >= 5 && a <= 6) return p.accent2;
-    if (a >= 7 && a <= 10) return p.accent3;
-    if (a >= 11 && a <= 12) return p.accent4;
-    if (a >= 13 && a <= 14) return p.accent5;
+    if (a >= 1 && a <= 4)
+        return p.accent1;
+    if (a >= 5 && a <= 6)
+        return p.accent2;
+    if (a >= 7 && a <= 10)
+        return p.accent3;
+    if (a >= 11 && a <= 12)
+        return p.accent4;
+    if (a >= 13 && a <= 14)
+        return p.accent5;
     return {};
 }
 
@@ -506,10 +524,14 @@ void FxModKnob::refreshSource()
     if (services != nullptr && a > 0)
     {
         const auto& track = services->getMasterData().gridTracks[juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)];
-        if (a <= 4) polarity = services->getStepSourcePolarity (a - 1);
-        else if (a <= 6) polarity = track.lfo[a - 5].e.get() ? 1 : 0;
-        else if (a <= 10) polarity = 1;
-        else if (a <= 12) polarity = track.sampleAndHold[a - 11].d.get() ? 1 : 0;
+        if (a <= 4)
+            polarity = services->getStepSourcePolarity (a - 1);
+        else if (a <= 6)
+            polarity = track.lfo[a - 5].e.get() ? 1 : 0;
+        else if (a <= 10)
+            polarity = 1;
+        else if (a <= 12)
+            polarity = track.sampleAndHold[a - 11].d.get() ? 1 : 0;
     }
     amountKnob.getProperties().set (zkw::polindexKey, polarity);
     if (auto* knob = findParentComponentOfClass<ZvModulatableKnob>())
@@ -545,7 +567,9 @@ void FxModKnob::showSourceMenu()
     if (! isEnabled() || editor == nullptr)
         return;
     juce::Component::SafePointer<FxModKnob> safe (this);
-    buildSourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&amountKnob).withParentComponent (editor)
+    buildSourceMenu().showMenuAsync (juce::PopupMenu::Options()
+                                         .withTargetComponent (&amountKnob)
+                                         .withParentComponent (editor)
                                          .withMinimumWidth ((int) (editor->getWidth() * 0.06))
                                          .withStandardItemHeight ((int) (editor->getHeight() * 0.033))
                                          .withMaximumNumColumns (8),
@@ -700,8 +724,14 @@ void FxModKnob::timerCallback (int id)
                 stopTimer (firstRefreshTimer);
             }
             break;
-        case linkedRefreshTimer: stopTimer (linkedRefreshTimer); refreshSource(); break;
-        case menuRepaintTimer: stopTimer (menuRepaintTimer); repaint(); break;
+        case linkedRefreshTimer:
+            stopTimer (linkedRefreshTimer);
+            refreshSource();
+            break;
+        case menuRepaintTimer:
+            stopTimer (menuRepaintTimer);
+            repaint();
+            break;
         default: break;
     }
 }
@@ -836,8 +866,8 @@ void DdItem::resized()
     const float W = (float) juce::jmax (0, getWidth() - 1), H = (float) juce::jmax (0, getHeight() - 1);
     itemArea = { 0.5f, 0.5f, W / 2.0f, H };
     const auto shape = ZvIconShapes::circled (0);
-    const auto fitted = ZvIcons::fitted (shape, { 0.5f + 0.06f * H, 0.5f + 0.06f * H, juce::jmax (0.0f, W / 2.0f - 0.12f * H),
-                                                  juce::jmax (0.0f, 0.88f * H) });
+    const auto fitted = ZvIcons::fitted (
+        shape, { 0.5f + 0.06f * H, 0.5f + 0.06f * H, juce::jmax (0.0f, W / 2.0f - 0.12f * H), juce::jmax (0.0f, 0.88f * H) });
     icon.setPath (fitted);
 
     const int iw = juce::jmax (1, (int) (itemArea.getWidth() * 1.5f)), ih = juce::jmax (1, (int) (itemArea.getHeight() * 1.5f));
@@ -849,8 +879,8 @@ void DdItem::resized()
     }
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font ("SemiBold", "Bold", H * (labelText.length() == 1 ? 0.6f : 0.51f)), labelText,
-                          W / 2.0f + 0.5f, 0.5f, W / 2.0f, H, juce::Justification::bottomLeft, 1, 0.8f);
+    glyphs.addFittedText (juce::Font ("SemiBold", "Bold", H * (labelText.length() == 1 ? 0.6f : 0.51f)), labelText, W / 2.0f + 0.5f, 0.5f,
+                          W / 2.0f, H, juce::Justification::bottomLeft, 1, 0.8f);
     juce::Path text;
     glyphs.createPath (text);
     label.setPath (text);

@@ -17,17 +17,14 @@ class EditorServices;
 //==================================================================================================
 /** Sets up one button of a selector: child of `parent`, text, toggling on click, "fontsize" and
     "cornerfactor", radio group 1000 and the four button colours. */
-void setUpSelectorButton (AniButton&, const juce::String& text, float fontSize, float cornerFactor, juce::Colour on,
-                          juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
+void setUpSelectorButton (AniButton&, const juce::String& text, float fontSize, float cornerFactor, juce::Colour on, juce::Colour off,
+                          juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
 
 /** Three mutually exclusive buttons keeping the chosen index (0..2) in a hidden model slider. A
     click writes the index into the slider; a change from outside (automation, a state load)
     reaches the buttons 100 ms after the last change. The three selectors differ only in the
     settings their constructors hand to this base. */
-class ZvThreeWaySelector : public ZvGuiBase,
-                           public juce::Slider::Listener,
-                           public juce::Value::Listener,
-                           public juce::MultiTimer
+class ZvThreeWaySelector : public ZvGuiBase, public juce::Slider::Listener, public juce::Value::Listener, public juce::MultiTimer
 {
 public:
     struct Settings
@@ -149,17 +146,16 @@ private:
     widget from their constructors. */
 namespace ZvLanePieces
 {
-    void setUpStepSlider (juce::Slider&, const juce::String& name, ZvCLAF_MSlider& look, juce::Component& row,
-                          juce::Colour laneColour);
-    void setUpStepButton (AniStepButton&, const juce::String& text, ZvCLAF_StepButton& look, juce::Component& row);
-    void setUpLaneButton (juce::Button&, const juce::String& text, ZvCLAF_FlatButton& look, juce::Component& lane);
-    void setUpPopupMenuItem (juce::Button&, const juce::String& text, ZvCLAF_FlatButton2& look, juce::Component& panel,
-                             juce::Colour itemColour, juce::Colour textColour);
-    void setUpTabButton (juce::Button&, const juce::String& text, ZvCLAF_TabSelButton& look, juce::Component& parent);
+void setUpStepSlider (juce::Slider&, const juce::String& name, ZvCLAF_MSlider& look, juce::Component& row, juce::Colour laneColour);
+void setUpStepButton (AniStepButton&, const juce::String& text, ZvCLAF_StepButton& look, juce::Component& row);
+void setUpLaneButton (juce::Button&, const juce::String& text, ZvCLAF_FlatButton& look, juce::Component& lane);
+void setUpPopupMenuItem (juce::Button&, const juce::String& text, ZvCLAF_FlatButton2& look, juce::Component& panel, juce::Colour itemColour,
+                         juce::Colour textColour);
+void setUpTabButton (juce::Button&, const juce::String& text, ZvCLAF_TabSelButton& look, juce::Component& parent);
 
-    /** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the patterns; slot =
+/** What a pattern slot's Copy (1), Paste (2) or Clear (3) does to the patterns; slot =
         bank x 8 + index. Other results do nothing. */
-    void applyPatternMenuResult (EditorServices&, int result, int bank, int index, bool stepMode = true);
+void applyPatternMenuResult (EditorServices&, int result, int bank, int index, bool stepMode = true);
 }
 
 //==================================================================================================
@@ -189,10 +185,7 @@ public:
     {
     public:
         void mouseDown (const juce::MouseEvent&) override;
-        double snapValue (double value, juce::Slider::DragMode) override
-        {
-            return value > 0.495 && value < 0.505 ? 0.5 : value;
-        }
+        double snapValue (double value, juce::Slider::DragMode) override { return value > 0.495 && value < 0.505 ? 0.5 : value; }
     };
 
     /** The source menu, the source polarities and the hovered-source link go through `services`;
@@ -222,8 +215,16 @@ public:
 
     /** Timers: one that only stops, the indicator's blink, the link to the editor's modulation
         values, the first refresh once shown, the refresh after the link, the repaint after a menu. */
-    enum TimerId { idleTimer = 0, blinkTimer = 1, linkTimer = 2, firstRefreshTimer = 3, linkedRefreshTimer = 4, menuRepaintTimer = 5,
-                   lastTimer = menuRepaintTimer };
+    enum TimerId
+    {
+        idleTimer = 0,
+        blinkTimer = 1,
+        linkTimer = 2,
+        firstRefreshTimer = 3,
+        linkedRefreshTimer = 4,
+        menuRepaintTimer = 5,
+        lastTimer = menuRepaintTimer
+    };
 
     /** The source group colour of a source index (0: none). */
     juce::Colour sourceColour (int source) const;

@@ -2,98 +2,97 @@
 
 namespace
 {
-    using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::fadeKey, ZvStyle::cornerfactorKey, ZvStyle::svgoncolorKey;
+using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::fadeKey, ZvStyle::cornerfactorKey, ZvStyle::svgoncolorKey;
 
-    juce::Colour textColourAtEnabledAlpha (const juce::Label& label)
+juce::Colour textColourAtEnabledAlpha (const juce::Label& label)
+{
+    return label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) (label.isEnabled() ? 0xff : 0x61));
+}
+
+// Built-in icons. The outlines are drawn on their own small grids; every use fits them into
+// the widget's box by their bounds, so only their proportions matter.
+
+/** A filled circle with a lower-case i cut out of it (even-odd filling makes the cut). */
+juce::Path infoIcon()
+{
+    juce::Path p;
+    p.addEllipse (0, 0, 100, 100);
+    p.addEllipse (43, 20, 14, 14);
+    p.addRoundedRectangle (43.0f, 41.0f, 14.0f, 40.0f, 3.0f);
+    p.setUsingNonZeroWinding (false);
+    return p;
+}
+
+juce::Path chevron (bool pointsLeft, float width)
+{
+    // A stroked V lying on its side; width : height = width : 1 (times 100).
+    juce::Path line;
+    const float inset = 12.0f;
+    if (pointsLeft)
     {
-        return label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) (label.isEnabled() ? 0xff : 0x61));
+        line.startNewSubPath (width - inset, inset);
+        line.lineTo (inset, 50);
+        line.lineTo (width - inset, 100 - inset);
     }
-
-    // Built-in icons. The outlines are drawn on their own small grids; every use fits them into
-    // the widget's box by their bounds, so only their proportions matter.
-
-    /** A filled circle with a lower-case i cut out of it (even-odd filling makes the cut). */
-    juce::Path infoIcon()
+    else
     {
-        juce::Path p;
-        p.addEllipse (0, 0, 100, 100);
-        p.addEllipse (43, 20, 14, 14);
-        p.addRoundedRectangle (43.0f, 41.0f, 14.0f, 40.0f, 3.0f);
-        p.setUsingNonZeroWinding (false);
-        return p;
+        line.startNewSubPath (inset, inset);
+        line.lineTo (width - inset, 50);
+        line.lineTo (inset, 100 - inset);
     }
+    juce::Path p;
+    juce::PathStrokeType (22.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (p, line);
+    return p;
+}
 
-    juce::Path chevron (bool pointsLeft, float width)
-    {
-        // A stroked V lying on its side; width : height = width : 1 (times 100).
-        juce::Path line;
-        const float inset = 12.0f;
-        if (pointsLeft)
-        {
-            line.startNewSubPath (width - inset, inset);
-            line.lineTo (inset, 50);
-            line.lineTo (width - inset, 100 - inset);
-        }
-        else
-        {
-            line.startNewSubPath (inset, inset);
-            line.lineTo (width - inset, 50);
-            line.lineTo (inset, 100 - inset);
-        }
-        juce::Path p;
-        juce::PathStrokeType (22.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (p, line);
-        return p;
-    }
+juce::Path menuBars()
+{
+    juce::Path p;
+    for (int i = 0; i < 3; ++i)
+        p.addRoundedRectangle (0.0f, (float) i * 40.0f, 140.0f, 20.0f, 10.0f);
+    return p;
+}
 
-    juce::Path menuBars()
-    {
-        juce::Path p;
-        for (int i = 0; i < 3; ++i)
-            p.addRoundedRectangle (0.0f, (float) i * 40.0f, 140.0f, 20.0f, 10.0f);
-        return p;
-    }
+juce::Path undoArrow (bool mirrored)
+{
+    // A thick arc from the right over the top, ending in an arrow head pointing down at the left.
+    juce::Path arc;
+    arc.addCentredArc (75, 70, 50, 45, 0.0f, juce::MathConstants<float>::halfPi, -juce::MathConstants<float>::halfPi, true);
+    juce::Path p;
+    juce::PathStrokeType (18.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createStrokedPath (p, arc);
+    p.addTriangle (5, 62, 45, 62, 25, 100);
+    if (mirrored)
+        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f));
+    return p;
+}
 
-    juce::Path undoArrow (bool mirrored)
-    {
-        // A thick arc from the right over the top, ending in an arrow head pointing down at the left.
-        juce::Path arc;
-        arc.addCentredArc (75, 70, 50, 45, 0.0f, juce::MathConstants<float>::halfPi,
-                           -juce::MathConstants<float>::halfPi, true);
-        juce::Path p;
-        juce::PathStrokeType (18.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createStrokedPath (p, arc);
-        p.addTriangle (5, 62, 45, 62, 25, 100);
-        if (mirrored)
-            p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f));
-        return p;
-    }
+juce::Path presetIconFor (const juce::String& text)
+{
+    if (text == "<")
+        return chevron (true, 60.0f);
+    if (text == ">")
+        return chevron (false, 59.0f);
+    if (text == "Menu")
+        return menuBars();
+    if (text == "Undo")
+        return undoArrow (false);
+    if (text == "Redo")
+        return undoArrow (true);
+    return {};
+}
 
-    juce::Path presetIconFor (const juce::String& text)
-    {
-        if (text == "<")
-            return chevron (true, 60.0f);
-        if (text == ">")
-            return chevron (false, 59.0f);
-        if (text == "Menu")
-            return menuBars();
-        if (text == "Undo")
-            return undoArrow (false);
-        if (text == "Redo")
-            return undoArrow (true);
-        return {};
-    }
+juce::Colour textColourOf (const juce::Button& b, bool on)
+{
+    return b.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+}
 
-    juce::Colour textColourOf (const juce::Button& b, bool on)
-    {
-        return b.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-    }
-
-    /** The caption area A of the button looks. */
-    juce::Rectangle<int> captionArea (const juce::Component& b)
-    {
-        const int e = (int) (0.08 * b.getHeight());
-        auto aw = b.getWidth() - 2 * e, ah = b.getHeight() - 2 * e;
-        return { e, e, aw < 1 ? 0 : aw, ah < 1 ? 0 : ah };
-    }
+/** The caption area A of the button looks. */
+juce::Rectangle<int> captionArea (const juce::Component& b)
+{
+    const int e = (int) (0.08 * b.getHeight());
+    auto aw = b.getWidth() - 2 * e, ah = b.getHeight() - 2 * e;
+    return { e, e, aw < 1 ? 0 : aw, ah < 1 ? 0 : ah };
+}
 }
 
 //==================================================================================================
@@ -112,8 +111,8 @@ juce::Path ZvIcons::edgeAwareBody (const juce::Button& b, juce::Rectangle<float>
     const bool left = b.isConnectedOnLeft(), right = b.isConnectedOnRight();
     const bool top = b.isConnectedOnTop(), bottom = b.isConnectedOnBottom();
     juce::Path p;
-    p.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), cs, cs,
-                           ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
+    p.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), cs, cs, ! (left || top), ! (right || top), ! (left || bottom),
+                           ! (right || bottom));
     return p;
 }
 
@@ -122,8 +121,7 @@ void ZvCLAF_TooltipLabel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto w = (float) label.getWidth(), h = (float) label.getHeight();
     drawFittedTextLine (g, label.getText(), "Regular", { 0.0f, 1.0f, w, juce::jmax (h - 1.0f, 0.0f) }, 0.93f,
-                        label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) 0xb2),
-                        label.getJustificationType(), 0.95f);
+                        label.findColour (juce::Label::textColourId).withAlpha ((juce::uint8) 0xb2), label.getJustificationType(), 0.95f);
 }
 
 void ZvCLAF_InfoSvgLabel::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -136,9 +134,9 @@ void ZvCLAF_InfoSvgLabel::drawLabel (juce::Graphics& g, juce::Label& label)
 
 void ZvCLAF_BoxLabel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    drawFittedTextLine (g, label.getText(), ZvStyle::word (label, fontfaceKey, "Medium"),
-                        label.getLocalBounds().toFloat(), (float) ZvStyle::number (label, fontsizeKey, 0.6),
-                        textColourAtEnabledAlpha (label), juce::Justification::centredLeft, 0.3f);
+    drawFittedTextLine (g, label.getText(), ZvStyle::word (label, fontfaceKey, "Medium"), label.getLocalBounds().toFloat(),
+                        (float) ZvStyle::number (label, fontsizeKey, 0.6), textColourAtEnabledAlpha (label),
+                        juce::Justification::centredLeft, 0.3f);
 }
 
 void ZvCLAF_VerticalLabel::drawTurnedText (juce::Graphics& g, juce::Label& label, float x0, float y0, float w, float h)
@@ -267,9 +265,9 @@ void ZvCLAF_SlicerUnitSelButton::drawButtonBackground (juce::Graphics& g, juce::
 {
     const auto wr = juce::jmax ((float) b.getWidth() - 1.0f, 0.0f), hr = juce::jmax ((float) b.getHeight() - 1.0f, 0.0f);
     const auto inset = juce::jmax (0.1f * wr, 1.0f);
-    const auto icon = ZvIcons::fitted (b.getButtonText() == "1" ? waveformIcon : emptyIcon,
-                                       { 0.5f + inset, 0.5f + inset, juce::jmax (wr - 2.0f * inset, 0.0f),
-                                         juce::jmax (hr - 2.0f * inset, 0.0f) });
+    const auto icon =
+        ZvIcons::fitted (b.getButtonText() == "1" ? waveformIcon : emptyIcon,
+                         { 0.5f + inset, 0.5f + inset, juce::jmax (wr - 2.0f * inset, 0.0f), juce::jmax (hr - 2.0f * inset, 0.0f) });
     const bool toggled = b.getToggleState();
     const auto onColour = b.findColour (juce::TextButton::buttonOnColourId);
 
@@ -295,11 +293,11 @@ void ZvCLAF_MasterVolBox::drawRotarySlider (juce::Graphics& g, int, int, int, in
     const auto textH = juce::jmax (H - 3.0f, 0.0f);
     const auto textSize = (float) ZvStyle::number (s, juce::Identifier ("fontsize"), 0.685);
     const auto textColour = s.findColour (juce::Slider::textBoxTextColourId);
-    drawFittedTextLine (g, "Master", "Medium", { 1.0f + d, 1.5f, juce::jmax (0.45f * E - 1.0f, 0.0f), textH }, textSize,
-                        textColour, juce::Justification::centredLeft, 0.95f);
+    drawFittedTextLine (g, "Master", "Medium", { 1.0f + d, 1.5f, juce::jmax (0.45f * E - 1.0f, 0.0f), textH }, textSize, textColour,
+                        juce::Justification::centredLeft, 0.95f);
     drawFittedTextLine (g, s.getTextFromValue (s.getValue()), "Medium",
-                        { 1.0f + d + 0.45f * E, 1.5f, juce::jmax (0.55f * E - 1.0f, 0.0f), textH }, textSize,
-                        textColour, juce::Justification::centredRight, 0.95f);
+                        { 1.0f + d + 0.45f * E, 1.5f, juce::jmax (0.55f * E - 1.0f, 0.0f), textH }, textSize, textColour,
+                        juce::Justification::centredRight, 0.95f);
 
     const auto b = 0.07f * (H - 1.0f) < 1.0f ? 1.0f : juce::jmin (8.0f, 0.07f * (H - 1.0f));
     const auto U = juce::jmax (W - 1.0f - 2.0f * b, 0.0f) * (float) s.getValue();

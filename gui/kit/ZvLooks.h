@@ -87,15 +87,15 @@ public:
 class ZvCLAF_MasterVolBox : public ZvCLAF_Base
 {
 public:
-    void drawRotarySlider (juce::Graphics&, int x, int y, int w, int h, float position, float startAngle,
-                           float endAngle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int w, int h, float position, float startAngle, float endAngle,
+                           juce::Slider&) override;
 };
 
 //==================================================================================================
 namespace ZvIcons
 {
-    /** Fits a copy of the icon into the box, keeping proportions, centred. */
-    juce::Path fitted (const juce::Path& icon, juce::Rectangle<float> box);
-    /** The body of a button with each corner rounded only where neither of its edges is connected. */
-    juce::Path edgeAwareBody (const juce::Button&, juce::Rectangle<float> r, float cornerSize);
+/** Fits a copy of the icon into the box, keeping proportions, centred. */
+juce::Path fitted (const juce::Path& icon, juce::Rectangle<float> box);
+/** The body of a button with each corner rounded only where neither of its edges is connected. */
+juce::Path edgeAwareBody (const juce::Button&, juce::Rectangle<float> r, float cornerSize);
 }

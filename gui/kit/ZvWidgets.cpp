@@ -4,7 +4,7 @@
 
 namespace
 {
-    using ZvStyle::fadeKey, ZvStyle::bgcKey;
+using ZvStyle::fadeKey, ZvStyle::bgcKey;
 }
 
 //==================================================================================================
@@ -46,8 +46,7 @@ void AniButton::timerCallback()
 }
 
 //==================================================================================================
-AniStepButton::AniStepButton()
-    : ZvStepFade (juce::Colour (0xff27282c))
+AniStepButton::AniStepButton() : ZvStepFade (juce::Colour (0xff27282c))
 {
     getProperties().set (fadeKey, 0.0);
     getProperties().set (bgcKey, ZvStyle::colourText (backgroundBase));
@@ -99,8 +98,7 @@ void AniSlider::timerCallback()
 }
 
 //==================================================================================================
-AniStepSlider::AniStepSlider()
-    : ZvStepFade (juce::Colour (0xff2d2e2f)) // the palette's stepCell
+AniStepSlider::AniStepSlider() : ZvStepFade (juce::Colour (0xff2d2e2f)) // the palette's stepCell
 {
     getProperties().set (bgcKey, ZvStyle::colourText (backgroundBase));
 }
@@ -179,34 +177,34 @@ void AniCombo::timerCallback()
 //==================================================================================================
 namespace
 {
-    void writeDefault (juce::ValueTree& tree, const juce::Identifier& property, const juce::var& value)
-    {
-        if (tree.isValid() && ! tree.hasProperty (property))
-            tree.setProperty (property, value, nullptr);
-    }
+void writeDefault (juce::ValueTree& tree, const juce::Identifier& property, const juce::var& value)
+{
+    if (tree.isValid() && ! tree.hasProperty (property))
+        tree.setProperty (property, value, nullptr);
+}
 
-    /** A tree property's Value as a slider shows it: a stored number that is NaN or infinite (a
+/** A tree property's Value as a slider shows it: a stored number that is NaN or infinite (a
         damaged state) reads as the default, so that no widget takes it into its positions;
         what the slider writes goes to the tree as it is. */
-    class UsableNumberSource : public juce::Value::ValueSource, private juce::Value::Listener
+class UsableNumberSource : public juce::Value::ValueSource, private juce::Value::Listener
+{
+public:
+    UsableNumberSource (juce::Value propertyValue, juce::var def) : stored (std::move (propertyValue)), fallback (std::move (def))
     {
-    public:
-        UsableNumberSource (juce::Value propertyValue, juce::var def) : stored (std::move (propertyValue)), fallback (std::move (def))
-        {
-            stored.addListener (this);
-        }
+        stored.addListener (this);
+    }
 
-        ~UsableNumberSource() override { stored.removeListener (this); }
+    ~UsableNumberSource() override { stored.removeListener (this); }
 
-        juce::var getValue() const override               { return TreeRead::usableVar (stored.getValue(), fallback); }
-        void setValue (const juce::var& newValue) override { stored = newValue; }
+    juce::var getValue() const override { return TreeRead::usableVar (stored.getValue(), fallback); }
+    void setValue (const juce::var& newValue) override { stored = newValue; }
 
-    private:
-        void valueChanged (juce::Value&) override          { sendChangeMessage (false); }
+private:
+    void valueChanged (juce::Value&) override { sendChangeMessage (false); }
 
-        juce::Value stored;
-        juce::var fallback;
-    };
+    juce::Value stored;
+    juce::var fallback;
+};
 }
 
 void TreeBinder::bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox& box)
@@ -227,7 +225,6 @@ void TreeBinder::bindSlider (juce::ValueTree tree, const juce::Identifier& prope
 {
     writeDefault (tree, property, defaultValue);
     slider.setNormalisableRange (range);
-    slider.getValueObject().referTo (juce::Value (new UsableNumberSource (tree.getPropertyAsValue (property, undoManager),
-                                                                         defaultValue)));
+    slider.getValueObject().referTo (juce::Value (new UsableNumberSource (tree.getPropertyAsValue (property, undoManager), defaultValue)));
     slider.setDoubleClickReturnValue (true, defaultValue);
 }

@@ -190,6 +190,6 @@ struct TreeBinder
 
     void bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox&);
     void bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button&);
-    void bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
-                     juce::NormalisableRange<double> range, juce::Slider&);
+    void bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue, juce::NormalisableRange<double> range,
+                     juce::Slider&);
 };

@@ -7,6 +7,6 @@
 
 namespace LanePanels
 {
-    /** The one factory, shared by every editor. */
-    const LanePanelFactory& factory();
+/** The one factory, shared by every editor. */
+const LanePanelFactory& factory();
 }

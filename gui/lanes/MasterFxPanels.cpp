@@ -11,7 +11,7 @@
 
 //==================================================================================================
 std::unique_ptr<MasterPagePieces::SliderAttachment> MasterPagePieces::attach (juce::AudioProcessorValueTreeState& state,
-                                                                            const juce::String& id, juce::Slider& slider)
+                                                                              const juce::String& id, juce::Slider& slider)
 {
     if (state.getParameter (id) == nullptr)
         return {};
@@ -19,7 +19,7 @@ std::unique_ptr<MasterPagePieces::SliderAttachment> MasterPagePieces::attach (ju
 }
 
 std::unique_ptr<MasterPagePieces::ButtonAttachment> MasterPagePieces::attach (juce::AudioProcessorValueTreeState& state,
-                                                                            const juce::String& id, juce::Button& button)
+                                                                              const juce::String& id, juce::Button& button)
 {
     if (state.getParameter (id) == nullptr)
         return {};
@@ -34,8 +34,7 @@ void MasterPagePieces::setUpCaption (juce::Label& label, const juce::String& tex
     label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff606060));
 }
 
-void MasterPagePieces::setUpPowerButton (AniButton& b, const juce::String& tooltip, juce::LookAndFeel& look,
-                                         juce::Component& parent)
+void MasterPagePieces::setUpPowerButton (AniButton& b, const juce::String& tooltip, juce::LookAndFeel& look, juce::Component& parent)
 {
     setUpToggleButton (b, "pwr", 0.7f, 4.0f, juce::Colour (0xffe5e5e5), juce::Colour (0xffd0d0d0), juce::Colour (0xffe5e5e5),
                        juce::Colour (0xff404040), parent);
@@ -64,8 +63,8 @@ void MasterPagePieces::appendTitle (juce::Path& path, const juce::String& text, 
     juce::Font font (ZvCLAF_Base::getEmbeddedTypefaceMedium());
     font = font.withPointHeight (points);
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          juce::Justification::centredLeft, 1, 0.95f);
+    glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::Justification::centredLeft, 1,
+                          0.95f);
     glyphs.createPath (path);
 }
 
@@ -81,7 +80,8 @@ juce::Path kneeMarkerPathTask (float kx, float ky, juce::Rectangle<float> plot)
     const float dashes[] = { d, d };
     const juce::PathStrokeType stroke (0.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     juce::Path result;
-    for (auto line : { juce::Line<float> (kx, plot.getY(), kx, plot.getBottom()), juce::Line<float> (plot.getX(), ky, plot.getRight(), ky) })
+    for (auto line :
+         { juce::Line<float> (kx, plot.getY(), kx, plot.getBottom()), juce::Line<float> (plot.getX(), ky, plot.getRight(), ky) })
     {
         juce::Path source, dashed;
         source.startNewSubPath (line.getStart());
@@ -94,25 +94,30 @@ juce::Path kneeMarkerPathTask (float kx, float ky, juce::Rectangle<float> plot)
 
 namespace master_fx_panels
 {
-    using namespace MasterPagePieces;
+using namespace MasterPagePieces;
 
-    constexpr double lowestHz = 20.0, highestHz = 20000.0;
+constexpr double lowestHz = 20.0, highestHz = 20000.0;
 
-    /** The normalised frequency (0..1 on the 20 Hz..20 kHz log scale) of f. */
-    static double normalisedOf (double f) { return std::log (f / lowestHz) / std::log (highestHz / lowestHz); }
+/** The normalised frequency (0..1 on the 20 Hz..20 kHz log scale) of f. */
+static double normalisedOf (double f)
+{
+    return std::log (f / lowestHz) / std::log (highestHz / lowestHz);
+}
 }
 
 namespace mfx = master_fx_panels;
 
 //==================================================================================================
-void MyConstrainer2::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>&, const juce::Rectangle<int>&,
-                                  bool, bool, bool, bool)
+void MyConstrainer2::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>&, const juce::Rectangle<int>&, bool, bool, bool,
+                                  bool)
 {
     if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
         return;
     const int half = (int) (bounds.getHeight() * 0.5);
-    auto clampTo = [half] (int v, int start, int length) { return v < start - half ? start - half : juce::jmin (v, start - half + length); };
-    bounds.setPosition (clampTo (bounds.getX(), limits.getX(), limits.getWidth()), clampTo (bounds.getY(), limits.getY(), limits.getHeight()));
+    auto clampTo = [half] (int v, int start, int length)
+    { return v < start - half ? start - half : juce::jmin (v, start - half + length); };
+    bounds.setPosition (clampTo (bounds.getX(), limits.getX(), limits.getWidth()),
+                        clampTo (bounds.getY(), limits.getY(), limits.getHeight()));
 }
 
 //==================================================================================================
@@ -387,8 +392,8 @@ void MasterEqDispPanel::handleAsyncUpdate()
 }
 
 //==================================================================================================
-MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& state, bool stepMode, const juce::String& caption,
-                                        char section, const juce::String& powerTooltip)
+MasterSectionPanel::MasterSectionPanel (juce::AudioProcessorValueTreeState& state, bool stepMode, const juce::String& caption, char section,
+                                        const juce::String& powerTooltip)
     : forStepMode (stepMode), sectionLetter (section)
 {
     using namespace MasterPagePieces;
@@ -684,9 +689,7 @@ void MasterCompDispPanel::timerCallback (int timerId)
             stopTimer (timerId);
             needsRedraw = true;
             break;
-        case meterPollTimer:
-            pollMeter();
-            break;
+        case meterPollTimer: pollMeter(); break;
         case meterPaintTimer:
             if (needsRedraw)
             {
@@ -712,8 +715,7 @@ void MasterCompDispPanel::timerCallback (int timerId)
                 gainReduction = 0.0f;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -727,7 +729,8 @@ void MasterCompDispPanel::updateMeter()
     const float y = e > threshold ? 1.0f - ((e - threshold) * slope + threshold) : 1.0f - e;
     juce::Path dot, bar;
     if (e > 0.0f)
-        dot.addEllipse (juce::Rectangle<float> (dotSize, dotSize).withCentre ({ e * p.getWidth() + p.getX(), y * p.getHeight() + p.getY() }));
+        dot.addEllipse (
+            juce::Rectangle<float> (dotSize, dotSize).withCentre ({ e * p.getWidth() + p.getX(), y * p.getHeight() + p.getY() }));
     levelDot.setPath (dot);
     if (gainReduction > 0.00001f)
         bar.addRectangle (meterBarArea.getX(), meterBarArea.getY(), meterBarArea.getWidth(), gainReduction * meterBarArea.getHeight());
@@ -750,7 +753,7 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
     powerButton.onClick = [this] { updateEnablement(); };
 
     const char* tips[] = { "Sets the threshold level", "Sets the compression ratio", "Sets the attack time",
-                           "Sets the release time", "Sets the output gain", "Adjusts the mix balance" };
+                           "Sets the release time",    "Sets the output gain",       "Adjusts the mix balance" };
     for (size_t i = 0; i < compBoxes.size(); ++i)
     {
         auto& box = compBoxes[i];
@@ -774,13 +777,15 @@ MasterCompPanel::MasterCompPanel (juce::AudioProcessorValueTreeState& state, Mas
 
     addAndMakeVisible (display);
 
-    juce::Timer::callAfterDelay (300, [safe = juce::Component::SafePointer<MasterCompPanel> (this)]
-    {
-        if (safe == nullptr)
-            return;
-        safe->display.updateCurve ((float) safe->compBoxes[0].getValue(), (float) safe->compBoxes[1].getValue());
-        safe->updateEnablement();
-    });
+    juce::Timer::callAfterDelay (300,
+                                 [safe = juce::Component::SafePointer<MasterCompPanel> (this)]
+                                 {
+                                     if (safe == nullptr)
+                                         return;
+                                     safe->display.updateCurve ((float) safe->compBoxes[0].getValue(),
+                                                                (float) safe->compBoxes[1].getValue());
+                                     safe->updateEnablement();
+                                 });
 }
 
 MasterCompPanel::~MasterCompPanel()
@@ -962,9 +967,9 @@ float MasterClipPanel::clipCurve (int type, float x) noexcept
 {
     switch (type)
     {
-        case 1:  return ZvClip::softClip (x);
-        case 2:  return ZvClip::cubicClip (x);
-        case 3:  return ZvClip::sineClip (x);
+        case 1: return ZvClip::softClip (x);
+        case 2: return ZvClip::cubicClip (x);
+        case 3: return ZvClip::sineClip (x);
         default: return juce::jlimit (-ZvClip::hardCeiling, ZvClip::hardCeiling, x);
     }
 }
@@ -995,7 +1000,8 @@ void MasterClipPanel::updateCurve()
             curve.lineTo (p);
     }
     const float ix = juce::jmax (a.getWidth() * 0.03f, 1.0f), iy = juce::jmax (a.getHeight() * 0.06f, 1.0f);
-    curve.scaleToFit (a.getX() + ix, a.getY() + iy, juce::jmax (a.getWidth() - 2.0f * ix, 0.0f), juce::jmax (a.getHeight() - 2.0f * iy, 0.0f), false);
+    curve.scaleToFit (a.getX() + ix, a.getY() + iy, juce::jmax (a.getWidth() - 2.0f * ix, 0.0f),
+                      juce::jmax (a.getHeight() - 2.0f * iy, 0.0f), false);
     juce::Path outline;
     juce::PathStrokeType (1.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, curve);
     curveShape.setPath (outline);
@@ -1018,7 +1024,8 @@ void MasterClipPanel::resized()
     const char* names[] = { "Drive", "LP", "Mix" };
     for (int j = 0, X = x0 + 4; j < 3; X += cw[j], ++j)
     {
-        MasterPagePieces::appendTitle (titles, names[j], { (float) X + 4.0f, (float) BY + 2.0f, (float) juce::jmax (cw[j] - 8, 0), (float) t }, 12.0f);
+        MasterPagePieces::appendTitle (titles, names[j],
+                                       { (float) X + 4.0f, (float) BY + 2.0f, (float) juce::jmax (cw[j] - 8, 0), (float) t }, 12.0f);
         clipBoxes[(size_t) j].setBounds (X + 8, BY + 2 + t + (IB - t) / 2 - 10, juce::jmax (cw[j] - 16, 0), 20);
     }
 
@@ -1028,8 +1035,10 @@ void MasterClipPanel::resized()
 
     const auto a = curveArea;
     juce::Path axes;
-    axes.addLineSegment ({ a.getX() + a.getWidth() * 0.5f - 0.25f, 7.25f, a.getX() + a.getWidth() * 0.5f - 0.25f, a.getHeight() + 6.75f }, 0.5f);
-    axes.addLineSegment ({ a.getX() + 0.25f, a.getHeight() * 0.5f + 6.75f, a.getX() + a.getWidth() - 0.25f, a.getHeight() * 0.5f + 6.75f }, 0.5f);
+    axes.addLineSegment ({ a.getX() + a.getWidth() * 0.5f - 0.25f, 7.25f, a.getX() + a.getWidth() * 0.5f - 0.25f, a.getHeight() + 6.75f },
+                         0.5f);
+    axes.addLineSegment ({ a.getX() + 0.25f, a.getHeight() * 0.5f + 6.75f, a.getX() + a.getWidth() - 0.25f, a.getHeight() * 0.5f + 6.75f },
+                         0.5f);
     axesShape.setPath (axes);
     sectionShapes.setPath (shapes);
     sectionTitles.setPath (titles);
@@ -1037,10 +1046,8 @@ void MasterClipPanel::resized()
 }
 
 //==================================================================================================
-MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, juce::Component* ownerComponent,
-                              bool stepMode)
-    : eqPanel (state, source, stepMode), compPanel (state, source, stepMode), clipPanel (state, source, stepMode),
-      owner (ownerComponent)
+MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state, MasterData* source, juce::Component* ownerComponent, bool stepMode)
+    : eqPanel (state, source, stepMode), compPanel (state, source, stepMode), clipPanel (state, source, stepMode), owner (ownerComponent)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &eqPanel, &compPanel, &clipPanel })
         addAndMakeVisible (*c);

@@ -22,25 +22,25 @@ struct CompMeterRecord;
 /** The set-up pieces the master and send pages share. */
 namespace MasterPagePieces
 {
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    /** An attachment to the parameter `id`; none when the state holds no such parameter. */
-    std::unique_ptr<SliderAttachment> attach (juce::AudioProcessorValueTreeState&, const juce::String& id, juce::Slider&);
-    std::unique_ptr<ButtonAttachment> attach (juce::AudioProcessorValueTreeState&, const juce::String& id, juce::Button&);
+/** An attachment to the parameter `id`; none when the state holds no such parameter. */
+std::unique_ptr<SliderAttachment> attach (juce::AudioProcessorValueTreeState&, const juce::String& id, juce::Slider&);
+std::unique_ptr<ButtonAttachment> attach (juce::AudioProcessorValueTreeState&, const juce::String& id, juce::Button&);
 
-    /** A vertical section caption: light grey text on 0xff606060. */
-    void setUpCaption (juce::Label&, const juce::String& text, float fontSize, juce::LookAndFeel&, juce::Component& parent);
-    /** A section's power switch, drawn as the power icon. */
-    void setUpPowerButton (AniButton&, const juce::String& tooltip, juce::LookAndFeel&, juce::Component& parent);
-    /** A value box of the master sections (starts disabled). */
-    void setUpValueBox (AniSlider&, const GuiPalette&, juce::LookAndFeel&, juce::Component& parent);
-    /** The fill of the sections' rounded backgrounds. */
-    juce::Colour sectionFill (const GuiPalette&);
-    /** Appends the outline of `text`, fitted on one line and left aligned in `area`, at `points`. */
-    void appendTitle (juce::Path&, const juce::String& text, juce::Rectangle<float> area, float points);
-    /** Releases the looks of every child (before the looks' owners go). */
-    void releaseLooks (juce::Component&);
+/** A vertical section caption: light grey text on 0xff606060. */
+void setUpCaption (juce::Label&, const juce::String& text, float fontSize, juce::LookAndFeel&, juce::Component& parent);
+/** A section's power switch, drawn as the power icon. */
+void setUpPowerButton (AniButton&, const juce::String& tooltip, juce::LookAndFeel&, juce::Component& parent);
+/** A value box of the master sections (starts disabled). */
+void setUpValueBox (AniSlider&, const GuiPalette&, juce::LookAndFeel&, juce::Component& parent);
+/** The fill of the sections' rounded backgrounds. */
+juce::Colour sectionFill (const GuiPalette&);
+/** Appends the outline of `text`, fitted on one line and left aligned in `area`, at `points`. */
+void appendTitle (juce::Path&, const juce::String& text, juce::Rectangle<float> area, float points);
+/** Releases the looks of every child (before the looks' owners go). */
+void releaseLooks (juce::Component&);
 }
 
 /** The dashed knee crosshair of a transfer curve: a vertical line at kx and a horizontal one at
@@ -52,8 +52,8 @@ juce::Path kneeMarkerPathTask (float kx, float ky, juce::Rectangle<float> plot);
 class MyConstrainer2 : public juce::ComponentBoundsConstrainer
 {
 public:
-    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& area,
-                      bool, bool, bool, bool) override;
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& area, bool, bool,
+                      bool, bool) override;
 
     juce::Rectangle<int> limits;
 };
@@ -174,7 +174,11 @@ public:
     void setBandFromPoint (juce::Point<double> point, int band);
     void timerCallback (int timerId) override;
     /** Timers: the display following a changed band, the start-up layout of the display. */
-    enum TimerId { bandChangedTimer = 1, startUpTimer = 2 };
+    enum TimerId
+    {
+        bandChangedTimer = 1,
+        startUpTimer = 2
+    };
 
     juce::DrawablePath& bandTitles { sectionTitles };
     MasterEqDispPanel display;
@@ -213,8 +217,15 @@ public:
     void timerCallback (int timerId) override;
     /** Timers: redraws after a change and after start-up, the meter's poll and paint, and the watch
         that runs them only while the display shows. */
-    enum TimerId { redrawTimer = 0, meterPollTimer = 1, meterPaintTimer = 2, startUpRedrawTimer = 3, watchTimer = 4,
-                   lastTimer = watchTimer };
+    enum TimerId
+    {
+        redrawTimer = 0,
+        meterPollTimer = 1,
+        meterPaintTimer = 2,
+        startUpRedrawTimer = 3,
+        watchTimer = 4,
+        lastTimer = watchTimer
+    };
 
     juce::DrawablePath gridShape, curveShape, meterBar, crosshairShape, levelDot;
     juce::Rectangle<float> plotArea, meterColumn, meterBarArea;
@@ -250,10 +261,7 @@ private:
 
 //==================================================================================================
 /** Four connected radio buttons over a hidden slider that carries the clip type (0..3). */
-class MasterClipTypeButton : public ZvGuiBase,
-                             public juce::MultiTimer,
-                             public juce::Slider::Listener,
-                             public juce::Value::Listener
+class MasterClipTypeButton : public ZvGuiBase, public juce::MultiTimer, public juce::Slider::Listener, public juce::Value::Listener
 {
 public:
     MasterClipTypeButton();

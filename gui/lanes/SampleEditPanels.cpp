@@ -6,12 +6,12 @@
 
 namespace sample_edit
 {
-    /** A stored number, or `fallback` when it is not a finite one. */
-    static double storedNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
-    {
-        const auto v = slicer_disp::storedNumber (tree.getProperty (key, fallback), fallback);
-        return std::isfinite (v) ? v : fallback;
-    }
+/** A stored number, or `fallback` when it is not a finite one. */
+static double storedNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
+{
+    const auto v = slicer_disp::storedNumber (tree.getProperty (key, fallback), fallback);
+    return std::isfinite (v) ? v : fallback;
+}
 }
 
 //==================================================================================================

@@ -6,62 +6,62 @@
 
 namespace send_fx_panels
 {
-    using namespace MasterPagePieces;
+using namespace MasterPagePieces;
 
-    /** A rotary knob of the send pages: arc from 1.25 pi to 2.75 pi, name drawn by the look. */
-    static void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
-    {
-        parent.addAndMakeVisible (knob);
-        knob.setName (name);
-        knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.getProperties().set (ZvStyle::fontfaceKey, "Medium");
-        knob.getProperties().set (ZvStyle::fontsizeKey, 0.8);
-        knob.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
-        knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffd0d0d0));
-        knob.setColour (juce::Slider::thumbColourId, juce::Colour (0xff909090));
-        knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff707070));
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 40, 20);
-        knob.setLookAndFeel (&look);
-    }
+/** A rotary knob of the send pages: arc from 1.25 pi to 2.75 pi, name drawn by the look. */
+static void setUpSendKnob (AniSlider& knob, const juce::String& name, juce::LookAndFeel& look, juce::Component& parent)
+{
+    parent.addAndMakeVisible (knob);
+    knob.setName (name);
+    knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.getProperties().set (ZvStyle::fontfaceKey, "Medium");
+    knob.getProperties().set (ZvStyle::fontsizeKey, 0.8);
+    knob.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
+    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffd0d0d0));
+    knob.setColour (juce::Slider::thumbColourId, juce::Colour (0xff909090));
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff707070));
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 40, 20);
+    knob.setLookAndFeel (&look);
+}
 
-    /** An effect knob: a send knob with a read-only value box below, bound to its parameter. */
-    static std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
-                                                       juce::LookAndFeel& look, juce::Component& parent,
-                                                       juce::AudioProcessorValueTreeState& state, const juce::String& id)
-    {
-        setUpSendKnob (knob, name, look, parent);
-        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 40, 20);
-        knob.setTooltip (tooltip);
-        return attach (state, id, knob);
-    }
+/** An effect knob: a send knob with a read-only value box below, bound to its parameter. */
+static std::unique_ptr<SliderAttachment> setUpEffectKnob (AniSlider& knob, const juce::String& name, const juce::String& tooltip,
+                                                          juce::LookAndFeel& look, juce::Component& parent,
+                                                          juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    setUpSendKnob (knob, name, look, parent);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 40, 20);
+    knob.setTooltip (tooltip);
+    return attach (state, id, knob);
+}
 
-    /** A knob in its cell, inset by 5 % of the cell height, with a value box of 0.8 x 0.25 cell. */
-    static void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
-    {
-        const float e = 0.05f * cell.getHeight();
-        const auto r = cell.reduced (e).toNearestInt();
-        knob.setBounds (r.getX() + 1, r.getY(), juce::jmax (r.getWidth() - 2, 0), juce::jmax (r.getHeight(), 0));
-        if (sizeTextBox)
-            knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, (int) (0.8f * cell.getWidth()), (int) (0.25f * cell.getHeight()));
-    }
+/** A knob in its cell, inset by 5 % of the cell height, with a value box of 0.8 x 0.25 cell. */
+static void placeKnob (juce::Slider& knob, juce::Rectangle<float> cell, bool sizeTextBox)
+{
+    const float e = 0.05f * cell.getHeight();
+    const auto r = cell.reduced (e).toNearestInt();
+    knob.setBounds (r.getX() + 1, r.getY(), juce::jmax (r.getWidth() - 2, 0), juce::jmax (r.getHeight(), 0));
+    if (sizeTextBox)
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, (int) (0.8f * cell.getWidth()), (int) (0.25f * cell.getHeight()));
+}
 
-    /** The darker rounded backgrounds behind bottom-row cells 0-1 and 3-4. */
-    static juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
-    {
-        juce::Path p;
-        p.addRoundedRectangle (x0, y, 2.0f * columnWidth, rowHeight, 2.0f);
-        p.addRoundedRectangle (x0 + 3.0f * columnWidth, y, 2.0f * columnWidth, rowHeight, 2.0f);
-        return p;
-    }
+/** The darker rounded backgrounds behind bottom-row cells 0-1 and 3-4. */
+static juce::Path pairBackgrounds (float x0, float columnWidth, float y, float rowHeight)
+{
+    juce::Path p;
+    p.addRoundedRectangle (x0, y, 2.0f * columnWidth, rowHeight, 2.0f);
+    p.addRoundedRectangle (x0 + 3.0f * columnWidth, y, 2.0f * columnWidth, rowHeight, 2.0f);
+    return p;
+}
 
-    /** The caption column: 16 % of the height wide. Returns its width. */
-    static float layOutCaption (juce::Label& caption, float w, float h)
-    {
-        const float captionW = juce::jmin (w, 0.16f * h);
-        caption.setBounds (juce::Rectangle<float> (0.0f, 0.0f, captionW, h).toNearestInt());
-        return captionW;
-    }
+/** The caption column: 16 % of the height wide. Returns its width. */
+static float layOutCaption (juce::Label& caption, float w, float h)
+{
+    const float captionW = juce::jmin (w, 0.16f * h);
+    caption.setBounds (juce::Rectangle<float> (0.0f, 0.0f, captionW, h).toNearestInt());
+    return captionW;
+}
 }
 
 namespace sfx = send_fx_panels;
@@ -120,7 +120,8 @@ void SendFxCtrlPanel::refreshTrackNames()
     using namespace StateKeys;
     const auto tracks = stateTree.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings);
     for (int t = 0; t < 16; ++t)
-        sendKnobs[(size_t) t].setName (tracks.getChildWithName (Node::gridTrack (t)).getProperty (Grid::trackName, Grid::trackNameDefault (t)).toString());
+        sendKnobs[(size_t) t].setName (
+            tracks.getChildWithName (Node::gridTrack (t)).getProperty (Grid::trackName, Grid::trackNameDefault (t)).toString());
 }
 
 void SendFxCtrlPanel::resized()
@@ -146,7 +147,12 @@ DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode
     setUpPowerButton (powerButton, "Delay FX on/off", powerLook.get(), *this);
     buttonAttachments[3] = attach (state, id ('a'), powerButton);
 
-    struct KnobRow { const char* name; char field; const char* tip; };
+    struct KnobRow
+    {
+        const char* name;
+        char field;
+        const char* tip;
+    };
     static const KnobRow knobs[] = {
         { "Time", 'f', "Sets the delay time" },
         { "Time", 'g', "Sets the delay time" },
@@ -161,8 +167,8 @@ DelayPanel::DelayPanel (juce::AudioProcessorValueTreeState& state, bool stepMode
         { "Duck Rel", 'p', "Sets the time it takes the ducking signal to return to initial value" },
     };
     for (size_t i = 0; i < delayKnobs.size(); ++i)
-        knobAttachments[i] = sfx::setUpEffectKnob (delayKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   id (knobs[i].field));
+        knobAttachments[i] =
+            sfx::setUpEffectKnob (delayKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state, id (knobs[i].field));
     delayKnobs[2].getProperties().set ("center", 1);
     delayKnobs[1].setVisible (false);
 
@@ -244,8 +250,7 @@ void DelayPanel::resized()
 SendFxPage::SendFxPage (juce::AudioProcessorValueTreeState& state, bool isDelay, juce::Component* ownerComponent, bool stepMode,
                         int command)
     : sendPanel (state, isDelay, stepMode), owner (ownerComponent), closeCommand (command)
-{
-}
+{}
 
 SendFxPage::~SendFxPage()
 {
@@ -266,12 +271,14 @@ void SendFxPage::resized()
     const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
     const float m = 0.02f * h, half = 0.5f * w;
     if (effect != nullptr)
-        effect->setBounds (juce::Rectangle<float> (0.5f + m, 0.5f + m, juce::jmax (half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
-    sendPanel.setBounds (juce::Rectangle<float> (half + 0.5f + m, 0.5f + m, juce::jmax (w - half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f)).toNearestInt());
+        effect->setBounds (juce::Rectangle<float> (0.5f + m, 0.5f + m, juce::jmax (half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f))
+                               .toNearestInt());
+    sendPanel.setBounds (
+        juce::Rectangle<float> (half + 0.5f + m, 0.5f + m, juce::jmax (w - half - 2.0f * m, 0.0f), juce::jmax (h - 2.0f * m, 0.0f))
+            .toNearestInt());
 }
 
-SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent,
-                                    bool stepMode)
+SendFxDelayPanel::SendFxDelayPanel (juce::AudioProcessorValueTreeState& state, MasterData*, juce::Component* ownerComponent, bool stepMode)
     : SendFxPage (state, true, ownerComponent, stepMode, PanelCommands::masterPageClosed (1)), delayPanel (state, stepMode)
 {
     showEffect (delayPanel);
@@ -288,7 +295,11 @@ ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMo
     groupBackground.setFill (palette->backgroundLift9.darker (0.3f));
     groupBackground.setInterceptsMouseClicks (false, false);
 
-    struct KnobRow { const char* name; const char* tip; };
+    struct KnobRow
+    {
+        const char* name;
+        const char* tip;
+    };
     static const KnobRow knobs[] = {
         { "Pre", "Sets the pre-delay time" },
         { "Damp", "Sets the hi damp factor, reduces the high-frequency in the reverb" },
@@ -303,8 +314,8 @@ ReverbPanel::ReverbPanel (juce::AudioProcessorValueTreeState& state, bool stepMo
     };
     for (size_t i = 0; i < reverbKnobs.size(); ++i)
     {
-        knobAttachments[i] = sfx::setUpEffectKnob (reverbKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state,
-                                                   id ((char) ('b' + i)));
+        knobAttachments[i] =
+            sfx::setUpEffectKnob (reverbKnobs[i], knobs[i].name, knobs[i].tip, knobLook.get(), *this, state, id ((char) ('b' + i)));
         reverbKnobs[i].setColour (juce::Label::textColourId, juce::Colour (0x70ffffff));
     }
     reverbKnobs[7].getProperties().set ("center", 1);

@@ -38,8 +38,8 @@ void WaveDispPanel::paint (juce::Graphics& g)
     }
     g.setColour (palette->unitColours[(size_t) juce::jlimit (0, 7, unitIndex)]);
     const int t = (int) (0.05f * (float) waveArea.getHeight());
-    thumb->drawChannels (g, { 0, waveArea.getY() + t, juce::jmax (getWidth(), 0), juce::jmax (waveArea.getHeight() - 2 * t, 0) },
-                         0.0, thumb->getTotalLength(), 1.0f);
+    thumb->drawChannels (g, { 0, waveArea.getY() + t, juce::jmax (getWidth(), 0), juce::jmax (waveArea.getHeight() - 2 * t, 0) }, 0.0,
+                         thumb->getTotalLength(), 1.0f);
 }
 
 void WaveDispPanel::itemDropped (const SourceDetails& details)
@@ -247,8 +247,8 @@ void SlicerDispPanel::setStateTree (juce::ValueTree root)
         waveDisplay->setStateTree (root);
     const auto record = unitRecord();
     const auto zoom = slicer_disp::storedNumber (record.getProperty (StateKeys::Slicer::zoom), StateKeys::Slicer::zoomDefault);
-    const auto position = slicer_disp::storedNumber (record.getProperty (StateKeys::Slicer::viewPosition),
-                                                     StateKeys::Slicer::viewPositionDefault);
+    const auto position =
+        slicer_disp::storedNumber (record.getProperty (StateKeys::Slicer::viewPosition), StateKeys::Slicer::viewPositionDefault);
     zoomFactor = std::isfinite (zoom) ? (float) juce::jlimit (1.0, 64.0, zoom) : 1.0f;
     viewPosition = std::isfinite (position) ? (float) juce::jlimit (0.0, 1.0, position) : 0.0f;
     refresh();
@@ -334,9 +334,9 @@ void SlicerDispPanel::resized()
     viewport.zoom.dragArea = drag;
 
     const float labelW = 0.2f * w;
-    fileNameLabel.setBounds (juce::Rectangle<float> (0.5f + w - labelW + 0.05f * labelW, bottomTop + 0.1f * bottomH, 0.9f * labelW,
-                                                     0.8f * bottomH)
-                                 .toNearestInt());
+    fileNameLabel.setBounds (
+        juce::Rectangle<float> (0.5f + w - labelW + 0.05f * labelW, bottomTop + 0.1f * bottomH, 0.9f * labelW, 0.8f * bottomH)
+            .toNearestInt());
     applyZoom();
 }
 

@@ -10,27 +10,27 @@
 
 namespace track_fx_displays
 {
-    constexpr double displayRate = 44100.0;
-    constexpr double pi = juce::MathConstants<double>::pi;
+constexpr double displayRate = 44100.0;
+constexpr double pi = juce::MathConstants<double>::pi;
 
-    /** A path replaced by its outline at `thickness` (mitered joints, butt ends). */
-    juce::Path outlined (const juce::Path& source, float thickness)
-    {
-        juce::Path result;
-        juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (result, source);
-        return result;
-    }
+/** A path replaced by its outline at `thickness` (mitered joints, butt ends). */
+juce::Path outlined (const juce::Path& source, float thickness)
+{
+    juce::Path result;
+    juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (result, source);
+    return result;
+}
 
-    void setFillIfChanged (juce::DrawablePath& d, juce::Colour c)
-    {
-        if (d.getFill() != juce::FillType (c))
-            d.setFill (c);
-    }
+void setFillIfChanged (juce::DrawablePath& d, juce::Colour c)
+{
+    if (d.getFill() != juce::FillType (c))
+        d.setFill (c);
+}
 
-    int clampedUnit (int unit)
-    {
-        return juce::jlimit (0, StepModeData::numUnits - 1, unit);
-    }
+int clampedUnit (int unit)
+{
+    return juce::jlimit (0, StepModeData::numUnits - 1, unit);
+}
 }
 
 namespace tfd = track_fx_displays;

@@ -40,9 +40,8 @@ public:
     /** Page `page` of the step editor's bottom strip (0 master effects, 1 send delay, 2 send
         reverb), bound to the host parameters and, for the sends, to the state tree `root`;
         `owner` receives 6000 + page when the page goes. Null for any other page. */
-    virtual std::unique_ptr<juce::Component> createMasterPage (int page, juce::AudioProcessorValueTreeState& parameters,
-                                                               MasterData* model, juce::Component* owner,
-                                                               juce::ValueTree root) const = 0;
+    virtual std::unique_ptr<juce::Component> createMasterPage (int page, juce::AudioProcessorValueTreeState& parameters, MasterData* model,
+                                                               juce::Component* owner, juce::ValueTree root) const = 0;
 
     /** Binds an open page made by createMasterPage to the state tree `root` again (after a
         restore replaced it); a page without tree bindings ignores it. */

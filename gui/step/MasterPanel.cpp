@@ -9,18 +9,21 @@
 
 namespace master_panel
 {
-    /** Nearest integer, halves to the even one. */
-    static int nearest (double v) { return (int) std::nearbyint (v); }
+/** Nearest integer, halves to the even one. */
+static int nearest (double v)
+{
+    return (int) std::nearbyint (v);
+}
 
-    /** The selector colours (on, off, text on, text off), the hover fade and the look. */
-    static void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
-    {
-        b.setLookAndFeel (&look);
-        b.onColourBase = p.selectorOn;
-        b.offColourBase = p.selectorOff;
-        b.onFadeAmount = 0.2f;
-        b.offFadeAmount = 0.09f;
-    }
+/** The selector colours (on, off, text on, text off), the hover fade and the look. */
+static void styleSelectorButton (AniButton& b, const GuiPalette& p, juce::LookAndFeel& look)
+{
+    b.setLookAndFeel (&look);
+    b.onColourBase = p.selectorOn;
+    b.offColourBase = p.selectorOff;
+    b.onFadeAmount = 0.2f;
+    b.offFadeAmount = 0.09f;
+}
 }
 
 //==================================================================================================
@@ -122,8 +125,8 @@ MixerUnitPanel::~MixerUnitPanel()
     volumeAttachment.reset();
     for (auto& a : buttonAttachments)
         a.reset();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &panLabel, &volumeLabel, &panSlider, &volumeSlider,
-                                                                        &trackButton, &muteButton, &soloButton })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &panLabel, &volumeLabel, &panSlider, &volumeSlider, &trackButton,
+                                                                        &muteButton, &soloButton })
         c->setLookAndFeel (nullptr);
 }
 
@@ -131,10 +134,11 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 {
     stateTree = root;
     using namespace StateKeys;
-    const auto trackRecord = root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings)
-                                 .getChildWithName (Node::gridTrack (trackIndex));
-    trackButton.setButtonText (trackRecord.isValid() ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
-                                                     : Grid::trackNameDefault (0));
+    const auto trackRecord =
+        root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings).getChildWithName (Node::gridTrack (trackIndex));
+    trackButton.setButtonText (trackRecord.isValid()
+                                   ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
+                                   : Grid::trackNameDefault (0));
 
     auto tree = root.getChildWithName (Node::stepMode);
     if (tree.isValid())
@@ -276,11 +280,12 @@ bool MasterPanel2::openPage (int page)
     openBox = std::make_unique<juce::CallOutBox> (*openContent, area, editor);
     openBox->setColour (juce::BubbleComponent::backgroundColourId, palette->backgroundLift9);
     openBox->setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xff808080));
-    openBox->enterModalState (true, juce::ModalCallbackFunction::create ([safe = SafePointer<MasterPanel2> (this)] (int)
-    {
-        if (safe != nullptr)
-            safe->closePage();
-    }));
+    openBox->enterModalState (true, juce::ModalCallbackFunction::create (
+                                        [safe = SafePointer<MasterPanel2> (this)] (int)
+                                        {
+                                            if (safe != nullptr)
+                                                safe->closePage();
+                                        }));
     return true;
 }
 

@@ -8,41 +8,41 @@
 
 namespace pattern_panel
 {
-    /** Each of red, green and blue c becomes int(255 - (255 - c) x f), alpha kept. */
-    static juce::Colour lightened (juce::Colour c, float f)
+/** Each of red, green and blue c becomes int(255 - (255 - c) x f), alpha kept. */
+static juce::Colour lightened (juce::Colour c, float f)
+{
+    auto shade = [f] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * f); };
+    return juce::Colour (shade (c.getRed()), shade (c.getGreen()), shade (c.getBlue()), c.getAlpha());
+}
+
+/** Hands out widths from the left of a strip, each cut to what is left. */
+struct StripCursor
+{
+    int x, rest;
+
+    int take (int width)
     {
-        auto shade = [f] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * f); };
-        return juce::Colour (shade (c.getRed()), shade (c.getGreen()), shade (c.getBlue()), c.getAlpha());
+        const int w = juce::jlimit (0, juce::jmax (0, rest), width);
+        x += w;
+        rest -= w;
+        return w;
     }
 
-    /** Hands out widths from the left of a strip, each cut to what is left. */
-    struct StripCursor
-    {
-        int x, rest;
+    int share (float fraction) { return take ((int) ((float) rest * fraction)); }
+};
 
-        int take (int width)
-        {
-            const int w = juce::jlimit (0, juce::jmax (0, rest), width);
-            x += w;
-            rest -= w;
-            return w;
-        }
+const char* const bankLetters[] = { "A", "B", "C", "D" };
 
-        int share (float fraction) { return take ((int) ((float) rest * fraction)); }
-    };
-
-    const char* const bankLetters[] = { "A", "B", "C", "D" };
-
-    static void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
-    {
-        combo.getProperties().set (ZvStyle::fontsizeKey, (double) fontSize);
-        combo.getProperties().set ("arrowsize", (double) arrowSize);
-        combo.setColour (juce::ComboBox::backgroundColourId, background);
-        combo.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff4a4a4a));
-        combo.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe0e0e0));
-        combo.backgroundBase = background;
-        combo.fadeAmount = 0.09f;
-    }
+static void styleMenu (AniCombo& combo, juce::Colour background, float fontSize, float arrowSize)
+{
+    combo.getProperties().set (ZvStyle::fontsizeKey, (double) fontSize);
+    combo.getProperties().set ("arrowsize", (double) arrowSize);
+    combo.setColour (juce::ComboBox::backgroundColourId, background);
+    combo.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff4a4a4a));
+    combo.setColour (juce::ComboBox::textColourId, juce::Colour (0xffe0e0e0));
+    combo.backgroundBase = background;
+    combo.fadeAmount = 0.09f;
+}
 }
 
 namespace ppn = pattern_panel;
@@ -90,11 +90,12 @@ void SnapButtonBase::showPatternMenu()
                              .withTargetComponent (this)
                              .withMinimumWidth ((int) ((float) editor->getWidth() * 0.075f))
                              .withStandardItemHeight ((int) ((float) editor->getWidth() * 0.026f));
-    menu.showMenuAsync (options, [safe, bank] (int result)
-    {
-        if (safe != nullptr)
-            safe->applyMenuResult (result, bank);
-    });
+    menu.showMenuAsync (options,
+                        [safe, bank] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->applyMenuResult (result, bank);
+                        });
 }
 
 void SnapButtonBase::applyMenuResult (int result, int bank)
@@ -292,8 +293,8 @@ void ChainerStepPopup::resized()
     juce::Path text;
     text.addPath (stepGlyphTextPath ("Pattern", "Medium", "Bold", fontHeight, juce::Rectangle<int> (m, m, lw, th).toFloat(),
                                      juce::Justification::centredLeft, 1, 0.8f));
-    text.addPath (stepGlyphTextPath ("Repeat", "Medium", "Bold", fontHeight,
-                                     juce::Rectangle<int> (m, m + th, lw, Hu - th).toFloat(), juce::Justification::centredLeft, 1, 0.8f));
+    text.addPath (stepGlyphTextPath ("Repeat", "Medium", "Bold", fontHeight, juce::Rectangle<int> (m, m + th, lw, Hu - th).toFloat(),
+                                     juce::Justification::centredLeft, 1, 0.8f));
     captions.setPath (text);
 
     const int pad = (int) ((float) th * 0.2f), g = (int) ((float) rw * 0.1f);
@@ -340,8 +341,8 @@ void ChainerStepUnit::attachToParameters (juce::AudioProcessorValueTreeState& st
     addPatternItems (patternCombo);
     patternAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
         state, StateKeys::Param::chainPattern (index), patternCombo);
-    repeatAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        state, StateKeys::Param::chainRepeat (index), repeatSlider);
+    repeatAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, StateKeys::Param::chainRepeat (index), repeatSlider);
     patternCombo.onChange = [this] { updateLabel(); };
     repeatSlider.onValueChange = [this] { updateLabel(); };
     updateLabel();
@@ -366,8 +367,7 @@ void ChainerStepUnit::updateLabel()
         labelTexts.add (juce::String (ppn::bankLetters[juce::jlimit (0, 3, (e - 1) / 8)]) + juce::String ((e - 1) % 8 + 1));
         labelTexts.add ("x" + juce::String ((int) repeatSlider.getValue() + 1));
         text = stepGlyphTextPath (labelTexts[0], "SemiBold", "Bold", fontHeight, box, juce::Justification::topLeft, 1, 0.8f);
-        text.addPath (stepGlyphTextPath (labelTexts[1], "SemiBold", "Bold", fontHeight, box,
-                                         juce::Justification::bottomRight, 1, 0.8f));
+        text.addPath (stepGlyphTextPath (labelTexts[1], "SemiBold", "Bold", fontHeight, box, juce::Justification::bottomRight, 1, 0.8f));
     }
     label.setPath (text);
 }
@@ -500,8 +500,7 @@ juce::Path ChainerStepPanel::highlightPath() const
 }
 
 //==================================================================================================
-GridPatternPanel::GridPatternPanel (MasterData* model, EditorServices* editorServices)
-    : services (editorServices), chainSteps (model)
+GridPatternPanel::GridPatternPanel (MasterData* model, EditorServices* editorServices) : services (editorServices), chainSteps (model)
 {
     const auto& p = *palette;
     for (juce::Component* c : std::initializer_list<juce::Component*> { &captions, &bankButtons, &chainSteps, &slotButtons })

@@ -179,7 +179,11 @@ public:
     void resized() override;
     void timerCallback (int timerId) override;
     /** Timers: the chain position poll (50 ms, while shown) and the watch that starts and stops it. */
-    enum TimerId { pollTimer = 0, watchTimer = 1 };
+    enum TimerId
+    {
+        pollTimer = 0,
+        watchTimer = 1
+    };
 
     /** One poll: with the chainer on, marks the chain step that plays and clears the step-moved
         flag. */

@@ -10,18 +10,17 @@
 namespace slice_lane
 {
 
-    /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
-    static juce::Colour towardsWhite (juce::Colour c, float k)
-    {
-        auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
+/** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated. */
+static juce::Colour towardsWhite (juce::Colour c, float k)
+{
+    auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+}
 
-    static juce::Colour halved (juce::Colour c)
-    {
-        return juce::Colour ((juce::uint8) (c.getRed() / 2), (juce::uint8) (c.getGreen() / 2), (juce::uint8) (c.getBlue() / 2),
-                             c.getAlpha());
-    }
+static juce::Colour halved (juce::Colour c)
+{
+    return juce::Colour ((juce::uint8) (c.getRed() / 2), (juce::uint8) (c.getGreen() / 2), (juce::uint8) (c.getBlue() / 2), c.getAlpha());
+}
 }
 
 //==================================================================================================
@@ -75,8 +74,8 @@ void AniStepLed2::timerCallback()
 }
 
 //==================================================================================================
-void StepConstrainer::checkBounds (juce::Rectangle<int>& b, const juce::Rectangle<int>&, const juce::Rectangle<int>&,
-                                   bool, bool, bool, bool)
+void StepConstrainer::checkBounds (juce::Rectangle<int>& b, const juce::Rectangle<int>&, const juce::Rectangle<int>&, bool, bool, bool,
+                                   bool)
 {
     if (b.getWidth() <= 0 || b.getHeight() <= 0)
         return;
@@ -118,8 +117,8 @@ void StepOverlayComp::resized()
 
 //==================================================================================================
 SliceLane_StepSamplePanel::SliceLane_StepSamplePanel (int step, EditorServices& editorServices, const LanePanelFactory& pages)
-    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step),
-      thumbnails (editorServices.getThumbnails()), services (editorServices), lanePanels (pages)
+    : stepIndex (step), stepId (juce::String (trackIndex * 10 + step + 10)), stepLed (step), thumbnails (editorServices.getThumbnails()),
+      services (editorServices), lanePanels (pages)
 {
     setTooltip (juce::String ("Left drag to move the step sample,  Left drag + ") + "CTRL " + "to duplicate,  "
                 + "Right-click to open the edit menu");
@@ -177,8 +176,8 @@ void SliceLane_StepSamplePanel::setStateTree (juce::ValueTree root)
     stateTree = root;
     auto tree = stepTree();
     if (tree.isValid())
-        StepBinding::bindButton (tree, StateKeys::Step::stepSwitch (trackIndex, stepIndex),
-                                 StateKeys::Step::stepSwitchDefault != 0, stepButton);
+        StepBinding::bindButton (tree, StateKeys::Step::stepSwitch (trackIndex, stepIndex), StateKeys::Step::stepSwitchDefault != 0,
+                                 stepButton);
     refreshFromTree();
 }
 
@@ -192,12 +191,11 @@ void SliceLane_StepSamplePanel::refreshFromTree()
     const auto tree = stepTree();
     if (tree.isValid())
     {
-        auto number = [&tree] (const juce::Identifier& key, double fallback)
-        {
-            return (float) TreeRead::varNumber (tree, key, fallback);
-        };
-        const auto slp1 = number (keys.sliceStart, StateKeys::Step::sliceStartDefault), slp2 = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
-        const auto a = number (keys.trimStart, StateKeys::Step::trimStartDefault), b = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
+        auto number = [&tree] (const juce::Identifier& key, double fallback) { return (float) TreeRead::varNumber (tree, key, fallback); };
+        const auto slp1 = number (keys.sliceStart, StateKeys::Step::sliceStartDefault),
+                   slp2 = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
+        const auto a = number (keys.trimStart, StateKeys::Step::trimStartDefault),
+                   b = number (keys.trimEnd, StateKeys::Step::trimEndDefault);
         const auto slu = tree.getProperty (keys.sliceUnit, StateKeys::Step::sliceUnitDefault).toString().getIntValue();
         trimStart = a;
         trimEnd = juce::jmax (b, a);
@@ -330,9 +328,8 @@ void SliceLane_StepSamplePanel::resized()
 
     const auto frame = slotArea.reduced (0.5f);
     juce::Path p;
-    p.addRoundedRectangle (frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(),
-                           juce::jmin (2.0f, frame.getWidth() / 2.0f), juce::jmin (2.0f, frame.getHeight() / 2.0f),
-                           true, true, false, false);
+    p.addRoundedRectangle (frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), juce::jmin (2.0f, frame.getWidth() / 2.0f),
+                           juce::jmin (2.0f, frame.getHeight() / 2.0f), true, true, false, false);
     juce::Path stroke;
     juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt).createStrokedPath (stroke, p);
     frameOutline.setPath (stroke);
@@ -382,10 +379,7 @@ void SliceLane_StepSamplePanel::mouseDown (const juce::MouseEvent& e)
 juce::var SliceLane_StepSamplePanel::makeDragDescription() const
 {
     const auto tree = stepTree();
-    auto text = [&tree] (const juce::Identifier& key, const juce::var& fallback)
-    {
-        return tree.getProperty (key, fallback).toString();
-    };
+    auto text = [&tree] (const juce::Identifier& key, const juce::var& fallback) { return tree.getProperty (key, fallback).toString(); };
     juce::Array<juce::var> d;
     d.add ("slice2");
     d.add (stepId);
@@ -425,40 +419,39 @@ void SliceLane_StepSamplePanel::mouseUp (const juce::MouseEvent&)
 
 namespace slice_lane
 {
-    static juce::String firstElementOf (const juce::var& description)
-    {
-        return description.isArray() ? description[0].toString() : description.toString();
-    }
+static juce::String firstElementOf (const juce::var& description)
+{
+    return description.isArray() ? description[0].toString() : description.toString();
+}
 
-    /** Whether a "slice2" description comes from the slot with this id. */
-    static bool isOwnDrag (const juce::var& description, const juce::String& stepId)
-    {
-        return description.isArray() && description.size() > 1 && description[1].toString() == stepId;
-    }
+/** Whether a "slice2" description comes from the slot with this id. */
+static bool isOwnDrag (const juce::var& description, const juce::String& stepId)
+{
+    return description.isArray() && description.size() > 1 && description[1].toString() == stepId;
+}
 
-    static bool readNumber (const juce::var& element, double& out)
-    {
-        const auto t = element.toString().trim();
-        if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-            return false;
-        out = t.getDoubleValue();
-        return std::isfinite (out);
-    }
+static bool readNumber (const juce::var& element, double& out)
+{
+    const auto t = element.toString().trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        return false;
+    out = t.getDoubleValue();
+    return std::isfinite (out);
+}
 
-    /** The slice a "slice2" description carries: seven texts, a unit -1..7 and four numbers. */
-    static bool readSlice2 (const juce::var& d, StepSliceRecord& r)
-    {
-        if (! d.isArray() || d.size() != 7 || d[0].toString() != "slice2")
-            return false;
-        double unit = 0, s1 = 0, s2 = 0, a = 0, b = 0;
-        if (! (readNumber (d[2], unit) && readNumber (d[3], s1) && readNumber (d[4], s2) && readNumber (d[5], a)
-               && readNumber (d[6], b)))
-            return false;
-        if (unit < -1.0 || unit > 7.0 || unit != std::floor (unit))
-            return false;
-        r = { (int) unit, (float) b, (float) a, (float) s2, (float) s1 };
-        return true;
-    }
+/** The slice a "slice2" description carries: seven texts, a unit -1..7 and four numbers. */
+static bool readSlice2 (const juce::var& d, StepSliceRecord& r)
+{
+    if (! d.isArray() || d.size() != 7 || d[0].toString() != "slice2")
+        return false;
+    double unit = 0, s1 = 0, s2 = 0, a = 0, b = 0;
+    if (! (readNumber (d[2], unit) && readNumber (d[3], s1) && readNumber (d[4], s2) && readNumber (d[5], a) && readNumber (d[6], b)))
+        return false;
+    if (unit < -1.0 || unit > 7.0 || unit != std::floor (unit))
+        return false;
+    r = { (int) unit, (float) b, (float) a, (float) s2, (float) s1 };
+    return true;
+}
 }
 
 bool SliceLane_StepSamplePanel::isInterestedInDragSource (const SourceDetails& details)
@@ -568,7 +561,8 @@ void SliceLane_StepSamplePanel::showStepMenu()
                              .withTargetComponent (this);
     // The slot may be gone when the choice arrives (the host closed the editor meanwhile).
     juce::Component::SafePointer<SliceLane_StepSamplePanel> safe (this);
-    menu.showMenuAsync (options, [safe] (int id)
+    menu.showMenuAsync (options,
+                        [safe] (int id)
                         {
                             if (auto* slot = safe.getComponent())
                                 slot->menuItemChosen (id);
@@ -583,9 +577,7 @@ void SliceLane_StepSamplePanel::menuItemChosen (int id)
             copyToClipboard();
             clearStep();
             break;
-        case menuCopy:
-            copyToClipboard();
-            break;
+        case menuCopy: copyToClipboard(); break;
         case menuPaste:
             if (auto* lane = findParentComponentOfClass<StepMode_SliceLane>())
             {
@@ -593,14 +585,9 @@ void SliceLane_StepSamplePanel::menuItemChosen (int id)
                 lane->followEditMode (trackIndex);
             }
             break;
-        case menuClear:
-            clearStep();
-            break;
-        case menuEditStartEnd:
-            openSampleEditor();
-            break;
-        default:
-            break;
+        case menuClear: clearStep(); break;
+        case menuEditStartEnd: openSampleEditor(); break;
+        default: break;
     }
 }
 
@@ -611,10 +598,7 @@ void SliceLane_StepSamplePanel::copyToClipboard()
     if (lane == nullptr || ! tree.isValid())
         return;
     rebuildKeys();
-    auto number = [&tree] (const juce::Identifier& key, double fallback)
-    {
-        return (float) TreeRead::varNumber (tree, key, fallback);
-    };
+    auto number = [&tree] (const juce::Identifier& key, double fallback) { return (float) TreeRead::varNumber (tree, key, fallback); };
     lane->clipboard.sliceStart = number (keys.sliceStart, StateKeys::Step::sliceStartDefault);
     lane->clipboard.sliceEnd = number (keys.sliceEnd, StateKeys::Step::sliceEndDefault);
     lane->clipboard.trimStart = number (keys.trimStart, StateKeys::Step::trimStartDefault);
@@ -703,8 +687,11 @@ SliceLaneUnit::SliceLaneUnit (EditorServices& editorServices, const LanePanelFac
     stepSizeBox.setLookAndFeel (&sizeBoxLook.get());
     stepSizeBox.setTooltip ("Sets the step size of this track");
     stepSizeBox.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-    for (auto [key, value] : { std::pair<const char*, double> { "barflag", 0 }, { "dispbipolar", 0 }, { "maxval", 1.0 },
-                               { "outline", 1 }, { "fontsize", 0.9 } })
+    for (auto [key, value] : { std::pair<const char*, double> { "barflag", 0 },
+                               { "dispbipolar", 0 },
+                               { "maxval", 1.0 },
+                               { "outline", 1 },
+                               { "fontsize", 0.9 } })
         stepSizeBox.getProperties().set (key, value);
     stepSizeBox.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     stepSizeBox.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
@@ -753,8 +740,8 @@ SliceLaneUnit::~SliceLaneUnit()
     stopTimer (menuButtonTimer);
     stopTimer (editHighlightTimer);
     paramAttachments = {};
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &diceButton, &editButton, &muteButton, &soloButton,
-                                                                        &stepSizeBox, &directionMenu, &divideMenu })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &diceButton, &editButton, &muteButton, &soloButton, &stepSizeBox,
+                                                                        &directionMenu, &divideMenu })
         c->setLookAndFeel (nullptr);
 }
 
@@ -958,8 +945,7 @@ void SliceLaneUnit::resized()
     const int th0 = clamp (H - 8 - s);
     const int th = th0 - juce::jmin (th0, 2);
     labelText.setPath (stepLaneTextPath (juce::String (trackIndex + 1), "SemiBold", 11.0f,
-                                         { 3.5f, 4.0f, (float) clamp (tw - 1), (float) th },
-                                         juce::Justification::centredTop));
+                                         { 3.5f, 4.0f, (float) clamp (tw - 1), (float) th }, juce::Justification::centredTop));
     titleArea = { 4, 4, clamp (tw - 1), th };
 
     const int g = clamp (juce::jmin (rem - 4, 2));

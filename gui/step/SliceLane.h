@@ -48,8 +48,8 @@ private:
 class StepConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                      const juce::Rectangle<int>& limits, bool, bool, bool, bool) override;
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits, bool, bool,
+                      bool, bool) override;
 
     juce::Rectangle<int> snapArea;
     std::array<juce::Array<juce::Rectangle<int>>, 16> cellRows;
@@ -105,7 +105,11 @@ public:
     void handleCommandMessage (int commandId) override;
     void timerCallback (int timerId) override;
     /** Timers: the refresh after a start/end edit, the clear after the slice moved away. */
-    enum TimerId { refreshTimer = 0, clearTimer = 1 };
+    enum TimerId
+    {
+        refreshTimer = 0,
+        clearTimer = 1
+    };
 
     // Gestures: a left drag carries the slice to another slot ("slice2": a move, or a copy with
     // CTRL held at the release); a right press opens the step menu. Slices dragged out of the
@@ -229,7 +233,11 @@ public:
     void resized() override;
     void timerCallback (int timerId) override;
     /** Timers: the LED poll (45 ms, while shown) and the watch that starts and stops it. */
-    enum TimerId { pollTimer = 0, watchTimer = 1 };
+    enum TimerId
+    {
+        pollTimer = 0,
+        watchTimer = 1
+    };
     void setStateTree (juce::ValueTree root);
     void refreshAll();
     void refreshStepPanels();

@@ -8,38 +8,37 @@
 
 namespace slicer_disp
 {
-    juce::Colour scaled (juce::Colour c, float k)
-    {
-        auto channel = [k] (juce::uint8 v) { return (juce::uint8) ((float) v * k); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
+juce::Colour scaled (juce::Colour c, float k)
+{
+    auto channel = [k] (juce::uint8 v) { return (juce::uint8) ((float) v * k); };
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+}
 
-    juce::Colour lifted (juce::Colour c, float k)
-    {
-        auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
+juce::Colour lifted (juce::Colour c, float k)
+{
+    auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * k); };
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+}
 
-    double storedNumber (const juce::var& v, double fallback)
-    {
-        return v.isVoid() ? fallback : v.toString().getDoubleValue();
-    }
+double storedNumber (const juce::var& v, double fallback)
+{
+    return v.isVoid() ? fallback : v.toString().getDoubleValue();
+}
 
-    juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit)
-    {
-        return root.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
-    }
+juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit)
+{
+    return root.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
+}
 }
 
 //==================================================================================================
-void MyConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                                 const juce::Rectangle<int>&, bool, bool, bool, bool)
+void MyConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>&, bool,
+                                 bool, bool, bool)
 {
     if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
         return;
     const int x = (holdLeft || holdRight) ? previous.getX()
-                                          : juce::jlimit (allowedArea.getX(), allowedArea.getX() + allowedArea.getWidth(),
-                                                          bounds.getX());
+                                          : juce::jlimit (allowedArea.getX(), allowedArea.getX() + allowedArea.getWidth(), bounds.getX());
     bounds.setPosition (x, allowedArea.getY());
 }
 
@@ -204,7 +203,7 @@ bool SlicerPointsPanel::reloadIfStale()
 bool SlicerPointsPanel::isOnRecordPath (const juce::ValueTree& tree) const
 {
     return tree.hasType (StateKeys::Node::slicePoints) || tree.hasType (StateKeys::Node::slicer)
-        || tree.hasType (StateKeys::Node::slicerUnit (unitIndex));
+           || tree.hasType (StateKeys::Node::slicerUnit (unitIndex));
 }
 
 void SlicerPointsPanel::markStale()
@@ -459,8 +458,7 @@ void SlicerPointsPanel::startDragOut (const juce::MouseEvent& e)
     if (juce::roundToInt (e.getDistanceFromDragStart()) <= 1)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr || ! (e.position.y > flagStrip.getHeight())
-        || e.mods.isRightButtonDown() || container->isDragAndDropActive())
+    if (container == nullptr || ! (e.position.y > flagStrip.getHeight()) || e.mods.isRightButtonDown() || container->isDragAndDropActive())
         return;
 
     float start = 0.0f, end = 0.0f;

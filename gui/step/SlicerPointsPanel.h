@@ -16,13 +16,13 @@
 /** Colour and value helpers of the waveform page and its slice-point editor. */
 namespace slicer_disp
 {
-    /** Red, green and blue each multiplied by k and truncated; alpha kept. */
-    juce::Colour scaled (juce::Colour c, float k);
-    /** Red, green and blue each moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
-    juce::Colour lifted (juce::Colour c, float k);
-    /** The number a stored value's text reads as (text that is no number reads as 0). */
-    double storedNumber (const juce::var& v, double fallback);
-    juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit);
+/** Red, green and blue each multiplied by k and truncated; alpha kept. */
+juce::Colour scaled (juce::Colour c, float k);
+/** Red, green and blue each moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
+juce::Colour lifted (juce::Colour c, float k);
+/** The number a stored value's text reads as (text that is no number reads as 0). */
+double storedNumber (const juce::var& v, double fallback);
+juce::ValueTree unitRecordOf (const juce::ValueTree& root, int unit);
 }
 
 //==================================================================================================
@@ -31,9 +31,8 @@ namespace slicer_disp
 class MyConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
-    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
-                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                      bool isStretchingBottom, bool isStretchingRight) override;
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous, const juce::Rectangle<int>& limits,
+                      bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) override;
 
     /** x: leftmost allowed x; width: the allowed span (rightmost x = x + width); y: forced y. */
     juce::Rectangle<int> allowedArea;
@@ -83,10 +82,7 @@ public:
     not its own write (a restore replacing the record, a sample import writing new points) marks
     the copy stale, and a stale copy is rebuilt from the record before it takes another edit and
     is never written back. */
-class SlicerPointsPanel : public ZvGuiBase,
-                          public juce::MultiTimer,
-                          private juce::ValueTree::Listener,
-                          private juce::AsyncUpdater
+class SlicerPointsPanel : public ZvGuiBase, public juce::MultiTimer, private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
     /** A left press below the flags previews its region through `services`. */

@@ -4,17 +4,15 @@
 #include "model/StateKeys.h"
 
 //==================================================================================================
-juce::Path stepGlyphTextPath (const juce::String& text, const juce::String& faceWord, const juce::String& style,
-                              float height, juce::Rectangle<float> box, juce::Justification justification,
-                              int maxLines, float minScale)
+juce::Path stepGlyphTextPath (const juce::String& text, const juce::String& faceWord, const juce::String& style, float height,
+                              juce::Rectangle<float> box, juce::Justification justification, int maxLines, float minScale)
 {
     juce::Path path;
     if (text.isEmpty() || box.isEmpty() || height <= 0.0f)
         return path;
     const juce::Font font (faceWord, style, height);
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification,
-                          maxLines, minScale);
+    glyphs.addFittedText (font, text, box.getX(), box.getY(), box.getWidth(), box.getHeight(), justification, maxLines, minScale);
     glyphs.createPath (path);
     return path;
 }
@@ -29,20 +27,20 @@ float stepGlyphHeightForPoints (const juce::String& faceWord, float points)
 //==================================================================================================
 namespace step_ctrl_panel
 {
-    /** Takes widths from the left of a row: each width, a gap's too, is cut to what is left. */
-    struct RowCursor
+/** Takes widths from the left of a row: each width, a gap's too, is cut to what is left. */
+struct RowCursor
+{
+    int x, end;
+
+    int take (int width)
     {
-        int x, end;
+        const int w = juce::jlimit (0, juce::jmax (0, end - x), width);
+        x += w;
+        return w;
+    }
+};
 
-        int take (int width)
-        {
-            const int w = juce::jlimit (0, juce::jmax (0, end - x), width);
-            x += w;
-            return w;
-        }
-    };
-
-    const juce::Colour captionColour (0xff909090);
+const juce::Colour captionColour (0xff909090);
 }
 
 StepMode_CtrlPanel::StepMode_CtrlPanel (juce::AudioProcessorValueTreeState& parameters, MasterData*)
@@ -68,8 +66,8 @@ StepMode_CtrlPanel::StepMode_CtrlPanel (juce::AudioProcessorValueTreeState& para
         b.offColourBase = cell;
     }
 
-    setUpToggleButton (powerButton, "pwr", 0.7f, 4.0f, juce::Colour (0xffe5e5e5), juce::Colour (0xffd0d0d0),
-                       juce::Colour (0xffe5e5e5), juce::Colour (0xff404040), *this);
+    setUpToggleButton (powerButton, "pwr", 0.7f, 4.0f, juce::Colour (0xffe5e5e5), juce::Colour (0xffd0d0d0), juce::Colour (0xffe5e5e5),
+                       juce::Colour (0xff404040), *this);
     powerButton.getProperties().set ("svgname", "pwr");
     powerButton.getProperties().set ("scale", 0.92);
     powerButton.setLookAndFeel (powerLook);
@@ -110,8 +108,7 @@ StepMode_CtrlPanel::StepMode_CtrlPanel (juce::AudioProcessorValueTreeState& para
     }
 
     // Only the first track's switch is laid out and attached.
-    monoAttachments[0] = std::make_unique<ButtonAttachment> (parameters, StateKeys::Param::trackSetting (0, 'f'),
-                                                             monoButtons[0]);
+    monoAttachments[0] = std::make_unique<ButtonAttachment> (parameters, StateKeys::Param::trackSetting (0, 'f'), monoButtons[0]);
     powerAttachment = std::make_unique<ButtonAttachment> (parameters, "B_Z_a", powerButton);
     knobAttachments[0] = std::make_unique<SliderAttachment> (parameters, "B_Z_c", speedBox);
     knobAttachments[1] = std::make_unique<SliderAttachment> (parameters, "B_Z_f", shuffleBox);
@@ -148,8 +145,8 @@ void StepMode_CtrlPanel::resized()
     const auto medium12 = stepGlyphHeightForPoints ("Medium", 12.0f);
     juce::Path knobText;
     captionTexts.clear();
-    auto caption = [this] (juce::Path& into, const juce::String& text, float height, juce::Rectangle<int> box,
-                           juce::Justification j, int lines, float minScale)
+    auto caption = [this] (juce::Path& into, const juce::String& text, float height, juce::Rectangle<int> box, juce::Justification j,
+                           int lines, float minScale)
     {
         into.addPath (stepGlyphTextPath (text, "Medium", {}, height, box.toFloat(), j, lines, minScale));
         captionTexts.add (text);

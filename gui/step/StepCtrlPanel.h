@@ -15,9 +15,8 @@ class MasterData;
 
 /** One line (or lines split at '\n') of text as filled glyph outlines, fitted into `box`. The
     font is the face word's typeface in the given style at `height` pixels. */
-juce::Path stepGlyphTextPath (const juce::String& text, const juce::String& faceWord, const juce::String& style,
-                              float height, juce::Rectangle<float> box, juce::Justification, int maxLines,
-                              float minScale);
+juce::Path stepGlyphTextPath (const juce::String& text, const juce::String& faceWord, const juce::String& style, float height,
+                              juce::Rectangle<float> box, juce::Justification, int maxLines, float minScale);
 
 /** The font height in pixels of `points` points of the face word's typeface. */
 float stepGlyphHeightForPoints (const juce::String& faceWord, float points);

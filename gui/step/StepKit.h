@@ -14,25 +14,22 @@
 //==================================================================================================
 // Control set-up functions: one call styles a caption label or a button and adds it to its parent.
 
-void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textColour, float fontSize,
-                      juce::String fontFace, juce::Justification justification, juce::Component& parent);
+void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textColour, float fontSize, juce::String fontFace,
+                      juce::Justification justification, juce::Component& parent);
 
-void setUpToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor,
-                        juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff,
-                        juce::Component& parent);
+void setUpToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor, juce::Colour on, juce::Colour off,
+                        juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
 
-void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize,
-                       float cornerFactor, juce::Colour on, juce::Colour off, juce::Colour textOn,
-                       juce::Colour textOff, juce::Component& parent);
+void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize, float cornerFactor,
+                       juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
 
-void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor,
-                             int radioGroupId, juce::Colour on, juce::Colour off, juce::Colour textOn,
-                             juce::Colour textOff, juce::Component& parent);
+void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor, int radioGroupId,
+                             juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent);
 
 /** The value-box style shared by the master volume and many panels' value boxes: a rotary slider
     dragged up and down, without a text box, its thumb and outline colours and its font size. */
-void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
-                       float fontSize, juce::Component& parent);
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline, float fontSize,
+                       juce::Component& parent);
 
 //==================================================================================================
 /** Where the step editor reads the modifier keys and mouse buttons held right now. Replaceable for
@@ -50,10 +47,10 @@ struct StepModifierSource
     the state a host reads back exactly as the host gave it. Message thread. */
 namespace StepBinding
 {
-    void bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button&);
-    void bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox&);
-    void bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue,
-                     juce::NormalisableRange<double> range, juce::Slider&);
+void bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button&);
+void bindComboBox (juce::ValueTree tree, const juce::Identifier& property, int defaultId, juce::ComboBox&);
+void bindSlider (juce::ValueTree tree, const juce::Identifier& property, double defaultValue, juce::NormalisableRange<double> range,
+                 juce::Slider&);
 }
 
 //==================================================================================================

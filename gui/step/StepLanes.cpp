@@ -6,14 +6,14 @@
 
 namespace step_lanes
 {
-    using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::fadeKey;
-    const juce::Identifier svgnameKey ("svgname"), scaleKey ("scale"), cornerKey ("corner"),
-        outlinecolorKey ("outlinecolor"), indexKey ("index");
+using ZvStyle::fontsizeKey, ZvStyle::fontfaceKey, ZvStyle::fadeKey;
+const juce::Identifier svgnameKey ("svgname"), scaleKey ("scale"), cornerKey ("corner"), outlinecolorKey ("outlinecolor"),
+    indexKey ("index");
 }
 
 //==================================================================================================
-void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textColour, float fontSize,
-                      juce::String fontFace, juce::Justification justification, juce::Component& parent)
+void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textColour, float fontSize, juce::String fontFace,
+                      juce::Justification justification, juce::Component& parent)
 {
     parent.addAndMakeVisible (label);
     label.setText (text, juce::dontSendNotification);
@@ -24,8 +24,8 @@ void setUpPanelLabel (juce::Label& label, juce::String text, juce::Colour textCo
     label.getProperties().set (step_lanes::fontfaceKey, fontFace);
 }
 
-void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline,
-                       float fontSize, juce::Component& parent)
+void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Colour fill, juce::Colour outline, float fontSize,
+                       juce::Component& parent)
 {
     parent.addAndMakeVisible (slider);
     slider.setName (name);
@@ -38,9 +38,8 @@ void setupValueSlider (juce::Slider& slider, const juce::String& name, juce::Col
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 20, 20);
 }
 
-void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize,
-                       float cornerFactor, juce::Colour on, juce::Colour off, juce::Colour textOn,
-                       juce::Colour textOff, juce::Component& parent)
+void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickingToggles, float fontSize, float cornerFactor,
+                       juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent)
 {
     parent.addAndMakeVisible (button);
     button.setButtonText (text);
@@ -53,16 +52,14 @@ void setUpPanelButton (juce::TextButton& button, juce::String text, bool clickin
     button.setColour (juce::TextButton::textColourOffId, textOff);
 }
 
-void setUpToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor,
-                        juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff,
-                        juce::Component& parent)
+void setUpToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor, juce::Colour on, juce::Colour off,
+                        juce::Colour textOn, juce::Colour textOff, juce::Component& parent)
 {
     setUpPanelButton (button, text, true, fontSize, cornerFactor, on, off, textOn, textOff, parent);
 }
 
-void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor,
-                             int radioGroupId, juce::Colour on, juce::Colour off, juce::Colour textOn,
-                             juce::Colour textOff, juce::Component& parent)
+void setUpRadioToggleButton (juce::TextButton& button, juce::String text, float fontSize, float cornerFactor, int radioGroupId,
+                             juce::Colour on, juce::Colour off, juce::Colour textOn, juce::Colour textOff, juce::Component& parent)
 {
     setUpPanelButton (button, text, true, fontSize, cornerFactor, on, off, textOn, textOff, parent);
     if (radioGroupId > 0)
@@ -86,48 +83,47 @@ juce::ModifierKeys StepModifierSource::current()
 //==================================================================================================
 namespace step_lanes
 {
-    /** A tree property as a Value that reads its default while the property is missing and
+/** A tree property as a Value that reads its default while the property is missing and
         writes only a value that differs from what it reads. */
-    class DefaultingPropertySource : public juce::Value::ValueSource, private juce::ValueTree::Listener
+class DefaultingPropertySource : public juce::Value::ValueSource, private juce::ValueTree::Listener
+{
+public:
+    DefaultingPropertySource (juce::ValueTree t, const juce::Identifier& id, juce::var def) : tree (t), property (id), fallback (def)
     {
-    public:
-        DefaultingPropertySource (juce::ValueTree t, const juce::Identifier& id, juce::var def)
-            : tree (t), property (id), fallback (def)
-        {
-            tree.addListener (this);
-        }
-
-        ~DefaultingPropertySource() override { tree.removeListener (this); }
-
-        // A stored number that is NaN or infinite (a damaged state) shows as the default.
-        juce::var getValue() const override { return TreeRead::usableVar (tree.getProperty (property, fallback), fallback); }
-
-        void setValue (const juce::var& newValue) override
-        {
-            // A widget echoing what it read (a number the restored tree holds as text) is no edit.
-            const auto current = getValue();
-            const bool numeric = newValue.isInt() || newValue.isInt64() || newValue.isDouble() || newValue.isBool();
-            if (current.equalsWithSameType (newValue) || (numeric && (double) current == (double) newValue))
-                return;
-            tree.setProperty (property, newValue, nullptr);
-        }
-
-    private:
-        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
-        {
-            if (t == tree && p == property)
-                sendChangeMessage (false);
-        }
-
-        juce::ValueTree tree;
-        juce::Identifier property;
-        juce::var fallback;
-    };
-
-    static juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
-    {
-        return juce::Value (new DefaultingPropertySource (tree, property, fallback));
+        tree.addListener (this);
     }
+
+    ~DefaultingPropertySource() override { tree.removeListener (this); }
+
+    // A stored number that is NaN or infinite (a damaged state) shows as the default.
+    juce::var getValue() const override { return TreeRead::usableVar (tree.getProperty (property, fallback), fallback); }
+
+    void setValue (const juce::var& newValue) override
+    {
+        // A widget echoing what it read (a number the restored tree holds as text) is no edit.
+        const auto current = getValue();
+        const bool numeric = newValue.isInt() || newValue.isInt64() || newValue.isDouble() || newValue.isBool();
+        if (current.equalsWithSameType (newValue) || (numeric && (double) current == (double) newValue))
+            return;
+        tree.setProperty (property, newValue, nullptr);
+    }
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
+    {
+        if (t == tree && p == property)
+            sendChangeMessage (false);
+    }
+
+    juce::ValueTree tree;
+    juce::Identifier property;
+    juce::var fallback;
+};
+
+static juce::Value keepingValue (juce::ValueTree tree, const juce::Identifier& property, juce::var fallback)
+{
+    return juce::Value (new DefaultingPropertySource (tree, property, fallback));
+}
 }
 
 void StepBinding::bindButton (juce::ValueTree tree, const juce::Identifier& property, bool defaultOn, juce::Button& button)
@@ -150,8 +146,8 @@ void StepBinding::bindSlider (juce::ValueTree tree, const juce::Identifier& prop
 }
 
 //==================================================================================================
-juce::Path stepLaneTextPath (const juce::String& text, const juce::String& faceWord, float points,
-                             juce::Rectangle<float> box, juce::Justification justification)
+juce::Path stepLaneTextPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box,
+                             juce::Justification justification)
 {
     juce::Font font (faceWord, 10.0f, juce::Font::plain);
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
@@ -253,8 +249,7 @@ std::array<juce::uint8, 16> LanePanelBase::copyLockFlags() const
 LanePopupMenuPanel::LanePopupMenuPanel (LanePanelBase& lane, int menuMode) : mode (menuMode), owner (&lane)
 {
     static const char* texts[] = { "Randomize", "Reset", "<", ">" };
-    static const char* tips[] = { "", "Clears the grid states", "Shifts the step parameters left",
-                                  "Shifts the step parameters right" };
+    static const char* tips[] = { "", "Clears the grid states", "Shifts the step parameters left", "Shifts the step parameters right" };
     const juce::Colour itemColour (0xff5a5b5c), itemText (0xffc0c0c0);
 
     auto setUpItem = [&] (AniButton& item, const juce::String& text)
@@ -307,10 +302,7 @@ LanePopupMenuPanel::~LanePopupMenuPanel()
 void LanePopupMenuPanel::resized()
 {
     const int W = juce::jmax (getWidth() - 8, 0), H = juce::jmax (getHeight() - 8, 0);
-    auto place = [] (juce::Component& c, int x, int y, int w, int h)
-    {
-        c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0));
-    };
+    auto place = [] (juce::Component& c, int x, int y, int w, int h) { c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0)); };
     for (auto& item : items)
         item.setBounds ({});
     clearItem.setBounds ({});
@@ -540,31 +532,31 @@ void Mbutton::resized()
 //==================================================================================================
 namespace step_lanes
 {
-    /** The plain lane label of the on/off and trig lanes; returns the text height. */
-    static int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
-    {
-        const int L = juce::jmax (labelW, 0) - juce::jmin (juce::jmax (labelW, 0), 4);
-        const int Hb = juce::jmax (H - 2, 0);
-        juce::Path bg;
-        bg.addRoundedRectangle (0.0f, 1.0f, (float) L, (float) Hb, 1.0f);
-        lane.labelBackground.setPath (bg);
-        const int t = juce::jmax (L - 8, 0), m = juce::jmin (t, 2), t2 = t - m;
-        const int textW = juce::jmin (t2, (int) (t2 * 0.5)), textH = juce::jmax (Hb - 4, 0);
-        lane.labelText.setPath (stepLaneTextPath (text, "Medium", 11.0f, { (float) (m + 4), 3.0f, (float) textW, (float) textH },
-                                                  juce::Justification::centredLeft));
-        const int rest = t2 - textW;
-        const int B = juce::jmin (rest, (int) (textH * 1.1));
-        lane.diceButton.setBounds (m + 4 + textW + rest - B + 2, 5, juce::jmax (B - 4, 0), juce::jmax (textH - 4, 0));
-        return textH;
-    }
+/** The plain lane label of the on/off and trig lanes; returns the text height. */
+static int layoutPlainLabel (LanePanelBase& lane, const juce::String& text, int labelW, int H)
+{
+    const int L = juce::jmax (labelW, 0) - juce::jmin (juce::jmax (labelW, 0), 4);
+    const int Hb = juce::jmax (H - 2, 0);
+    juce::Path bg;
+    bg.addRoundedRectangle (0.0f, 1.0f, (float) L, (float) Hb, 1.0f);
+    lane.labelBackground.setPath (bg);
+    const int t = juce::jmax (L - 8, 0), m = juce::jmin (t, 2), t2 = t - m;
+    const int textW = juce::jmin (t2, (int) (t2 * 0.5)), textH = juce::jmax (Hb - 4, 0);
+    lane.labelText.setPath (stepLaneTextPath (text, "Medium", 11.0f, { (float) (m + 4), 3.0f, (float) textW, (float) textH },
+                                              juce::Justification::centredLeft));
+    const int rest = t2 - textW;
+    const int B = juce::jmin (rest, (int) (textH * 1.1));
+    lane.diceButton.setBounds (m + 4 + textW + rest - B + 2, 5, juce::jmax (B - 4, 0), juce::jmax (textH - 4, 0));
+    return textH;
+}
 
-    static void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
-    {
-        lane.addAndMakeVisible (lane.labelBackground);
-        lane.labelBackground.setFill (background);
-        lane.addAndMakeVisible (lane.labelText);
-        lane.labelText.setFill (juce::Colour (0xffc0c0c0));
-    }
+static void addLabelDrawables (LanePanelBase& lane, juce::Colour background)
+{
+    lane.addAndMakeVisible (lane.labelBackground);
+    lane.labelBackground.setFill (background);
+    lane.addAndMakeVisible (lane.labelText);
+    lane.labelText.setFill (juce::Colour (0xffc0c0c0));
+}
 }
 
 OnOffLane::OnOffLane (MasterData* model) : LanePanelBase (model)
@@ -679,8 +671,7 @@ void LockLane::resized()
 
     juce::Path tab;
     const auto cs = juce::jmin (2.0f, (float) tabW / 2.0f);
-    tab.addRoundedRectangle (0.0f, 1.0f, (float) tabW, (float) Hb, cs, juce::jmin (2.0f, (float) Hb / 2.0f),
-                             true, false, true, false);
+    tab.addRoundedRectangle (0.0f, 1.0f, (float) tabW, (float) Hb, cs, juce::jmin (2.0f, (float) Hb / 2.0f), true, false, true, false);
     lockTab.setPath (tab);
     juce::Path bg;
     bg.addRectangle (0.0f + (float) tabW, 1.0f, (float) rest, (float) Hb);
@@ -695,8 +686,7 @@ void LockLane::resized()
 }
 
 //==================================================================================================
-StepMode_OnOffEtcLane::StepMode_OnOffEtcLane (MasterData* model)
-    : onOffLane (model), trigLane (model), lockLane (model)
+StepMode_OnOffEtcLane::StepMode_OnOffEtcLane (MasterData* model) : onOffLane (model), trigLane (model), lockLane (model)
 {
     addAndMakeVisible (onOffLane);
     addAndMakeVisible (trigLane);

@@ -14,7 +14,13 @@
 class MasterData;
 
 /** The lane menu's action codes. */
-enum LaneMenuAction { laneRandomize = 0, laneClear = 1, laneShiftLeft = 2, laneShiftRight = 3 };
+enum LaneMenuAction
+{
+    laneRandomize = 0,
+    laneClear = 1,
+    laneShiftLeft = 2,
+    laneShiftRight = 3
+};
 
 //==================================================================================================
 class LanePanelBase : public ZvGuiBase, public juce::MultiTimer
@@ -30,7 +36,11 @@ public:
     void popupClosed();
     void timerCallback (int timerId) override;
     /** Timers: the menu button off after the popup, the edit highlight's poll. */
-    enum TimerId { menuButtonTimer = 0, editHighlightTimer = 1 };
+    enum TimerId
+    {
+        menuButtonTimer = 0,
+        editHighlightTimer = 1
+    };
 
     virtual void applyMenuAction (int action) { juce::ignoreUnused (action); }
     virtual void resetLane() {}
@@ -155,5 +165,5 @@ public:
 };
 
 /** The glyph outlines of one line of text fitted into a box (for the lanes' caption paths). */
-juce::Path stepLaneTextPath (const juce::String& text, const juce::String& faceWord, float points,
-                             juce::Rectangle<float> box, juce::Justification justification);
+juce::Path stepLaneTextPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box,
+                             juce::Justification justification);

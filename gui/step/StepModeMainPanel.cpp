@@ -6,13 +6,12 @@
 #include "model/StateKeys.h"
 
 StepMode_MainPanel::StepMode_MainPanel (EditorServices& services, const LanePanelFactory& lanePanels)
-    : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels),
-      onOffEtcLane (&services.getMasterData()), ctrlPanel (services.getParameters(), &services.getMasterData()),
-      prmLane (&services.getMasterData(), lanePanels), ledPanel (&services.getMasterData()),
-      masterPanel (services.getParameters(), &services.getMasterData(), lanePanels)
+    : patternPanel (&services.getMasterData(), &services), sliceLane (services, lanePanels), onOffEtcLane (&services.getMasterData()),
+      ctrlPanel (services.getParameters(), &services.getMasterData()), prmLane (&services.getMasterData(), lanePanels),
+      ledPanel (&services.getMasterData()), masterPanel (services.getParameters(), &services.getMasterData(), lanePanels)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &patternPanel, &sliceLane, &onOffEtcLane, &ledPanel,
-                                                                        &masterPanel, &ctrlPanel, &prmLane })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &patternPanel, &sliceLane, &onOffEtcLane, &ledPanel, &masterPanel,
+                                                                        &ctrlPanel, &prmLane })
         addAndMakeVisible (*c);
     patternPanel.attachToParameters (services.getParameters());
 }
@@ -95,4 +94,3 @@ void StepMode_MainPanel::shiftLanes (int direction)
     // Direction 0 is left, 1 right.
     prmLane.postCommandMessage (PanelCommands::shiftLeft + direction);
 }
-

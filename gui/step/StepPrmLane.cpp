@@ -7,22 +7,21 @@
 
 namespace step_prm_lane
 {
-    const juce::Identifier& stepTreeType = StateKeys::Node::stepMode;
-    const juce::Identifier& pageKey = StateKeys::Track::page;
-    const juce::Identifier cornerKey ("corner"), scaleKey ("scale"),
-        textposKey ("textpos"), prmindexKey ("prmindex"), istextdispKey ("istextdisp"), curvefactorKey ("curvefactor"),
-        svgnameKey ("svgname"), outlinecolorKey ("outlinecolor");
+const juce::Identifier& stepTreeType = StateKeys::Node::stepMode;
+const juce::Identifier& pageKey = StateKeys::Track::page;
+const juce::Identifier cornerKey ("corner"), scaleKey ("scale"), textposKey ("textpos"), prmindexKey ("prmindex"),
+    istextdispKey ("istextdisp"), curvefactorKey ("curvefactor"), svgnameKey ("svgname"), outlinecolorKey ("outlinecolor");
 
-    /** The key of the selected lane kind of one step unit. */
-    static juce::Identifier selectionKey (int unit)
-    {
-        return StateKeys::Track::laneKind (unit);
-    }
+/** The key of the selected lane kind of one step unit. */
+static juce::Identifier selectionKey (int unit)
+{
+    return StateKeys::Track::laneKind (unit);
+}
 
-    static void place (juce::Component& c, int x, int y, int w, int h)
-    {
-        c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0));
-    }
+static void place (juce::Component& c, int x, int y, int w, int h)
+{
+    c.setBounds (x, y, juce::jmax (w, 0), juce::jmax (h, 0));
+}
 }
 
 //==================================================================================================
@@ -206,8 +205,7 @@ void PrmItem::setStateTree (juce::ValueTree root)
 
 void PrmItem::showStepControlInName()
 {
-    nameButton.setColour (juce::TextButton::textColourOffId,
-                          juce::Colour (stepControlButton.getToggleState() ? 0xffcccccc : 0xff6a6a6a));
+    nameButton.setColour (juce::TextButton::textColourOffId, juce::Colour (stepControlButton.getToggleState() ? 0xffcccccc : 0xff6a6a6a));
 }
 
 void PrmItem::nameClicked()
@@ -240,8 +238,8 @@ void PrmItem::stepControlClicked()
 //==================================================================================================
 const char* StepPrmLane_LaneAddPanel::itemName (int itemIndex)
 {
-    static const char* const names[numItems] = { "Main", "Level", "Chance", "Reverse", "Play FX", "Roll", "Tune",
-                                                  "Pan", "Filter", "Amp Env", "Send Delay", "Send Reverb", "Track FX" };
+    static const char* const names[numItems] = { "Main", "Level",  "Chance",  "Reverse",    "Play FX",     "Roll",    "Tune",
+                                                 "Pan",  "Filter", "Amp Env", "Send Delay", "Send Reverb", "Track FX" };
     return juce::isPositiveAndBelow (itemIndex, numItems) ? names[itemIndex] : "";
 }
 
@@ -423,8 +421,8 @@ void StepMode_StepPrmLane::resized()
     step_prm_lane::place (lanePages, L, 0, right, H);
 
     juce::Path backdrop;
-    backdrop.addRoundedRectangle (0.0f, 1.0f, (float) juce::jmax (L - 4, 0), (float) juce::jmax (H - 2, 0), 1.0f, 1.0f,
-                                  false, false, true, true);
+    backdrop.addRoundedRectangle (0.0f, 1.0f, (float) juce::jmax (L - 4, 0), (float) juce::jmax (H - 2, 0), 1.0f, 1.0f, false, false, true,
+                                  true);
     columnBackground.setPath (backdrop);
 }
 

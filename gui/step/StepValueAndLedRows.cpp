@@ -4,20 +4,19 @@
 
 namespace step_value_led_rows
 {
-    const juce::Identifier mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"),
-        bitypeKey ("bitype");
+const juce::Identifier mouseoverKey ("mouseover"), mousedownKey ("mousedown"), biflagKey ("biflag"), bitypeKey ("bitype");
 
-    static void mark (juce::Component& c, const juce::Identifier& key, int value)
-    {
-        c.getProperties().set (key, value);
-    }
+static void mark (juce::Component& c, const juce::Identifier& key, int value)
+{
+    c.getProperties().set (key, value);
+}
 
-    /** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
-    static juce::Colour lifted (juce::Colour c, float k)
-    {
-        auto channel = [k] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * k); };
-        return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
-    }
+/** Each of red, green and blue moved towards white: 255 - (255 - c) x k, truncated; alpha kept. */
+static juce::Colour lifted (juce::Colour c, float k)
+{
+    auto channel = [k] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (255.0f - (float) v) * k); };
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+}
 }
 
 //==================================================================================================
@@ -291,8 +290,8 @@ void AniStepLed::resized()
     body.setPath (face);
 
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (juce::Font ("Medium", 16.0f, juce::Font::bold), numberText(), 1.0f, 1.0f, w, h,
-                          juce::Justification::centred, 1, 0.8f);
+    glyphs.addFittedText (juce::Font ("Medium", 16.0f, juce::Font::bold), numberText(), 1.0f, 1.0f, w, h, juce::Justification::centred, 1,
+                          0.8f);
     juce::Path digits;
     glyphs.createPath (digits);
     number.setPath (digits);

@@ -110,7 +110,11 @@ public:
     void resized() override;
     void timerCallback (int timerId) override;
     /** Timers: the LED poll (45 ms, while shown) and the watch that starts and stops it. */
-    enum TimerId { pollTimer = 0, watchTimer = 1 };
+    enum TimerId
+    {
+        pollTimer = 0,
+        watchTimer = 1
+    };
 
     int lastLit = -1;
     std::array<std::unique_ptr<AniStepLed>, 16> leds;

@@ -6,7 +6,7 @@
 #include "SmokeChecks.h"
 
 #if ZELMO_SMOKE_UNLOAD
- #include "UnloadCycles.h"
+#include "UnloadCycles.h"
 #endif
 
 #include <juce_events/juce_events.h>
@@ -15,10 +15,10 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-   #if ZELMO_SMOKE_UNLOAD
+#if ZELMO_SMOKE_UNLOAD
     if (argc > 1 && juce::String (argv[1]) == "unload-cycles")
         return zhost::runUnloadCommand (argc, argv, 2);
-   #endif
+#endif
 
     return zhost::runSmokeCommand (argc, argv, 1);
 }

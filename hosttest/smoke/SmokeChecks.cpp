@@ -25,16 +25,16 @@ namespace
 constexpr const char* expectedName = "Zelmo2 free";
 constexpr const char* expectedVendor = "Zv-Plugins";
 constexpr const char* expectedVersion = "1.0.5";
-constexpr int numPluginParameters = 95;   // VST3 hosts see one more: the wrapper's Bypass
+constexpr int numPluginParameters = 95; // VST3 hosts see one more: the wrapper's Bypass
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int settleMs = 400;             // the plug-in's timers finish restore and warm-up jobs
+constexpr int settleMs = 400; // the plug-in's timers finish restore and warm-up jobs
 
 /** Four ASCII characters as the 32-bit code a plug-in format carries (first character highest). */
 constexpr int fourCC (const char (&c)[5])
 {
-    return (int) (((unsigned) (unsigned char) c[0] << 24) | ((unsigned) (unsigned char) c[1] << 16)
-                  | ((unsigned) (unsigned char) c[2] << 8) | (unsigned) (unsigned char) c[3]);
+    return (int) (((unsigned) (unsigned char) c[0] << 24) | ((unsigned) (unsigned char) c[1] << 16) | ((unsigned) (unsigned char) c[2] << 8)
+                  | (unsigned) (unsigned char) c[3]);
 }
 
 constexpr int pluginCode = fourCC ("Zv53");
@@ -65,11 +65,23 @@ struct QuietLogger : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-juce::String quoted (const juce::String& s)     { return "\"" + s + "\""; }
+juce::String quoted (const juce::String& s)
+{
+    return "\"" + s + "\"";
+}
 
-juce::String toText (const juce::String& s)     { return quoted (s); }
-juce::String toText (int v)                     { return juce::String (v); }
-juce::String toText (bool v)                    { return v ? "yes" : "no"; }
+juce::String toText (const juce::String& s)
+{
+    return quoted (s);
+}
+juce::String toText (int v)
+{
+    return juce::String (v);
+}
+juce::String toText (bool v)
+{
+    return v ? "yes" : "no";
+}
 
 /** Everything the checks compare, each as "what=value (expected)" when it differs. */
 struct Differences
@@ -83,8 +95,8 @@ struct Differences
             items.add (juce::String (what) + "=" + toText (actual) + " (expected " + toText (wanted) + ")");
     }
 
-    bool none() const   { return items.isEmpty(); }
-    juce::String text (const juce::String& whenEqual) const   { return none() ? whenEqual : items.joinIntoString ("; "); }
+    bool none() const { return items.isEmpty(); }
+    juce::String text (const juce::String& whenEqual) const { return none() ? whenEqual : items.joinIntoString ("; "); }
 };
 
 class SmokeHost
@@ -115,7 +127,7 @@ public:
     }
 
 private:
-    bool isVst3() const   { return kind == zhost::PluginKind::vst3; }
+    bool isVst3() const { return kind == zhost::PluginKind::vst3; }
 
     bool scan()
     {
@@ -134,8 +146,7 @@ private:
                 format->findAllTypesForFile (found, file.getFullPathName());
 
         const bool ok = found.size() == 1;
-        report.check (ok, "scan", juce::String (found.size()) + " plug-in type(s) in " + file.getFullPathName()
-                                      + " as " + formatName);
+        report.check (ok, "scan", juce::String (found.size()) + " plug-in type(s) in " + file.getFullPathName() + " as " + formatName);
         if (ok)
             description = *found.getFirst();
 
@@ -146,8 +157,8 @@ private:
     {
         juce::String error;
         auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
-        report.check (instance != nullptr, "load", instance != nullptr ? juce::String ("instance created")
-                                                                       : "cannot create an instance: " + error);
+        report.check (instance != nullptr, "load",
+                      instance != nullptr ? juce::String ("instance created") : "cannot create an instance: " + error);
         return instance;
     }
 
@@ -203,8 +214,8 @@ private:
             d.expect ("category", description.category, juce::String ("Instrument|Sampler"));
 
         const auto codes = findPluginCodes (plugin, d);
-        report.check (d.none(), "identity", d.text (quoted (expectedName) + " by " + expectedVendor + " " + description.version
-                                                    + ", instrument, " + codes));
+        report.check (d.none(), "identity",
+                      d.text (quoted (expectedName) + " by " + expectedVendor + " " + description.version + ", instrument, " + codes));
     }
 
     void checkBuses (juce::AudioPluginInstance& plugin)
@@ -271,9 +282,8 @@ private:
         levels.peak = juce::jmax (levels.peak, tailLevels.peak);
         const bool silent = levels.peak <= 1.0e-6f;
         report.check (levels.allFinite && silent && playHead.getPpq() > 3.9, "render",
-                      juce::String (options.numSamples) + " samples at 120 bpm to beat "
-                          + juce::String (playHead.getPpq(), 2) + ", then stopped: "
-                          + (levels.allFinite ? "finite" : "NON-FINITE samples") + ", peak "
+                      juce::String (options.numSamples) + " samples at 120 bpm to beat " + juce::String (playHead.getPpq(), 2)
+                          + ", then stopped: " + (levels.allFinite ? "finite" : "NON-FINITE samples") + ", peak "
                           + juce::String (levels.peak, 9) + (silent ? " (silent)" : " (expected silence)"));
     }
 
@@ -321,8 +331,9 @@ private:
                 ++wrong;
 
         d.expect ("restored parameters off", wrong, 0);
-        report.check (d.none(), "state", d.text (juce::String ((int) saved.getSize()) + " bytes, "
-                                                 + juce::String ((int) moved.size()) + " edited parameters restored into a second instance"));
+        report.check (d.none(), "state",
+                      d.text (juce::String ((int) saved.getSize()) + " bytes, " + juce::String ((int) moved.size())
+                              + " edited parameters restored into a second instance"));
     }
 
     juce::File file;
@@ -367,8 +378,7 @@ int zhost::runSmokeCommand (int argc, char** argv, int first)
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    const auto kind = format.isEmpty() ? zhost::kindOfFile (file)
-                                       : (format == "VST3" ? zhost::PluginKind::vst3 : zhost::PluginKind::vst2);
+    const auto kind = format.isEmpty() ? zhost::kindOfFile (file) : (format == "VST3" ? zhost::PluginKind::vst3 : zhost::PluginKind::vst2);
 
     QuietLogger quiet;
     juce::Logger::setCurrentLogger (&quiet);

@@ -23,11 +23,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 /** What the plug-in may do with a file: each case is refused or played, never more. `either`
     marks damage a decoder may pass over (frames of noise) or may stop at. */
-enum class Verdict { refused, plays, either };
+enum class Verdict
+{
+    refused,
+    plays,
+    either
+};
 
 struct Case
 {
-    juce::String name;   // the file name, with the extension of the format it claims to be
+    juce::String name; // the file name, with the extension of the format it claims to be
     Bytes bytes;
     Verdict verdict;
 };
@@ -41,14 +46,36 @@ inline const char* verdictName (Verdict v)
 namespace detail
 {
     constexpr double rate = 44100.0;
-    constexpr int frames = 4410;   // 0.1 s
+    constexpr int frames = 4410; // 0.1 s
 
-    inline void le16 (Bytes& b, std::uint32_t v)  { b.push_back ((std::uint8_t) v); b.push_back ((std::uint8_t) (v >> 8)); }
-    inline void le32 (Bytes& b, std::uint32_t v)  { le16 (b, v & 0xffff); le16 (b, v >> 16); }
-    inline void be16 (Bytes& b, std::uint32_t v)  { b.push_back ((std::uint8_t) (v >> 8)); b.push_back ((std::uint8_t) v); }
-    inline void be32 (Bytes& b, std::uint32_t v)  { be16 (b, v >> 16); be16 (b, v & 0xffff); }
-    inline void tag (Bytes& b, const char* t)     { b.insert (b.end(), t, t + 4); }
-    inline void append (Bytes& b, const Bytes& more) { b.insert (b.end(), more.begin(), more.end()); }
+    inline void le16 (Bytes& b, std::uint32_t v)
+    {
+        b.push_back ((std::uint8_t) v);
+        b.push_back ((std::uint8_t) (v >> 8));
+    }
+    inline void le32 (Bytes& b, std::uint32_t v)
+    {
+        le16 (b, v & 0xffff);
+        le16 (b, v >> 16);
+    }
+    inline void be16 (Bytes& b, std::uint32_t v)
+    {
+        b.push_back ((std::uint8_t) (v >> 8));
+        b.push_back ((std::uint8_t) v);
+    }
+    inline void be32 (Bytes& b, std::uint32_t v)
+    {
+        be16 (b, v >> 16);
+        be16 (b, v & 0xffff);
+    }
+    inline void tag (Bytes& b, const char* t)
+    {
+        b.insert (b.end(), t, t + 4);
+    }
+    inline void append (Bytes& b, const Bytes& more)
+    {
+        b.insert (b.end(), more.begin(), more.end());
+    }
 
     inline void putLe32 (Bytes& b, size_t at, std::uint32_t v)
     {
@@ -65,7 +92,7 @@ namespace detail
     inline std::uint32_t getLe32 (const Bytes& b, size_t at)
     {
         return (std::uint32_t) b[at] | ((std::uint32_t) b[at + 1] << 8) | ((std::uint32_t) b[at + 2] << 16)
-             | ((std::uint32_t) b[at + 3] << 24);
+               | ((std::uint32_t) b[at + 3] << 24);
     }
 
     inline float toneAt (int channel, int i)
@@ -187,7 +214,7 @@ namespace detail
         if (value <= 0.0)
             return b;
         int exponent = 0;
-        const auto mantissa = std::frexp (value, &exponent);   // value = mantissa x 2^exponent, 0.5 <= m < 1
+        const auto mantissa = std::frexp (value, &exponent); // value = mantissa x 2^exponent, 0.5 <= m < 1
         const auto e = (std::uint32_t) (exponent - 1 + 16383);
         const auto m = (std::uint64_t) std::ldexp (mantissa, 64);
         b[0] = (std::uint8_t) (e >> 8);
@@ -201,7 +228,7 @@ namespace detail
     {
         std::uint32_t channels = 2, frames = detail::frames, bits = 16;
         Bytes rate = extended (44100.0);
-        const char* compression = nullptr;   // AIFF-C compression type, or plain AIFF
+        const char* compression = nullptr; // AIFF-C compression type, or plain AIFF
     };
 
     inline Chunk commChunk (const AiffCommon& c)
@@ -405,7 +432,7 @@ namespace detail
         const auto all = pages (b);
         const auto index = page >= 0 ? page : (int) all.size() + page;
         if (! juce::isPositiveAndBelow (index, (int) all.size()))
-            return {};   // no such page: the case fails as an empty file would not
+            return {}; // no such page: the case fails as an empty file would not
         const auto p = all[(size_t) index];
         change (b, p);
         if (reseal)
@@ -450,7 +477,8 @@ inline std::vector<Case> makeCorpus()
     // WAV: chunks whose sizes run past the end of the file.
     for (auto* id : { "bext", "cue ", "LIST", "smpl", "iXML", "JUNK" })
         for (auto size : { 0x7fffffffu, 0xffffff00u })
-            add ((juce::String ("wav-") + juce::String (id).trim() + "-" + juce::String::toHexString ((juce::int64) size) + ".wav").toRawUTF8(),
+            add ((juce::String ("wav-") + juce::String (id).trim() + "-" + juce::String::toHexString ((juce::int64) size) + ".wav")
+                     .toRawUTF8(),
                  wavWithLyingChunk (id, size), V::refused);
     {
         auto b = wavWith ({});
@@ -492,13 +520,13 @@ inline std::vector<Case> makeCorpus()
     // them: the audio plays.
     {
         Bytes cue;
-        le32 (cue, 0xffffffffu);   // cue points announced
+        le32 (cue, 0xffffffffu); // cue points announced
         le32 (cue, 1);
         add ("wav-cue-count-lies.wav", wavWith ({ chunk ("cue ", cue) }), V::plays);
     }
     {
         Bytes smpl (36, 0);
-        putLe32 (smpl, 28, 0x7fffffffu);   // loops announced
+        putLe32 (smpl, 28, 0x7fffffffu); // loops announced
         add ("wav-smpl-loops-lie.wav", wavWith ({ chunk ("smpl", smpl) }), V::plays);
     }
     {
@@ -522,7 +550,7 @@ inline std::vector<Case> makeCorpus()
     {
         Bytes xml;
         for (int i = 0; i < 20000; ++i)
-            tag (xml, "<a>");   // deep nesting, for a recursive parser
+            tag (xml, "<a>"); // deep nesting, for a recursive parser
         add ("wav-ixml-deep.wav", wavWith ({ chunk ("iXML", xml) }), V::plays);
     }
     add ("wav-riff-size-0.wav", riff ({ chunk ("fmt ", fmtBody ({})), dataChunk() }, 0), V::plays);
@@ -561,9 +589,17 @@ inline std::vector<Case> makeCorpus()
     add ("aiff-bits-65535.aiff", aiffCommon ([] (AiffCommon& c) { c.bits = 65535; }), V::refused);
     add ("aiff-rate-0.aiff", aiffCommon ([] (AiffCommon& c) { c.rate = extended (0.0); }), V::refused);
     add ("aiff-rate-1ghz.aiff", aiffCommon ([] (AiffCommon& c) { c.rate = extended (1.0e9); }), V::refused);
-    add ("aiff-rate-infinite.aiff", aiffCommon ([] (AiffCommon& c) { c.rate = Bytes { 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 }; }), V::refused);
+    add ("aiff-rate-infinite.aiff", aiffCommon ([] (AiffCommon& c) { c.rate = Bytes { 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 }; }),
+         V::refused);
     add ("aiff-compression-ima4.aiff", aiffCommon ([] (AiffCommon& c) { c.compression = "ima4"; }), V::refused);
-    add ("aiff-compression-fl64.aiff", aiffCommon ([] (AiffCommon& c) { c.compression = "fl64"; c.bits = 64; }), V::refused);
+    add ("aiff-compression-fl64.aiff",
+         aiffCommon (
+             [] (AiffCommon& c)
+             {
+                 c.compression = "fl64";
+                 c.bits = 64;
+             }),
+         V::refused);
     add ("aiff-marks-65535.aiff", aiffWith ({ markChunk (65535, 3) }), V::plays);
     {
         auto b = aiffWith ({ markChunk (3, 3) });
@@ -582,7 +618,16 @@ inline std::vector<Case> makeCorpus()
         add ("aiff-comments-lie.aiff", aiffWith ({ chunk ("COMT", comt) }), V::plays);
     }
     add ("aiff-inst-ffffff00.aiff", aiffWith ({ { "INST", 0xffffff00u, Bytes (20, 0) } }), V::refused);
-    add ("aiff-ssnd-offset-past-end.aiff", form ({ commChunk ({}), [] { auto s = ssndChunk(); putBe32 (s.body, 0, 0x7fffffffu); return s; }() }, false), V::refused);
+    add ("aiff-ssnd-offset-past-end.aiff",
+         form ({ commChunk ({}),
+                 []
+                 {
+                     auto s = ssndChunk();
+                     putBe32 (s.body, 0, 0x7fffffffu);
+                     return s;
+                 }() },
+               false),
+         V::refused);
     {
         auto b = aiffWith ({});
         b.resize (b.size() * 2 / 3);
@@ -591,60 +636,102 @@ inline std::vector<Case> makeCorpus()
 
     // FLAC: the control, stream information that lies, blocks past the end, damaged frames.
     add ("flac-good.flac", flacWith ([] (Bytes&) {}), V::plays);
-    add ("flac-rate-0.flac", flacWith ([] (Bytes& b)
-    {
-        auto* p = b.data() + streamInfo + 4 + 10;
-        p[0] = 0;
-        p[1] = 0;
-        p[2] &= 0x0f;
-    }), V::refused);
-    add ("flac-rate-fffff.flac", flacWith ([] (Bytes& b)
-    {
-        auto* p = b.data() + streamInfo + 4 + 10;
-        p[0] = 0xff;
-        p[1] = 0xff;
-        p[2] |= 0xf0;
-    }), V::refused);
-    add ("flac-bits-2.flac", flacWith ([] (Bytes& b)
-    {
-        auto* p = b.data() + streamInfo + 4 + 12;
-        p[0] &= 0xfe;
-        p[1] = (std::uint8_t) ((p[1] & 0x0f) | 0x10);
-    }), V::refused);
+    add ("flac-rate-0.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 auto* p = b.data() + streamInfo + 4 + 10;
+                 p[0] = 0;
+                 p[1] = 0;
+                 p[2] &= 0x0f;
+             }),
+         V::refused);
+    add ("flac-rate-fffff.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 auto* p = b.data() + streamInfo + 4 + 10;
+                 p[0] = 0xff;
+                 p[1] = 0xff;
+                 p[2] |= 0xf0;
+             }),
+         V::refused);
+    add ("flac-bits-2.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 auto* p = b.data() + streamInfo + 4 + 12;
+                 p[0] &= 0xfe;
+                 p[1] = (std::uint8_t) ((p[1] & 0x0f) | 0x10);
+             }),
+         V::refused);
     add ("flac-channels-8.flac", flacWith ([] (Bytes& b) { b[streamInfo + 4 + 12] |= 0x0e; }), V::either);
-    add ("flac-blocksize-0.flac", flacWith ([] (Bytes& b) { b[streamInfo + 4 + 2] = 0; b[streamInfo + 4 + 3] = 0; }), V::refused);
+    add ("flac-blocksize-0.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 b[streamInfo + 4 + 2] = 0;
+                 b[streamInfo + 4 + 3] = 0;
+             }),
+         V::refused);
     add ("flac-total-fffffffff.flac", flacWith ([] (Bytes& b) { setTotalSamples (b, 0xfffffffffull); }), V::refused);
     add ("flac-total-doubled.flac", flacWith ([] (Bytes& b) { setTotalSamples (b, (std::uint64_t) rate); }), V::refused);
-    add ("flac-block-past-end.flac", flacWith ([] (Bytes& b)
-    {
-        // The stream information claims to be followed by a block of 16 MB.
-        b[streamInfo] &= 0x7f;
-        const auto next = streamInfo + 4 + 34;
-        b[next] = 0x01;   // padding, not the last
-        b[next + 1] = 0xff;
-        b[next + 2] = 0xff;
-        b[next + 3] = 0xff;
-    }), V::refused);
-    add ("flac-comment-count-lies.flac", flacWith ([] (Bytes& b)
-    {
-        const auto at = flacBlock (b, 4);
-        if (at == 0)
-            return;
-        const auto vendor = getLe32 (b, at + 4);
-        putLe32 (b, at + 8 + vendor, 0xffffffffu);
-    }), V::plays);
-    add ("flac-no-stream-info.flac", [] { Bytes b; tag (b, "fLaC"); b.push_back (0x84); b.push_back (0); b.push_back (0); b.push_back (4); le32 (b, 0); append (b, Bytes (400, 0xff)); return b; }(), V::refused);
-    add ("flac-frames-noise.flac", flacWith ([] (Bytes& b)
-    {
-        for (auto i = flacFrames (b) + 40; i < b.size(); i += 13)
-            b[i] ^= 0x5a;
-    }), V::either);
-    add ("flac-frame-header-channels.flac", flacWith ([] (Bytes& b)
-    {
-        // The first frame's header says 8 independent channels (its checksum now fails).
-        const auto frame = flacFrames (b);
-        b[frame + 3] = (std::uint8_t) ((b[frame + 3] & 0x0f) | 0x70);
-    }), V::either);
+    add ("flac-block-past-end.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 // The stream information claims to be followed by a block of 16 MB.
+                 b[streamInfo] &= 0x7f;
+                 const auto next = streamInfo + 4 + 34;
+                 b[next] = 0x01; // padding, not the last
+                 b[next + 1] = 0xff;
+                 b[next + 2] = 0xff;
+                 b[next + 3] = 0xff;
+             }),
+         V::refused);
+    add ("flac-comment-count-lies.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 const auto at = flacBlock (b, 4);
+                 if (at == 0)
+                     return;
+                 const auto vendor = getLe32 (b, at + 4);
+                 putLe32 (b, at + 8 + vendor, 0xffffffffu);
+             }),
+         V::plays);
+    add (
+        "flac-no-stream-info.flac",
+        []
+        {
+            Bytes b;
+            tag (b, "fLaC");
+            b.push_back (0x84);
+            b.push_back (0);
+            b.push_back (0);
+            b.push_back (4);
+            le32 (b, 0);
+            append (b, Bytes (400, 0xff));
+            return b;
+        }(),
+        V::refused);
+    add ("flac-frames-noise.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 for (auto i = flacFrames (b) + 40; i < b.size(); i += 13)
+                     b[i] ^= 0x5a;
+             }),
+         V::either);
+    add ("flac-frame-header-channels.flac",
+         flacWith (
+             [] (Bytes& b)
+             {
+                 // The first frame's header says 8 independent channels (its checksum now fails).
+                 const auto frame = flacFrames (b);
+                 b[frame + 3] = (std::uint8_t) ((b[frame + 3] & 0x0f) | 0x70);
+             }),
+         V::either);
     add ("flac-cut.flac", flacWith ([] (Bytes& b) { b.resize (b.size() * 6 / 10); }), V::refused);
 
     // Ogg Vorbis: the control, the identification header's numbers, lying frame positions,
@@ -652,44 +739,100 @@ inline std::vector<Case> makeCorpus()
     add ("ogg-good.ogg", oggWith (0, [] (Bytes&, const Page&) {}), V::plays);
     const auto idField = [] (size_t offset, std::uint32_t value, int bytes)
     {
-        return oggWith (0, [=] (Bytes& b, const Page& p)
-        {
-            for (int i = 0; i < bytes; ++i)
-                b[p.bodyStart + offset + (size_t) i] = (std::uint8_t) (value >> (8 * i));
-        });
+        return oggWith (0,
+                        [=] (Bytes& b, const Page& p)
+                        {
+                            for (int i = 0; i < bytes; ++i)
+                                b[p.bodyStart + offset + (size_t) i] = (std::uint8_t) (value >> (8 * i));
+                        });
     };
     add ("ogg-channels-0.ogg", idField (11, 0, 1), V::refused);
     add ("ogg-channels-255.ogg", idField (11, 255, 1), V::refused);
     add ("ogg-rate-0.ogg", idField (12, 0, 4), V::refused);
     add ("ogg-rate-ffffffff.ogg", idField (12, 0xffffffffu, 4), V::refused);
     add ("ogg-blocksizes.ogg", idField (28, 0xff, 1), V::refused);
-    add ("ogg-last-granule-huge.ogg", oggWith (-1, [] (Bytes& b, const Page& p)
-    {
-        putLe32 (b, p.start + 6, 0xffffffffu);
-        putLe32 (b, p.start + 10, 0x7fffffffu);
-    }), V::refused);
-    add ("ogg-last-granule-300s.ogg", oggWith (-1, [] (Bytes& b, const Page& p)
-    {
-        putLe32 (b, p.start + 6, (std::uint32_t) (300 * rate));
-        putLe32 (b, p.start + 10, 0);
-    }), V::refused);
-    add ("ogg-granules-backwards.ogg", oggWith (-2, [] (Bytes& b, const Page& p)
-    {
-        putLe32 (b, p.start + 6, 0x7fffffffu);
-        putLe32 (b, p.start + 10, 0);
-    }), V::refused);
-    add ("ogg-chained.ogg", [&] { auto a = oggTone(); append (a, oggTone (1)); return a; }(), V::refused);
-    add ("ogg-cut.ogg", [] { auto b = oggTone(); b.resize (b.size() * 9 / 10); return b; }(), V::plays);
-    add ("ogg-segments-past-end.ogg", [] { auto b = oggTone(); const auto all = pages (b); b.resize (all.back().bodyStart - 5); return b; }(), V::plays);
+    add ("ogg-last-granule-huge.ogg",
+         oggWith (-1,
+                  [] (Bytes& b, const Page& p)
+                  {
+                      putLe32 (b, p.start + 6, 0xffffffffu);
+                      putLe32 (b, p.start + 10, 0x7fffffffu);
+                  }),
+         V::refused);
+    add ("ogg-last-granule-300s.ogg",
+         oggWith (-1,
+                  [] (Bytes& b, const Page& p)
+                  {
+                      putLe32 (b, p.start + 6, (std::uint32_t) (300 * rate));
+                      putLe32 (b, p.start + 10, 0);
+                  }),
+         V::refused);
+    add ("ogg-granules-backwards.ogg",
+         oggWith (-2,
+                  [] (Bytes& b, const Page& p)
+                  {
+                      putLe32 (b, p.start + 6, 0x7fffffffu);
+                      putLe32 (b, p.start + 10, 0);
+                  }),
+         V::refused);
+    add (
+        "ogg-chained.ogg",
+        [&]
+        {
+            auto a = oggTone();
+            append (a, oggTone (1));
+            return a;
+        }(),
+        V::refused);
+    add (
+        "ogg-cut.ogg",
+        []
+        {
+            auto b = oggTone();
+            b.resize (b.size() * 9 / 10);
+            return b;
+        }(),
+        V::plays);
+    add (
+        "ogg-segments-past-end.ogg",
+        []
+        {
+            auto b = oggTone();
+            const auto all = pages (b);
+            b.resize (all.back().bodyStart - 5);
+            return b;
+        }(),
+        V::plays);
     add ("ogg-audio-noise.ogg", oggWith (3, [] (Bytes& b, const Page& p) { flipBodyBytes (b, p, 0xa5); }), V::either);
-    add ("ogg-audio-noise-unsealed.ogg", oggWith (3, [] (Bytes& b, const Page& p) { flipBodyBytes (b, p, 0xa5); }, false), V::either);
+    add ("ogg-audio-noise-unsealed.ogg",
+         oggWith (
+             3, [] (Bytes& b, const Page& p) { flipBodyBytes (b, p, 0xa5); }, false),
+         V::either);
     add ("ogg-setup-noise.ogg", oggWith (1, [] (Bytes& b, const Page& p) { flipBodyBytes (b, p, 0x3c); }), V::either);
-    add ("ogg-comment-vendor-lies.ogg", oggWith (1, [] (Bytes& b, const Page& p) { putLe32 (b, p.bodyStart + 7, 0x7fffff00u); }), V::either);
+    add ("ogg-comment-vendor-lies.ogg", oggWith (1, [] (Bytes& b, const Page& p) { putLe32 (b, p.bodyStart + 7, 0x7fffff00u); }),
+         V::either);
 
     // Not samples at all.
     add ("empty.wav", {}, V::refused);
-    add ("text.flac", [] { const char* t = "fLaC but then only words"; return Bytes (t, t + std::strlen (t)); }(), V::refused);
-    add ("riff-only.wav", [] { Bytes b; tag (b, "RIFF"); le32 (b, 4); tag (b, "WAVE"); return b; }(), V::refused);
+    add (
+        "text.flac",
+        []
+        {
+            const char* t = "fLaC but then only words";
+            return Bytes (t, t + std::strlen (t));
+        }(),
+        V::refused);
+    add (
+        "riff-only.wav",
+        []
+        {
+            Bytes b;
+            tag (b, "RIFF");
+            le32 (b, 4);
+            tag (b, "WAVE");
+            return b;
+        }(),
+        V::refused);
 
     return cases;
 }
@@ -701,8 +844,7 @@ inline bool writeCorpus (const juce::File& folder, const std::vector<Case>& case
     {
         // JUCE deletes a file it is asked to replace with nothing: an empty one is made instead.
         const auto f = folder.getChildFile (c.name);
-        const auto written = c.bytes.empty() ? (f.deleteFile() && f.create().wasOk())
-                                             : f.replaceWithData (c.bytes.data(), c.bytes.size());
+        const auto written = c.bytes.empty() ? (f.deleteFile() && f.create().wasOk()) : f.replaceWithData (c.bytes.data(), c.bytes.size());
         if (! written)
             return false;
     }

@@ -20,66 +20,67 @@
 
 namespace testwait
 {
-    /** How long any wait may take before it counts as a fault. */
-    constexpr int deadlineMs = 30000;
+/** How long any wait may take before it counts as a fault. */
+constexpr int deadlineMs = 30000;
 
-    namespace detail
-    {
-        using Clock = std::chrono::steady_clock;
+namespace detail
+{
+    using Clock = std::chrono::steady_clock;
 
-        /** Checks `done()`, and runs `step()` between the checks, until it holds or the deadline
+    /** Checks `done()`, and runs `step()` between the checks, until it holds or the deadline
             passes. */
-        template <typename Condition, typename Step>
-        ::testing::AssertionResult waitUntil (Condition& done, const std::string& what, int limitMs, Step&& step)
+    template <typename Condition, typename Step>
+    ::testing::AssertionResult waitUntil (Condition& done, const std::string& what, int limitMs, Step&& step)
+    {
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::milliseconds (limitMs);
+
+        while (! done())
         {
-            const auto start = Clock::now();
-            const auto end = start + std::chrono::milliseconds (limitMs);
-
-            while (! done())
+            if (Clock::now() >= end)
             {
-                if (Clock::now() >= end)
-                {
-                    const auto waited = std::chrono::duration<double> (Clock::now() - start).count();
-                    return ::testing::AssertionFailure() << "waited " << waited << " s for " << what << ", in vain";
-                }
-
-                step();
+                const auto waited = std::chrono::duration<double> (Clock::now() - start).count();
+                return ::testing::AssertionFailure() << "waited " << waited << " s for " << what << ", in vain";
             }
 
-            return ::testing::AssertionSuccess();
+            step();
         }
-    }
 
-    /** Runs the message loop in short slices until `done()` holds (checked before each slice, so a
+        return ::testing::AssertionSuccess();
+    }
+}
+
+/** Runs the message loop in short slices until `done()` holds (checked before each slice, so a
         condition that holds at once costs nothing). Call on the message thread. */
-    template <typename Condition>
-    [[nodiscard]] ::testing::AssertionResult pumpUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
-    {
-        return detail::waitUntil (done, what, limitMs, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); });
-    }
+template <typename Condition>
+[[nodiscard]] ::testing::AssertionResult pumpUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
+{
+    return detail::waitUntil (done, what, limitMs, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (2); });
+}
 
-    /** Polls `done()` every millisecond until it holds, for a thread that is not the message
+/** Polls `done()` every millisecond until it holds, for a thread that is not the message
         thread (or a test whose message loop must not run). */
-    template <typename Condition>
-    [[nodiscard]] ::testing::AssertionResult pollUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
-    {
-        return detail::waitUntil (done, what, limitMs, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
-    }
+template <typename Condition>
+[[nodiscard]] ::testing::AssertionResult pollUntil (Condition&& done, const std::string& what, int limitMs = deadlineMs)
+{
+    return detail::waitUntil (done, what, limitMs, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+}
 
-    /** Runs the message loop until every message posted to it before this call has been handled
+/** Runs the message loop until every message posted to it before this call has been handled
         (the queue is first in, first out), and then `then` as the very next message: what it
         reads is the state right after them, before any timer that falls due later, whatever the
         machine's load. */
-    [[nodiscard]] inline ::testing::AssertionResult drainMessages (std::function<void()> then = {},
-                                                                   const std::string& what = "the messages posted so far")
-    {
-        auto handled = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([handled, then = std::move (then)]
+[[nodiscard]] inline ::testing::AssertionResult drainMessages (std::function<void()> then = {},
+                                                               const std::string& what = "the messages posted so far")
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync (
+        [handled, then = std::move (then)]
         {
             if (then)
                 then();
             handled->store (true);
         });
-        return pumpUntil ([&handled] { return handled->load(); }, what);
-    }
+    return pumpUntil ([&handled] { return handled->load(); }, what);
+}
 }

@@ -6,6 +6,6 @@
 // operator new lives in test_no_allocation_in_process.cpp (there can be one per test binary).
 namespace alloccount
 {
-    void start() noexcept;
-    std::size_t stop() noexcept;
+void start() noexcept;
+std::size_t stop() noexcept;
 }

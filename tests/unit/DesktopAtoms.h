@@ -15,39 +15,39 @@
 
 namespace desktop_atoms
 {
-    /** Creates the atoms when DISPLAY names a server; whether a window may go on the desktop. */
-    inline bool prepare()
-    {
+/** Creates the atoms when DISPLAY names a server; whether a window may go on the desktop. */
+inline bool prepare()
+{
 #if JUCE_LINUX || defined(__linux__)
-        if (std::getenv ("DISPLAY") == nullptr)
-            return false;
-        auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (lib == nullptr)
-            return false;
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        using Sync = int (*) (void*, int);
-        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (lib, "XOpenDisplay"));
-        auto internAtom = reinterpret_cast<InternAtom> (dlsym (lib, "XInternAtom"));
-        auto sync = reinterpret_cast<Sync> (dlsym (lib, "XSync"));
-        if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
-            return false;
-        static void* const display = openDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        for (auto* name : window_manager_atoms::names)
-            internAtom (display, name, 0);
-        sync (display, 0);
-        return true;
-#else
+    if (std::getenv ("DISPLAY") == nullptr)
         return false;
+    auto* lib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (lib == nullptr)
+        return false;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using Sync = int (*) (void*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (lib, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (lib, "XInternAtom"));
+    auto sync = reinterpret_cast<Sync> (dlsym (lib, "XSync"));
+    if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
+        return false;
+    static void* const display = openDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    for (auto* name : window_manager_atoms::names)
+        internAtom (display, name, 0);
+    sync (display, 0);
+    return true;
+#else
+    return false;
 #endif
-    }
+}
 
-    /** Set by the test program's main: whether tests may put windows on the desktop. */
-    inline bool& available()
-    {
-        static bool flag = false;
-        return flag;
-    }
+/** Set by the test program's main: whether tests may put windows on the desktop. */
+inline bool& available()
+{
+    static bool flag = false;
+    return flag;
+}
 }

@@ -11,82 +11,81 @@
 // measure what comes out.
 namespace dsptest
 {
-    using BlockFn = std::function<void (juce::dsp::AudioBlock<float>&)>;
+using BlockFn = std::function<void (juce::dsp::AudioBlock<float>&)>;
 
-    inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate,
-                                              double frequency, float amplitude)
+inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+    return buffer;
+}
+
+/** Runs the buffer through fn in blocks of blockSize samples (the last one shorter). */
+inline void processInBlocks (juce::AudioBuffer<float>& buffer, int blockSize, const BlockFn& fn)
+{
+    juce::dsp::AudioBlock<float> whole (buffer);
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
-        return buffer;
+        auto len = juce::jmin (blockSize, buffer.getNumSamples() - start);
+        auto sub = whole.getSubBlock ((size_t) start, (size_t) len);
+        fn (sub);
     }
+}
 
-    /** Runs the buffer through fn in blocks of blockSize samples (the last one shorter). */
-    inline void processInBlocks (juce::AudioBuffer<float>& buffer, int blockSize, const BlockFn& fn)
-    {
-        juce::dsp::AudioBlock<float> whole (buffer);
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            auto len = juce::jmin (blockSize, buffer.getNumSamples() - start);
-            auto sub = whole.getSubBlock ((size_t) start, (size_t) len);
-            fn (sub);
-        }
-    }
+inline double rms (const juce::AudioBuffer<float>& b, int channel, int start, int count)
+{
+    double sum = 0.0;
+    for (int i = start; i < start + count; ++i)
+        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    return std::sqrt (sum / juce::jmax (1, count));
+}
 
-    inline double rms (const juce::AudioBuffer<float>& b, int channel, int start, int count)
-    {
-        double sum = 0.0;
-        for (int i = start; i < start + count; ++i)
-            sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
-        return std::sqrt (sum / juce::jmax (1, count));
-    }
+inline float peak (const juce::AudioBuffer<float>& b, int channel, int start, int count)
+{
+    float p = 0.0f;
+    for (int i = start; i < start + count; ++i)
+        p = juce::jmax (p, std::abs (b.getSample (channel, i)));
+    return p;
+}
 
-    inline float peak (const juce::AudioBuffer<float>& b, int channel, int start, int count)
-    {
-        float p = 0.0f;
-        for (int i = start; i < start + count; ++i)
-            p = juce::jmax (p, std::abs (b.getSample (channel, i)));
-        return p;
-    }
-
-    inline bool allFinite (const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                if (! std::isfinite (b.getSample (c, i)))
-                    return false;
-        return true;
-    }
-
-    /** Gain in dB of a sine at frequency through fn, measured on the last half of a 1 s render
-        on channel 0 (input amplitude 0.25). */
-    inline double gainDbAt (double sampleRate, double frequency, int blockSize, const BlockFn& fn)
-    {
-        const int n = (int) sampleRate;
-        auto buffer = makeSine (2, n, sampleRate, frequency, 0.25f);
-        const double inRms = rms (buffer, 0, n / 2, n / 2);
-        processInBlocks (buffer, blockSize, fn);
-        return juce::Decibels::gainToDecibels (rms (buffer, 0, n / 2, n / 2) / inRms, -200.0);
-    }
-
-    /** Magnitude of the frequency hz in channel ch (Goertzel over the whole buffer). */
-    inline double toneLevel (const juce::AudioBuffer<float>& b, int ch, double hz, double rate)
-    {
-        const auto w = juce::MathConstants<double>::twoPi * hz / rate;
-        double s1 = 0.0, s2 = 0.0;
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
         for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const auto s = (double) b.getSample (ch, i) + 2.0 * std::cos (w) * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2) * 2.0 / b.getNumSamples();
-    }
+            if (! std::isfinite (b.getSample (c, i)))
+                return false;
+    return true;
+}
 
-    inline juce::dsp::ProcessSpec spec (double sampleRate, int blockSize, int channels = 2)
+/** Gain in dB of a sine at frequency through fn, measured on the last half of a 1 s render
+        on channel 0 (input amplitude 0.25). */
+inline double gainDbAt (double sampleRate, double frequency, int blockSize, const BlockFn& fn)
+{
+    const int n = (int) sampleRate;
+    auto buffer = makeSine (2, n, sampleRate, frequency, 0.25f);
+    const double inRms = rms (buffer, 0, n / 2, n / 2);
+    processInBlocks (buffer, blockSize, fn);
+    return juce::Decibels::gainToDecibels (rms (buffer, 0, n / 2, n / 2) / inRms, -200.0);
+}
+
+/** Magnitude of the frequency hz in channel ch (Goertzel over the whole buffer). */
+inline double toneLevel (const juce::AudioBuffer<float>& b, int ch, double hz, double rate)
+{
+    const auto w = juce::MathConstants<double>::twoPi * hz / rate;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < b.getNumSamples(); ++i)
     {
-        return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+        const auto s = (double) b.getSample (ch, i) + 2.0 * std::cos (w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
     }
+    return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2) * 2.0 / b.getNumSamples();
+}
+
+inline juce::dsp::ProcessSpec spec (double sampleRate, int blockSize, int channels = 2)
+{
+    return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+}
 }

@@ -86,7 +86,7 @@ public:
     juce::Value presetName { juce::var ("Preset") }, browserFolder, modRefresh, modSource;
     juce::String currentPresetFile;
     bool dropRefused = false;
-    juce::StringArray modSourceNames { "ts1", "ts2", "ts3", "ts4", "lfo1", "lfo2", "2dlfox1",
+    juce::StringArray modSourceNames { "ts1",     "ts2",     "ts3",     "ts4",  "lfo1", "lfo2", "2dlfox1",
                                        "2dlfoy1", "2dlfox2", "2dlfoy2", "sah1", "sah2", "env1", "env2" };
     int stepCopySource = -1, gridCopySource = -1;
     juce::Component* calloutParent = nullptr;
@@ -95,7 +95,10 @@ private:
     /** Floats with at most six decimals and no trailing zeros: 0.25, 0.999999, 1. */
     static juce::String text (float v) { return juce::String (v, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); }
     template <typename T>
-    static juce::String text (const T& v) { return juce::var (v).toString(); }
+    static juce::String text (const T& v)
+    {
+        return juce::var (v).toString();
+    }
 
     template <typename... Args>
     void note (const char* operation, Args... args)

@@ -9,15 +9,15 @@
 
 namespace message_pump
 {
-    inline void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+inline void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
 
-    /** Runs the loop until `done` holds or the shared deadline passes; returns whether it held. */
-    template <typename Predicate>
-    bool pumpUntil (Predicate done)
-    {
-        return (bool) testwait::pumpUntil (done, "the condition");
-    }
+/** Runs the loop until `done` holds or the shared deadline passes; returns whether it held. */
+template <typename Predicate>
+bool pumpUntil (Predicate done)
+{
+    return (bool) testwait::pumpUntil (done, "the condition");
+}
 }

@@ -72,9 +72,7 @@ namespace
         for (int i = 0; i < 97; ++i)
         {
             const auto kind = random() % 4;
-            sizes.push_back (kind == 0 ? 1 + (int) (random() % 7)
-                           : kind == 1 ? 1 + (int) (random() % 64)
-                                       : 1 + (int) (random() % 1024));
+            sizes.push_back (kind == 0 ? 1 + (int) (random() % 7) : kind == 1 ? 1 + (int) (random() % 64) : 1 + (int) (random() % 1024));
         }
         return sizes;
     }
@@ -87,8 +85,9 @@ namespace
 
     const std::vector<Blocking>& blockings()
     {
-        static const std::vector<Blocking> all = { { "1", { 1 } }, { "32", { 32 } }, { "64", { 64 } },
-                                                   { "4096", { 4096 } }, { "irregular", irregularBlocks() } };
+        static const std::vector<Blocking> all = {
+            { "1", { 1 } }, { "32", { 32 } }, { "64", { 64 } }, { "4096", { 4096 } }, { "irregular", irregularBlocks() }
+        };
         return all;
     }
 
@@ -111,8 +110,7 @@ namespace
         return std::sqrt (sum / (double) (a[0].size() + a[1].size())) / juce::jmax (rms (a), 1.0e-9);
     }
 
-    void expectSameOnsets (const Stereo& reference, const Stereo& out, int tolerance, const std::string& where,
-                           size_t channels = 2)
+    void expectSameOnsets (const Stereo& reference, const Stereo& out, int tolerance, const std::string& where, size_t channels = 2)
     {
         for (size_t c = 0; c < channels; ++c)
         {
@@ -131,12 +129,12 @@ namespace
             r.laneRows[row].laneOn = true;
         for (int k = 0; k < 16; ++k)
         {
-            r.laneRows[V::laneA].values[k].asFloat = 0.5f + 0.03f * (float) k;     // level
-            r.laneRows[V::laneE].values[k].asInt = k % 3;                          // rolls
+            r.laneRows[V::laneA].values[k].asFloat = 0.5f + 0.03f * (float) k; // level
+            r.laneRows[V::laneE].values[k].asInt = k % 3;                      // rolls
             r.laneRows[V::laneE].secondValues[k].asInt = k % 3;
-            r.laneRows[V::laneF].values[k].asInt = (k % 5) * 3 - 6;                // pitch
+            r.laneRows[V::laneF].values[k].asInt = (k % 5) * 3 - 6;                   // pitch
             r.laneRows[V::laneG].values[k].asFloat = (float) (k % 5) * 40.0f - 80.0f; // pan
-            r.laneRows[V::laneH].values[k].asFloat = 0.4f + 0.04f * (float) k;     // cutoff
+            r.laneRows[V::laneH].values[k].asFloat = 0.4f + 0.04f * (float) k;        // cutoff
         }
     }
 }
@@ -146,20 +144,40 @@ TEST (BlockSizeIndependence, PerSamplePathsAreBitIdenticalAtEveryBlockSize)
     const Path paths[] = {
         { "dry voices", [] (Zelmo2AudioProcessor&, StepPatternRecord&) {} },
         { "step lanes", lanesOn },
-        { "tilt insert", [] (Zelmo2AudioProcessor&, StepPatternRecord& r) { r.unitFx.tiltOn = true; r.unitFx.tilt[0].baseValue = 0.8f; } },
-        { "compressor insert", [] (Zelmo2AudioProcessor&, StepPatternRecord& r) { r.unitFx.compOn = true; r.unitFx.comp[0].baseValue = 0.3f; } },
-        { "drive insert", [] (Zelmo2AudioProcessor&, StepPatternRecord& r) { r.unitFx.driveOn = true; r.unitFx.drive[0].baseValue = 0.6f; } },
-        { "send delay, ping-pong, modulation, ducking", [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
+        { "tilt insert",
+          [] (Zelmo2AudioProcessor&, StepPatternRecord& r)
+          {
+              r.unitFx.tiltOn = true;
+              r.unitFx.tilt[0].baseValue = 0.8f;
+          } },
+        { "compressor insert",
+          [] (Zelmo2AudioProcessor&, StepPatternRecord& r)
+          {
+              r.unitFx.compOn = true;
+              r.unitFx.comp[0].baseValue = 0.3f;
+          } },
+        { "drive insert",
+          [] (Zelmo2AudioProcessor&, StepPatternRecord& r)
+          {
+              r.unitFx.driveOn = true;
+              r.unitFx.drive[0].baseValue = 0.6f;
+          } },
+        { "send delay, ping-pong, modulation, ducking",
+          [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
           {
               r.sendDelay = 1.0f;
               setParameters (p, { { "F_C_i", 0.8f }, { "F_C_d", 1.0f }, { "F_C_n", 0.5f }, { "F_C_o", 0.5f } });
           } },
-        { "send reverb with ducking", [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
+        { "send reverb with ducking",
+          [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
           {
               r.sendReverb = 1.0f;
               setParameters (p, { { "F_D_d", 0.8f }, { "F_D_j", 0.5f } });
           } },
-        { "master compressor", [] (Zelmo2AudioProcessor& p, StepPatternRecord&) { setParameters (p, { { "I_B_a", 1.0f }, { "I_B_b", 0.3f } }); } },
+        { "master compressor",
+          [] (Zelmo2AudioProcessor& p, StepPatternRecord&) {
+              setParameters (p, { { "I_B_a", 1.0f }, { "I_B_b", 0.3f } });
+          } },
     };
 
     for (const auto& path : paths)
@@ -188,11 +206,11 @@ TEST (BlockSizeIndependence, PerBlockControlRatesKeepLevelAndOnsets)
     struct Case
     {
         Path path;
-        double maxDifference;   // largest sample difference against 512-sample blocks
-        double levelTolerance;  // relative RMS
+        double maxDifference;      // largest sample difference against 512-sample blocks
+        double levelTolerance;     // relative RMS
         double roughnessTolerance; // relative, see roughness()
-        int onsetTolerance;     // samples; -1: tails leave no onsets to compare
-        size_t onsetChannels;   // the lo-fi's right channel takes its samples at other instants
+        int onsetTolerance;        // samples; -1: tails leave no onsets to compare
+        size_t onsetChannels;      // the lo-fi's right channel takes its samples at other instants
     };
     constexpr auto unbounded = std::numeric_limits<double>::infinity();
     // Measured: EQ 4.6e-7 and clipper 6.1e-9 at most; lo-fi 0.21 (peak 0.75), level within 1e-4,
@@ -200,18 +218,46 @@ TEST (BlockSizeIndependence, PerBlockControlRatesKeepLevelAndOnsets)
     // reverb swells and recedes over seconds with its modulation's phase: level within 28 %,
     // roughness within 4.2 %.
     const Case cases[] = {
-        { { "master EQ", [] (Zelmo2AudioProcessor& p, StepPatternRecord&) { setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } }); } },
-          1.0e-5, 1.0e-5, 1.0e-4, 0, 2 },
-        { { "master clipper", [] (Zelmo2AudioProcessor& p, StepPatternRecord&) { setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } }); } },
-          1.0e-5, 1.0e-5, 1.0e-4, 0, 2 },
-        { { "lo-fi insert", [] (Zelmo2AudioProcessor&, StepPatternRecord& r) { r.unitFx.lofiOn = true; r.unitFx.lofi[0].baseValue = 0.5f; } },
-          0.5, 0.01, 0.15, 8, 1 },
-        { { "send reverb with modulation", [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
+        { { "master EQ",
+            [] (Zelmo2AudioProcessor& p, StepPatternRecord&) {
+                setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } });
+            } },
+          1.0e-5,
+          1.0e-5,
+          1.0e-4,
+          0,
+          2 },
+        { { "master clipper",
+            [] (Zelmo2AudioProcessor& p, StepPatternRecord&) {
+                setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } });
+            } },
+          1.0e-5,
+          1.0e-5,
+          1.0e-4,
+          0,
+          2 },
+        { { "lo-fi insert",
+            [] (Zelmo2AudioProcessor&, StepPatternRecord& r)
+            {
+                r.unitFx.lofiOn = true;
+                r.unitFx.lofi[0].baseValue = 0.5f;
+            } },
+          0.5,
+          0.01,
+          0.15,
+          8,
+          1 },
+        { { "send reverb with modulation",
+            [] (Zelmo2AudioProcessor& p, StepPatternRecord& r)
             {
                 r.sendReverb = 1.0f;
                 setParameters (p, { { "F_D_d", 0.8f }, { "F_D_h", 0.5f } });
             } },
-          unbounded, 0.4, 0.1, -1, 0 },
+          unbounded,
+          0.4,
+          0.1,
+          -1,
+          0 },
     };
 
     for (const auto& c : cases)

@@ -74,13 +74,18 @@ using namespace browser_panel_tests;
 TEST (WaveformThumbnail, ColumnLawIsMirroredAboutTheCentre)
 {
     // Area from 0 to 100: scale = 100 x zoom / 256.
-    struct Case { int minLevel, maxLevel; float zoom; float from, to; };
+    struct Case
+    {
+        int minLevel, maxLevel;
+        float zoom;
+        float from, to;
+    };
     const float s = 100.0f / 256.0f;
     const Case cases[] = {
         { -100, 20, 1.0f, 50.0f - 100.0f * s - 0.3f, 50.0f + 100.0f * s + 0.3f },
         { -20, 100, 1.0f, 50.0f - 100.0f * s - 0.3f, 50.0f + 100.0f * s + 0.3f }, // the larger excursion wins
         { -100, 20, 2.0f, 0.0f, 100.0f },                                         // clipped to the area
-        { 0, 1, 1.0f, 50.0f - s - 0.3f, 50.0f + s + 0.3f },                        // silence: a thin bar
+        { 0, 1, 1.0f, 50.0f - s - 0.3f, 50.0f + s + 0.3f },                       // silence: a thin bar
         { -128, 127, 1.0f, 0.0f, 100.0f },
     };
     for (const auto& c : cases)
@@ -204,15 +209,15 @@ TEST (WaveformThumbnail, StripedEntryDrawsEverySecondColumnOfChannelZero)
 
 TEST (SampleBrowser, InfoTexts)
 {
-    struct Case { double seconds; const char* text; };
+    struct Case
+    {
+        double seconds;
+        const char* text;
+    };
     const Case lengths[] = {
-        { 1.5, "0 min 1.5 sec" },
-        { 60.0, "0 min 60.0 sec" }, // a minute is taken off only above 60 s
-        { 61.0, "1 min 1.0 sec" },
-        { 125.0, "2 min 5.0 sec" },
-        { 299.9, "4 min 59.9 sec" },
-        { 300.0, "Too long to read" },
-        { 3600.0, "Too long to read" },
+        { 1.5, "0 min 1.5 sec" },      { 60.0, "0 min 60.0 sec" }, // a minute is taken off only above 60 s
+        { 61.0, "1 min 1.0 sec" },     { 125.0, "2 min 5.0 sec" },     { 299.9, "4 min 59.9 sec" },
+        { 300.0, "Too long to read" }, { 3600.0, "Too long to read" },
     };
     for (const auto& c : lengths)
         EXPECT_EQ (BrowserMainPanel::lengthText (c.seconds), c.text) << c.seconds;
@@ -249,7 +254,7 @@ TEST (SampleBrowser, NewBookmarksNeverReplaceOldOnes)
     EXPECT_EQ (marks["bookmark2"].toString(), paths[0]);
     EXPECT_EQ (marks["bookmark4"].toString(), paths[2]);
 
-    panel.handleMenuResult (10000); // "Delete Bookmark" > the first
+    panel.handleMenuResult (10000);     // "Delete Bookmark" > the first
     panel.handleMenuResult (10000 + 5); // no such bookmark: nothing
     ASSERT_EQ (marks.getNumProperties(), 2);
     EXPECT_EQ (BrowserMainPanel::nextBookmarkName (marks), "bookmark2");
@@ -273,10 +278,14 @@ TEST (SampleBrowser, NewBookmarksNeverReplaceOldOnes)
 TEST (SampleBrowser, LooksDrawTheirIcons)
 {
     // Each button text names an icon of the stated proportions; other texts name none.
-    struct Case { const char* text; float aspect; };
+    struct Case
+    {
+        const char* text;
+        float aspect;
+    };
     const Case icons[] = {
-        { "play", 1.0f }, { "stop", 1.0f }, { "auto", 1.0f }, { "refresh", 1.0f }, { "info", 1.0f },
-        { "menu", 1.47f }, { "up", 0.97f }, { "read", 1.23f }, { "pwr", 1.0f }, { "folder", 1.25f },
+        { "play", 1.0f },  { "stop", 1.0f }, { "auto", 1.0f },  { "refresh", 1.0f }, { "info", 1.0f },
+        { "menu", 1.47f }, { "up", 0.97f },  { "read", 1.23f }, { "pwr", 1.0f },     { "folder", 1.25f },
     };
     for (const auto& c : icons)
     {
@@ -419,8 +428,8 @@ TEST (SampleBrowser, HugeFoldersAndLinkLoopsStayBounded)
         {
             const auto listed = panel.getNumListed();
             if (! testwait::pollUntil ([&] { return done() || panel.getNumListed() != listed; },
-                                       "the scan of " + f.getFileName().toStdString() + " to list more than "
-                                           + std::to_string (listed) + " entries"))
+                                       "the scan of " + f.getFileName().toStdString() + " to list more than " + std::to_string (listed)
+                                           + " entries"))
             {
                 ADD_FAILURE() << "the scan of " << f.getFileName() << " stopped at " << listed << " entries";
                 break;

@@ -10,10 +10,9 @@ namespace
 {
     void runChorus (ZvChorus& chorus, juce::AudioBuffer<float>& b, int blockSize)
     {
-        dsptest::processInBlocks (b, blockSize, [&chorus] (juce::dsp::AudioBlock<float>& block)
-        {
-            chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
-        });
+        dsptest::processInBlocks (b, blockSize,
+                                  [&chorus] (juce::dsp::AudioBlock<float>& block)
+                                  { chorus.process (juce::dsp::ProcessContextReplacing<float> (block)); });
     }
 }
 
@@ -21,9 +20,9 @@ TEST (Chorus, ToneMapsAtFortyEightKilohertz)
 {
     ZvChorus chorus;
     chorus.prepare (dsptest::spec (48000.0, 512));
-    chorus.setLowpass (0.5f);                       // tone 0.25
+    chorus.setLowpass (0.5f); // tone 0.25
     EXPECT_NEAR (chorus.getLowpassCutoff(), 4000.0f, 1.0f);
-    chorus.setHighpass (0.5f);                      // tone 0.75
+    chorus.setHighpass (0.5f); // tone 0.75
     EXPECT_NEAR (chorus.getHighpassCutoff(), 141.42f, 0.05f);
     chorus.setMix (1.0f);
     EXPECT_FLOAT_EQ (chorus.getMix(), 0.5f);

@@ -8,9 +8,12 @@ namespace test_curve_filter_helpers
 
 TEST (CurveHelpers, ExponentialCurveReferenceValues)
 {
-    struct Case { float x, expected; };
-    for (auto c : { Case { 0.0f, 0.0f }, Case { 0.25f, 0.058671f }, Case { 0.5f, 0.182744f },
-                    Case { 0.75f, 0.445094f }, Case { 1.0f, 0.998960f } })
+    struct Case
+    {
+        float x, expected;
+    };
+    for (auto c :
+         { Case { 0.0f, 0.0f }, Case { 0.25f, 0.058671f }, Case { 0.5f, 0.182744f }, Case { 0.75f, 0.445094f }, Case { 1.0f, 0.998960f } })
         EXPECT_NEAR (exponentialCurve20f (c.x), c.expected, 2e-6f) << "x = " << c.x;
 
     EXPECT_EQ (exponentialCurve20f (0.0f), 0.0f);
@@ -49,12 +52,13 @@ TEST (IirFilterChains, StagesRunAndBypassIndependently)
     auto run = [&] (bool contextBypassed)
     {
         pair.reset();
-        return dsptest::gainDbAt (sr, 30.0, 512, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            juce::dsp::ProcessContextReplacing<float> ctx (b);
-            ctx.isBypassed = contextBypassed;
-            pair.process (ctx);
-        });
+        return dsptest::gainDbAt (sr, 30.0, 512,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      juce::dsp::ProcessContextReplacing<float> ctx (b);
+                                      ctx.isBypassed = contextBypassed;
+                                      pair.process (ctx);
+                                  });
     };
 
     EXPECT_NEAR (run (false), 24.0, 0.5);
@@ -76,10 +80,8 @@ TEST (IirFilterChains, FreshChainsPassAudioAndCoefficientWritesReachEveryChannel
     // Unwritten stages pass audio through unchanged.
     auto buffer = dsptest::makeSine (2, 1024, sr, 440.0, 0.5f);
     auto original = buffer;
-    dsptest::processInBlocks (buffer, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        triple.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (buffer, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b) { triple.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1024; ++i)
             ASSERT_FLOAT_EQ (buffer.getSample (c, i), original.getSample (c, i));
@@ -87,10 +89,8 @@ TEST (IirFilterChains, FreshChainsPassAudioAndCoefficientWritesReachEveryChannel
     // One write into stage 1's coefficient object retunes both channel filters.
     setStageCoefficients (triple.get<1>(), lowShelf (sr, 300.0f, 0.25119f));
     auto low = dsptest::makeSine (2, (int) sr, sr, 40.0, 0.25f);
-    dsptest::processInBlocks (low, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        triple.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (low, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b) { triple.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     for (int c = 0; c < 2; ++c)
     {
         const double db = juce::Decibels::gainToDecibels (dsptest::rms (low, c, 22050, 22050) / (0.25 / std::sqrt (2.0)));

@@ -9,9 +9,13 @@ namespace test_curves
 
 TEST (ExponentialCurve, SpotValuesInBothPrecisions)
 {
-    struct Case { double x, expected, tolerance; };
-    const Case cases[] = { { 0.0, 0.0, 0.0 }, { 0.25, 0.0587, 5e-5 }, { 0.5, 0.1827, 5e-5 },
-                           { 0.75, 0.4451, 5e-5 }, { 1.0, 0.99896, 5e-6 } };
+    struct Case
+    {
+        double x, expected, tolerance;
+    };
+    const Case cases[] = {
+        { 0.0, 0.0, 0.0 }, { 0.25, 0.0587, 5e-5 }, { 0.5, 0.1827, 5e-5 }, { 0.75, 0.4451, 5e-5 }, { 1.0, 0.99896, 5e-6 }
+    };
 
     for (const auto& c : cases)
     {
@@ -25,38 +29,29 @@ TEST (ExponentialCurve, SpotValuesInBothPrecisions)
 
 TEST (SyncCurves, SpotValuesOfTheFunctions)
 {
-    struct Case { int slot; float x, expected, tolerance; };
+    struct Case
+    {
+        int slot;
+        float x, expected, tolerance;
+    };
     const Case cases[] = {
-        { 0, 0.0f, 0.01f, 1e-6f },   { 0, 1.0f, 20.0f, 1e-4f },
-        { 1, 1.0f, 10.0f, 1e-4f },   { 2, 1.0f, 64.0f, 1e-3f },
-        { 3, 0.0f, 0.0001f, 1e-8f }, { 3, 1.0f, 0.5f, 1e-5f },
-        { 4, 0.0f, 0.005f, 1e-7f },  { 4, 1.0f, 1.0f, 1e-5f },
-        { 5, 0.25f, 0.75f, 0.0f },
-        { 6, 0.0f, 1.0f, 1e-6f },    { 6, 1.0f, 0.0f, 1e-6f },
-        { 7, 0.0f, 1.0f, 1e-6f },    { 7, 1.0f, 0.0f, 1e-6f },
-        { 9, 0.0f, 0.0f, 1e-6f },    { 9, 1.0f, 1.0f, 1e-6f },
-        { 10, 1.0f, 1.0f, 1e-6f },
-        { 11, 0.0f, 0.5f, 0.0f },    { 11, 1.0f, 1.0f, 0.0f },    { 11, -1.0f, 0.0f, 0.0f },
-        { 11, 0.5f, 0.625f, 0.0f },  { 11, -0.5f, 0.375f, 0.0f },
-        { 12, 0.25f, 0.5f, 1e-7f },
-        { 13, 0.0f, 1.3333333f, 1e-6f }, { 13, 1.0f, 1.3333333f, 1e-6f },
-        { 13, 0.5f, 1.0f, 0.0f },    { 13, 0.5001f, 0.67f, 1e-5f },  { 13, 0.4999f, 0.67f, 1e-3f },
-        { 14, 1.0f, 1.0f, 0.0f },    { 15, 0.5f, 0.5f, 1e-7f },
-        { 16, 1.0f, 1.0f, 1e-5f },   { 17, 1.0f, 0.99896f, 5e-6f },
-        { 18, 0.0f, 0.005f, 1e-7f }, { 18, 1.0f, 0.38f, 1e-5f },
-        { 19, 0.00005f, 0.0f, 0.0f }, { 19, 0.7f, 1.0003f, 1e-5f }, { 19, 1.0f, 2.0f, 1e-6f },
-        { 20, 0.0f, 20.0f, 1e-3f },  { 20, 1.0f, 22000.0f, 0.5f },
-        { 21, 0.0f, 0.0f, 0.0f },    { 21, 1.0f, 0.99998f, 1e-7f },
-        { 24, 0.5f, 1.0f, 1e-6f },   { 24, 0.0f, 0.0f, 1e-6f },
-        { 25, 0.5f, 1.0f, 1e-6f },
-        { 26, 0.0f, 2.0f, 0.0f },    { 26, 1.0f, 65536.0f, 0.0f },
-        { 27, 0.0f, 100.0f, 0.0f },  { 27, 1.0f, 44054.2f, 1.0f },
-        { 28, 0.0005f, 0.0f, 0.0f }, { 28, 0.7f, 1.0003f, 1e-5f },  { 28, 1.0f, 1.995262f, 1e-5f },
+        { 0, 0.0f, 0.01f, 1e-6f },    { 0, 1.0f, 20.0f, 1e-4f },      { 1, 1.0f, 10.0f, 1e-4f },       { 2, 1.0f, 64.0f, 1e-3f },
+        { 3, 0.0f, 0.0001f, 1e-8f },  { 3, 1.0f, 0.5f, 1e-5f },       { 4, 0.0f, 0.005f, 1e-7f },      { 4, 1.0f, 1.0f, 1e-5f },
+        { 5, 0.25f, 0.75f, 0.0f },    { 6, 0.0f, 1.0f, 1e-6f },       { 6, 1.0f, 0.0f, 1e-6f },        { 7, 0.0f, 1.0f, 1e-6f },
+        { 7, 1.0f, 0.0f, 1e-6f },     { 9, 0.0f, 0.0f, 1e-6f },       { 9, 1.0f, 1.0f, 1e-6f },        { 10, 1.0f, 1.0f, 1e-6f },
+        { 11, 0.0f, 0.5f, 0.0f },     { 11, 1.0f, 1.0f, 0.0f },       { 11, -1.0f, 0.0f, 0.0f },       { 11, 0.5f, 0.625f, 0.0f },
+        { 11, -0.5f, 0.375f, 0.0f },  { 12, 0.25f, 0.5f, 1e-7f },     { 13, 0.0f, 1.3333333f, 1e-6f }, { 13, 1.0f, 1.3333333f, 1e-6f },
+        { 13, 0.5f, 1.0f, 0.0f },     { 13, 0.5001f, 0.67f, 1e-5f },  { 13, 0.4999f, 0.67f, 1e-3f },   { 14, 1.0f, 1.0f, 0.0f },
+        { 15, 0.5f, 0.5f, 1e-7f },    { 16, 1.0f, 1.0f, 1e-5f },      { 17, 1.0f, 0.99896f, 5e-6f },   { 18, 0.0f, 0.005f, 1e-7f },
+        { 18, 1.0f, 0.38f, 1e-5f },   { 19, 0.00005f, 0.0f, 0.0f },   { 19, 0.7f, 1.0003f, 1e-5f },    { 19, 1.0f, 2.0f, 1e-6f },
+        { 20, 0.0f, 20.0f, 1e-3f },   { 20, 1.0f, 22000.0f, 0.5f },   { 21, 0.0f, 0.0f, 0.0f },        { 21, 1.0f, 0.99998f, 1e-7f },
+        { 24, 0.5f, 1.0f, 1e-6f },    { 24, 0.0f, 0.0f, 1e-6f },      { 25, 0.5f, 1.0f, 1e-6f },       { 26, 0.0f, 2.0f, 0.0f },
+        { 26, 1.0f, 65536.0f, 0.0f }, { 27, 0.0f, 100.0f, 0.0f },     { 27, 1.0f, 44054.2f, 1.0f },    { 28, 0.0005f, 0.0f, 0.0f },
+        { 28, 0.7f, 1.0003f, 1e-5f }, { 28, 1.0f, 1.995262f, 1e-5f },
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (SyncCurves::evaluate (c.slot, c.x), c.expected, c.tolerance)
-            << "slot " << c.slot << " x " << c.x;
+        EXPECT_NEAR (SyncCurves::evaluate (c.slot, c.x), c.expected, c.tolerance) << "slot " << c.slot << " x " << c.x;
 }
 
 TEST (SyncCurves, PowersOfTwoAndTailSteps)
@@ -156,8 +151,8 @@ TEST (SyncDivisionTable, SharedByAllHoldersAndFreedWithTheLast)
 TEST (SyncDivisionTable, DivisionNames)
 {
     const juce::SharedResourcePointer<SyncDivisionTable> table;
-    const juce::StringArray expected { "128/1", "64/1", "32/1", "16/1", "8/1", "4/1", "2/1",
-                                       "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64" };
+    const juce::StringArray expected { "128/1", "64/1", "32/1", "16/1", "8/1",  "4/1",  "2/1",
+                                       "1/1",   "1/2",  "1/4",  "1/8",  "1/16", "1/32", "1/64" };
 
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ (table->divisionNames[(size_t) i], expected[i]);
@@ -215,23 +210,25 @@ TEST (FxParamLabelTable, LabelsDefaultsAndFormattersByRow)
     EXPECT_EQ (table->mixDefaults[4], 0.5f);
 
     // Which formatter each slot holds, probed by a position that tells them apart.
-    struct Case { int row, knob; double x; const char* expected; };
+    struct Case
+    {
+        int row, knob;
+        double x;
+        const char* expected;
+    };
     const Case cases[] = {
-        { 0, 0, 0.5, "50" },        { 1, 0, 0.5, "50" },         { 1, 1, 0.0, "-30%" },
-        { 1, 3, 0.5, "-" },         { 2, 0, 0.5, "0.64 Hz" },    { 2, 3, 0.0, "LP 100" },
-        { 3, 0, 0.0, "0.05 Hz" },   { 3, 3, 0.5, "50" },         { 4, 3, 0.75, "HP 50" },
-        { 5, 3, 0.75, "+6 dB" },    { 6, 2, 0.25, "LP50|BP50" }, { 7, 0, 0.6, "O" },
-        { 7, 1, 0.4, "Women" },     { 7, 3, 0.5, "50" },         { 8, 0, 0.5, "8 Bit" },
-        { 8, 1, 1.0, "44.1 kHz" },  { 8, 3, 0.5, "-" },          { 9, 1, 0.0, "-12 dB" },
-        { 9, 3, 0.5, "-" },         { 10, 3, 0.5, "-" },         { 11, 0, 1.0, "10 kHz" },
-        { 11, 1, 0.75, "+50%" },    { 11, 2, 0.5, "50" },        { 12, 0, 0.6, "+44.19Hz" },
-        { 12, 1, 1.0, "+50 Hz" },   { 12, 2, 0.75, "+50%" },     { 13, 3, 0.75, "+6 dB" },
-        { 14, 0, 0.5, "50" },       { 15, 1, 0.0, "x0.25" },     { 15, 3, 0.5, "-" },
-        { 16, 1, 1.0, "x4" },       { 16, 3, 0.0, "LP 100" },
+        { 0, 0, 0.5, "50" },      { 1, 0, 0.5, "50" },     { 1, 1, 0.0, "-30%" },       { 1, 3, 0.5, "-" },
+        { 2, 0, 0.5, "0.64 Hz" }, { 2, 3, 0.0, "LP 100" }, { 3, 0, 0.0, "0.05 Hz" },    { 3, 3, 0.5, "50" },
+        { 4, 3, 0.75, "HP 50" },  { 5, 3, 0.75, "+6 dB" }, { 6, 2, 0.25, "LP50|BP50" }, { 7, 0, 0.6, "O" },
+        { 7, 1, 0.4, "Women" },   { 7, 3, 0.5, "50" },     { 8, 0, 0.5, "8 Bit" },      { 8, 1, 1.0, "44.1 kHz" },
+        { 8, 3, 0.5, "-" },       { 9, 1, 0.0, "-12 dB" }, { 9, 3, 0.5, "-" },          { 10, 3, 0.5, "-" },
+        { 11, 0, 1.0, "10 kHz" }, { 11, 1, 0.75, "+50%" }, { 11, 2, 0.5, "50" },        { 12, 0, 0.6, "+44.19Hz" },
+        { 12, 1, 1.0, "+50 Hz" }, { 12, 2, 0.75, "+50%" }, { 13, 3, 0.75, "+6 dB" },    { 14, 0, 0.5, "50" },
+        { 15, 1, 0.0, "x0.25" },  { 15, 3, 0.5, "-" },     { 16, 1, 1.0, "x4" },        { 16, 3, 0.0, "LP 100" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (table->knobText[(size_t) c.row][(size_t) c.knob] (c.x), juce::String (c.expected))
+        EXPECT_EQ (table->knobText[(size_t) c.row][(size_t) c.knob](c.x), juce::String (c.expected))
             << "row " << c.row << " knob " << c.knob;
 }
 

@@ -24,11 +24,12 @@ namespace
 
         void render (juce::AudioBuffer<float>& buffer, const DriveSettings& s, int block = 256)
         {
-            dsptest::processInBlocks (buffer, block, [&] (juce::dsp::AudioBlock<float>& b)
-            {
-                drive.setParameters (s);
-                drive.process (juce::dsp::ProcessContextReplacing<float> (b));
-            });
+            dsptest::processInBlocks (buffer, block,
+                                      [&] (juce::dsp::AudioBlock<float>& b)
+                                      {
+                                          drive.setParameters (s);
+                                          drive.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                      });
         }
 
         juce::AudioBuffer<float> scratch;
@@ -129,18 +130,23 @@ TEST (UnitDrive, AmountGlidesOverEightMilliseconds)
 
 TEST (UnitDrive, OutputGainAndMix)
 {
-    struct Case { float output; double expectedDb; };
+    struct Case
+    {
+        float output;
+        double expectedDb;
+    };
     for (auto c : { Case { 1.0f, 12.0 }, Case { 0.0f, -12.0 }, Case { 0.5f, 0.0 } })
     {
         DriveRig rig;
         DriveSettings s;
         s.type = 7; // unshaped: only the output gain and the mix act
         s.outputGain = c.output;
-        const double db = dsptest::gainDbAt (48000.0, 1000.0, 256, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            rig.drive.setParameters (s);
-            rig.drive.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        const double db = dsptest::gainDbAt (48000.0, 1000.0, 256,
+                                             [&] (juce::dsp::AudioBlock<float>& b)
+                                             {
+                                                 rig.drive.setParameters (s);
+                                                 rig.drive.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                             });
         EXPECT_NEAR (db, c.expectedDb, 0.01) << c.output;
     }
 

@@ -36,8 +36,7 @@ namespace
         /** A mono 8-bit WAV of the given length at 1 kHz (small files for long durations). */
         juce::File longWav (const juce::String& name, double seconds)
         {
-            return makeFile (name, "wav", 1000.0, 1, (int) std::llround (seconds * 1000.0), 8,
-                             sampletest::clickTrain (250));
+            return makeFile (name, "wav", 1000.0, 1, (int) std::llround (seconds * 1000.0), 8, sampletest::clickTrain (250));
         }
 
         juce::String unitFile() { return unitTree (0)["E_0_fname"].toString(); }
@@ -55,7 +54,11 @@ TEST_F (FileDrop, LoadsTheFirstReadableFileOfUnderFiveMinutes)
     settle();
     EXPECT_EQ (unitFile(), shorter.getFullPathName()) << "only the first file is used";
 
-    struct Case { const char* what; juce::File file; };
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+    };
     const Case refused[] = {
         { "300 s", longWav ("long.wav", 300.0) },
         { "a preset extension in capitals is tried as audio", longWav ("x.ZLM2FREE", 1.0) },
@@ -78,19 +81,22 @@ TEST_F (FileDrop, AFifoIsNotOpened)
     // A reader that opens the FIFO waits in the open until a writer comes: this writer keeps
     // coming while the drop runs, tells that it found a reader, and so also lets the drop return.
     std::atomic<bool> dropped { false }, opened { false };
-    std::thread writer ([&, path = fifo.getFullPathName()]
-    {
-        EXPECT_TRUE (testwait::pollUntil ([&]
+    std::thread writer (
+        [&, path = fifo.getFullPathName()]
         {
-            const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-            {
-                opened = true;
-                ::close (fd);
-            }
-            return dropped.load();
-        }, "the drop to return"));
-    });
+            EXPECT_TRUE (testwait::pollUntil (
+                [&]
+                {
+                    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                    {
+                        opened = true;
+                        ::close (fd);
+                    }
+                    return dropped.load();
+                },
+                "the drop to return"));
+        });
 
     editor->filesDropped ({ fifo.getFullPathName() }, 0, 0);
     dropped = true;

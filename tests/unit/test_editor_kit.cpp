@@ -30,7 +30,11 @@ TEST (EditorKit, FaceWordsPickTheEmbeddedTypefaces)
     EXPECT_EQ (medium->getName(), "Rubik");
     EXPECT_EQ (ZvCLAF_Base::getEmbeddedTypefaceNumb()->getName(), "Audiowide");
 
-    struct Case { const char* word; juce::Typeface::Ptr expected; };
+    struct Case
+    {
+        const char* word;
+        juce::Typeface::Ptr expected;
+    };
     const Case cases[] = {
         { "Thin", ZvCLAF_Base::getEmbeddedTypefaceLight() },
         { "Light", ZvCLAF_Base::getEmbeddedTypefaceLight() },
@@ -40,7 +44,7 @@ TEST (EditorKit, FaceWordsPickTheEmbeddedTypefaces)
         { "Bold", ZvCLAF_Base::getEmbeddedTypefaceBold() },
         { "Black", ZvCLAF_Base::getEmbeddedTypefaceBold() },
         { "Numb", ZvCLAF_Base::getEmbeddedTypefaceNumb() },
-        { "black", medium },       // the words are case-sensitive
+        { "black", medium }, // the words are case-sensitive
         { "bold", medium },
         { "", medium },
     };
@@ -56,9 +60,9 @@ TEST (EditorKit, FaceWordsPickTheEmbeddedTypefaces)
 
     // The five Rubik weights are five different faces.
     juce::StringArray styles;
-    for (auto* accessor : { &ZvCLAF_Base::getEmbeddedTypefaceLight, &ZvCLAF_Base::getEmbeddedTypefaceRegular,
-                            &ZvCLAF_Base::getEmbeddedTypefaceMedium, &ZvCLAF_Base::getEmbeddedTypefaceSemiBold,
-                            &ZvCLAF_Base::getEmbeddedTypefaceBold })
+    for (auto* accessor :
+         { &ZvCLAF_Base::getEmbeddedTypefaceLight, &ZvCLAF_Base::getEmbeddedTypefaceRegular, &ZvCLAF_Base::getEmbeddedTypefaceMedium,
+           &ZvCLAF_Base::getEmbeddedTypefaceSemiBold, &ZvCLAF_Base::getEmbeddedTypefaceBold })
         styles.addIfNotAlreadyThere (accessor()->getStyle());
     EXPECT_EQ (styles.size(), 5) << styles.joinIntoString (", ");
 }
@@ -71,9 +75,8 @@ TEST (EditorKit, HoverFadeRunsTenTicksAndStopsOnTheEleventh)
     button.onFadeAmount = 0.2f;
     button.offFadeAmount = 0.5f;
 
-    const juce::MouseEvent enter (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  0.0f, &button, &button, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(),
-                                  0, false);
+    const juce::MouseEvent enter (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                  juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
     button.mouseEnter (enter);
     ASSERT_TRUE (button.isTimerRunning());
     EXPECT_EQ (button.getTimerInterval(), 25) << "40 frames per second";
@@ -155,7 +158,8 @@ TEST (EditorKit, EachEditorOpeningCreatesAndFreesEveryLook)
             if (cycle == 0)
                 perOpening = ZvCLAF_Base::createdLooks() - createdBefore;
             EXPECT_EQ (ZvCLAF_Base::liveLooks() - before, perOpening);
-            EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), dynamic_cast<ZvCLAF_Base*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+            EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(),
+                       dynamic_cast<ZvCLAF_Base*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
             editor.reset();
             EXPECT_EQ (ZvCLAF_Base::liveLooks(), before) << "no look outlives the editor";
         }

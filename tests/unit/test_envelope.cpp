@@ -78,7 +78,7 @@ TEST (Envelope, DefaultRatioCurvesAttackStrongly)
         if (++n == 50)
             halfway = v;
     }
-    EXPECT_GT (halfway, 0.9f);  // exponential: near the top long before the end
+    EXPECT_GT (halfway, 0.9f); // exponential: near the top long before the end
     EXPECT_LE (n, 101);
 }
 

@@ -77,7 +77,8 @@ TEST_F (FilePreview, AStopFadesOutOverFiveMillisecondsAndTheNextStartFadesIn)
     ASSERT_FALSE (first.empty());
     const auto more = renderBlock (processor);
     first.insert (first.end(), more.begin(), more.end());
-    const auto start = (size_t) std::distance (first.begin(), std::find_if (first.begin(), first.end(), [] (float v) { return v != 0.0f; }));
+    const auto start =
+        (size_t) std::distance (first.begin(), std::find_if (first.begin(), first.end(), [] (float v) { return v != 0.0f; }));
     ASSERT_LT (start + (size_t) fade, first.size());
     EXPECT_NEAR (first[start], steady / (float) fade, 1.0e-4f);
     EXPECT_NEAR (first[start + (size_t) fade - 1], steady, 1.0e-4f);

@@ -9,45 +9,45 @@
 
 namespace fx_order_strip_tests
 {
-    using message_pump::pump;
-    using message_pump::pumpUntil;
+using message_pump::pump;
+using message_pump::pumpUntil;
 
-    /** The strip of track A on a root with a "stepmodetree", at its quick-panel size. */
-    struct Strip
+/** The strip of track A on a root with a "stepmodetree", at its quick-panel size. */
+struct Strip
+{
+    explicit Strip (const juce::var& stored = {})
     {
-        explicit Strip (const juce::var& stored = {})
-        {
-            root.appendChild (step, nullptr);
-            if (! stored.isVoid())
-                step.setProperty (key, stored, nullptr);
-            panel.setBounds (0, 0, 16, 150);
-            panel.setStateTree (root);
-        }
+        root.appendChild (step, nullptr);
+        if (! stored.isVoid())
+            step.setProperty (key, stored, nullptr);
+        panel.setBounds (0, 0, 16, 150);
+        panel.setStateTree (root);
+    }
 
-        juce::StringArray tiles() const
-        {
-            juce::StringArray texts;
-            for (int i = 0; i < panel.toolbar.getNumItems(); ++i)
-                texts.add (panel.toolbar.getItemComponent (i)->getButtonText());
-            return texts;
-        }
+    juce::StringArray tiles() const
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < panel.toolbar.getNumItems(); ++i)
+            texts.add (panel.toolbar.getItemComponent (i)->getButtonText());
+        return texts;
+    }
 
-        /** Drags tile `from` so that its top lies at y on the toolbar, then drops it. */
-        void dragTo (int from, int y, bool dropOnStrip = true)
-        {
-            auto* tile = panel.toolbar.getItemComponent (from);
-            juce::DragAndDropTarget::SourceDetails details (juce::Toolbar::toolbarDragDescriptor, tile, { 5, y });
-            panel.toolbar.itemDragMove (details);
-            if (dropOnStrip)
-                panel.toolbar.itemDropped (details);
-            else
-                panel.toolbar.itemDragExit (details);
-        }
+    /** Drags tile `from` so that its top lies at y on the toolbar, then drops it. */
+    void dragTo (int from, int y, bool dropOnStrip = true)
+    {
+        auto* tile = panel.toolbar.getItemComponent (from);
+        juce::DragAndDropTarget::SourceDetails details (juce::Toolbar::toolbarDragDescriptor, tile, { 5, y });
+        panel.toolbar.itemDragMove (details);
+        if (dropOnStrip)
+            panel.toolbar.itemDropped (details);
+        else
+            panel.toolbar.itemDragExit (details);
+    }
 
-        juce::ValueTree root { "mastertree" }, step { "stepmodetree" };
-        const juce::Identifier key { "B_C_A_R_Z_a" };
-        FxOrderPanel3 panel { 0 };
-    };
+    juce::ValueTree root { "mastertree" }, step { "stepmodetree" };
+    const juce::Identifier key { "B_C_A_R_Z_a" };
+    FxOrderPanel3 panel { 0 };
+};
 }
 
 namespace fost = fx_order_strip_tests;

@@ -131,7 +131,7 @@ TEST (GridReaders, ReadGridDataUsesReaderDefaults)
     EXPECT_FLOAT_EQ (p.pan[1][3], 0.25f);
     EXPECT_FLOAT_EQ (p.velocity[1][20], 0.79f);
     EXPECT_FLOAT_EQ (p.startPos[1][0], 0.0f);
-    EXPECT_FLOAT_EQ (p.startPos[2][0], 0.5f);   // no node: the track keeps its values
+    EXPECT_FLOAT_EQ (p.startPos[2][0], 0.5f); // no node: the track keeps its values
     EXPECT_TRUE (g.newData);
 }
 
@@ -175,12 +175,12 @@ TEST (GridReaders, StoredIdentifiersOutsideTheRecordsAreIgnored)
     BoundBlock b;
     auto steps = child (b.root.getChildWithName ("gridtree"), "gridsteptree");
     auto trk = child (steps, "trktree1");
-    trk.setProperty ("Y_Z_A_99", 1, nullptr);     // flag number beyond 20
-    trk.setProperty ("Y_Z_A_05", 1, nullptr);     // and below 10
-    trk.setProperty ("Y_k", 9, nullptr);          // bank beyond 3
-    trk.setProperty ("Y_s99", 3, nullptr);        // chain step beyond 25
-    trk.setProperty ("A_Z_a", 4, nullptr);        // track letter beyond P
-    trk.setProperty ("Y_M", 0.5, nullptr);        // cut short
+    trk.setProperty ("Y_Z_A_99", 1, nullptr); // flag number beyond 20
+    trk.setProperty ("Y_Z_A_05", 1, nullptr); // and below 10
+    trk.setProperty ("Y_k", 9, nullptr);      // bank beyond 3
+    trk.setProperty ("Y_s99", 3, nullptr);    // chain step beyond 25
+    trk.setProperty ("A_Z_a", 4, nullptr);    // track letter beyond P
+    trk.setProperty ("Y_M", 0.5, nullptr);    // cut short
     child (trk, "ptrntree1").setProperty ("Y_M_Z_10", 0.1, nullptr);
     child (trk, "dirsizetree1").setProperty ("G_Z_B_e", 1, nullptr);
 

@@ -12,42 +12,42 @@
 
 namespace test_grid_sampler
 {
-    constexpr double rate = 48000.0;
-    constexpr int block = 64;
+constexpr double rate = 48000.0;
+constexpr int block = 64;
 
-    /** A grid sampler at 48 kHz whose tracks 2 and 5 hold 1 s of a constant 0.5 and sustain
+/** A grid sampler at 48 kHz whose tracks 2 and 5 hold 1 s of a constant 0.5 and sustain
         (hold at its longest). */
-    struct SamplerRig
+struct SamplerRig
+{
+    SamplerRig()
     {
-        SamplerRig()
+        sampler.prepare ({ rate, (juce::uint32) block, 2 });
+        scratch.clear();
+        sampler.setInsertBlocks (juce::dsp::AudioBlock<float> (scratch));
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (sample.getWritePointer (c), 0.5f, sample.getNumSamples());
+        sampler.setSampleSlot (0, juce::dsp::AudioBlock<float> (sample));
+        for (const auto t : { 2, 5 })
         {
-            sampler.prepare ({ rate, (juce::uint32) block, 2 });
-            scratch.clear();
-            sampler.setInsertBlocks (juce::dsp::AudioBlock<float> (scratch));
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (sample.getWritePointer (c), 0.5f, sample.getNumSamples());
-            sampler.setSampleSlot (0, juce::dsp::AudioBlock<float> (sample));
-            for (const auto t : { 2, 5 })
-            {
-                data.gridTracks[t].soundN.baseValue = 1.0f;
-                sampler.updateTrackSound (t, 0, 0.0, 1.0);
-            }
+            data.gridTracks[t].soundN.baseValue = 1.0f;
+            sampler.updateTrackSound (t, 0, 0.0, 1.0);
         }
+    }
 
-        /** Renders `blocks` blocks of one track's voice alone; returns channel 0. */
-        juce::AudioBuffer<float> renderTrack (int track, int blocks)
-        {
-            juce::AudioBuffer<float> out (2, blocks * block);
-            out.clear();
-            for (int b = 0; b < blocks; ++b)
-                sampler.getTrackVoice (track)->renderNextBlock (out, b * block, block);
-            return out;
-        }
+    /** Renders `blocks` blocks of one track's voice alone; returns channel 0. */
+    juce::AudioBuffer<float> renderTrack (int track, int blocks)
+    {
+        juce::AudioBuffer<float> out (2, blocks * block);
+        out.clear();
+        for (int b = 0; b < blocks; ++b)
+            sampler.getTrackVoice (track)->renderNextBlock (out, b * block, block);
+        return out;
+    }
 
-        MasterData data { nullptr };
-        GridMode_SamplerEngine sampler { data };
-        juce::AudioBuffer<float> sample { 2, 48000 }, scratch { 2, block };
-    };
+    MasterData data { nullptr };
+    GridMode_SamplerEngine sampler { data };
+    juce::AudioBuffer<float> sample { 2, 48000 }, scratch { 2, block };
+};
 }
 
 using namespace test_grid_sampler;
@@ -100,18 +100,27 @@ TEST (GridSampler, ModulationOffsetsFollowTheSlotsSwitchAndSources)
     juce::AudioBuffer<float> modulation (GridMode_SamplerVoice::numModChannels, 256);
     modulation.clear();
     juce::FloatVectorOperations::fill (modulation.getWritePointer (1), 0.8f, 256); // LFO 1 (source 5)
-    modulation.setSample (1, 128, 0.4f); // the sample read in a long block
+    modulation.setSample (1, 128, 0.4f);                                           // the sample read in a long block
     const juce::dsp::AudioBlock<float> block (modulation);
     const float perVoice[4] { 0.9f, 0.3f, -0.2f, 0.5f };
 
-    struct Case { bool on; float amount1; int source1; float amount2; int source2; int n; float expected; };
+    struct Case
+    {
+        bool on;
+        float amount1;
+        int source1;
+        float amount2;
+        int source2;
+        int n;
+        float expected;
+    };
     const auto s = [&] (float a) { return shapers->shape0 (a); };
-    for (const auto& c : { Case { false, 1.0f, 1, 1.0f, 5, 64, 0.0f },                   // off: nothing
-                           Case { true, 0.5f, 1, 0.0f, 5, 64, s (0.5f) * 0.9f },          // velocity
-                           Case { true, 0.5f, 0, -1.0f, 3, 64, s (-1.0f) * -0.2f },        // none + random - 0.5
-                           Case { true, 1.0f, 5, 0.0f, 0, 64, s (1.0f) * 0.8f },          // LFO 1 at sample 63
-                           Case { true, 1.0f, 5, 0.0f, 0, 256, s (1.0f) * 0.4f },         // ... at sample 128
-                           Case { true, 1.0f, 1, 1.0f, 4, 64, 0.9999999f } })             // limited
+    for (const auto& c : { Case { false, 1.0f, 1, 1.0f, 5, 64, 0.0f },              // off: nothing
+                           Case { true, 0.5f, 1, 0.0f, 5, 64, s (0.5f) * 0.9f },    // velocity
+                           Case { true, 0.5f, 0, -1.0f, 3, 64, s (-1.0f) * -0.2f }, // none + random - 0.5
+                           Case { true, 1.0f, 5, 0.0f, 0, 64, s (1.0f) * 0.8f },    // LFO 1 at sample 63
+                           Case { true, 1.0f, 5, 0.0f, 0, 256, s (1.0f) * 0.4f },   // ... at sample 128
+                           Case { true, 1.0f, 1, 1.0f, 4, 64, 0.9999999f } })       // limited
     {
         ModulatedValue v (0.5f);
         v.amount1 = c.amount1;
@@ -135,7 +144,7 @@ TEST (GridSampler, AnyTrackSettingsStayFiniteAtEveryRateAndBlockSize)
             grid.prepare ({ r, (juce::uint32) n, 2 });
             auto& track = data.gridTracks[0];
             for (auto* v : { &track.soundE, &track.soundF, &track.soundH, &track.soundI, &track.soundL, &track.soundQ, &track.soundO })
-                v->baseValue = 7.0f; // far out of range
+                v->baseValue = 7.0f;        // far out of range
             track.soundR.baseValue = -3.0f; // the cutoff (h) stays above the range: 22 kHz
             track.intJ = 9;
             track.flagV = track.flagT = track.flagU = true;
@@ -194,10 +203,8 @@ TEST (GridRingModulator, SplitsOneKilohertzAroundTheCarrierWithARightOffset)
         EXPECT_NEAR (ring.carrierHz (0.5f), 115.15f, 0.1f);
 
         auto signal = dsptest::makeSine (2, 72000, rate, 1000.0, 0.5f);
-        dsptest::processInBlocks (signal, 512, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            ring.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        dsptest::processInBlocks (signal, 512,
+                                  [&] (juce::dsp::AudioBlock<float>& b) { ring.process (juce::dsp::ProcessContextReplacing<float> (b)); });
         juce::AudioBuffer<float> settled (2, 48000);
         for (int c = 0; c < 2; ++c)
             settled.copyFrom (c, 0, signal, c, 24000, 48000);
@@ -222,10 +229,8 @@ TEST (GridRingModulator, InsertMixFollowsThePowerCurveAndStaysFinite)
     EXPECT_FLOAT_EQ (insert.getWetProportion(), 0.125f);
 
     auto signal = dsptest::makeSine (2, 22050, 22050.0, 440.0, 1.0f);
-    dsptest::processInBlocks (signal, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        insert.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (signal, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b) { insert.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     EXPECT_TRUE (dsptest::allFinite (signal));
     EXPECT_GT (dsptest::rms (signal, 0, 11025, 11025), 0.1);
 }

@@ -20,7 +20,8 @@ namespace
             auto& record = p.masterData.stepData.stepSampler.record (0, 0);
             record.mono = false;
             record.unitFx.tiltOn = record.unitFx.compOn = record.unitFx.driveOn = true;
-            for (const auto& [id, value] : { std::pair<const char*, float> { "I_A_a", 1.0f }, { "I_B_a", 1.0f }, { "I_C_a", 1.0f }, { "I_C_c", 0.5f } })
+            for (const auto& [id, value] :
+                 { std::pair<const char*, float> { "I_A_a", 1.0f }, { "I_B_a", 1.0f }, { "I_C_a", 1.0f }, { "I_C_c", 0.5f } })
                 p.setParameterValue (p.parameterTable.indexOf (id), value);
             head.bpm = 120.0;
             p.setPlayHead (&head);

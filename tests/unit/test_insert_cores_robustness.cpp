@@ -17,8 +17,7 @@ namespace
     /** The four unit inserts sharing one dry scratch block, as the unit chain runs them. */
     struct Inserts
     {
-        explicit Inserts (const juce::dsp::ProcessSpec& spec)
-            : scratch (2, (int) spec.maximumBlockSize), comp (nullptr, 0)
+        explicit Inserts (const juce::dsp::ProcessSpec& spec) : scratch (2, (int) spec.maximumBlockSize), comp (nullptr, 0)
         {
             juce::dsp::AudioBlock<float> s (scratch);
             tilt.prepare (spec);
@@ -33,11 +32,11 @@ namespace
         void randomise (juce::Random& r)
         {
             tilt.setParameters (r.nextFloat(), r.nextFloat(), r.nextFloat());
-            CompressorSettings cs { r.nextBool(), r.nextFloat(), r.nextFloat(), r.nextFloat(),
-                                    r.nextFloat(), r.nextFloat(), r.nextFloat() };
+            CompressorSettings cs {
+                r.nextBool(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat()
+            };
             comp.setParameters (cs);
-            LofiSettings ls { r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(),
-                              r.nextFloat(), r.nextFloat(), r.nextInt (3) };
+            LofiSettings ls { r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextInt (3) };
             lofi.setParameters (ls);
             DriveSettings ds { r.nextFloat(), r.nextFloat(), r.nextFloat(), r.nextInt (3) };
             drive.setParameters (ds);
@@ -72,15 +71,16 @@ TEST (InsertCores, OutputsStayFiniteAcrossRatesAndBlockSizes)
                 buffer.setSample (1, i, r.nextFloat() * 2.0f - 1.0f); // noise on the right
 
             int blocksSinceChange = 0;
-            dsptest::processInBlocks (buffer, block, [&] (juce::dsp::AudioBlock<float>& b)
-            {
-                if (blocksSinceChange++ * block >= 2048)
-                {
-                    inserts.randomise (r);
-                    blocksSinceChange = 0;
-                }
-                inserts.process (b);
-            });
+            dsptest::processInBlocks (buffer, block,
+                                      [&] (juce::dsp::AudioBlock<float>& b)
+                                      {
+                                          if (blocksSinceChange++ * block >= 2048)
+                                          {
+                                              inserts.randomise (r);
+                                              blocksSinceChange = 0;
+                                          }
+                                          inserts.process (b);
+                                      });
 
             EXPECT_TRUE (dsptest::allFinite (buffer)) << "sr " << sr << " block " << block;
             EXPECT_LT (dsptest::peak (buffer, 0, 0, buffer.getNumSamples()), 100.0f) << "sr " << sr << " block " << block;
@@ -120,16 +120,17 @@ TEST (InsertCores, NeutralSettingsPassAudioNearlyUnchanged)
 
     for (double f : { 100.0, 1000.0, 10000.0 })
     {
-        const double db = dsptest::gainDbAt (sr, f, 256, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            inserts.tilt.setParameters (0.5f, 0.5f, 0.5f);
-            inserts.comp.setParameters (cs);
-            inserts.drive.setParameters (ds);
-            juce::dsp::ProcessContextReplacing<float> ctx (b);
-            inserts.tilt.process (ctx);
-            inserts.comp.process (ctx);
-            inserts.drive.process (ctx);
-        });
+        const double db = dsptest::gainDbAt (sr, f, 256,
+                                             [&] (juce::dsp::AudioBlock<float>& b)
+                                             {
+                                                 inserts.tilt.setParameters (0.5f, 0.5f, 0.5f);
+                                                 inserts.comp.setParameters (cs);
+                                                 inserts.drive.setParameters (ds);
+                                                 juce::dsp::ProcessContextReplacing<float> ctx (b);
+                                                 inserts.tilt.process (ctx);
+                                                 inserts.comp.process (ctx);
+                                                 inserts.drive.process (ctx);
+                                             });
         EXPECT_NEAR (db, 0.0, 0.05) << f << " Hz";
     }
 }
@@ -167,7 +168,9 @@ namespace
             }
 
         // The mixer's ramp is 2400 samples (about 9.4 blocks): the runs of 1 outlast it.
-        const float mixes[] = { 1, 1, 1, 1, 0.4f, 0.4f, 0.4f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0.999f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+        const float mixes[] = {
+            1, 1, 1, 1, 0.4f, 0.4f, 0.4f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0.999f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
+        };
         juce::AudioBuffer<float> a (2, block), b (2, block);
         for (int start = 0, k = 0; start + block <= input.getNumSamples(); start += block, ++k)
         {
@@ -198,19 +201,21 @@ namespace
 TEST (InsertCores, FullyWetStagesGiveTheMixersBits)
 {
     for (int type : { 0, 1, 2, 7 })
-        expectTheMixersBits<ZvOdDist> ("drive", [type] (ZvOdDist& d, float mix)
-        {
-            d.setParameters (DriveSettings { mix, 0.7f, 0.6f, type });
-            return mix;
-        });
+        expectTheMixersBits<ZvOdDist> ("drive",
+                                       [type] (ZvOdDist& d, float mix)
+                                       {
+                                           d.setParameters (DriveSettings { mix, 0.7f, 0.6f, type });
+                                           return mix;
+                                       });
 
     for (int type : { 0, 1, 2 })
-        expectTheMixersBits<LofiFx> ("lo-fi", [type] (LofiFx& l, float mix)
-        {
-            l.getChain().get<1>().setNoiseSeed (3);
-            l.setParameters (LofiSettings { 0.6f, 0.3f, mix, 0.7f, 0.5f, 0.8f, type });
-            return l.getWetProportion();
-        });
+        expectTheMixersBits<LofiFx> ("lo-fi",
+                                     [type] (LofiFx& l, float mix)
+                                     {
+                                         l.getChain().get<1>().setNoiseSeed (3);
+                                         l.setParameters (LofiSettings { 0.6f, 0.3f, mix, 0.7f, 0.5f, 0.8f, type });
+                                         return l.getWetProportion();
+                                     });
 }
 
 } // namespace test_insert_cores_robustness

@@ -8,33 +8,33 @@
 
 namespace kit_tables_tests
 {
-    static int countPoints (const juce::Path& p, int& quadratics)
+static int countPoints (const juce::Path& p, int& quadratics)
+{
+    int points = 0;
+    quadratics = 0;
+    for (juce::Path::Iterator it (p); it.next();)
     {
-        int points = 0;
-        quadratics = 0;
-        for (juce::Path::Iterator it (p); it.next();)
-        {
-            if (it.elementType == juce::Path::Iterator::quadraticTo)
-                ++quadratics;
-            if (it.elementType != juce::Path::Iterator::closePath)
-                ++points;
-        }
-        return points;
+        if (it.elementType == juce::Path::Iterator::quadraticTo)
+            ++quadratics;
+        if (it.elementType != juce::Path::Iterator::closePath)
+            ++points;
     }
+    return points;
+}
 
-    /** The end of the curve itself: its first sub-path (a top mark may follow it). */
-    static juce::Point<float> curveEnd (const juce::Path& p)
+/** The end of the curve itself: its first sub-path (a top mark may follow it). */
+static juce::Point<float> curveEnd (const juce::Path& p)
+{
+    juce::Point<float> end;
+    int subPaths = 0;
+    for (juce::Path::Iterator it (p); it.next();)
     {
-        juce::Point<float> end;
-        int subPaths = 0;
-        for (juce::Path::Iterator it (p); it.next();)
-        {
-            if (it.elementType == juce::Path::Iterator::startNewSubPath && ++subPaths > 1)
-                break;
-            end = { it.x1, it.y1 };
-        }
-        return end;
+        if (it.elementType == juce::Path::Iterator::startNewSubPath && ++subPaths > 1)
+            break;
+        end = { it.x1, it.y1 };
     }
+    return end;
+}
 }
 
 TEST (CurveShapeSet, FortyOpenLinesFromTheLowerEdgeInTheBox)

@@ -15,24 +15,24 @@
 
 namespace kit_widgets_tests
 {
-    /** The parent a selector posts its command messages to. */
-    struct CommandProbe : juce::Component
-    {
-        void handleCommandMessage (int id) override { commands.push_back (id); }
-        int count (int id) const { return (int) std::count (commands.begin(), commands.end(), id); }
-        std::vector<int> commands;
-    };
+/** The parent a selector posts its command messages to. */
+struct CommandProbe : juce::Component
+{
+    void handleCommandMessage (int id) override { commands.push_back (id); }
+    int count (int id) const { return (int) std::count (commands.begin(), commands.end(), id); }
+    std::vector<int> commands;
+};
 
-    using testwait::pumpUntil;
-    using testwait::drainMessages;
+using testwait::pumpUntil;
+using testwait::drainMessages;
 
-    static int litButton (const ZvThreeWaySelector& s)
-    {
-        for (int i = 0; i < 3; ++i)
-            if (s.buttons[i].getToggleState())
-                return i;
-        return -1;
-    }
+static int litButton (const ZvThreeWaySelector& s)
+{
+    for (int i = 0; i < 3; ++i)
+        if (s.buttons[i].getToggleState())
+            return i;
+    return -1;
+}
 }
 
 namespace kwt = kit_widgets_tests;
@@ -79,8 +79,13 @@ TEST (ThreeWaySelector, ClockTypeDrivesTheHostParameterAndFollowsAutomation)
     EXPECT_EQ (clock.currentIndex, 2);
     bool timerStarted = false;
     int shownAfterTheNews = -1;
-    EXPECT_TRUE (kwt::drainMessages ([&] { timerStarted = clock.isTimerRunning (0); shownAfterTheNews = clock.currentIndex; },
-                                     "the slider's news of the burst"));
+    EXPECT_TRUE (kwt::drainMessages (
+        [&]
+        {
+            timerStarted = clock.isTimerRunning (0);
+            shownAfterTheNews = clock.currentIndex;
+        },
+        "the slider's news of the burst"));
     EXPECT_TRUE (timerStarted) << "the news starts the selector's timer";
     EXPECT_EQ (shownAfterTheNews, 2) << "not before the timer runs out";
     EXPECT_TRUE (kwt::pumpUntil ([&] { return ! clock.isTimerRunning (0); }, "the selector's timer"));

@@ -58,11 +58,12 @@ namespace
         /** The buffer through the engine in blocks; no new step after the first one. */
         void render (juce::AudioBuffer<float>& b, int block)
         {
-            dsptest::processInBlocks (b, block, [this] (juce::dsp::AudioBlock<float>& x)
-            {
-                engine->process (juce::dsp::ProcessContextReplacing<float> (x));
-                state.sampleOffset = -1;
-            });
+            dsptest::processInBlocks (b, block,
+                                      [this] (juce::dsp::AudioBlock<float>& x)
+                                      {
+                                          engine->process (juce::dsp::ProcessContextReplacing<float> (x));
+                                          state.sampleOffset = -1;
+                                      });
         }
     };
 
@@ -84,8 +85,8 @@ namespace
         const auto n = b.getNumSamples() - from;
         std::vector<double> windowed ((size_t) n);
         for (int i = 0; i < n; ++i)
-            windowed[(size_t) i] = (double) b.getSample (channel, from + i)
-                                 * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1)));
+            windowed[(size_t) i] =
+                (double) b.getSample (channel, from + i) * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1)));
 
         double best = 0.0, bestHz = 0.0;
         for (double hz = lo; hz <= hi; hz *= std::pow (2.0, 1.0 / 48.0))
@@ -123,8 +124,7 @@ TEST (LadderEngine, EveryRateAndBlockSizeGivesFiniteOutputThroughPrepareProcessA
                 if (k % 5 == 0)
                 {
                     // Settings beyond 0..1 too, the slot switched at any offset, beyond the block.
-                    rig.setSettings (random.nextFloat() * 4.0f - 1.5f, random.nextFloat() * 4.0f - 1.5f,
-                                     random.nextFloat() * 4.0f - 1.5f);
+                    rig.setSettings (random.nextFloat() * 4.0f - 1.5f, random.nextFloat() * 4.0f - 1.5f, random.nextFloat() * 4.0f - 1.5f);
                     rig.state.stepOn = random.nextBool();
                     rig.state.sampleOffset = random.nextInt ({ -1, blockSize + 8 });
                     rig.data.stepData.playingPattern = random.nextInt ({ -3, 40 });
@@ -173,7 +173,11 @@ TEST (LadderEngine, AResonantLadderPeaksAtTheCutoffItsValueNames)
 {
     // The ladder runs at twice the host rate: its coefficients must be made for that rate, or
     // the peak lands an octave away from the cutoff the value names.
-    struct Case { double rate; float cutoff; };
+    struct Case
+    {
+        double rate;
+        float cutoff;
+    };
     for (const auto& c : { Case { 44100.0, 0.4f }, Case { 48000.0, 0.6f }, Case { 96000.0, 0.5f }, Case { 192000.0, 0.4f } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, cutoff " + juce::String (c.cutoff));
@@ -211,7 +215,8 @@ TEST (LadderEngine, ChangedSettingsRaiseANoticeThatTheMessageThreadTakes)
     rig.row.params[0] = 0.25f;
     rig.render (b, 256);
     EXPECT_TRUE (rig.engine->isChangeNoticePending());
-    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! rig.engine->isChangeNoticePending(); }, "the timer to take the notice of the new cutoff"));
+    EXPECT_TRUE (
+        testwait::pumpUntil ([&] { return ! rig.engine->isChangeNoticePending(); }, "the timer to take the notice of the new cutoff"));
 }
 
 TEST (LadderEngine, ProcessAndResetAllocateNothing)

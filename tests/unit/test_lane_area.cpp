@@ -17,54 +17,55 @@
 namespace lane_area_tests
 {
 
-    static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
-    {
-        return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
-    }
+static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+{
+    return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
+}
 
-    /** Counts the writes of one property of a tree. */
-    struct WriteCounter : juce::ValueTree::Listener
-    {
-        WriteCounter (juce::ValueTree t, juce::Identifier p) : tree (t), property (p) { tree.addListener (this); }
-        ~WriteCounter() override { tree.removeListener (this); }
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& p) override { count += p == property ? 1 : 0; }
+/** Counts the writes of one property of a tree. */
+struct WriteCounter : juce::ValueTree::Listener
+{
+    WriteCounter (juce::ValueTree t, juce::Identifier p) : tree (t), property (p) { tree.addListener (this); }
+    ~WriteCounter() override { tree.removeListener (this); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& p) override { count += p == property ? 1 : 0; }
 
-        juce::ValueTree tree;
-        juce::Identifier property;
-        int count = 0;
-    };
+    juce::ValueTree tree;
+    juce::Identifier property;
+    int count = 0;
+};
 
-    struct LaneArea : step_page_fixture::StepPageFixture
+struct LaneArea : step_page_fixture::StepPageFixture
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            StepPageFixture::SetUp();
-            // The lane area's first lane choice (300 ms after it is built) shows its page,
-            // which gets command 1000.
-            ASSERT_TRUE (until ([this]
+        StepPageFixture::SetUp();
+        // The lane area's first lane choice (300 ms after it is built) shows its page,
+        // which gets command 1000.
+        ASSERT_TRUE (until (
+            [this]
             {
                 const auto index = shownPage();
                 return index >= 0 && pageAt (lanes(), index).receivedCommands.contains (1000);
-            }, "the lane area's first lane choice"));
-            settle();
-        }
+            },
+            "the lane area's first lane choice"));
+        settle();
+    }
 
-        StepMode_StepPrmLane& lanes() { return page().prmLane; }
-        StepPrmLane_LaneAddPanel& list() { return lanes().laneAddPanel; }
-        PrmItem& item (int index) { return *list().items[(size_t) index]; }
-        juce::var key (const char* id, juce::var fallback = {}) { return stepTree().getProperty (id, fallback); }
-        int shownPage() { return lanes().lanePages.getCurrentTabIndex(); }
+    StepMode_StepPrmLane& lanes() { return page().prmLane; }
+    StepPrmLane_LaneAddPanel& list() { return lanes().laneAddPanel; }
+    PrmItem& item (int index) { return *list().items[(size_t) index]; }
+    juce::var key (const char* id, juce::var fallback = {}) { return stepTree().getProperty (id, fallback); }
+    int shownPage() { return lanes().lanePages.getCurrentTabIndex(); }
 
-        /** The five stored lane kinds; a missing key reads as 12, "Main". */
-        juce::String selectionKeys()
-        {
-            juce::String s;
-            for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
-                s << key (id, 12).toString() << " ";
-            return s.trim();
-        }
-
-    };
+    /** The five stored lane kinds; a missing key reads as 12, "Main". */
+    juce::String selectionKeys()
+    {
+        juce::String s;
+        for (auto* id : { "B_C_A_Z_b", "B_C_B_Z_b", "B_C_C_Z_b", "B_C_D_Z_b", "B_C_E_Z_b" })
+            s << key (id, 12).toString() << " ";
+        return s.trim();
+    }
+};
 
 //==================================================================================================
 TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
@@ -256,36 +257,35 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 //==================================================================================================
 namespace lane_area_tests
 {
-    /** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
+/** A mouse event on `c` at `p` with no button held (the row reads buttons from the modifier source). */
+static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, int clicks = 1, juce::ModifierKeys buttons = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, clicks, false);
+}
+
+/** A value row bound to the level lane's step keys, as the level lane binds it. */
+struct ValueRow : ::testing::Test
+{
+    void SetUp() override
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now,
-                                 clicks, false);
+        row.setBounds (0, 0, 928, 100);
+        row.attachToTree (tree, StateKeys::Lane::valueRow (0, StateKeys::Lane::amp), 0, levelDefault, { 0.0, 1.0 });
     }
 
-    /** A value row bound to the level lane's step keys, as the level lane binds it. */
-    struct ValueRow : ::testing::Test
+    double value (int step) { return (double) tree.getProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + step)), -1.0); }
+    void setAll (double v)
     {
-        void SetUp() override
-        {
-            row.setBounds (0, 0, 928, 100);
-            row.attachToTree (tree, StateKeys::Lane::valueRow (0, StateKeys::Lane::amp), 0, levelDefault, { 0.0, 1.0 });
-        }
+        for (int i = 0; i < 16; ++i)
+            tree.setProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + i)), v, nullptr);
+    }
+    static int centreOf (int step) { return 58 * step + 29; }
 
-        double value (int step) { return (double) tree.getProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + step)), -1.0); }
-        void setAll (double v)
-        {
-            for (int i = 0; i < 16; ++i)
-                tree.setProperty (juce::Identifier ("B_C_A_A_a" + juce::String (10 + i)), v, nullptr);
-        }
-        static int centreOf (int step) { return 58 * step + 29; }
-
-        const double levelDefault = (double) 0.6667f;
-        juce::ValueTree tree { "stepmodetree" };
-        Mslider row { 0 };
-    };
+    const double levelDefault = (double) 0.6667f;
+    juce::ValueTree tree { "stepmodetree" };
+    Mslider row { 0 };
+};
 
 TEST_F (ValueRow, APressAndADragAlongARisingLineDrawRisingValues)
 {

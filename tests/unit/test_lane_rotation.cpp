@@ -18,7 +18,10 @@ namespace
         int changes = 0;
     };
 
-    juce::String unitLetter (int unit) { return juce::String::charToString ((juce::juce_wchar) ('A' + unit)); }
+    juce::String unitLetter (int unit)
+    {
+        return juce::String::charToString ((juce::juce_wchar) ('A' + unit));
+    }
 
     /** The 19 moved properties of one step, as the rotation names them. */
     juce::StringArray stepNames (int unit, int step)
@@ -26,8 +29,12 @@ namespace
         const auto u = unitLetter (unit) + "_";
         const auto m = juce::String (100 + step);
         const auto n = juce::String (10 + step);
-        juce::StringArray names { "B_A_" + u + m + "_slp1", "B_A_" + u + m + "_slp2", "B_B_" + u + m + "_a",
-                                  "B_B_" + u + m + "_b", "B_A_" + u + m + "_slu", "B_C_" + u + "S_a" + n,
+        juce::StringArray names { "B_A_" + u + m + "_slp1",
+                                  "B_A_" + u + m + "_slp2",
+                                  "B_B_" + u + m + "_a",
+                                  "B_B_" + u + m + "_b",
+                                  "B_A_" + u + m + "_slu",
+                                  "B_C_" + u + "S_a" + n,
                                   "B_G_a" + n };
 
         for (char lane = 'A'; lane <= 'K'; ++lane)
@@ -50,8 +57,8 @@ namespace
 
                 switch ((s + k) % 3)
                 {
-                    case 0:  value = s * 100 + k; break;
-                    case 1:  value = s + k * 0.01; break;
+                    case 0: value = s * 100 + k; break;
+                    case 1: value = s + k * 0.01; break;
                     default: value = juce::String (s) + "/" + juce::String (k); break;
                 }
 
@@ -75,12 +82,16 @@ TEST_F (LaneRotation, EmptyTreeGetsEveryPropertyCreatedWithItsDefault)
     EXPECT_EQ (p.lastRotatedUnit, 1);
     EXPECT_EQ (commandsReceived (5000), 1);
 
-    struct Row { const char* id; juce::var value; };
+    struct Row
+    {
+        const char* id;
+        juce::var value;
+    };
     const Row rows[] = {
         { "B_A_B_100_slp1", -1.0 }, { "B_A_B_115_slp2", -1.0 }, { "B_B_B_103_a", 0.0 }, { "B_B_B_103_b", 1.0 },
-        { "B_A_B_107_slu", -1 },    { "B_C_B_S_a12", 1 },       { "B_G_a25", 0 },
-        { "B_C_B_A_a10", (double) 0.6667f }, { "B_C_B_D_a14", 1.0 }, { "B_C_B_E_a14", 0.0 },
-        { "B_C_B_H_a20", 1.0 },     { "B_C_B_I_a21", 1.0 },     { "B_C_B_K_a25", 0.0 }, { "B_C_B_C_b19", 0 },
+        { "B_A_B_107_slu", -1 },    { "B_C_B_S_a12", 1 },       { "B_G_a25", 0 },       { "B_C_B_A_a10", (double) 0.6667f },
+        { "B_C_B_D_a14", 1.0 },     { "B_C_B_E_a14", 0.0 },     { "B_C_B_H_a20", 1.0 }, { "B_C_B_I_a21", 1.0 },
+        { "B_C_B_K_a25", 0.0 },     { "B_C_B_C_b19", 0 },
     };
 
     for (const auto& r : rows)
@@ -132,8 +143,7 @@ TEST_F (LaneRotation, StepsMoveByOneWithWrapAround)
         const auto from = stepNames (3, (k + 1) % 16);
 
         for (int f = 0; f < to.size(); ++f)
-            EXPECT_TRUE (stepTree()[juce::Identifier (to[f])].equalsWithSameType (before[juce::Identifier (from[f])]))
-                << to[f];
+            EXPECT_TRUE (stepTree()[juce::Identifier (to[f])].equalsWithSameType (before[juce::Identifier (from[f])])) << to[f];
     }
 
     p.rotateUnitSteps (3, 1);
@@ -144,8 +154,7 @@ TEST_F (LaneRotation, StepsMoveByOneWithWrapAround)
     const auto last = stepNames (3, 15);
 
     for (int f = 0; f < first.size(); ++f)
-        EXPECT_TRUE (stepTree()[juce::Identifier (first[f])].equalsWithSameType (before[juce::Identifier (last[f])]))
-            << first[f];
+        EXPECT_TRUE (stepTree()[juce::Identifier (first[f])].equalsWithSameType (before[juce::Identifier (last[f])])) << first[f];
 }
 
 TEST_F (LaneRotation, RecordsFollowAndSharedValuesStay)

@@ -42,11 +42,12 @@ namespace
         crusher.setDrive (level);
 
         auto buffer = dsptest::makeSine (2, (int) sr / 2, sr, 441.0, amplitude);
-        dsptest::processInBlocks (buffer, 256, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            crusher.setBits (bits);
-            crusher.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        dsptest::processInBlocks (buffer, 256,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      crusher.setBits (bits);
+                                      crusher.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                  });
         return buffer;
     }
 
@@ -69,18 +70,23 @@ TEST (LofiRateReducer, RateRangeAndHoldLengths)
     EXPECT_EQ (ZvSrr::rateForControl (1.0f), 44054);
     EXPECT_EQ (ZvSrr::rateForControl (1e-5f), 100);
 
-    struct Case { float control; double expectedHold, tolerance; };
+    struct Case
+    {
+        float control;
+        double expectedHold, tolerance;
+    };
     for (double sr : { 44100.0, 96000.0 })
         for (auto c : { Case { 1.0f, 44100.0 / 44054.0, 0.0005 }, Case { 1e-5f, 441.0, 6.0 } })
         {
             ZvSrr srr;
             srr.prepare (dsptest::spec (sr, 512));
             auto buffer = ramp ((int) sr * 2);
-            dsptest::processInBlocks (buffer, 512, [&] (juce::dsp::AudioBlock<float>& b)
-            {
-                srr.setRate (c.control);
-                srr.process (juce::dsp::ProcessContextReplacing<float> (b));
-            });
+            dsptest::processInBlocks (buffer, 512,
+                                      [&] (juce::dsp::AudioBlock<float>& b)
+                                      {
+                                          srr.setRate (c.control);
+                                          srr.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                      });
             // After the 50 ms glide every channel holds each sample for 44100 / rate samples (counted
             // over one second, so about 100 runs at rate 100).
             for (int ch = 0; ch < 2; ++ch)
@@ -93,9 +99,14 @@ TEST (LofiBitCrusher, QuantisationSteps)
 {
     // Bit-depth value 0 gives 1 bit (type 0 and 1: steps of 1, type 2: steps of 0.5); 0.5 gives
     // 8 bits; 1 gives 16 bits.
-    struct Case { int type; float bits; double step; };
-    for (auto c : { Case { 0, 1e-5f, 1.0 }, Case { 1, 1e-5f, 1.0 }, Case { 2, 1e-5f, 0.5 },
-                    Case { 0, 0.5f, 1.0 / 128.0 }, Case { 2, 0.5f, 1.0 / 256.0 }, Case { 2, 1.0f, 1.0 / 65536.0 } })
+    struct Case
+    {
+        int type;
+        float bits;
+        double step;
+    };
+    for (auto c : { Case { 0, 1e-5f, 1.0 }, Case { 1, 1e-5f, 1.0 }, Case { 2, 1e-5f, 0.5 }, Case { 0, 0.5f, 1.0 / 128.0 },
+                    Case { 2, 0.5f, 1.0 / 256.0 }, Case { 2, 1.0f, 1.0 / 65536.0 } })
     {
         auto out = crush (c.type, c.bits, 1.0f);
         EXPECT_TRUE (onGrid (out, c.step, 0)) << "type " << c.type << " bits " << c.bits;
@@ -141,7 +152,8 @@ TEST (LofiBitCrusher, NearestStepTypeKeepsNoState)
     crusher.setType (2);
     crusher.setBits (0.3f);
     auto buffer = dsptest::makeSine (2, 128, 48000.0, 1000.0, 0.7f);
-    dsptest::processInBlocks (buffer, 128, [&] (juce::dsp::AudioBlock<float>& b) { crusher.process (juce::dsp::ProcessContextReplacing<float> (b)); });
+    dsptest::processInBlocks (buffer, 128,
+                              [&] (juce::dsp::AudioBlock<float>& b) { crusher.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     for (int c = 0; c < 2; ++c)
         for (float v : crusher.getState (c))
             EXPECT_EQ (v, 0.0f);
@@ -155,11 +167,12 @@ namespace
         juce::AudioBuffer<float> scratch (2, 256);
         fx.prepare (dsptest::spec (sr, 256));
         fx.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
-        return dsptest::gainDbAt (sr, frequency, 256, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            fx.setParameters (s);
-            fx.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        return dsptest::gainDbAt (sr, frequency, 256,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      fx.setParameters (s);
+                                      fx.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                  });
     }
 
     double firstOrderDb (bool highPass, double cutoff, double f, double sr)
@@ -213,11 +226,12 @@ TEST (LofiInsert, MixUsesThePowerCurveAndZeroMixIsDry)
     s.bitDepth = 0.0f;
     auto buffer = dsptest::makeSine (2, 8192, 44100.0, 300.0, 0.6f);
     auto original = buffer;
-    dsptest::processInBlocks (buffer, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        fx.setParameters (s);
-        fx.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (buffer, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b)
+                              {
+                                  fx.setParameters (s);
+                                  fx.process (juce::dsp::ProcessContextReplacing<float> (b));
+                              });
     for (int c = 0; c < 2; ++c)
         for (int i = 4096; i < 8192; ++i)
             ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
@@ -256,8 +270,9 @@ TEST (LofiBitCrusher, InlineDitherAndLaneFloorMatchTheLibrary)
 
     // The lanes' floor against std::floor, sign of zero, the 2^23 edge and non-finite values included.
     const float inf = std::numeric_limits<float>::infinity();
-    const float values[] = { 0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, -1.0f, -1.5f, 2.5f, 1e-40f, -1e-40f,
-                             8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f, 3e9f, -3e9f, 1e30f, -1e30f, inf, -inf };
+    const float values[] = { 0.0f,        -0.0f, 0.5f,   -0.5f,   0.49999997f, -0.49999997f, -1.0f,
+                             -1.5f,       2.5f,  1e-40f, -1e-40f, 8388607.5f,  -8388607.5f,  8388608.0f,
+                             -8388609.0f, 3e9f,  -3e9f,  1e30f,   -1e30f,      inf,          -inf };
     for (auto v : values)
     {
         const auto lanes = stereolanes::floor (stereolanes::load (v, -v));

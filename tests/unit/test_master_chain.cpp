@@ -35,13 +35,13 @@ namespace
         /** Every stage given settings that would show, all switched off. */
         void setExtremeSettings()
         {
-            set ("I_A_c", 1.0f);              // mid gain +12 dB
+            set ("I_A_c", 1.0f); // mid gain +12 dB
             set ("I_A_f", mid1kHz);
             set ("I_B_b", thresholdMinus20);
             set ("I_B_c", ratio4);
-            set ("I_C_b", 1.0f);              // soft clip
-            set ("I_C_c", 1.0f);              // drive +12 dB
-            set ("I_C_d", 1.0f);              // tone fully open
+            set ("I_C_b", 1.0f); // soft clip
+            set ("I_C_c", 1.0f); // drive +12 dB
+            set ("I_C_d", 1.0f); // tone fully open
         }
 
         /** Steady gain in dB of a sine through the chain, over the last quarter of 2 s. */
@@ -74,12 +74,16 @@ TEST_F (MasterChainFixture, EachStageActsOnlyWhenSwitchedOn)
 {
     setExtremeSettings();
 
-    struct Case { const char* switchId; double low, mid, loudMid; };
+    struct Case
+    {
+        const char* switchId;
+        double low, mid, loudMid;
+    };
     // Expected gains in dB: a quiet sine at 100 Hz and 1 kHz, a loud sine at 1 kHz.
     const Case cases[] {
-        { "I_A_a", 0.0, 12.0, 12.0 },   // EQ: the 1 kHz peak only
-        { "I_B_a", 0.0, 0.0, -10.5 },   // compressor: only what passes -20 dB, at 4:1
-        { "I_C_a", 12.0, 12.0, 6.5 },   // clipper: +12 dB drive, loud peaks held below 1
+        { "I_A_a", 0.0, 12.0, 12.0 }, // EQ: the 1 kHz peak only
+        { "I_B_a", 0.0, 0.0, -10.5 }, // compressor: only what passes -20 dB, at 4:1
+        { "I_C_a", 12.0, 12.0, 6.5 }, // clipper: +12 dB drive, loud peaks held below 1
     };
 
     for (const auto& c : cases)
@@ -105,7 +109,7 @@ TEST_F (MasterChainFixture, ClipperHoldsDrivenPeaksBelowFullScale)
     auto b = dsptest::makeSine (2, 48000, 48000.0, 200.0, 0.5f);
     dsptest::processInBlocks (b, 512, processor (chain));
     const auto p = dsptest::peak (b, 0, 24000, 24000);
-    EXPECT_LT (p, 0.97f);   // x / sqrt (x^2 + 1) of 2.0 is 0.894
+    EXPECT_LT (p, 0.97f); // x / sqrt (x^2 + 1) of 2.0 is 0.894
     EXPECT_GT (p, 0.8f);
 }
 
@@ -115,7 +119,7 @@ TEST_F (MasterChainFixture, ModeSelectsTheRecordAndTheMeterAlwaysGoesToTheMaster
     EXPECT_EQ (grid.getSettingsRecord(), &data->gridMasterChain);
     EXPECT_EQ (chain.getSettingsRecord(), &data->stepData.masterChain);
 
-    set ("I_B_a", 1.0f);               // step-mode compressor on
+    set ("I_B_a", 1.0f); // step-mode compressor on
     set ("I_B_b", thresholdMinus20);
     grid.prepare (dsptest::spec (48000.0, 512));
     prepare();

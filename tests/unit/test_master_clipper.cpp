@@ -13,10 +13,9 @@ namespace
 {
     void runClip (ZvClip& clip, juce::AudioBuffer<float>& b, int blockSize)
     {
-        dsptest::processInBlocks (b, blockSize, [&clip] (juce::dsp::AudioBlock<float>& block)
-        {
-            clip.process (juce::dsp::ProcessContextReplacing<float> (block));
-        });
+        dsptest::processInBlocks (b, blockSize,
+                                  [&clip] (juce::dsp::AudioBlock<float>& block)
+                                  { clip.process (juce::dsp::ProcessContextReplacing<float> (block)); });
     }
 
     std::unique_ptr<ZvClip> makeClip (int type, double rate, int blockSize)
@@ -32,7 +31,7 @@ TEST (MasterClipper, StaticCurves)
 {
     EXPECT_NEAR (ZvClip::cubicClip (1.5f), 0.6666f, 1.0e-4f);
     EXPECT_NEAR (ZvClip::cubicClip (-0.99f), -0.6666f, 1.0e-4f);
-    EXPECT_NEAR (ZvClip::sineClip (2.0f), 0.0f, 1.0e-4f);   // folds back above 1
+    EXPECT_NEAR (ZvClip::sineClip (2.0f), 0.0f, 1.0e-4f); // folds back above 1
     EXPECT_NEAR (ZvClip::sineClip (1.0f), 0.85f, 1.0e-5f);
     EXPECT_NEAR (ZvClip::softClip (1.0f), 0.70711f, 1.0e-5f);
 }
@@ -70,9 +69,7 @@ TEST (MasterClipper, HardClipRunMatchesThePerSampleFormulaBitForBit)
         for (size_t i = 0; i < n; ++i)
         {
             const auto kind = random() % 4;
-            data[i] = kind == 0 && i > 0 ? data[i - 1]
-                    : kind == 1 && i > 0 ? data[i - 1] + 3.0e-8f
-                    : sample (random);
+            data[i] = kind == 0 && i > 0 ? data[i - 1] : kind == 1 && i > 0 ? data[i - 1] + 3.0e-8f : sample (random);
         }
         std::vector<float> expected (n);
         for (size_t i = 0; i < n; ++i)
@@ -109,17 +106,20 @@ TEST (MasterClipper, HardClipKeepsHighsBelowTheCeiling)
 {
     const double rate = 48000.0;
     auto clip = makeClip (0, rate, 512);
-    const auto db = dsptest::gainDbAt (rate, 10000.0, 512, [&clip] (juce::dsp::AudioBlock<float>& block)
-    {
-        clip->process (juce::dsp::ProcessContextReplacing<float> (block));
-    });
+    const auto db = dsptest::gainDbAt (rate, 10000.0, 512,
+                                       [&clip] (juce::dsp::AudioBlock<float>& block)
+                                       { clip->process (juce::dsp::ProcessContextReplacing<float> (block)); });
     EXPECT_GT (db, -1.0);
     EXPECT_LT (db, 0.1);
 }
 
 TEST (MasterClipper, CurvePeaksOnLoudInput)
 {
-    struct Case { int type; float expectedPeak; };
+    struct Case
+    {
+        int type;
+        float expectedPeak;
+    };
     for (auto c : { Case { 1, 0.894f }, Case { 2, 0.6666f }, Case { 3, 0.85f } })
     {
         auto clip = makeClip (c.type, 48000.0, 256);
@@ -167,7 +167,8 @@ TEST (MasterClipper, HalfBandOversamplerMatchesJuceBitForBit)
         constexpr int maxBlock = 300;
         HalfBandOversampler mine;
         mine.prepare (channels, maxBlock);
-        juce::dsp::Oversampling<float> juceOne ((size_t) channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+        juce::dsp::Oversampling<float> juceOne ((size_t) channels, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false,
+                                                false);
         juceOne.initProcessing ((size_t) maxBlock);
         EXPECT_EQ (mine.getLatencyInSamples(), juceOne.getLatencyInSamples());
 

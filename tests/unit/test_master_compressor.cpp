@@ -13,9 +13,17 @@ namespace
     {
         int levels = 0, reductions = 0, clears = 0;
         float lastReduction = -1.0f;
-        void pushLevel (float) noexcept override                { ++levels; }
-        void setGainReduction (float r) noexcept override       { ++reductions; lastReduction = r; }
-        void clearMeter() noexcept override                     { ++clears; levels = 0; }
+        void pushLevel (float) noexcept override { ++levels; }
+        void setGainReduction (float r) noexcept override
+        {
+            ++reductions;
+            lastReduction = r;
+        }
+        void clearMeter() noexcept override
+        {
+            ++clears;
+            levels = 0;
+        }
     };
 
     struct CompFixture : ::testing::Test
@@ -37,11 +45,12 @@ namespace
 
         void run (juce::AudioBuffer<float>& b, int blockSize)
         {
-            dsptest::processInBlocks (b, blockSize, [this] (juce::dsp::AudioBlock<float>& block)
-            {
-                comp.setParameters (settings);
-                comp.process (juce::dsp::ProcessContextReplacing<float> (block));
-            });
+            dsptest::processInBlocks (b, blockSize,
+                                      [this] (juce::dsp::AudioBlock<float>& block)
+                                      {
+                                          comp.setParameters (settings);
+                                          comp.process (juce::dsp::ProcessContextReplacing<float> (block));
+                                      });
         }
 
         static juce::AudioBuffer<float> constant (float left, float right, int n)
@@ -55,7 +64,7 @@ namespace
         void useMinus20dBAndFourToOne()
         {
             settings.threshold = std::pow (40.0f / 66.0f, 1.0f / 0.7f); // -20 dB
-            settings.ratio = 0.665f;                                     // about 4:1
+            settings.ratio = 0.665f;                                    // about 4:1
             settings.attack = 0.0f;
             settings.release = 0.0f;
         }

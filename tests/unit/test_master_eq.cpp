@@ -19,11 +19,12 @@ namespace
     /** Gain in dB at `hz` through an EQ that receives `s` every block, as the master chain does. */
     double measure (EQ3& eq, const EqSettings& s, double rate, double hz, int blockSize = 512)
     {
-        return dsptest::gainDbAt (rate, hz, blockSize, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain);
-            eq.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        return dsptest::gainDbAt (rate, hz, blockSize,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain);
+                                      eq.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                  });
     }
 }
 
@@ -39,22 +40,31 @@ TEST (MasterEq, NeutralGainsAreFlat)
 
 TEST (MasterEq, BandGainsMeasuredAtTheirFrequencies)
 {
-    struct Case { const char* name; EqSettings s; double hz; double expectedDb; double tolerance; };
-    EqSettings lowBoost;  lowBoost.lowGain = 1.0f;                              // shelf at 112.5 Hz
-    EqSettings lowCut;    lowCut.lowGain = 0.0f;
-    EqSettings midBoost;  midBoost.midFreq = 0.5663f; midBoost.midGain = 1.0f;   // peak at 1 kHz
-    EqSettings highCut;   highCut.highGain = 0.0f;                               // shelf at 3.56 kHz
-    EqSettings highBoost; highBoost.highGain = 1.0f;
+    struct Case
+    {
+        const char* name;
+        EqSettings s;
+        double hz;
+        double expectedDb;
+        double tolerance;
+    };
+    EqSettings lowBoost;
+    lowBoost.lowGain = 1.0f; // shelf at 112.5 Hz
+    EqSettings lowCut;
+    lowCut.lowGain = 0.0f;
+    EqSettings midBoost;
+    midBoost.midFreq = 0.5663f;
+    midBoost.midGain = 1.0f; // peak at 1 kHz
+    EqSettings highCut;
+    highCut.highGain = 0.0f; // shelf at 3.56 kHz
+    EqSettings highBoost;
+    highBoost.highGain = 1.0f;
 
     const Case cases[] = {
-        { "low +12 below",   lowBoost,  25.0,    12.0, 0.6 },
-        { "low +12 above",   lowBoost,  5000.0,   0.0, 0.1 },
-        { "low -12 below",   lowCut,    25.0,   -12.0, 0.6 },
-        { "mid +12 centre",  midBoost,  1000.0,  12.0, 0.1 },
-        { "mid +12 far",     midBoost,  30.0,     0.0, 0.3 },
-        { "high -12 above",  highCut,   18000.0, -12.0, 0.6 },
-        { "high -12 below",  highCut,   100.0,    0.0, 0.1 },
-        { "high +12 above",  highBoost, 18000.0, 12.0, 0.6 },
+        { "low +12 below", lowBoost, 25.0, 12.0, 0.6 }, { "low +12 above", lowBoost, 5000.0, 0.0, 0.1 },
+        { "low -12 below", lowCut, 25.0, -12.0, 0.6 },  { "mid +12 centre", midBoost, 1000.0, 12.0, 0.1 },
+        { "mid +12 far", midBoost, 30.0, 0.0, 0.3 },    { "high -12 above", highCut, 18000.0, -12.0, 0.6 },
+        { "high -12 below", highCut, 100.0, 0.0, 0.1 }, { "high +12 above", highBoost, 18000.0, 12.0, 0.6 },
     };
 
     for (const auto& c : cases)
@@ -100,12 +110,13 @@ TEST (MasterEq, ExtremeSettingsStayFiniteAcrossRatesAndBlockSizes)
             EQ3 eq;
             eq.prepare (dsptest::spec (rate, blockSize));
             juce::AudioBuffer<float> b = dsptest::makeSine (2, (int) (rate * 0.25), rate, 0.45 * rate, 0.5f);
-            dsptest::processInBlocks (b, blockSize, [&] (juce::dsp::AudioBlock<float>& block)
-            {
-                eq.setParameters (extreme.highFreq, extreme.highGain, extreme.midFreq, extreme.midGain,
-                                  extreme.lowFreq, extreme.lowGain);
-                eq.process (juce::dsp::ProcessContextReplacing<float> (block));
-            });
+            dsptest::processInBlocks (b, blockSize,
+                                      [&] (juce::dsp::AudioBlock<float>& block)
+                                      {
+                                          eq.setParameters (extreme.highFreq, extreme.highGain, extreme.midFreq, extreme.midGain,
+                                                            extreme.lowFreq, extreme.lowGain);
+                                          eq.process (juce::dsp::ProcessContextReplacing<float> (block));
+                                      });
             EXPECT_TRUE (dsptest::allFinite (b)) << rate << " / " << blockSize;
             const int half = b.getNumSamples() / 2;
             EXPECT_LT (dsptest::peak (b, 0, half, half), 10.0f) << rate << " / " << blockSize;

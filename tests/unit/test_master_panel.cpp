@@ -21,70 +21,69 @@
 namespace master_panel_tests
 {
 
-    /** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                                 down.value_or (p), now, clicks, down.has_value());
-    }
+/** A left-button event on `c` at `p`, for a press made at `down` (the same point by default). */
+static juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p, int clicks = 1, std::optional<juce::Point<float>> down = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             down.value_or (p), now, clicks, down.has_value());
+}
 
-    /** Counts the gestures a host would see on one parameter. */
-    struct GestureWatch : juce::AudioProcessorParameter::Listener
-    {
-        explicit GestureWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~GestureWatch() override { parameter.removeListener (this); }
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+/** Counts the gestures a host would see on one parameter. */
+struct GestureWatch : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureWatch() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
 
-        juce::AudioProcessorParameter& parameter;
-        int begins = 0, ends = 0;
-    };
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0;
+};
 
-    /** The level gain (dB) the audio EQ applies to a sine of frequency f at its steady state. */
-    static double measuredEqGain (const std::array<float, 6>& v, double f)
+/** The level gain (dB) the audio EQ applies to a sine of frequency f at its steady state. */
+static double measuredEqGain (const std::array<float, 6>& v, double f)
+{
+    constexpr double rate = 44100.0;
+    EQ3 eq;
+    eq.prepare ({ rate, 512, 1 });
+    eq.setParameters (v[0], v[1], v[2], v[3], v[4], v[5]);
+    juce::AudioBuffer<float> buffer (1, 512);
+    const int total = (int) rate * 2;
+    const int cycles = (int) (0.5 * f), window = (int) std::round (cycles * rate / f);
+    double in = 0.0, out = 0.0;
+    for (int start = 0; start < total; start += 512)
     {
-        constexpr double rate = 44100.0;
-        EQ3 eq;
-        eq.prepare ({ rate, 512, 1 });
-        eq.setParameters (v[0], v[1], v[2], v[3], v[4], v[5]);
-        juce::AudioBuffer<float> buffer (1, 512);
-        const int total = (int) rate * 2;
-        const int cycles = (int) (0.5 * f), window = (int) std::round (cycles * rate / f);
-        double in = 0.0, out = 0.0;
-        for (int start = 0; start < total; start += 512)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * f * (start + i) / rate));
+        juce::dsp::AudioBlock<float> block (buffer);
+        eq.process (juce::dsp::ProcessContextReplacing<float> (block));
+        for (int i = 0; i < 512; ++i)
         {
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * f * (start + i) / rate));
-            juce::dsp::AudioBlock<float> block (buffer);
-            eq.process (juce::dsp::ProcessContextReplacing<float> (block));
-            for (int i = 0; i < 512; ++i)
+            const int n = start + i;
+            if (n >= total - window)
             {
-                const int n = start + i;
-                if (n >= total - window)
-                {
-                    const double x = std::sin (2.0 * juce::MathConstants<double>::pi * f * n / rate);
-                    in += x * x;
-                    out += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
-                }
+                const double x = std::sin (2.0 * juce::MathConstants<double>::pi * f * n / rate);
+                in += x * x;
+                out += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
             }
         }
-        return 10.0 * std::log10 (out / in);
     }
+    return 10.0 * std::log10 (out / in);
+}
 
-    struct MasterStrip : step_page_fixture::StepPageFixture
-    {
-        MasterStrip() : StepPageFixture (true) {}
+struct MasterStrip : step_page_fixture::StepPageFixture
+{
+    MasterStrip() : StepPageFixture (true) {}
 
-        MasterPanel2& frame() { return page().masterPanel; }
-        MixerUnitPanel& strip() { return frame().mixer.strip; }
-        juce::var key (const char* id) { return stepTree().getProperty (id); }
-        juce::RangedAudioParameter& parameter (const char* id) { return *processor.treeState.getParameter (id); }
-        float value (const char* id) { return parameter (id).getValue(); }
-        void setValue (const char* id, float v) { parameter (id).setValueNotifyingHost (v); }
-
-    };
+    MasterPanel2& frame() { return page().masterPanel; }
+    MixerUnitPanel& strip() { return frame().mixer.strip; }
+    juce::var key (const char* id) { return stepTree().getProperty (id); }
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.treeState.getParameter (id); }
+    float value (const char* id) { return parameter (id).getValue(); }
+    void setValue (const char* id, float v) { parameter (id).setValueNotifyingHost (v); }
+};
 }
 
 using namespace master_panel_tests;
@@ -191,11 +190,12 @@ TEST_F (MasterStrip, EachClosedPageSwitchesItsOwnButtonOff)
     frame().postCommandMessage (6002);
     // Once the commands are handled each button waits for its page's own 200 ms timer.
     bool onWhenHandled = false, timersRunning = false;
-    EXPECT_TRUE (testwait::drainMessages ([&]
-    {
-        onWhenHandled = buttons[0].getToggleState() && buttons[2].getToggleState();
-        timersRunning = frame().isTimerRunning (0) && frame().isTimerRunning (2);
-    }));
+    EXPECT_TRUE (testwait::drainMessages (
+        [&]
+        {
+            onWhenHandled = buttons[0].getToggleState() && buttons[2].getToggleState();
+            timersRunning = frame().isTimerRunning (0) && frame().isTimerRunning (2);
+        }));
     EXPECT_TRUE (onWhenHandled) << "not before the 200 ms";
     EXPECT_TRUE (timersRunning);
     EXPECT_TRUE (until ([&] { return ! buttons[0].getToggleState() && ! buttons[2].getToggleState(); }, "the buttons to go off"));
@@ -377,8 +377,9 @@ TEST_F (MasterStrip, SendPagesWriteTheirOwnSendKeysAndStayEnabled)
         setValue ("F_C_a", power);
         setValue ("F_D_a", power);
         settle();
-        for (juce::Component* c : std::initializer_list<juce::Component*> { &delay.delayPanel, &delay.sendPanel, &delay.delayPanel.delayKnobs[3],
-                                                                            &reverb.reverbPanel, &reverb.sendPanel, &reverb.reverbPanel.reverbKnobs[2] })
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*> { &delay.delayPanel, &delay.sendPanel, &delay.delayPanel.delayKnobs[3],
+                                                       &reverb.reverbPanel, &reverb.sendPanel, &reverb.reverbPanel.reverbKnobs[2] })
             EXPECT_TRUE (c->isEnabled()) << power;
     }
     EXPECT_TRUE (delay.delayPanel.powerButton.getBounds().isEmpty());
@@ -390,8 +391,11 @@ TEST_F (MasterStrip, DelaySyncSwapsTheTimeKnobs)
     SendFxDelayPanel delay (processor.treeState, &processor.masterData, &frame(), true);
     delay.setSize (877, 165);
     auto& d = delay.delayPanel;
-    auto shows = [&d] { return juce::String (d.delayKnobs[0].isVisible() ? "free" : "") + (d.delayKnobs[1].isVisible() ? "sync" : "")
-                               + (d.syncKind.isVisible() ? "+kind" : ""); };
+    auto shows = [&d]
+    {
+        return juce::String (d.delayKnobs[0].isVisible() ? "free" : "") + (d.delayKnobs[1].isVisible() ? "sync" : "")
+               + (d.syncKind.isVisible() ? "+kind" : "");
+    };
     EXPECT_EQ (shows(), "sync+kind") << "sync is on by default";
     d.toggleButtons[0].triggerClick();
     settle();
@@ -420,13 +424,15 @@ TEST_F (MasterStrip, PagesTellTheFrameWhenTheyClose)
         SendFxReverbPanel reverb (processor.treeState, &processor.masterData, &frame(), true);
     }
     // Each page's command starts the frame's 200 ms timer for its button.
-    EXPECT_TRUE (until ([&]
-    {
-        for (auto& b : buttons)
-            if (b.getToggleState())
-                return false;
-        return true;
-    }, "every page's button to go off"));
+    EXPECT_TRUE (until (
+        [&]
+        {
+            for (auto& b : buttons)
+                if (b.getToggleState())
+                    return false;
+            return true;
+        },
+        "every page's button to go off"));
 }
 
 TEST_F (MasterStrip, AnOpenPageGoesWithTheEditor)

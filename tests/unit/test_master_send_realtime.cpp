@@ -102,8 +102,8 @@ TEST (MasterAndSendRealtime, BypassedStagesPassAudioUnchanged)
     const auto original = dsptest::makeSine (2, 256, 48000.0, 1000.0, 1.5f);
     auto b = original;
     juce::dsp::AudioBlock<float> block (b);
-    for (juce::dsp::ProcessorBase* stage : { (juce::dsp::ProcessorBase*) &eq, (juce::dsp::ProcessorBase*) &comp,
-                                             (juce::dsp::ProcessorBase*) &clip })
+    for (juce::dsp::ProcessorBase* stage :
+         { (juce::dsp::ProcessorBase*) &eq, (juce::dsp::ProcessorBase*) &comp, (juce::dsp::ProcessorBase*) &clip })
     {
         juce::dsp::ProcessContextReplacing<float> ctx (block);
         ctx.isBypassed = true;

@@ -25,7 +25,10 @@ namespace modulation_source_tests
     }
 
     /** The number of elements of each kind a path holds. */
-    struct PathCounts { int starts = 0, lines = 0, quads = 0, cubics = 0; };
+    struct PathCounts
+    {
+        int starts = 0, lines = 0, quads = 0, cubics = 0;
+    };
 
     static PathCounts countsOf (const juce::Path& p)
     {
@@ -36,10 +39,10 @@ namespace modulation_source_tests
             switch (it.elementType)
             {
                 case juce::Path::Iterator::startNewSubPath: ++c.starts; break;
-                case juce::Path::Iterator::lineTo:          ++c.lines; break;
-                case juce::Path::Iterator::quadraticTo:     ++c.quads; break;
-                case juce::Path::Iterator::cubicTo:         ++c.cubics; break;
-                case juce::Path::Iterator::closePath:       break;
+                case juce::Path::Iterator::lineTo: ++c.lines; break;
+                case juce::Path::Iterator::quadraticTo: ++c.quads; break;
+                case juce::Path::Iterator::cubicTo: ++c.cubics; break;
+                case juce::Path::Iterator::closePath: break;
             }
         }
         return c;
@@ -50,17 +53,20 @@ using namespace modulation_source_tests;
 
 TEST (ModulationShapes, LfoWaveformValues)
 {
-    struct Case { int shape; bool invert; float phase, value; };
+    struct Case
+    {
+        int shape;
+        bool invert;
+        float phase, value;
+    };
     const Case cases[] {
-        { 0, false, 0.0f, 0.0f }, { 0, false, 0.25f, 0.5f }, { 0, false, 0.5f, 1.0f }, { 0, false, 0.75f, 0.5f },
-        { 0, true, 0.0f, 1.0f }, { 0, true, 0.5f, 0.0f },
-        { 1, false, 0.25f, 0.5f }, { 1, false, 0.75f, 0.5f },
-        { 3, false, 1.0f, 0.9967f },
+        { 0, false, 0.0f, 0.0f },   { 0, false, 0.25f, 0.5f },  { 0, false, 0.5f, 1.0f },
+        { 0, false, 0.75f, 0.5f },  { 0, true, 0.0f, 1.0f },    { 0, true, 0.5f, 0.0f },
+        { 1, false, 0.25f, 0.5f },  { 1, false, 0.75f, 0.5f },  { 3, false, 1.0f, 0.9967f },
         { 4, false, 0.35f, 0.65f }, { 4, false, 0.65f, 0.35f }, { 4, false, 1.0f, 1.0f },
-        { 5, false, 0.5f, 1.0f }, { 5, false, 0.49f, 0.0f },
-        { 6, false, 1.0f / 3.0f, 0.0f }, { 6, false, 0.5f, 0.5f },
-        { 7, false, 0.25f, 0.0f }, { 7, false, 0.6f, 2.0f / 3.0f },
-        { 8, false, 0.3f, 0.3f }, { -1, true, 0.3f, 0.3f }, // outside 0..7: the phases stay
+        { 5, false, 0.5f, 1.0f },   { 5, false, 0.49f, 0.0f },  { 6, false, 1.0f / 3.0f, 0.0f },
+        { 6, false, 0.5f, 0.5f },   { 7, false, 0.25f, 0.0f },  { 7, false, 0.6f, 2.0f / 3.0f },
+        { 8, false, 0.3f, 0.3f },   { -1, true, 0.3f, 0.3f }, // outside 0..7: the phases stay
     };
     for (const auto& c : cases)
     {
@@ -94,12 +100,18 @@ TEST (ModulationShapes, OnePoleSmootherCoefficientAndFlush)
 
 TEST (ModulationShapes, TdLfoCurves)
 {
-    struct Case { int shape; float phase, p, x, y; };
+    struct Case
+    {
+        int shape;
+        float phase, p, x, y;
+    };
     const auto pi = juce::MathConstants<float>::pi;
     const Case cases[] {
-        { 4, 0.0f, 0.0f, 1.0f, 0.0f }, { 4, 0.25f, 0.0f, 0.0f, 1.0f },
+        { 4, 0.0f, 0.0f, 1.0f, 0.0f },
+        { 4, 0.25f, 0.0f, 0.0f, 1.0f },
         { 4, 0.0f, pi / 2.0f, 0.0f, -1.0f },
-        { 0, 0.0f, 0.0f, 0.0f, 0.0f }, { 0, 0.125f, 0.0f, std::sin (pi / 4.0f), 1.0f },
+        { 0, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0, 0.125f, 0.0f, std::sin (pi / 4.0f), 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -150,9 +162,14 @@ TEST (ModulationShapes, SourceNames)
     EXPECT_TRUE (names.contains ("lfo2"));
     for (const auto* s : { "lfo", "lfo3", "LFO1", "" })
         EXPECT_FALSE (names.contains (s)) << s;
-    struct Case { const char* id; int source; const char* label; };
-    for (const auto& c : { Case { "sah1", 11, "1" }, Case { "ts1", 1, "V" }, Case { "2dlfox1", 7, "x1" },
-                           Case { "2dlfoy1", 8, "y1" }, Case { "2dlfox2", 9, "x2" }, Case { "2dlfoy2", 10, "y2" } })
+    struct Case
+    {
+        const char* id;
+        int source;
+        const char* label;
+    };
+    for (const auto& c : { Case { "sah1", 11, "1" }, Case { "ts1", 1, "V" }, Case { "2dlfox1", 7, "x1" }, Case { "2dlfoy1", 8, "y1" },
+                           Case { "2dlfox2", 9, "x2" }, Case { "2dlfoy2", 10, "y2" } })
     {
         EXPECT_EQ (names.sourceOf (c.id), c.source) << c.id;
         EXPECT_EQ (names.labelOf (c.source), juce::String (c.label)) << c.id;
@@ -165,11 +182,11 @@ TEST (ModulationEngines, SyncedLfoRunsAtTheDivisionsRate)
     MasterData data (nullptr);
     data.tempo = 120.0f;
     auto& rec = data.gridTracks[3].lfo[1];
-    rec.a = true;   // on
-    rec.b = 2;      // ramp up: one wrap per cycle
-    rec.c = true;   // synced
-    rec.j = 9;      // a quarter bar
-    rec.l = 0.5f;   // no offset
+    rec.a = true; // on
+    rec.b = 2;    // ramp up: one wrap per cycle
+    rec.c = true; // synced
+    rec.j = 9;    // a quarter bar
+    rec.l = 0.5f; // no offset
     ZvLfoEngine lfo (3, 1, &data);
     lfo.prepare (specAt (48000.0, 480));
     lfo.reset();
@@ -200,8 +217,8 @@ TEST (ModulationEngines, SampleAndHoldAtTwentyHertzTakesANewValueEvery2400Sample
     MasterData data (nullptr);
     auto& rec = data.gridTracks[0].sampleAndHold[0];
     rec.a = true;
-    rec.f = 1.0f;   // free rate 1: 20 Hz
-    rec.h = 0.0f;   // no smoothing
+    rec.f = 1.0f; // free rate 1: 20 Hz
+    rec.h = 0.0f; // no smoothing
     rec.i = 1.0f;
     SahEngine sah (0, 0, &data);
     sah.setSeed (5);
@@ -280,7 +297,14 @@ TEST (GridEngine, TrackSoundsLoadTheNamedPortionOfTheirSlot)
     grid.attachState (root);
 
     // Reversed points load min..max; a point beyond the slot is limited to its end.
-    struct Case { int track; juce::ValueTree node; const char* letter; double p1, p2; int length, first; };
+    struct Case
+    {
+        int track;
+        juce::ValueTree node;
+        const char* letter;
+        double p1, p2;
+        int length, first;
+    };
     for (const auto& c : { Case { 0, trackA, "A", 0.75, 0.25, 500, 250 }, Case { 15, trackP, "P", 0.9, 3.0, 100, 900 } })
     {
         const auto prefix = juce::String ("D_") + c.letter + "_";
@@ -311,10 +335,12 @@ TEST (GridEngine, ModulationSourcesFollowTheTrackSwitches)
     auto& track = p.masterData.gridTracks[3];
     track.lfo[1].a = true;
     track.sampleAndHold[0].a = true;
-    struct Case { int source, track, available; };
-    for (const auto& c : { Case { 4, 3, 0 }, Case { 5, 3, 1 }, Case { 10, 3, 1 }, Case { 11, 3, 0 },
-                           Case { 5, 2, 0 }, Case { 7, 3, 1 }, Case { 9, 0, 1 }, Case { 5, 16, 0 },
-                           Case { 12, 3, 0 }, Case { 2, 3, 1 }, Case { 0, 3, 0 } })
+    struct Case
+    {
+        int source, track, available;
+    };
+    for (const auto& c : { Case { 4, 3, 0 }, Case { 5, 3, 1 }, Case { 10, 3, 1 }, Case { 11, 3, 0 }, Case { 5, 2, 0 }, Case { 7, 3, 1 },
+                           Case { 9, 0, 1 }, Case { 5, 16, 0 }, Case { 12, 3, 0 }, Case { 2, 3, 1 }, Case { 0, 3, 0 } })
         EXPECT_EQ (p.isModSourceAvailable (c.source, c.track), c.available) << c.source << " " << c.track;
 }
 

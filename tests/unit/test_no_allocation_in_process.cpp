@@ -14,38 +14,89 @@
 
 namespace
 {
-    thread_local bool counting = false;
-    thread_local std::size_t allocations = 0;
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
 
-    void* countedAlloc (std::size_t size)
-    {
-        if (counting)
-            ++allocations;
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* countedAlloc (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
 }
 
-void alloccount::start() noexcept        { allocations = 0; counting = true; }
-std::size_t alloccount::stop() noexcept  { counting = false; return allocations; }
+void alloccount::start() noexcept
+{
+    allocations = 0;
+    counting = true;
+}
+std::size_t alloccount::stop() noexcept
+{
+    counting = false;
+    return allocations;
+}
 
-void* operator new (std::size_t size)                                  { return countedAlloc (size); }
-void* operator new[] (std::size_t size)                                { return countedAlloc (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept  { try { return countedAlloc (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept                                { std::free (p); }
-void operator delete[] (void* p) noexcept                              { std::free (p); }
+void* operator new (std::size_t size)
+{
+    return countedAlloc (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAlloc (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return countedAlloc (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return countedAlloc (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
 // The sized forms are declared by <new> only where the compiler deallocates with sizes.
-#if ! defined (__cpp_sized_deallocation)
+#if ! defined(__cpp_sized_deallocation)
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
 #endif
-void operator delete (void* p, std::size_t) noexcept                   { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                 { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept         { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept       { std::free (p); }
-
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
 
 namespace test_no_allocation_in_process
 {

@@ -16,8 +16,7 @@ namespace
     // the last quiet candidate).
     struct TestBlock
     {
-        TestBlock (const std::vector<float>& signal, bool loudChannel0)
-            : buffer (2, (int) signal.size())
+        TestBlock (const std::vector<float>& signal, bool loudChannel0) : buffer (2, (int) signal.size())
         {
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
@@ -122,7 +121,12 @@ TEST (OnsetDetectorPositions, SortedPositionsAscendAfterBackwardRefinementCrosse
 //==================================================================================================
 TEST (OnsetDetectorNoOnsets, SilenceEmptyAndShortBlocks)
 {
-    struct Case { const char* name; int n; bool click; };
+    struct Case
+    {
+        const char* name;
+        int n;
+        bool click;
+    };
     const Case cases[] = {
         { "silence of 3 s", 3 * 44100, false },
         { "empty block", 0, false },
@@ -183,7 +187,12 @@ TEST (OnsetDetectorQuietestIndex, ChoosesTheHighestQuietOrTheQuietestCandidate)
     const float loud[] = { 1.0f, 1.5f, 2.0f, 1.0f, 1.0f, 1.0f };
     const float tie[] = { 0.5f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f, 0.5f };
 
-    struct Case { const char* name; const float* data; int count, start, end, expected; };
+    struct Case
+    {
+        const char* name;
+        const float* data;
+        int count, start, end, expected;
+    };
     const Case cases[] = {
         { "empty range gives start", x, 10, 5, 5, 5 },
         { "reversed range gives start", x, 10, 6, 2, 6 },

@@ -21,7 +21,10 @@ namespace
         float expected;
     };
 
-    StepPatternRecord& unitA (MasterData& d) { return d.stepData.stepSampler.record (0, d.stepData.getCurrentPattern()); }
+    StepPatternRecord& unitA (MasterData& d)
+    {
+        return d.stepData.stepSampler.record (0, d.stepData.getCurrentPattern());
+    }
 
     /** A snapshot of the plain bytes of every record an identifier could reach. */
     std::vector<char> snapshot (MasterData& d)
@@ -150,17 +153,51 @@ TEST (ParameterDecoder, WritesTheFieldEachIdentifierNames)
 TEST (ParameterDecoder, IdentifiersThatAddressNothingChangeNothing)
 {
     const std::vector<std::pair<const char*, float>> cases {
-        { "F_C_a", 0.0f }, { "F_D_a", 1.0f }, { "Z_a", 3.0f }, { "Z_e", 1.0f }, { "Z_m", 1.0f },
-        { "V_a", 1.0f }, { "", 1.0f }, { "B", 1.0f }, { "B_", 1.0f }, { "B_C", 1.0f }, { "W", 1.0f },
-        { "B_D_a12", 1.0f }, { "B_H_A_w", 1.0f }, { "B_C_A_Z_b", 1.0f }, { "B_Z_e", 1.0f },
+        { "F_C_a", 0.0f },
+        { "F_D_a", 1.0f },
+        { "Z_a", 3.0f },
+        { "Z_e", 1.0f },
+        { "Z_m", 1.0f },
+        { "V_a", 1.0f },
+        { "", 1.0f },
+        { "B", 1.0f },
+        { "B_", 1.0f },
+        { "B_C", 1.0f },
+        { "W", 1.0f },
+        { "B_D_a12", 1.0f },
+        { "B_H_A_w", 1.0f },
+        { "B_C_A_Z_b", 1.0f },
+        { "B_Z_e", 1.0f },
         // units, tracks, slots and steps outside their ranges
-        { "B_C_F_Q_c", 3.0f }, { "B_C_a_Q_c", 3.0f }, { "B_B_F_100_a", 0.5f }, { "B_B_A_116_a", 0.5f },
-        { "B_B_A_99_a", 0.5f }, { "B_C_A_S_a26", 0.0f }, { "B_C_A_S_a09", 0.0f }, { "B_C_A_S_a", 0.0f },
-        { "B_G_a26", 1.0f }, { "B_G_a", 1.0f }, { "B_H_F_v", 0.0f }, { "B_C_Q_l10", 1.0f },
-        { "B_C_M_l26", 1.0f }, { "B_C_Q_b", 2.0f }, { "W_s26", 5.0f }, { "W_t09", 5.0f }, { "W_s", 5.0f },
-        { "A_Q_a", 3.0f }, { "A_@_a", 3.0f }, { "G_Q_B_a", 1.0f }, { "X_Q_A_a", 1.0f },
-        { "A_B_e7", 0.3f }, { "B_C_A_R_A_b", 0.1f }, { "B_C_A_R_A_b9", 0.1f },
-        { "Y_Z_A_99", 1.0f }, { "Y_Z_A_09", 1.0f }, { "Y_M_Q_12", 0.5f }, { "Y_k", 9.0f }, { "Y_k", -1.0f },
+        { "B_C_F_Q_c", 3.0f },
+        { "B_C_a_Q_c", 3.0f },
+        { "B_B_F_100_a", 0.5f },
+        { "B_B_A_116_a", 0.5f },
+        { "B_B_A_99_a", 0.5f },
+        { "B_C_A_S_a26", 0.0f },
+        { "B_C_A_S_a09", 0.0f },
+        { "B_C_A_S_a", 0.0f },
+        { "B_G_a26", 1.0f },
+        { "B_G_a", 1.0f },
+        { "B_H_F_v", 0.0f },
+        { "B_C_Q_l10", 1.0f },
+        { "B_C_M_l26", 1.0f },
+        { "B_C_Q_b", 2.0f },
+        { "W_s26", 5.0f },
+        { "W_t09", 5.0f },
+        { "W_s", 5.0f },
+        { "A_Q_a", 3.0f },
+        { "A_@_a", 3.0f },
+        { "G_Q_B_a", 1.0f },
+        { "X_Q_A_a", 1.0f },
+        { "A_B_e7", 0.3f },
+        { "B_C_A_R_A_b", 0.1f },
+        { "B_C_A_R_A_b9", 0.1f },
+        { "Y_Z_A_99", 1.0f },
+        { "Y_Z_A_09", 1.0f },
+        { "Y_M_Q_12", 0.5f },
+        { "Y_k", 9.0f },
+        { "Y_k", -1.0f },
         { "Y_s99", 3.0f },
         { "B_C_A_Q_cxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 3.0f },
     };
@@ -250,11 +287,12 @@ TEST (ParameterDecoder, GridSoloTrackAndModulationFlags)
 TEST (ParameterDecoder, OffMessageThreadTimerStartsAreDeferred)
 {
     BoundBlock b;
-    std::thread audio ([&b]
-    {
-        b.data->hostParameterChanged ("B_A_A_103_slp1", 0.5f);
-        b.data->hostParameterChanged ("B_C_B_R_Z_a", 0.0f);
-    });
+    std::thread audio (
+        [&b]
+        {
+            b.data->hostParameterChanged ("B_A_A_103_slp1", 0.5f);
+            b.data->hostParameterChanged ("B_C_B_R_Z_a", 0.0f);
+        });
     audio.join();
 
     EXPECT_FALSE (b.data->stepData.stepSampler.isTimerRunning());

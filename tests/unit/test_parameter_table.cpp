@@ -104,7 +104,8 @@ namespace
         EXPECT_EQ (table.isDiscrete (index), row.stepped);
     }
 
-    const std::vector<int> discreteSet = [] {
+    const std::vector<int> discreteSet = []
+    {
         std::vector<int> v { 0, 1, 3, 10, 17, 18, 19, 23, 24, 25, 26, 27, 29, 39 };
         for (int i = 51; i <= 93; ++i)
             v.push_back (i);
@@ -208,7 +209,7 @@ TEST (ParameterBase, HostSeesTheRowsInOrderInOneGlobalGroup)
 
         // The default the host sees shows the row's default text.
         const auto def = host.parameterTable.getDefaultValue (i);
-        EXPECT_EQ (p->getCurrentValueAsText(), host.parameterTable.valueToTextFunctions[(size_t) i] (def, 1024));
+        EXPECT_EQ (p->getCurrentValueAsText(), host.parameterTable.valueToTextFunctions[(size_t) i](def, 1024));
         EXPECT_FLOAT_EQ (host.getParameterValue (i), def);
     }
 }
@@ -262,7 +263,11 @@ TEST (ParameterBase, SetByRealValueNormalisesAndNotifiesOnlyOnChange)
 
 TEST (ParameterBase, VersionToNumber)
 {
-    struct Case { const char* text; double expected; };
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
     const Case cases[] = { { "1.0.5", 1.05 }, { "1.2.3", 1.23 }, { "1.5", 1.05 }, { "2", 1.0 }, { "", 1.0 }, { "1.2.3.4", 1.0 } };
 
     for (const auto& c : cases)

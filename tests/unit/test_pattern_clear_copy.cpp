@@ -7,7 +7,10 @@ using namespace patterntest;
 
 namespace
 {
-    const std::vector<PatternPropertySet::Entry>& patternSet() { return PatternPropertySet::entries(); }
+    const std::vector<PatternPropertySet::Entry>& patternSet()
+    {
+        return PatternPropertySet::entries();
+    }
 
     juce::ValueTree addNode (juce::ValueTree parent, const juce::String& type)
     {
@@ -117,7 +120,7 @@ TEST_F (PatternCopy, CurrentOntoStoredTakesTheTrackValuesFromTheHost)
 {
     openEditor();
     addNode (stepTree(), "ptrn6");
-    stepTree().setProperty ("B_C_A_Q_a", 0.0, nullptr);     // a stale copy; the parameter holds the truth
+    stepTree().setProperty ("B_C_A_Q_a", 0.0, nullptr); // a stale copy; the parameter holds the truth
     stepTree().setProperty ("B_C_A_A_a11", 0.4, nullptr);
     setTrackParameters (p, 1.0f, 0.0f, 0.0f, 0.3f);
     rec (0, 0).steps[3].update ([&] (StepEntry& e) { e.sampleSlot = 2; });
@@ -229,7 +232,7 @@ TEST_F (PatternCopy, GridPatternNodesAreCopiedOrRemoved)
     dir1.setProperty ("A_A_a", 7, nullptr);
     auto oldDir = addNode (track1, "dirsizetree2");
     oldDir.setProperty ("A_A_b", 3, nullptr);
-    addNode (track2, "dirsizetree2").setProperty ("A_B_a", 5, nullptr);   // source has none: removed
+    addNode (track2, "dirsizetree2").setProperty ("A_B_a", 5, nullptr); // source has none: removed
 
     auto source = addNode (patterns, "gridptrn1");
     source.setProperty ("n1", "2_4_3", nullptr);

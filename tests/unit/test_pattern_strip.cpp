@@ -15,46 +15,45 @@
 namespace pattern_strip_tests
 {
 
-    struct PatternStrip : step_page_fixture::StepPageFixture
+struct PatternStrip : step_page_fixture::StepPageFixture
+{
+    PatternStrip() : StepPageFixture (false, false) {}
+
+    GridPatternPanel& strip() { return page().patternPanel; }
+    StepMode_CtrlPanel& clock() { return page().ctrlPanel; }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.treeState.getParameter (id); }
+    float value (const juce::String& id) { return processor.treeState.getRawParameterValue (id)->load(); }
+    /** A host change in the parameter's own units, made on the message thread. */
+    void hostSets (const juce::String& id, float v)
     {
-        PatternStrip() : StepPageFixture (false, false) {}
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (v));
+    }
 
-        GridPatternPanel& strip() { return page().patternPanel; }
-        StepMode_CtrlPanel& clock() { return page().ctrlPanel; }
-
-        juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.treeState.getParameter (id); }
-        float value (const juce::String& id) { return processor.treeState.getRawParameterValue (id)->load(); }
-        /** A host change in the parameter's own units, made on the message thread. */
-        void hostSets (const juce::String& id, float v)
-        {
-            auto& p = parameter (id);
-            p.setValueNotifyingHost (p.convertTo0to1 (v));
-        }
-
-        /** Waits out the start-up hold. */
-        void endHold()
-        {
-            ASSERT_TRUE (until ([this] { return ! processor.patternSwitchSuspended.load(); }, "the start-up hold to end"));
-            settle();
-        }
-
-        int litButton (PatternRowBase& row)
-        {
-            int lit = -1;
-            for (int i = 0; i < row.buttons.size(); ++i)
-                if (row.buttons[i]->getToggleState())
-                    lit = (lit == -1 ? i : -2);
-            return lit;
-        }
-
-    };
-
-    /** Counts the clicks a button sends. */
-    struct ClickCounter : juce::Button::Listener
+    /** Waits out the start-up hold. */
+    void endHold()
     {
-        void buttonClicked (juce::Button*) override { ++clicks; }
-        int clicks = 0;
-    };
+        ASSERT_TRUE (until ([this] { return ! processor.patternSwitchSuspended.load(); }, "the start-up hold to end"));
+        settle();
+    }
+
+    int litButton (PatternRowBase& row)
+    {
+        int lit = -1;
+        for (int i = 0; i < row.buttons.size(); ++i)
+            if (row.buttons[i]->getToggleState())
+                lit = (lit == -1 ? i : -2);
+        return lit;
+    }
+};
+
+/** Counts the clicks a button sends. */
+struct ClickCounter : juce::Button::Listener
+{
+    void buttonClicked (juce::Button*) override { ++clicks; }
+    int clicks = 0;
+};
 
 //==================================================================================================
 TEST_F (PatternStrip, ClockBarSetsAndFollowsItsParameters)
@@ -141,7 +140,10 @@ TEST_F (PatternStrip, BankAndSlotRowsWriteTheirParametersAndFollowTheHost)
     for (auto* b : s.slotButtons.buttons)
         b->removeListener (&counter);
 
-    struct Case { int bank, slot, index; };
+    struct Case
+    {
+        int bank, slot, index;
+    };
     for (auto c : { Case { 3, 7, 31 }, Case { 0, 0, 0 }, Case { 1, 2, 10 } })
     {
         hostSets ("W_k", (float) c.bank);
@@ -239,8 +241,21 @@ TEST_F (PatternStrip, ChainControlsFollowTheirParameters)
     EXPECT_FALSE (s.chainSteps.highlight.isVisible());
     EXPECT_EQ (cell.label.getFill().colour, juce::Colour (0xff505050));
     EXPECT_FALSE (cell.openPopup()) << "a disabled cell opens nothing";
-    cell.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, &cell, &cell,
-                       juce::Time(), {}, juce::Time(), 1, false });
+    cell.mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(),
+                       {},
+                       {},
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
+                       &cell,
+                       &cell,
+                       juce::Time(),
+                       {},
+                       juce::Time(),
+                       1,
+                       false });
     EXPECT_EQ (cell.frame.getFill().colour, cell.frameColour) << "hovering a disabled cell changes nothing";
 
     hostSets ("W_p", 1.0f);

@@ -11,7 +11,10 @@ using namespace patterntest;
 namespace
 {
     using Set = std::vector<PatternPropertySet::Entry>;
-    const Set& patternSet() { return PatternPropertySet::entries(); }
+    const Set& patternSet()
+    {
+        return PatternPropertySet::entries();
+    }
 
     /** A value of the entry's kind that differs from its default and from the values of the
         other entries (text stays text, int stays int). */
@@ -52,18 +55,33 @@ TEST (PatternPropertySetTable, OrderKindsAndDefaults)
     EXPECT_EQ (set[21].id.toString(), "B_C_A_S_a10");
     EXPECT_EQ (set.back().id.toString(), "B_C_A_R_D_e");
 
-    struct Row { const char* id; juce::var value; int parameter; };
+    struct Row
+    {
+        const char* id;
+        juce::var value;
+        int parameter;
+    };
     const Row rows[] = {
-        { "B_A_A_115_slu", -1, -1 },            { "B_B_A_103_b", 1.0, -1 },
-        { "B_C_A_Q_a", 0.0, 89 },               { "B_C_A_Q_b", 0.0, 90 },
-        { "B_C_A_Q_c", 15.0, -1 },              { "B_C_A_Q_d", 1, -1 },
-        { "B_C_A_Q_f", 1.0, 88 },               { "J_A_a", (double) 0.7f, 50 },
-        { "B_C_A_A_a10", (double) 0.6667f, -1 },{ "B_C_A_C_i", 0, -1 },
-        { "B_C_A_C_b25", 0.0, -1 },             { "B_C_A_E_b12", 1.0, -1 },
-        { "B_C_A_G_h", 0.5, -1 },               { "B_C_A_I_j", 0.5, -1 },
-        { "B_C_A_H_k", 0.0, -1 },               { "B_C_A_R_Z_a", "TB:1 2 3 4", -1 },
-        { "B_C_A_R_B_b", (double) 0.8728f, -1 },{ "B_C_A_R_B_h", 0.0, -1 },
-        { "B_C_A_R_C_a", 0, -1 },               { "B_C_A_R_D_c", 0.5, -1 },
+        { "B_A_A_115_slu", -1, -1 },
+        { "B_B_A_103_b", 1.0, -1 },
+        { "B_C_A_Q_a", 0.0, 89 },
+        { "B_C_A_Q_b", 0.0, 90 },
+        { "B_C_A_Q_c", 15.0, -1 },
+        { "B_C_A_Q_d", 1, -1 },
+        { "B_C_A_Q_f", 1.0, 88 },
+        { "J_A_a", (double) 0.7f, 50 },
+        { "B_C_A_A_a10", (double) 0.6667f, -1 },
+        { "B_C_A_C_i", 0, -1 },
+        { "B_C_A_C_b25", 0.0, -1 },
+        { "B_C_A_E_b12", 1.0, -1 },
+        { "B_C_A_G_h", 0.5, -1 },
+        { "B_C_A_I_j", 0.5, -1 },
+        { "B_C_A_H_k", 0.0, -1 },
+        { "B_C_A_R_Z_a", "TB:1 2 3 4", -1 },
+        { "B_C_A_R_B_b", (double) 0.8728f, -1 },
+        { "B_C_A_R_B_h", 0.0, -1 },
+        { "B_C_A_R_C_a", 0, -1 },
+        { "B_C_A_R_D_c", 0.5, -1 },
     };
 
     for (const auto& r : rows)
@@ -330,7 +348,7 @@ TEST_F (PatternSwitch, TheSwitchJobLeavesWhatTheNewPatternPlays)
     stepTree().setProperty ("B_C_A_A_a14", 0.9, nullptr);
     stepTree().setProperty ("B_C_A_R_Z_a", "TB:4 3 2 1", nullptr);
     p.setParameterValue (PatternPropertySet::volumeParameter, 0.5f);
-    EXPECT_TRUE (processorjobs::run (p));   // the deferred step and order reads
+    EXPECT_TRUE (processorjobs::run (p)); // the deferred step and order reads
 
     // The host selects pattern 1: from here on the audio thread plays its record.
     const auto pattern0 = modeltest::describeRecord (rec (0, 0));

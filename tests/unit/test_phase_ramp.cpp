@@ -43,7 +43,7 @@ TEST_F (RampFixture, SteadyCyclingOutputsPhaseAfterIncrementAndCanReachOne)
 TEST_F (RampFixture, RateChangeRampsOverRampLengthThenHoldsTargetExactly)
 {
     ramp.rampLength = 10;
-    ramp.setRate (100.0f);  // from 0 to 0.1 over 10 samples
+    ramp.setRate (100.0f); // from 0 to 0.1 over 10 samples
     EXPECT_EQ (ramp.countdown, 10);
 
     fill (4);

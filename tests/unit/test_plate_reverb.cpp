@@ -23,12 +23,13 @@ namespace
 
         void run (juce::AudioBuffer<float>& buffer, int blockSize)
         {
-            dsptest::processInBlocks (buffer, blockSize, [this] (juce::dsp::AudioBlock<float>& b)
-            {
-                juce::dsp::ProcessContextReplacing<float> ctx (b);
-                diffuser.process (ctx);
-                tank.process (ctx);
-            });
+            dsptest::processInBlocks (buffer, blockSize,
+                                      [this] (juce::dsp::AudioBlock<float>& b)
+                                      {
+                                          juce::dsp::ProcessContextReplacing<float> ctx (b);
+                                          diffuser.process (ctx);
+                                          tank.process (ctx);
+                                      });
         }
     };
 
@@ -51,11 +52,12 @@ namespace
 
     void runDiffuser (DattoroDiffuser& d, juce::AudioBuffer<float>& b, int blockSize)
     {
-        dsptest::processInBlocks (b, blockSize, [&d] (juce::dsp::AudioBlock<float>& block)
-        {
-            juce::dsp::ProcessContextReplacing<float> ctx (block);
-            d.process (ctx);
-        });
+        dsptest::processInBlocks (b, blockSize,
+                                  [&d] (juce::dsp::AudioBlock<float>& block)
+                                  {
+                                      juce::dsp::ProcessContextReplacing<float> ctx (block);
+                                      d.process (ctx);
+                                  });
     }
 }
 
@@ -122,8 +124,10 @@ TEST (PlateReverb, PreDelaySurvivesResetAndReprepare)
 
     for (int round = 0; round < 2; ++round)
     {
-        if (round == 0) d.reset();
-        else            d.prepare (dsptest::spec (48000.0, 256));
+        if (round == 0)
+            d.reset();
+        else
+            d.prepare (dsptest::spec (48000.0, 256));
         d.setPreDelay (0.6f);
 
         auto b = impulse (2, 20000);
@@ -153,8 +157,7 @@ TEST (PlateReverb, LineSpansReadWhatTheSamplesWrittenEarlierHold)
             block[i] = value (written + i);
             // Every third round a slow sweep (four reads share their whole part), otherwise
             // fractional shifts jumping over 0.37..30, the top included.
-            shift[i] = round % 3 == 2 ? 12.3f + 0.01f * (float) i
-                                      : juce::jmin (30.0f, 0.37f + (float) ((round * 7 + i * 5) % 31));
+            shift[i] = round % 3 == 2 ? 12.3f + 0.01f * (float) i : juce::jmin (30.0f, 0.37f + (float) ((round * 7 + i * 5) % 31));
         }
         line.writeBlock (block, n);
 

@@ -34,21 +34,25 @@ TEST (PlayDirections, OrderedDirectionsByRunningCount)
     MasterData data (nullptr);
     StepMode_ClockHandler clock (&data);
 
-    struct Case { int direction, lastStep; std::vector<int> expected; };
+    struct Case
+    {
+        int direction, lastStep;
+        std::vector<int> expected;
+    };
     const Case cases[] {
         { 0, 3, { 0, 1, 2, 3, 0, 1 } },
         { 1, 3, { 0, 1, 2, 3, 0, 1 } },
         { 2, 3, { 3, 2, 1, 0, 3, 2 } },
         { 3, 3, { 0, 1, 2, 3, 2, 1, 0, 1 } },
         { 4, 3, { 0, 1, 2, 3, 3, 2, 1, 0, 0, 1 } },
-        { 3, 0, { 0, 0, 0 } },           // forward/back over one step: period 0
+        { 3, 0, { 0, 0, 0 } }, // forward/back over one step: period 0
         { 4, 0, { 0, 0, 0 } },
         { 2, 0, { 0, 0 } },
         { 3, 1, { 0, 1, 0, 1 } },
         { 1, 15, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0 } },
-        { 9, 2, { 0, 1, 2, 0 } },         // unknown direction plays forward
+        { 9, 2, { 0, 1, 2, 0 } },                                               // unknown direction plays forward
         { 1, 20, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0 } }, // last step clamped to 15
-        { 2, -3, { 0, 0, 0 } },           // and to 0
+        { 2, -3, { 0, 0, 0 } },                                                 // and to 0
     };
 
     for (const auto& c : cases)
@@ -142,12 +146,26 @@ TEST (PlayDirections, EventCarriesTheLaneValuesOfItsStep)
         lane.laneOn = false;
 
     using V = StepPatternValues;
-    auto& a = rec.laneRows[V::laneA]; a.laneOn = true; a.values[0].asFloat = 0.5f;
-    auto& c = rec.laneRows[V::laneC]; c.laneOn = true; c.values[0].asFloat = 0.25f; c.secondValues[0].asInt = 1;
-    auto& e = rec.laneRows[V::laneE]; e.laneOn = true; e.values[0].asInt = 3; e.secondValues[0].asInt = 2;
-    auto& f = rec.laneRows[V::laneF]; f.laneOn = true; f.values[0].asInt = -24;
-    auto& g = rec.laneRows[V::laneG]; g.laneOn = true; g.values[0].asFloat = 0.0f;
-    auto& k = rec.laneRows[V::laneK]; k.laneOn = true; k.values[0].asFloat = 0.75f;
+    auto& a = rec.laneRows[V::laneA];
+    a.laneOn = true;
+    a.values[0].asFloat = 0.5f;
+    auto& c = rec.laneRows[V::laneC];
+    c.laneOn = true;
+    c.values[0].asFloat = 0.25f;
+    c.secondValues[0].asInt = 1;
+    auto& e = rec.laneRows[V::laneE];
+    e.laneOn = true;
+    e.values[0].asInt = 3;
+    e.secondValues[0].asInt = 2;
+    auto& f = rec.laneRows[V::laneF];
+    f.laneOn = true;
+    f.values[0].asInt = -24;
+    auto& g = rec.laneRows[V::laneG];
+    g.laneOn = true;
+    g.values[0].asFloat = 0.0f;
+    auto& k = rec.laneRows[V::laneK];
+    k.laneOn = true;
+    k.values[0].asFloat = 0.75f;
     rig.prepare();
 
     rig.engine->syncToHost (rig.positionAt (0.0), 512);

@@ -80,7 +80,12 @@ TEST (ProcessorHostAnswers, BusLayouts)
     const auto mono = juce::AudioChannelSet::mono();
     const auto none = juce::AudioChannelSet::disabled();
 
-    struct Case { Layout layout; bool accepted; const char* what; };
+    struct Case
+    {
+        Layout layout;
+        bool accepted;
+        const char* what;
+    };
     const Case cases[] = {
         { makeLayout ({}, { stereo }), true, "stereo out, no input" },
         { makeLayout ({ none }, { stereo }), true, "disabled input, stereo out" },
@@ -168,14 +173,17 @@ TEST (ProcessorLifecycle, HundredConstructPrepareDestroyCycles)
 
 TEST (ProcessorPreviewArithmetic, SliceRegionFromFractions)
 {
-    struct Case { int length; float start, end; int slot, position, remaining; };
+    struct Case
+    {
+        int length;
+        float start, end;
+        int slot, position, remaining;
+    };
     const Case cases[] = {
-        { 1000, 0.25f, 0.5f, 2, 250, 250 },
-        { 1000, 0.9f, 1.0f, 2, 900, 99 },
-        { 1000, 0.0f, 1.0f, 2, 0, 999 },
-        { 63, 0.0f, 1.0f, -1, 0, 0 },       // too short to preview
-        { 1000, 0.5f, 0.5f, -1, 0, 0 },     // empty region
-        { 1000, -0.5f, 0.25f, 2, 0, 250 },  // start clamped into the sample
+        { 1000, 0.25f, 0.5f, 2, 250, 250 }, { 1000, 0.9f, 1.0f, 2, 900, 99 },
+        { 1000, 0.0f, 1.0f, 2, 0, 999 },    { 63, 0.0f, 1.0f, -1, 0, 0 }, // too short to preview
+        { 1000, 0.5f, 0.5f, -1, 0, 0 },                                   // empty region
+        { 1000, -0.5f, 0.25f, 2, 0, 250 },                                // start clamped into the sample
     };
 
     for (const auto& c : cases)
@@ -197,8 +205,12 @@ TEST (ProcessorPreviewArithmetic, SliceRegionFromFractions)
 TEST (ProcessorPreviewArithmetic, OutputClipAndNonFiniteSamples)
 {
     juce::AudioBuffer<float> b (2, 6);
-    const float in[] = { 30.0f, -25.0f, 19.5f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    const float in[] = { 30.0f,
+                         -25.0f,
+                         19.5f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity() };
     const float out[] = { 20.0f, -20.0f, 19.5f, 0.0f, 0.0f, 0.0f };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 6; ++i)

@@ -48,7 +48,12 @@ TEST (ProcessorEffects, EachMasterStageChangesTheOutputOnlyWhenSwitchedOn)
     const auto dryLevel = rms (dry);
     ASSERT_GT (dryLevel, 0.01);
 
-    struct Case { const char* what; std::vector<std::pair<const char*, float>> parameters; double minRatio, maxRatio; };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> parameters;
+        double minRatio, maxRatio;
+    };
     const Case cases[] = {
         { "EQ settings while the EQ is off", { { "I_A_b", 1.0f }, { "I_A_c", 1.0f }, { "I_A_d", 1.0f } }, 0.999, 1.001 },
         { "EQ on, all bands +12 dB", { { "I_A_a", 1.0f }, { "I_A_b", 1.0f }, { "I_A_c", 1.0f }, { "I_A_d", 1.0f } }, 1.5, 10.0 },
@@ -82,7 +87,11 @@ TEST (ProcessorEffects, SendsAddTailsThatTheirParametersShape)
 
 TEST (ProcessorEffects, RandomAutomationOfEveryParameterStaysFiniteAndClipped)
 {
-    struct Case { double rate; int block; };
+    struct Case
+    {
+        double rate;
+        int block;
+    };
     const Case cases[] = { { 22050.0, 1 }, { 44100.0, 333 }, { 96000.0, 4096 }, { 192000.0, 8192 } };
 
     for (const auto& c : cases)

@@ -9,7 +9,12 @@ using namespace playrig;
 
 TEST (ProcessorPlaysPattern, StepsLandOnTheHostTempoGrid)
 {
-    struct Case { double rate; double bpm; int block; };
+    struct Case
+    {
+        double rate;
+        double bpm;
+        int block;
+    };
     const Case cases[] = { { 48000.0, 120.0, 512 }, { 44100.0, 140.0, 256 }, { 48000.0, 90.0, 1024 } };
 
     for (const auto& c : cases)

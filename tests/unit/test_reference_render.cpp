@@ -197,28 +197,62 @@ namespace
         static const std::vector<Case> all = {
             { "dry voices", true, [] (P&, R&) {} },
             { "step lanes", false, [] (P&, R& r) { benchrig::switchLanesOn (r); } },
-            { "tilt insert", true, [] (P&, R& r) { r.unitFx.tiltOn = true; r.unitFx.tilt[0].baseValue = 0.8f; } },
-            { "compressor insert", true, [] (P&, R& r) { r.unitFx.compOn = true; r.unitFx.comp[0].baseValue = 0.3f; } },
-            { "lo-fi insert", true, [] (P&, R& r) { r.unitFx.lofiOn = true; r.unitFx.lofi[0].baseValue = 0.5f; } },
-            { "drive insert", false, [] (P&, R& r) { r.unitFx.driveOn = true; r.unitFx.drive[0].baseValue = 0.6f; } },
-            { "send delay", false, [] (P& p, R& r)
+            { "tilt insert", true,
+              [] (P&, R& r)
+              {
+                  r.unitFx.tiltOn = true;
+                  r.unitFx.tilt[0].baseValue = 0.8f;
+              } },
+            { "compressor insert", true,
+              [] (P&, R& r)
+              {
+                  r.unitFx.compOn = true;
+                  r.unitFx.comp[0].baseValue = 0.3f;
+              } },
+            { "lo-fi insert", true,
+              [] (P&, R& r)
+              {
+                  r.unitFx.lofiOn = true;
+                  r.unitFx.lofi[0].baseValue = 0.5f;
+              } },
+            { "drive insert", false,
+              [] (P&, R& r)
+              {
+                  r.unitFx.driveOn = true;
+                  r.unitFx.drive[0].baseValue = 0.6f;
+              } },
+            { "send delay", false,
+              [] (P& p, R& r)
               {
                   r.sendDelay = 1.0f;
                   setParameters (p, { { "F_C_i", 0.8f }, { "F_C_d", 1.0f }, { "F_C_n", 0.5f }, { "F_C_o", 0.5f } });
               } },
-            { "send reverb", true, [] (P& p, R& r)
+            { "send reverb", true,
+              [] (P& p, R& r)
               {
                   r.sendReverb = 1.0f;
                   setParameters (p, { { "F_D_d", 0.8f }, { "F_D_j", 0.5f }, { "F_D_h", 0.5f } });
               } },
-            { "master EQ", true, [] (P& p, R&) { setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } }); } },
-            { "master compressor", true, [] (P& p, R&) { setParameters (p, { { "I_B_a", 1.0f }, { "I_B_b", 0.3f } }); } },
-            { "master clipper", false, [] (P& p, R&) { setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } }); } },
+            { "master EQ", true,
+              [] (P& p, R&) {
+                  setParameters (p, { { "I_A_a", 1.0f }, { "I_A_b", 0.8f }, { "I_A_d", 0.2f } });
+              } },
+            { "master compressor", true,
+              [] (P& p, R&) {
+                  setParameters (p, { { "I_B_a", 1.0f }, { "I_B_b", 0.3f } });
+              } },
+            { "master clipper", false,
+              [] (P& p, R&) {
+                  setParameters (p, { { "I_C_a", 1.0f }, { "I_C_c", 0.7f } });
+              } },
             { "everything on", false, everythingOn },
             { "everything on, 32-sample blocks", false, everythingOn, { 32 } },
             { "everything on, irregular blocks", false, everythingOn, irregularBlocks() },
             { "everything on, 1/64 at 300 BPM, 32-sample blocks", false, everythingOn, { 32 }, { { true, 3.0 } }, 300.0, 6 },
-            { "everything on, stopped for ten seconds and restarted", false, everythingOn, { 512 },
+            { "everything on, stopped for ten seconds and restarted",
+              false,
+              everythingOn,
+              { 512 },
               { { true, 2.0 }, { false, 10.0 }, { true, 2.0 } } },
         };
         return all;
@@ -245,8 +279,9 @@ namespace
         std::fprintf (f, "\n    struct Render { const char* name; std::uint64_t hash; const double* features; int numFeatures; "
                          "const int* onsets; int numOnsets; };\n\n    inline const Render renders[] = {\n");
         for (size_t k = 0; k < all.size(); ++k)
-            std::fprintf (f, "        { \"%s\", hash%zu, features%zu, (int) std::size (features%zu), onsets%zu, (int) std::size (onsets%zu) },\n",
-                          all[k].name, k, k, k, k, k);
+            std::fprintf (
+                f, "        { \"%s\", hash%zu, features%zu, (int) std::size (features%zu), onsets%zu, (int) std::size (onsets%zu) },\n",
+                all[k].name, k, k, k, k, k);
         std::fprintf (f, "    };\n}\n");
         std::fclose (f);
     }
@@ -288,8 +323,8 @@ TEST (ReferenceRender, OutputMatchesTheStoredReference)
             worst = std::max (worst, std::abs (features[i] - stored.features[i]));
         std::printf ("%s: the largest window difference is %.1f dB of the level\n", c.name,
                      worst > 0.0 ? juce::Decibels::gainToDecibels (worst / level, -400.0) : -400.0);
-        EXPECT_LE (worst, tolerance) << c.name << ": a window differs by "
-                                     << juce::Decibels::gainToDecibels (worst / level) << " dB of the level";
+        EXPECT_LE (worst, tolerance) << c.name << ": a window differs by " << juce::Decibels::gainToDecibels (worst / level)
+                                     << " dB of the level";
 
         const auto found = onsetsOf (out);
         EXPECT_EQ (found, std::vector<int> (stored.onsets, stored.onsets + stored.numOnsets)) << c.name;

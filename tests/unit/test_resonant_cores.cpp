@@ -9,30 +9,28 @@
 
 namespace test_resonant_cores
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    static void makeLowPass (SpreadLadderFilter& f, float cutoff, float spread)
-    {
-        f.cutoff = cutoff;
-        f.spread = spread;
-        f.maxCutoff = 20000.0f;
-        f.minCutoff = 20.0f;
-        f.prepare (rate);
-        f.reset();
-    }
+static void makeLowPass (SpreadLadderFilter& f, float cutoff, float spread)
+{
+    f.cutoff = cutoff;
+    f.spread = spread;
+    f.maxCutoff = 20000.0f;
+    f.minCutoff = 20.0f;
+    f.prepare (rate);
+    f.reset();
+}
 
-    static double ladderGainDb (SpreadLadderFilter& f, double hz, int channel)
-    {
-        const int n = (int) rate;
-        auto buffer = dsptest::makeSine (2, n, rate, hz, 0.1f);
-        const auto in = dsptest::rms (buffer, channel, n / 2, n / 2);
-        f.reset();
-        dsptest::processInBlocks (buffer, 256, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            f.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
-        return juce::Decibels::gainToDecibels (dsptest::rms (buffer, channel, n / 2, n / 2) / in, -200.0);
-    }
+static double ladderGainDb (SpreadLadderFilter& f, double hz, int channel)
+{
+    const int n = (int) rate;
+    auto buffer = dsptest::makeSine (2, n, rate, hz, 0.1f);
+    const auto in = dsptest::rms (buffer, channel, n / 2, n / 2);
+    f.reset();
+    dsptest::processInBlocks (buffer, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b) { f.process (juce::dsp::ProcessContextReplacing<float> (b)); });
+    return juce::Decibels::gainToDecibels (dsptest::rms (buffer, channel, n / 2, n / 2) / in, -200.0);
+}
 }
 
 using namespace test_resonant_cores;
@@ -109,10 +107,8 @@ TEST (TunedResonator, AnImpulseRingsAtTheNoteAndFallsOverTheDecay)
     signal.clear();
     signal.setSample (0, 0, 1.0f);
     signal.setSample (1, 0, 1.0f);
-    dsptest::processInBlocks (signal, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        r.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (signal, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b) { r.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     ASSERT_TRUE (dsptest::allFinite (signal));
 
     juce::AudioBuffer<float> early (2, 4800);

@@ -50,8 +50,8 @@ TEST_F (DamagedSampleFiles, EachIsRefusedOrPlaysOnEveryPathWithinTwoSeconds)
         juce::AudioBuffer<float> decoded;
         const auto plays = processor.readAudioFile (file, decoded);
         const auto header = SampleFileGuard::openReader (file, false);
-        const auto entry = SampleFileGuard::openReader (
-            std::make_unique<juce::MemoryInputStream> (c.bytes.data(), c.bytes.size(), false), true);
+        const auto entry =
+            SampleFileGuard::openReader (std::make_unique<juce::MemoryInputStream> (c.bytes.data(), c.bytes.size(), false), true);
         auto why = juce::Result::ok();
         const auto whole = SampleFileGuard::openReader (file, true, &why);
         SCOPED_TRACE (why.failed() ? "refused: " + why.getErrorMessage() : juce::String ("opened"));
@@ -118,8 +118,7 @@ TEST_F (DamagedSampleFiles, TheReaderSeesOnlyTheAudioOfAFileWithMetadata)
             continue;
 
         SCOPED_TRACE (c.name);
-        auto reader = SampleFileGuard::openReader (
-            std::make_unique<juce::MemoryInputStream> (c.bytes.data(), c.bytes.size(), false), true);
+        auto reader = SampleFileGuard::openReader (std::make_unique<juce::MemoryInputStream> (c.bytes.data(), c.bytes.size(), false), true);
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->lengthInSamples, 4410);
         EXPECT_EQ (reader->numChannels, 2u);

@@ -20,7 +20,11 @@ namespace
         const auto* bytes = static_cast<const char*> (data.getData());
         int at = -1;
         for (int i = 12; i + 8 <= (int) data.getSize(); ++i)
-            if (std::memcmp (bytes + i, chunk, 4) == 0) { at = i; break; }
+            if (std::memcmp (bytes + i, chunk, 4) == 0)
+            {
+                at = i;
+                break;
+            }
         ASSERT_GE (at, 0) << chunk;
         ASSERT_LE (at + offset + 4, (int) data.getSize());
 
@@ -53,19 +57,19 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         truncated.loadFileAsData (data);
         truncated.replaceWithData (data.getData(), data.getSize() / 3);
     }
-    const auto truncatedFlac = makeFile ("truncated.flac", "flac", rate, 2, 60000, 16,
-                                         [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
+    const auto truncatedFlac =
+        makeFile ("truncated.flac", "flac", rate, 2, 60000, 16, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
     {
         juce::MemoryBlock data;
         truncatedFlac.loadFileAsData (data);
         truncatedFlac.replaceWithData (data.getData(), data.getSize() * 9 / 10);
     }
     const auto hugeRate = makeFile ("hugerate.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
-    patchWavField (hugeRate, "fmt ", 12, 1000000000u);    // sample rate: 1 GHz
+    patchWavField (hugeRate, "fmt ", 12, 1000000000u); // sample rate: 1 GHz
     const auto tinyRate = makeFile ("tinyrate.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
-    patchWavField (tinyRate, "fmt ", 12, 10u);            // 10 Hz: 200 s, but absurd
+    patchWavField (tinyRate, "fmt ", 12, 10u); // 10 Hz: 200 s, but absurd
     const auto hugeLength = makeFile ("hugelength.wav", "wav", rate, 2, 2000, 16, clickTrain (100));
-    patchWavField (hugeLength, "data", 4, 0xfffffff0u);   // data chunk claims 4 GB
+    patchWavField (hugeLength, "data", 4, 0xfffffff0u); // data chunk claims 4 GB
 
     // A mono AIFF whose header gives 3 bits a sample: less than a byte a frame.
     const auto threeBit = makeFile ("threebit.aiff", "aiff", rate, 1, 2000, 16, clickTrain (100));
@@ -76,7 +80,7 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         for (int i = 12; i + 16 <= (int) data.getSize(); ++i)
             if (std::memcmp (bytes + i, "COMM", 4) == 0)
             {
-                bytes[i + 14] = 0;    // sample size, big-endian, after channels and frame count
+                bytes[i + 14] = 0; // sample size, big-endian, after channels and frame count
                 bytes[i + 15] = 3;
                 break;
             }
@@ -96,8 +100,14 @@ TEST_F (ImportBadFiles, NothingChangesAndTheUnitKeepsNamingItsSample)
         folder.getChildFile ("empty.wav"),
         folder.getChildFile ("folder.wav"),
         folder.getChildFile ("missing.wav"),
-        truncated, truncatedFlac, hugeRate, tinyRate, hugeLength, threeBit,
-        rx2, rx2Capitals,
+        truncated,
+        truncatedFlac,
+        hugeRate,
+        tinyRate,
+        hugeLength,
+        threeBit,
+        rx2,
+        rx2Capitals,
         fifo,
         juce::File ("/dev/zero"),
     };
@@ -151,17 +161,19 @@ TEST_F (ImportBadFiles, APreviewOfAPipeDoesNotHoldUpTheNextPreview)
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
     processor.previewFile (fifo.getFullPathName(), true);
-    ASSERT_TRUE (testwait::pollUntil ([this] { return ! processor.filePreviewRequested.load(); },
-                                      "the preview worker to turn the pipe down"));
+    ASSERT_TRUE (
+        testwait::pollUntil ([this] { return ! processor.filePreviewRequested.load(); }, "the preview worker to turn the pipe down"));
     processor.previewFile (tone.getFullPathName(), true);
 
-    EXPECT_TRUE (testwait::pollUntil ([this]
-    {
-        juce::AudioBuffer<float> b (2, 256);
-        juce::MidiBuffer midi;
-        processor.processBlock (b, midi);
-        return b.getMagnitude (0, 256) > 0.0f;
-    }, "the next preview to sound"));
+    EXPECT_TRUE (testwait::pollUntil (
+        [this]
+        {
+            juce::AudioBuffer<float> b (2, 256);
+            juce::MidiBuffer midi;
+            processor.processBlock (b, midi);
+            return b.getMagnitude (0, 256) > 0.0f;
+        },
+        "the next preview to sound"));
     EXPECT_TRUE (processor.filePreviewPlaying.load());
 }
 
@@ -184,8 +196,8 @@ TEST_F (ImportBadFiles, AnImportBeforeTheRateIsKnownLoadsNothing)
     Zelmo2AudioProcessor fresh;
     const auto f = makeFile ("early.wav", "wav", rate, 2, 1000, 16, clickTrain (100));
     fresh.stateRoot.getOrCreateChildWithName ("slicertree", nullptr)
-                   .getOrCreateChildWithName ("unit1tree", nullptr)
-                   .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+        .getOrCreateChildWithName ("unit1tree", nullptr)
+        .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
     fresh.importSampleToUnit (f, 0, true);
 
     juce::AudioBuffer<float> out;

@@ -28,7 +28,12 @@ namespace
 
 TEST_F (ImportFormats, EachBasicFormatLoadsIntoItsUnitWithSlicePoints)
 {
-    struct Case { const char* format; int bits; float tolerance; };
+    struct Case
+    {
+        const char* format;
+        int bits;
+        float tolerance;
+    };
     const Case cases[] = {
         { "wav", 16, 1.0e-4f },
         { "aiff", 24, 1.0e-6f },
@@ -91,11 +96,13 @@ TEST_F (ImportFormats, MonoFillsBothSidesAndSixChannelsGiveTheFirstChannel)
 TEST_F (ImportFormats, ResamplesToTheProcessorRateKeepingPitch)
 {
     const auto sine = [] (double fileRate)
-    {
-        return [fileRate] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fileRate); };
-    };
+    { return [fileRate] (int, int i) { return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fileRate); }; };
 
-    struct Case { double processorRate, fileRate; int frames, expectedLength; };
+    struct Case
+    {
+        double processorRate, fileRate;
+        int frames, expectedLength;
+    };
     const Case cases[] = {
         { 44100.0, 48000.0, 48000, 44099 },
         { 48000.0, 44100.0, 44100, 48000 },
@@ -174,12 +181,13 @@ TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    const auto f = makeFile ("nonfinite.wav", "wav", rate, 2, 4000, 32, [nan, inf] (int c, int i)
-    {
-        if (i % 100 == 7)
-            return c == 0 ? nan : -inf;
-        return 0.25f;
-    });
+    const auto f = makeFile ("nonfinite.wav", "wav", rate, 2, 4000, 32,
+                             [nan, inf] (int c, int i)
+                             {
+                                 if (i % 100 == 7)
+                                     return c == 0 ? nan : -inf;
+                                 return 0.25f;
+                             });
 
     importFromEditor (f, 2);
     settle();
@@ -195,12 +203,16 @@ TEST_F (ImportFormats, NonFiniteSamplesOfAFloatFileLoadAsSilence)
 TEST_F (ImportFormats, ALongFileReadInPiecesResamplesAsOneCallOverTheWholeFileWould)
 {
     // Longer than several of the reader's pieces; the pieces' edges must not show.
-    struct Case { double processorRate, fileRate; int channels; };
+    struct Case
+    {
+        double processorRate, fileRate;
+        int channels;
+    };
     const Case cases[] = {
         { 44100.0, 48000.0, 2 },
         { 48000.0, 44100.0, 1 },
         { 44100.0, 96000.0, 2 },
-        { 8000.0, 768000.0, 1 },   // nearly a hundred inputs an output
+        { 8000.0, 768000.0, 1 }, // nearly a hundred inputs an output
     };
     const auto noise = [] (int c, int i) { return (float) (((i * 7919 + c * 104729) % 2001) - 1000) / 2000.0f; };
 

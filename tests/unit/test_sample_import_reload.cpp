@@ -66,13 +66,15 @@ TEST_F (ReloadSamples, AReloadWithoutAnySampleStillUnmutesTheOutput)
     EXPECT_FALSE (processor.restoreMute.load());
     processor.getOutputFade().setCurrentAndTargetValue (1.0f);
 
-    EXPECT_TRUE (testwait::pumpUntil ([this]
-    {
-        juce::AudioBuffer<float> b (2, 128);
-        juce::MidiBuffer midi;
-        processor.processBlock (b, midi);
-        return ! processor.sampleSlotsChanged.load();
-    }, "the reloaded slots to be published"));
+    EXPECT_TRUE (testwait::pumpUntil (
+        [this]
+        {
+            juce::AudioBuffer<float> b (2, 128);
+            juce::MidiBuffer midi;
+            processor.processBlock (b, midi);
+            return ! processor.sampleSlotsChanged.load();
+        },
+        "the reloaded slots to be published"));
 }
 
 TEST_F (ReloadSamples, RelativeAndSpecialPathsFromAStateAreNotOpened)
@@ -100,8 +102,8 @@ TEST_F (ReloadSamples, AStateRestoredBeforeTheFirstPrepareLoadsAtThatPrepare)
 
     Zelmo2AudioProcessor p;
     p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr)
-               .getOrCreateChildWithName ("unit1tree", nullptr)
-               .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+        .getOrCreateChildWithName ("unit1tree", nullptr)
+        .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
     p.initialStatePending = false; // as a restore leaves it
     p.reloadUnitSamples();         // the restore's job runs before the host gives a rate
 
@@ -134,7 +136,8 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     const auto archive = folder.getChildFile ("preset.zip");
     {
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("<ZELMO2FREE/>", 13), true), 9, "state", juce::Time (2020, 0, 1, 0, 0));
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("<ZELMO2FREE/>", 13), true), 9, "state",
+                          juce::Time (2020, 0, 1, 0, 0));
         builder.addFile (e1, 9, "unit1");
         builder.addFile (e2, 0, "unit2");
         builder.addFile (bad, 9, "unit3");
@@ -156,7 +159,15 @@ TEST_F (ReloadSamples, ArchiveEntriesFillTheirUnitsAndMissingEntriesFallBackToFi
     EXPECT_EQ (installedLength (2), 900) << "an entry that does not decode keeps the slot";
     EXPECT_EQ (processor.thumbnails[2]->getNumChannels(), 0);
     EXPECT_EQ (installedLength (4), 1300);
-    EXPECT_GT (peakOf ([&] { juce::AudioBuffer<float> o; double r; processor.copySampleSlot (0, o, r); return o; }()), 0.5f);
+    EXPECT_GT (peakOf (
+                   [&]
+                   {
+                       juce::AudioBuffer<float> o;
+                       double r;
+                       processor.copySampleSlot (0, o, r);
+                       return o;
+                   }()),
+               0.5f);
 }
 
 TEST_F (ReloadSamples, AnArchiveEntryIsReadOnlyUpToTheSizeLimit)
@@ -217,11 +228,12 @@ TEST_F (ReloadSamples, AHostThreadsPrepareReadsNoFileAndTheMessageThreadBringsTh
     processor.initialStatePending = false; // as a restore leaves it
 
     // This thread, the message thread, serves nothing while the host's thread prepares.
-    auto prepared = std::async (std::launch::async, [this]
-    {
-        processor.setRateAndBufferSizeDetails (96000.0, 256);
-        processor.prepareToPlay (96000.0, 256);
-    });
+    auto prepared = std::async (std::launch::async,
+                                [this]
+                                {
+                                    processor.setRateAndBufferSizeDetails (96000.0, 256);
+                                    processor.prepareToPlay (96000.0, 256);
+                                });
     ASSERT_EQ (prepared.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "prepare waited for the message thread";
 
     EXPECT_TRUE (processor.restoreMute.load()) << "silent until the sample at the new rate is in";
@@ -245,7 +257,7 @@ TEST_F (ReloadSamples, AnImportAfterTheReloadWasPlannedKeepsItsSample)
     unitTree (1).setProperty ("E_0_fname", other.getFullPathName(), nullptr);
 
     ASSERT_TRUE (processor.reloadUnitSamples());
-    importFromEditor (chosen, 0);   // before the reload is installed
+    importFromEditor (chosen, 0); // before the reload is installed
     ASSERT_TRUE (waitForReload (processor));
     settle();
 

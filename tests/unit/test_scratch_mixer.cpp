@@ -8,14 +8,15 @@ namespace test_scratch_mixer
 
 TEST (ScratchDryWetMixer, RuleGains)
 {
-    struct Case { int rule; float mix, wet, dry; };
+    struct Case
+    {
+        int rule;
+        float mix, wet, dry;
+    };
     const Case cases[] = {
-        { ScratchDryWetMixer::squareRoot3dB, 1.0f, 1.0f, 0.0f },
-        { ScratchDryWetMixer::squareRoot3dB, 0.5f, 0.70711f, 0.70711f },
-        { ScratchDryWetMixer::linear, 0.25f, 0.25f, 0.75f },
-        { ScratchDryWetMixer::balanced, 0.5f, 1.0f, 1.0f },
-        { ScratchDryWetMixer::balanced, 0.25f, 0.5f, 1.0f },
-        { ScratchDryWetMixer::sin3dB, 0.5f, 0.70711f, 0.70711f },
+        { ScratchDryWetMixer::squareRoot3dB, 1.0f, 1.0f, 0.0f }, { ScratchDryWetMixer::squareRoot3dB, 0.5f, 0.70711f, 0.70711f },
+        { ScratchDryWetMixer::linear, 0.25f, 0.25f, 0.75f },     { ScratchDryWetMixer::balanced, 0.5f, 1.0f, 1.0f },
+        { ScratchDryWetMixer::balanced, 0.25f, 0.5f, 1.0f },     { ScratchDryWetMixer::sin3dB, 0.5f, 0.70711f, 0.70711f },
         { ScratchDryWetMixer::sin6dB, 0.5f, 0.5f, 0.5f },
     };
 
@@ -115,8 +116,17 @@ TEST (ScratchDryWetMixer, SkippingFullyWetBlocksKeepsTheDelayedDryPath)
         int pos = 0, skipped = 0;
         // The 700-sample block is longer than the lent dry block; the block after it reads its
         // dry history.
-        for (const auto& [size, mix] : { std::pair { 300, 1.0f }, { 200, 1.0f }, { 512, 1.0f }, { 700, 1.0f }, { 37, 0.5f }, { 512, 0.5f },
-                                       { 100, 1.0f }, { 512, 1.0f }, { 3, 1.0f }, { 500, 0.7f }, { 400, 0.7f } })
+        for (const auto& [size, mix] : { std::pair { 300, 1.0f },
+                                         { 200, 1.0f },
+                                         { 512, 1.0f },
+                                         { 700, 1.0f },
+                                         { 37, 0.5f },
+                                         { 512, 0.5f },
+                                         { 100, 1.0f },
+                                         { 512, 1.0f },
+                                         { 3, 1.0f },
+                                         { 500, 0.7f },
+                                         { 400, 0.7f } })
         {
             const auto dryPart = in.getSubBlock ((size_t) pos, (size_t) size);
             auto blockA = a.getSubBlock ((size_t) pos, (size_t) size);

@@ -47,12 +47,13 @@ namespace
 
         void run (juce::AudioBuffer<float>& b)
         {
-            dsptest::processInBlocks (b, blockSize, [this] (juce::dsp::AudioBlock<float>& block)
-            {
-                delay->setSettings (settings);
-                juce::dsp::AudioBlock<const float> sc (side);
-                delay->processStepMode (block, sc.getSubBlock (0, block.getNumSamples()));
-            });
+            dsptest::processInBlocks (b, blockSize,
+                                      [this] (juce::dsp::AudioBlock<float>& block)
+                                      {
+                                          delay->setSettings (settings);
+                                          juce::dsp::AudioBlock<const float> sc (side);
+                                          delay->processStepMode (block, sc.getSubBlock (0, block.getNumSamples()));
+                                      });
         }
 
         juce::AudioBuffer<float> impulseResponse (int length, float amplitude = 0.01f, bool bothChannels = true)
@@ -98,7 +99,11 @@ TEST_F (DelayFixture, FreeTimeEchoArrivesAtTheMappedTime)
 
 TEST_F (DelayFixture, SyncedTimesFollowTheTempo)
 {
-    struct Case { int index, type; float seconds; };
+    struct Case
+    {
+        int index, type;
+        float seconds;
+    };
     settings.sync = true;
     for (auto c : { Case { 4, 0, 0.25f }, Case { 4, 2, 0.375f }, Case { 4, 1, 0.16667f }, Case { 9, 0, 2.0f } })
     {
@@ -142,7 +147,10 @@ TEST_F (DelayFixture, LongSyncedTimeFollowsATempoChangeOnceTheLongerLineArrives)
 
 TEST_F (DelayFixture, StereoOffsetScalesTheRightTime)
 {
-    struct Case { float offset, factor; };
+    struct Case
+    {
+        float offset, factor;
+    };
     settings.freeTime = 0.3f;
     for (auto c : { Case { 0.5f, 1.0f }, Case { 0.0f, 0.67f }, Case { 1.0f, 1.33333f } })
     {
@@ -197,12 +205,12 @@ TEST_F (DelayFixture, PingPongAlternatesSides)
     auto b = impulseResponse (30000);
     const int t = (int) std::lround (delay->getLeftTime() * rate);
 
-    EXPECT_NEAR (peakIndex (b, 0, 0, t + t / 2), t, 1);          // left after the left time
-    EXPECT_LT (dsptest::peak (b, 1, 0, t + t / 2), 1.0e-6f);     // nothing on the right yet
-    EXPECT_NEAR (peakIndex (b, 1, t + t / 2, 2 * t + t / 2), 2 * t, 1); // right a right time later
+    EXPECT_NEAR (peakIndex (b, 0, 0, t + t / 2), t, 1);                     // left after the left time
+    EXPECT_LT (dsptest::peak (b, 1, 0, t + t / 2), 1.0e-6f);                // nothing on the right yet
+    EXPECT_NEAR (peakIndex (b, 1, t + t / 2, 2 * t + t / 2), 2 * t, 1);     // right a right time later
     EXPECT_NEAR (peakIndex (b, 0, 2 * t + t / 2, 3 * t + t / 2), 3 * t, 3); // back to the left
-    EXPECT_LT (sumAround (b, 0, 3 * t) * sumAround (b, 0, t), 0.0); // sign flipped by the loop
-    EXPECT_NEAR (sumAround (b, 0, t), 0.01 * 2 * 0.707 * 1.028, 0.002); // mono sum of both inputs
+    EXPECT_LT (sumAround (b, 0, 3 * t) * sumAround (b, 0, t), 0.0);         // sign flipped by the loop
+    EXPECT_NEAR (sumAround (b, 0, t), 0.01 * 2 * 0.707 * 1.028, 0.002);     // mono sum of both inputs
 }
 
 TEST_F (DelayFixture, DuckingSilencesTheReturnUnderALoudDrySignal)

@@ -35,9 +35,15 @@ TEST (OverDrive, FreshStageHoldsTheDriveZeroCurve)
 
 TEST (OverDrive, SmallSignalGainFollowsDriveTable)
 {
-    struct Row { float targetDrive, k, g; };
-    const Row rows[] = { { 0.0f, 0.32560f, 3.15651f }, { 0.2f, 0.74845f, 1.67619f }, { 0.4f, 1.93235f, 1.03420f },
-                         { 0.5f, 3.08370f, 1.00001f }, { 0.8f, 11.21506f, 1.0f } };
+    struct Row
+    {
+        float targetDrive, k, g;
+    };
+    const Row rows[] = { { 0.0f, 0.32560f, 3.15651f },
+                         { 0.2f, 0.74845f, 1.67619f },
+                         { 0.4f, 1.93235f, 1.03420f },
+                         { 0.5f, 3.08370f, 1.00001f },
+                         { 0.8f, 11.21506f, 1.0f } };
 
     for (const auto& row : rows)
     {
@@ -118,7 +124,11 @@ namespace
 
 TEST_F (DuckerFixture, SensitivityAndReleaseMaps)
 {
-    struct Row { float x; double ms; };
+    struct Row
+    {
+        float x;
+        double ms;
+    };
     for (auto row : { Row { 0.0f, 20.1 }, Row { 0.5f, 142.05 }, Row { 1.0f, 1500.0 } })
     {
         ducker.setRelease (row.x);
@@ -141,7 +151,7 @@ TEST_F (DuckerFixture, LoudSideChainSilencesAndReleaseRecovers)
 {
     ducker.setSensitivity (1.0f);
     ducker.setRelease (0.0f);
-    EXPECT_FLOAT_EQ (run (1, 0.5f, 200), 0.0f);  // envelope 0.5 x 7 > 1
+    EXPECT_FLOAT_EQ (run (1, 0.5f, 200), 0.0f); // envelope 0.5 x 7 > 1
 
     // Just below 1/7 the return is only partly ducked.
     ducker.reset();

@@ -24,7 +24,11 @@ namespace
         }
     }
 
-    struct Echo { int position; float value; };
+    struct Echo
+    {
+        int position;
+        float value;
+    };
 
     /** The largest sample of a channel within [from, to). */
     Echo findEcho (const juce::AudioBuffer<float>& b, int channel, int from, int to)
@@ -47,9 +51,9 @@ namespace
 
         void setSyncedDefaults()
         {
-            set ("F_C_b", 1.0f);    // sync on
-            set ("F_C_c", 2.0f);    // dotted
-            set ("F_C_g", 4.0f);    // 1/8
+            set ("F_C_b", 1.0f); // sync on
+            set ("F_C_c", 2.0f); // dotted
+            set ("F_C_g", 4.0f); // 1/8
         }
 
         void prepare (double rate = 48000.0, int blockSize = 512)
@@ -70,8 +74,10 @@ namespace
         {
             juce::AudioBuffer<float> b (2, (int) (seconds * sr));
             b.clear();
-            if (left)  addBurst (b, 0, at, amplitude, sr);
-            if (right) addBurst (b, 1, at, amplitude, sr);
+            if (left)
+                addBurst (b, 0, at, amplitude, sr);
+            if (right)
+                addBurst (b, 1, at, amplitude, sr);
             render (b);
             return b;
         }
@@ -108,16 +114,20 @@ TEST_F (SendDelayFixture, SyncedDefaultsAt120BpmEchoEveryDottedEighthAtHalfLevel
 
 TEST_F (SendDelayFixture, EchoTimesPerSideFollowSyncFreeTimeAndStereoOffset)
 {
-    struct Case { bool sync; int type; int index; float freeTime; float offset; double left, right; };
+    struct Case
+    {
+        bool sync;
+        int type;
+        int index;
+        float freeTime;
+        float offset;
+        double left, right;
+    };
     const Case cases[] {
-        { true,  0, 4, 0.5f, 0.5f, 0.25,     0.25 },
-        { true,  2, 4, 0.5f, 0.5f, 0.375,    0.375 },
-        { true,  1, 4, 0.5f, 0.5f, 0.166667, 0.166667 },
-        { true,  0, 9, 0.5f, 0.5f, 2.0,      2.0 },      // index clamped to a whole note
-        { false, 0, 4, 0.0f, 0.5f, 0.030134, 0.030134 },
-        { false, 0, 4, 1.0f, 0.5f, 1.0,      1.0 },
-        { true,  0, 4, 0.5f, 0.0f, 0.25,     0.25 * 0.67 },
-        { true,  0, 4, 0.5f, 1.0f, 0.25,     0.25 * 1.3333334 },
+        { true, 0, 4, 0.5f, 0.5f, 0.25, 0.25 },          { true, 2, 4, 0.5f, 0.5f, 0.375, 0.375 },
+        { true, 1, 4, 0.5f, 0.5f, 0.166667, 0.166667 },  { true, 0, 9, 0.5f, 0.5f, 2.0, 2.0 }, // index clamped to a whole note
+        { false, 0, 4, 0.0f, 0.5f, 0.030134, 0.030134 }, { false, 0, 4, 1.0f, 0.5f, 1.0, 1.0 },
+        { true, 0, 4, 0.5f, 0.0f, 0.25, 0.25 * 0.67 },   { true, 0, 4, 0.5f, 1.0f, 0.25, 0.25 * 1.3333334 },
     };
 
     set ("F_C_i", 0.0f); // no repeats
@@ -146,7 +156,7 @@ TEST_F (SendDelayFixture, EchoTimesPerSideFollowSyncFreeTimeAndStereoOffset)
 TEST_F (SendDelayFixture, TimeChangeWhilePlayingGlidesAllTheWayToTheNewTime)
 {
     set ("F_C_b", 1.0f);
-    set ("F_C_g", 7.0f);   // a whole note: 2 s
+    set ("F_C_g", 7.0f); // a whole note: 2 s
     set ("F_C_i", 0.0f);
     prepare();
 
@@ -234,7 +244,7 @@ TEST_F (SendDelayFixture, SlowTempoAfterTransportRestartGetsItsLineFromTheMessag
 {
     set ("F_C_b", 1.0f);
     set ("F_C_c", 2.0f);
-    set ("F_C_g", 7.0f);   // dotted whole note
+    set ("F_C_g", 7.0f); // dotted whole note
     set ("F_C_i", 0.0f);
     data->beatLength = 1.0f / 120.0f;
     prepare (22050.0);

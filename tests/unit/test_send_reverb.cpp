@@ -28,12 +28,13 @@ namespace
 
         void run (juce::AudioBuffer<float>& b)
         {
-            dsptest::processInBlocks (b, blockSize, [this] (juce::dsp::AudioBlock<float>& block)
-            {
-                reverb->setSettings (settings);
-                juce::dsp::AudioBlock<const float> sc (side);
-                reverb->processStepMode (block, sc.getSubBlock (0, block.getNumSamples()));
-            });
+            dsptest::processInBlocks (b, blockSize,
+                                      [this] (juce::dsp::AudioBlock<float>& block)
+                                      {
+                                          reverb->setSettings (settings);
+                                          juce::dsp::AudioBlock<const float> sc (side);
+                                          reverb->processStepMode (block, sc.getSubBlock (0, block.getNumSamples()));
+                                      });
         }
 
         juce::AudioBuffer<float> noise (int length, int seed = 3)
@@ -50,7 +51,11 @@ namespace
 
 TEST_F (ReverbFixture, OutputGainSettingScalesTheWetSignal)
 {
-    struct Case { float gain; double factor; };
+    struct Case
+    {
+        float gain;
+        double factor;
+    };
     prepare();
     auto reference = noise (24000);
     run (reference);

@@ -71,7 +71,7 @@ TEST_F (SendReverbFixture, PreDelayMovesTheFirstArrivalAndSurvivesResetAndReprep
     const auto direct = firstArrival (renderImpulse (1.0, at), at);
     ASSERT_GT (direct, 0);
 
-    set ("F_D_b", 1.0f);   // the longest pre-delay: about half a second
+    set ("F_D_b", 1.0f); // the longest pre-delay: about half a second
     constexpr int longest = 23975;
 
     reverb.reset();
@@ -91,7 +91,7 @@ TEST_F (SendReverbFixture, TailNeverGrowsAtAnyRate)
     for (const float decay : { 0.3f, 1.0f })
     {
         set ("F_D_d", decay);
-        set ("F_D_h", 1.0f);   // full modulation depth
+        set ("F_D_h", 1.0f); // full modulation depth
 
         for (const double rate : rates)
         {
@@ -167,7 +167,7 @@ TEST_F (SendReverbFixture, DampingHoldsAcrossReprepare)
     auto brightness = [this] (double rate)
     {
         prepare (rate, 512);
-        const int at = (int) (0.5 * rate);   // after the damping's glide
+        const int at = (int) (0.5 * rate); // after the damping's glide
         auto b = renderImpulse (1.5, at);
         const int from = at + (int) (0.2 * rate);
         double diff = 0.0;

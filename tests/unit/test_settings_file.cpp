@@ -62,7 +62,9 @@ TEST (SettingsFile, LoadAndSaveRules)
     };
 
     const Case cases[] = {
-        { "no file: every default, written out", {}, nullptr,
+        { "no file: every default, written out",
+          {},
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile& f)
           {
               EXPECT_FLOAT_EQ (s.scaleFactor, 0.6f);
@@ -72,51 +74,72 @@ TEST (SettingsFile, LoadAndSaveRules)
               EXPECT_DOUBLE_EQ (f.getDoubleValue ("brws_vol"), 0.8f);
               EXPECT_TRUE (f.getBoolValue ("brws_autoply"));
               EXPECT_TRUE (f.getBoolValue ("resize_rightcorner"));
-              EXPECT_EQ (f.getValue ("presetLocation"),
-                         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                             .getChildFile ("Zv-Plugins/Zelmo2 free").getFullPathName());
+              EXPECT_EQ (f.getValue ("presetLocation"), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                                            .getChildFile ("Zv-Plugins/Zelmo2 free")
+                                                            .getFullPathName());
               EXPECT_EQ (f.getValue ("brws_root"), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
               EXPECT_EQ (f.getValue ("bookmark"), "<Bookmark/>");
           } },
-        { "scale factor 20 loads and saves as 8", { { "window_scalefactor", "20" } }, nullptr,
+        { "scale factor 20 loads and saves as 8",
+          { { "window_scalefactor", "20" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile& f)
           {
               EXPECT_FLOAT_EQ (s.scaleFactor, 8.0f);
               EXPECT_DOUBLE_EQ (f.getDoubleValue ("window_scalefactor"), 8.0);
           } },
-        { "scale factor 0.1 loads as 0.25", { { "window_scalefactor", "0.1" } }, nullptr,
+        { "scale factor 0.1 loads as 0.25",
+          { { "window_scalefactor", "0.1" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&) { EXPECT_FLOAT_EQ (s.scaleFactor, 0.25f); } },
-        { "a height is taken only with a different width", { { "window_width", "1280" }, { "window_height", "500" } }, nullptr,
+        { "a height is taken only with a different width",
+          { { "window_width", "1280" }, { "window_height", "500" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&) { EXPECT_EQ (s.storedWindowHeight, 980); } },
-        { "a different width brings its height", { { "window_width", "900" }, { "window_height", "500" } }, nullptr,
+        { "a different width brings its height",
+          { { "window_width", "900" }, { "window_height", "500" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&)
           {
               EXPECT_EQ (s.storedWindowWidth, 900);
               EXPECT_EQ (s.storedWindowHeight, 500);
           } },
-        { "a stored width of 0 saves the default size", {},
-          [] (PluginSettingState& s) { s.storedWindowWidth = 0; s.storedWindowHeight = 17; },
+        { "a stored width of 0 saves the default size",
+          {},
+          [] (PluginSettingState& s)
+          {
+              s.storedWindowWidth = 0;
+              s.storedWindowHeight = 17;
+          },
           [] (const PluginSettingState&, const juce::PropertiesFile& f)
           {
               EXPECT_EQ (f.getIntValue ("window_width"), 1280);
               EXPECT_EQ (f.getIntValue ("window_height"), 980);
           } },
-        { "an empty preset location stays void", { { "presetLocation", "" } }, nullptr,
+        { "an empty preset location stays void",
+          { { "presetLocation", "" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&) { EXPECT_TRUE (s.presetLocation.getValue().isVoid()); } },
-        { "bookmarks round trip", { { "bookmark", "<Bookmark bookmark0=\"/a\" bookmark1=\"/b c\"/>" } }, nullptr,
+        { "bookmarks round trip",
+          { { "bookmark", "<Bookmark bookmark0=\"/a\" bookmark1=\"/b c\"/>" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile& f)
           {
               EXPECT_EQ (s.bookmarkTree.getType().toString(), "Bookmark");
               EXPECT_EQ (s.bookmarkTree["bookmark1"].toString(), "/b c");
               EXPECT_EQ (f.getValue ("bookmark"), "<Bookmark bookmark0=\"/a\" bookmark1=\"/b c\"/>");
           } },
-        { "bookmark text that is not XML leaves the empty tree", { { "bookmark", "<<not xml" } }, nullptr,
+        { "bookmark text that is not XML leaves the empty tree",
+          { { "bookmark", "<<not xml" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&)
           {
               EXPECT_EQ (s.bookmarkTree.getType().toString(), "Bookmark");
               EXPECT_EQ (s.bookmarkTree.getNumProperties(), 0);
           } },
-        { "a preview volume out of range is limited", { { "brws_vol", "50" }, { "brws_autoply", "0" } }, nullptr,
+        { "a preview volume out of range is limited",
+          { { "brws_vol", "50" }, { "brws_autoply", "0" } },
+          nullptr,
           [] (const PluginSettingState& s, const juce::PropertiesFile&)
           {
               EXPECT_FLOAT_EQ (s.browserPreviewVolume.load(), 1.0f);

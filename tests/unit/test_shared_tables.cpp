@@ -13,10 +13,13 @@ namespace test_shared_tables
 TEST (ShaperTables, KnownValuesOfTheSixCurves)
 {
     juce::SharedResourcePointer<ShaperTables> tables;
-    const struct { const juce::dsp::LookupTableTransform<float>* t; float at25, at50; } rows[] {
-        { &tables->table0, 0.1031f, 0.4061f }, { &tables->table1, 0.0156f, 0.125f },
-        { &tables->table2, 0.0039f, 0.0625f }, { &tables->table3, 0.2547f, 0.6107f },
-        { &tables->table4, 0.0329f, 0.2547f }, { &tables->table5, 0.0118f, 0.0588f },
+    const struct
+    {
+        const juce::dsp::LookupTableTransform<float>* t;
+        float at25, at50;
+    } rows[] {
+        { &tables->table0, 0.1031f, 0.4061f }, { &tables->table1, 0.0156f, 0.125f },  { &tables->table2, 0.0039f, 0.0625f },
+        { &tables->table3, 0.2547f, 0.6107f }, { &tables->table4, 0.0329f, 0.2547f }, { &tables->table5, 0.0118f, 0.0588f },
     };
     for (const auto& r : rows)
     {
@@ -30,9 +33,8 @@ TEST (ShaperTables, ShapersAreOddAndSaturate)
 {
     juce::SharedResourcePointer<ShaperTables> t;
     const std::function<float (float)> shapers[] {
-        [&] (float x) { return t->shape0 (x); }, [&] (float x) { return t->shape1 (x); },
-        [&] (float x) { return t->shape2 (x); }, [&] (float x) { return t->shape3 (x); },
-        [&] (float x) { return t->shape4 (x); }, [&] (float x) { return t->shape5 (x); },
+        [&] (float x) { return t->shape0 (x); }, [&] (float x) { return t->shape1 (x); }, [&] (float x) { return t->shape2 (x); },
+        [&] (float x) { return t->shape3 (x); }, [&] (float x) { return t->shape4 (x); }, [&] (float x) { return t->shape5 (x); },
     };
     for (const auto& s : shapers)
     {

@@ -38,8 +38,8 @@ namespace
         juce::AudioBuffer<float> b (2, numSamples);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < numSamples; ++i)
-                b.setSample (c, i, 0.5f * std::exp (-3.0f * (float) i / (float) rate)
-                                       * (float) std::sin (0.05 * i + c) + (i < 64 ? 0.3f : 0.0f));
+                b.setSample (c, i,
+                             0.5f * std::exp (-3.0f * (float) i / (float) rate) * (float) std::sin (0.05 * i + c) + (i < 64 ? 0.3f : 0.0f));
         return b;
     }
 
@@ -65,8 +65,8 @@ namespace
 
         /** `silentSeconds` of +0, then `signalSeconds` of the signal; the side chain sounds
             throughout. */
-        void expectSameOutput (Stage& a, Stage& b, double rate, const std::vector<int>& sizes,
-                               double silentSeconds, double signalSeconds, bool running) const
+        void expectSameOutput (Stage& a, Stage& b, double rate, const std::vector<int>& sizes, double silentSeconds, double signalSeconds,
+                               bool running) const
         {
             const auto silentLength = (int) (silentSeconds * rate);
             const auto total = silentLength + (int) (signalSeconds * rate);
@@ -88,9 +88,7 @@ namespace
                 settle (b, blocks);
                 const juce::dsp::AudioBlock<const float> sideBlock (side.getArrayOfReadPointers(), 2, (size_t) done, (size_t) n);
                 const auto blockOf = [&] (juce::AudioBuffer<float>& out)
-                {
-                    return juce::dsp::AudioBlock<float> (out.getArrayOfWritePointers(), 2, (size_t) done, (size_t) n);
-                };
+                { return juce::dsp::AudioBlock<float> (out.getArrayOfWritePointers(), 2, (size_t) done, (size_t) n); };
                 const auto silentBlock = done + n <= silentLength;
                 process (a, blockOf (outA), sideBlock);
                 if (silentBlock)
@@ -136,13 +134,9 @@ namespace
     {
         Pair<Core> pair;
         pair.process = [] (Core& core, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side)
-        {
-            core.processStepMode (b, side);
-        };
+        { core.processStepMode (b, side); };
         pair.silent = [] (Core& core, juce::dsp::AudioBlock<float> b, const juce::dsp::AudioBlock<const float>& side, bool running)
-        {
-            core.processSilent (b, side, running);
-        };
+        { core.processSilent (b, side, running); };
         pair.clear = [] (const Core& core) { return core.isClear(); };
 
         for (const auto& c : cases)

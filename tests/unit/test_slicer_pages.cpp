@@ -15,116 +15,125 @@
 namespace slicer_pages_tests
 {
 
-    /** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
-    static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
-                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+/** A pointer event on `c` at `p`, pressed at `down` (both in c's coordinates). */
+static juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down,
+                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
+}
+
+static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+{
+    return pointerAt (c, p, p);
+}
+
+struct HeldKeys
+{
+    explicit HeldKeys (juce::ModifierKeys keys)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
+        StepModifierSource::override() = [keys] { return keys; };
+    }
+    ~HeldKeys() { StepModifierSource::override() = nullptr; }
+};
+
+/** A root tree with "slicertree" > "unit1tree" > "sliceptree", as the default has it. */
+static juce::ValueTree rootTree()
+{
+    juce::ValueTree root ("mastertree"), slicer ("slicertree");
+    for (int n = 1; n <= 8; ++n)
+    {
+        juce::ValueTree unit ("unit" + juce::String (n) + "tree");
+        unit.appendChild (juce::ValueTree ("sliceptree"), nullptr);
+        slicer.appendChild (unit, nullptr);
+    }
+    root.appendChild (slicer, nullptr);
+    return root;
+}
+
+static juce::ValueTree recordOf (juce::ValueTree root)
+{
+    return root.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
+}
+
+/** The record as "key=value" in the keys' natural order, values to three decimals. */
+static juce::String recordText (juce::ValueTree record)
+{
+    juce::StringArray parts;
+    for (int i = 0; i < record.getNumProperties(); ++i)
+    {
+        const auto name = record.getPropertyName (i);
+        auto value = juce::String ((double) record.getProperty (name), 3);
+        if (value.containsChar ('.'))
+            value = value.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        parts.add (name.toString() + "=" + value);
+    }
+    parts.sortNatural();
+    return parts.joinIntoString (" ");
+}
+
+struct CountingListener : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+    int changes = 0;
+};
+
+struct SlicePoints : ::testing::Test
+{
+    SlicePoints() : panel (services, 0)
+    {
+        panel.setSize (800, 200);
+        panel.setStateTree (root);
+    }
+    ~SlicePoints() override { StepModifierSource::override() = nullptr; }
+
+    /** Waits until no write-back of the record is due (the panel's own timer). */
+    void settle()
+    {
+        EXPECT_TRUE (testwait::pumpUntil ([this] { return ! panel.isTimerRunning (SlicerPointsPanel::writeTimer); },
+                                          "the write-back of the slice points"));
     }
 
-    static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+    /** Presses (left) in the flag strip at x and waits for the write-back. */
+    void addAt (float x)
     {
-        return pointerAt (c, p, p);
+        HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+        panel.mouseDown (pressAt (panel, { x, 10.0f }));
+        settle();
     }
 
-    struct HeldKeys
+    /** Drags marker i by its flag from its place to x (panel pixels), y moving too. */
+    void dragMarker (int i, float x)
     {
-        explicit HeldKeys (juce::ModifierKeys keys) { StepModifierSource::override() = [keys] { return keys; }; }
-        ~HeldKeys() { StepModifierSource::override() = nullptr; }
-    };
-
-    /** A root tree with "slicertree" > "unit1tree" > "sliceptree", as the default has it. */
-    static juce::ValueTree rootTree()
-    {
-        juce::ValueTree root ("mastertree"), slicer ("slicertree");
-        for (int n = 1; n <= 8; ++n)
-        {
-            juce::ValueTree unit ("unit" + juce::String (n) + "tree");
-            unit.appendChild (juce::ValueTree ("sliceptree"), nullptr);
-            slicer.appendChild (unit, nullptr);
-        }
-        root.appendChild (slicer, nullptr);
-        return root;
+        HeldKeys left (juce::ModifierKeys::leftButtonModifier);
+        auto& m = *panel.pointComps[(size_t) i];
+        const juce::Point<float> grip (3.0f, 5.0f);
+        m.mouseDown (pressAt (m, grip));
+        const auto target = juce::Point<float> (x - (float) m.getX() + grip.x, 70.0f);
+        m.mouseDrag (pointerAt (m, target, grip));
+        m.mouseUp (pointerAt (m, target, grip));
+        settle();
     }
 
-    static juce::ValueTree recordOf (juce::ValueTree root)
-    {
-        return root.getChildWithName ("slicertree").getChildWithName ("unit1tree").getChildWithName ("sliceptree");
-    }
-
-    /** The record as "key=value" in the keys' natural order, values to three decimals. */
-    static juce::String recordText (juce::ValueTree record)
-    {
-        juce::StringArray parts;
-        for (int i = 0; i < record.getNumProperties(); ++i)
-        {
-            const auto name = record.getPropertyName (i);
-            auto value = juce::String ((double) record.getProperty (name), 3);
-            if (value.containsChar ('.'))
-                value = value.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-            parts.add (name.toString() + "=" + value);
-        }
-        parts.sortNatural();
-        return parts.joinIntoString (" ");
-    }
-
-    struct CountingListener : juce::ValueTree::Listener
-    {
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
-        int changes = 0;
-    };
-
-    struct SlicePoints : ::testing::Test
-    {
-        SlicePoints() : panel (services, 0)
-        {
-            panel.setSize (800, 200);
-            panel.setStateTree (root);
-        }
-        ~SlicePoints() override { StepModifierSource::override() = nullptr; }
-
-        /** Waits until no write-back of the record is due (the panel's own timer). */
-        void settle()
-        {
-            EXPECT_TRUE (testwait::pumpUntil ([this] { return ! panel.isTimerRunning (SlicerPointsPanel::writeTimer); },
-                                              "the write-back of the slice points"));
-        }
-
-        /** Presses (left) in the flag strip at x and waits for the write-back. */
-        void addAt (float x)
-        {
-            HeldKeys left (juce::ModifierKeys::leftButtonModifier);
-            panel.mouseDown (pressAt (panel, { x, 10.0f }));
-            settle();
-        }
-
-        /** Drags marker i by its flag from its place to x (panel pixels), y moving too. */
-        void dragMarker (int i, float x)
-        {
-            HeldKeys left (juce::ModifierKeys::leftButtonModifier);
-            auto& m = *panel.pointComps[(size_t) i];
-            const juce::Point<float> grip (3.0f, 5.0f);
-            m.mouseDown (pressAt (m, grip));
-            const auto target = juce::Point<float> (x - (float) m.getX() + grip.x, 70.0f);
-            m.mouseDrag (pointerAt (m, target, grip));
-            m.mouseUp (pointerAt (m, target, grip));
-            settle();
-        }
-
-        FakeEditorServices services;
-        juce::ValueTree root = rootTree();
-        juce::ValueTree record = recordOf (root);
-        SlicerPointsPanel panel;
-    };
+    FakeEditorServices services;
+    juce::ValueTree root = rootTree();
+    juce::ValueTree record = recordOf (root);
+    SlicerPointsPanel panel;
+};
 
 //==================================================================================================
 TEST (MarkerConstrainer, ClampsXForcesYAndPassesCollapsedBounds)
 {
     MyConstrainer c;
     c.allowedArea = { 100, 7, 200, 50 };
-    struct Case { const char* what; juce::Rectangle<int> proposed, previous; bool hold; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> proposed, previous;
+        bool hold;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] = {
         { "far left", { -500, 40, 10, 80 }, { 150, 7, 10, 80 }, false, { 100, 7, 10, 80 } },
         { "far right", { 900, -3, 10, 80 }, { 150, 7, 10, 80 }, false, { 300, 7, 10, 80 } },
@@ -249,10 +258,16 @@ TEST_F (SlicePoints, ARecordChangedUnderTheMarkersIsShownAndTheNextEditBuildsOnI
     addAt (200.0f);
     addAt (400.0f);
 
-    struct Case { const char* what; std::function<void()> change; const char* afterAdd; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* afterAdd;
+    };
     const Case cases[] = {
         // A restore replaces the whole slicer tree: the panel's record is a new object.
-        { "restore", [this]
+        { "restore",
+          [this]
           {
               auto restored = rootTree();
               auto points = recordOf (restored);
@@ -262,7 +277,8 @@ TEST_F (SlicePoints, ARecordChangedUnderTheMarkersIsShownAndTheNextEditBuildsOnI
           },
           "E_slp1=0.15 E_slp2=0.3 E_slp3=0.45 E_slp4=0.6 E_slp5=0.75 E_slp6=0.875" },
         // A sample import writes new points into the same record.
-        { "import", [this]
+        { "import",
+          [this]
           {
               auto points = recordOf (root);
               points.removeAllProperties (nullptr);
@@ -328,7 +344,12 @@ TEST_F (WaveformPage, StoresZoomAndPositionInRange)
 {
     const float vw = page.viewWidth;
     ASSERT_GT (vw, 100.0f);
-    struct Case { float zoom, x; double zoomf, dispxf; int contentWidths; };
+    struct Case
+    {
+        float zoom, x;
+        double zoomf, dispxf;
+        int contentWidths;
+    };
     const Case cases[] = {
         { 10.0f, 0.5f * vw, 10.0, 0.5, 10 },
         { 64.0f, vw, 64.0, 1.0, 64 },
@@ -384,9 +405,15 @@ TEST_F (WaveformPage, BandsAndFileLabel)
     page.setSize (500, 30);
     EXPECT_EQ (page.topBarPath.getBounds().getHeight(), 7.0f);
 
-    struct Case { const char* stored; const char* shown; };
-    const Case cases[] = { { "C:\\Samples\\Drums\\loop 1.wav", "loop 1.wav" }, { "/home/u/beats/kick.flac", "kick.flac" },
-                           { "plain.aif", "plain.aif" }, { "", "" } };
+    struct Case
+    {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = { { "C:\\Samples\\Drums\\loop 1.wav", "loop 1.wav" },
+                           { "/home/u/beats/kick.flac", "kick.flac" },
+                           { "plain.aif", "plain.aif" },
+                           { "", "" } };
     for (const auto& c : cases)
     {
         unitRecord().setProperty ("E_0_fname", juce::String (c.stored), nullptr);

@@ -32,15 +32,19 @@ TEST (StateBadInput, UnreadableBlobsChangeNothing)
     const auto valid = saveState (reference);
     const auto text = juce::String::fromUTF8 ((const char*) valid.getData() + 8, (int) valid.getSize() - 9);
 
-    struct Case { const char* name; juce::MemoryBlock blob; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    };
     const Case cases[] = {
-        { "empty",              juce::MemoryBlock() },
-        { "eight bytes",        rawBlob ("VC2!", 4, {}) },
-        { "no magic",           rawBlob ("VC3!", (int) text.getNumBytesAsUTF8(), text) },
-        { "zero length",        rawBlob ("VC2!", 0, text) },
-        { "negative length",    rawBlob ("VC2!", -20, text) },
-        { "truncated XML",      rawBlob ("VC2!", 40, text) },
-        { "not XML",            rawBlob ("VC2!", 11, "hello world") },
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", rawBlob ("VC2!", 4, {}) },
+        { "no magic", rawBlob ("VC3!", (int) text.getNumBytesAsUTF8(), text) },
+        { "zero length", rawBlob ("VC2!", 0, text) },
+        { "negative length", rawBlob ("VC2!", -20, text) },
+        { "truncated XML", rawBlob ("VC2!", 40, text) },
+        { "not XML", rawBlob ("VC2!", 11, "hello world") },
     };
 
     for (const auto& c : cases)
@@ -110,12 +114,12 @@ TEST (StateBadInput, ParameterTextsAreLimitedToTheirRanges)
     const auto id = source.parameterTable.parameterIds[(size_t) index];
 
     const std::pair<const char*, float> cases[] = {
-        { "abc",     juce::jlimit (range.start, range.end, 0.0f) },
-        { "",        juce::jlimit (range.start, range.end, 0.0f) },
-        { "1e300",   range.end },
-        { "-1e300",  range.start },
-        { "1e40",    range.end },
-        { "99999",   range.end },
+        { "abc", juce::jlimit (range.start, range.end, 0.0f) },
+        { "", juce::jlimit (range.start, range.end, 0.0f) },
+        { "1e300", range.end },
+        { "-1e300", range.start },
+        { "1e40", range.end },
+        { "99999", range.end },
     };
 
     for (const auto& [text, expected] : cases)
@@ -140,14 +144,16 @@ TEST (StateBadInput, ParameterTextsAreLimitedToTheirRanges)
 TEST (StateBadInput, PatternIndicesAreLimited)
 {
     Zelmo2AudioProcessor source;
-    struct Case { const char* bank; const char* slot; int expectedBank; int expectedSlot; };
+    struct Case
+    {
+        const char* bank;
+        const char* slot;
+        int expectedBank;
+        int expectedSlot;
+    };
     const Case cases[] = {
-        { nullptr, nullptr, 0, 0 },
-        { "2",     "5",     2, 5 },
-        { "2.9",   "6.2",   3, 6 },  // stepped parameters round to their nearest step
-        { "99",    "1e20",  3, 7 },
-        { "-5",    "-1e20", 0, 0 },
-        { "abc",   "nan",   0, 0 },
+        { nullptr, nullptr, 0, 0 }, { "2", "5", 2, 5 },      { "2.9", "6.2", 3, 6 }, // stepped parameters round to their nearest step
+        { "99", "1e20", 3, 7 },     { "-5", "-1e20", 0, 0 }, { "abc", "nan", 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -155,8 +161,10 @@ TEST (StateBadInput, PatternIndicesAreLimited)
         auto xml = stateXml (source);
         xml->removeAttribute ("W_k");
         xml->removeAttribute ("W_l");
-        if (c.bank != nullptr) xml->setAttribute ("W_k", c.bank);
-        if (c.slot != nullptr) xml->setAttribute ("W_l", c.slot);
+        if (c.bank != nullptr)
+            xml->setAttribute ("W_k", c.bank);
+        if (c.slot != nullptr)
+            xml->setAttribute ("W_l", c.slot);
 
         RestoreProbe probe (*xml);
         EXPECT_EQ (probe.p.masterData.stepData.bank, c.expectedBank) << (c.bank ? c.bank : "none");

@@ -31,8 +31,7 @@ TEST (StateRoundTrip, FreshProcessorState)
     for (int i = 0; i < ParameterTable::numParameters; ++i)
     {
         EXPECT_EQ (xml->getAttributeName (3 + i), p.parameterTable.parameterIds[(size_t) i]);
-        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute (xml->getAttributeName (3 + i)),
-                         p.parameterTable.defaultValues[(size_t) i]);
+        EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute (xml->getAttributeName (3 + i)), p.parameterTable.defaultValues[(size_t) i]);
     }
 
     ASSERT_EQ (xml->getNumChildElements(), 1);

@@ -56,8 +56,8 @@ TEST (StateStoredNumbers, NonFiniteAndHugeNumbersInEveryKeyFamilyRestoreToDefaul
         for (int i = 0; i < ParameterTable::numParameters; ++i)
         {
             const auto& range = p.parameterTable.ranges[(size_t) i];
-            const auto expected = std::isfinite (stored) ? (stored > 0.0 ? range.end : range.start)
-                                                         : p.parameterTable.defaultValues[(size_t) i];
+            const auto expected =
+                std::isfinite (stored) ? (stored > 0.0 ? range.end : range.start) : p.parameterTable.defaultValues[(size_t) i];
             EXPECT_EQ (p.getParameterValue (i), expected) << p.parameterIdList[i];
         }
 

@@ -133,9 +133,9 @@ TEST (StateTree, ModulationSourceDefaults)
 
     ASSERT_EQ (names.size(), 70);
     EXPECT_EQ (names[0], "G_A_B_a");
-    EXPECT_EQ (names[14], "G_A_D_a");   // B has 14 fields, D follows
+    EXPECT_EQ (names[14], "G_A_D_a"); // B has 14 fields, D follows
     EXPECT_EQ (names[31], "G_A_H_a");
-    EXPECT_EQ (names[35], "G_A_C_a");   // then the second of each pair
+    EXPECT_EQ (names[35], "G_A_C_a"); // then the second of each pair
     EXPECT_EQ (names[69], "G_A_I_d");
 
     for (const auto& n : names)
@@ -143,9 +143,9 @@ TEST (StateTree, ModulationSourceDefaults)
 
     const double pointThreeF = (double) 0.3f;
     const std::pair<const char*, double> cases[] = {
-        { "G_A_B_h", 0.0 }, { "G_A_B_i", pointThreeF }, { "G_A_B_j", 8.0 }, { "G_A_B_l", 0.5 }, { "G_A_B_n", 1.0 },
-        { "G_A_C_i", pointThreeF }, { "G_A_D_e", pointThreeF }, { "G_A_D_f", 8.0 }, { "G_A_E_h", 1.0 },
-        { "G_A_F_f", pointThreeF }, { "G_A_G_g", 8.0 }, { "G_A_G_i", 1.0 }, { "G_A_H_c", 0.0 }, { "G_A_I_d", 0.5 },
+        { "G_A_B_h", 0.0 },         { "G_A_B_i", pointThreeF }, { "G_A_B_j", 8.0 }, { "G_A_B_l", 0.5 }, { "G_A_B_n", 1.0 },
+        { "G_A_C_i", pointThreeF }, { "G_A_D_e", pointThreeF }, { "G_A_D_f", 8.0 }, { "G_A_E_h", 1.0 }, { "G_A_F_f", pointThreeF },
+        { "G_A_G_g", 8.0 },         { "G_A_G_i", 1.0 },         { "G_A_H_c", 0.0 }, { "G_A_I_d", 0.5 },
     };
     for (const auto& [id, expected] : cases)
         EXPECT_EQ ((double) mod1[id], expected) << id;

@@ -17,74 +17,78 @@
 namespace step_editor_tests
 {
 
-    /** A mouse event on `c` at `p` carrying `buttons`, as the event of a press or drag with
+/** A mouse event on `c` at `p` carrying `buttons`, as the event of a press or drag with
         them does. */
-    static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
+static juce::MouseEvent eventAt (juce::Component& c, juce::Point<int> p, juce::ModifierKeys buttons = {})
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+}
+
+/** Holds the given mouse buttons for the step editor while in scope. */
+struct HeldButtons
+{
+    explicit HeldButtons (juce::ModifierKeys keys)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p.toFloat(), buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p.toFloat(), now, 1, false);
+        StepModifierSource::override() = [keys] { return keys; };
+    }
+    ~HeldButtons() { StepModifierSource::override() = nullptr; }
+};
+
+struct StepEditor : step_page_fixture::StepPageFixture
+{
+    void TearDown() override
+    {
+        StepModifierSource::override() = nullptr;
+        StepPageFixture::TearDown();
     }
 
-    /** Holds the given mouse buttons for the step editor while in scope. */
-    struct HeldButtons
+    SliceLaneUnit& unit() { return *page().sliceLane.units[0]; }
+    SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
+    Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
+    StandInLanePage& reverseLane() { return *dynamic_cast<StandInLanePage*> (page().prmLane.lanePages.getTabContentComponent (3)); }
+    /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
+    juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
+    StepPatternRecord& record()
     {
-        explicit HeldButtons (juce::ModifierKeys keys)
-        {
-            StepModifierSource::override() = [keys] { return keys; };
-        }
-        ~HeldButtons() { StepModifierSource::override() = nullptr; }
-    };
+        return processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern());
+    }
 
-    struct StepEditor : step_page_fixture::StepPageFixture
-    {
-        void TearDown() override
-        {
-            StepModifierSource::override() = nullptr;
-            StepPageFixture::TearDown();
-        }
-
-        SliceLaneUnit& unit() { return *page().sliceLane.units[0]; }
-        SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
-        Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
-        StandInLanePage& reverseLane() { return *dynamic_cast<StandInLanePage*> (page().prmLane.lanePages.getTabContentComponent (3)); }
-        /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
-        juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
-        StepPatternRecord& record() { return processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern()); }
-
-        /** Gives every step a slice of unit 1: step k plays [k / 16, (k + 1) / 16]; returns once
+    /** Gives every step a slice of unit 1: step k plays [k / 16, (k + 1) / 16]; returns once
             the model's re-read of the changed steps has brought them into the records. */
-        void assignEverySlot()
-        {
-            for (int k = 0; k < 16; ++k)
-                slot (k).assignSlice ({ 0, 1.0f, 0.0f, (float) (k + 1) / 16.0f, (float) k / 16.0f });
-            EXPECT_TRUE (until ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }, "the re-read of the assigned steps"));
-            settle();
-        }
+    void assignEverySlot()
+    {
+        for (int k = 0; k < 16; ++k)
+            slot (k).assignSlice ({ 0, 1.0f, 0.0f, (float) (k + 1) / 16.0f, (float) k / 16.0f });
+        EXPECT_TRUE (until ([this] { return StepEntry (record().steps[15]).sampleSlot == 0; }, "the re-read of the assigned steps"));
+        settle();
+    }
 
-        /** Runs the message loop until neither the processor's jobs nor a slot's own (the refresh
+    /** Runs the message loop until neither the processor's jobs nor a slot's own (the refresh
             after 1001, the delayed clear after 2000) are due, and what they posted is handled. */
-        void settleSlots()
+    void settleSlots()
+    {
+        for (int round = 0; round < 10; ++round)
         {
-            for (int round = 0; round < 10; ++round)
-            {
-                EXPECT_TRUE (until ([this]
+            EXPECT_TRUE (until (
+                [this]
                 {
                     for (int k = 0; k < 16; ++k)
                         if (slot (k).isTimerRunning (0) || slot (k).isTimerRunning (1))
                             return false;
                     return true;
-                }, "the slots' timers"));
-                settle();
-                bool idle = true;
-                for (int k = 0; k < 16; ++k)
-                    idle = idle && ! slot (k).isTimerRunning (0) && ! slot (k).isTimerRunning (1);
-                if (idle)
-                    return;
-            }
+                },
+                "the slots' timers"));
+            settle();
+            bool idle = true;
+            for (int k = 0; k < 16; ++k)
+                idle = idle && ! slot (k).isTimerRunning (0) && ! slot (k).isTimerRunning (1);
+            if (idle)
+                return;
         }
-
-    };
+    }
+};
 
 //==================================================================================================
 TEST_F (StepEditor, StripsSitAtTheDesignLayout)
@@ -92,11 +96,16 @@ TEST_F (StepEditor, StripsSitAtTheDesignLayout)
     auto& p = page();
     ASSERT_EQ (p.getBounds(), juce::Rectangle<int> (0, 0, 1048, 613));
 
-    struct Case { const char* name; juce::Component& strip; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        const char* name;
+        juce::Component& strip;
+        juce::Rectangle<int> bounds;
+    };
     const Case cases[] = {
-        { "pattern", p.patternPanel, { 6, 6, 1036, 22 } },    { "leds", p.ledPanel, { 114, 36, 928, 24 } },
-        { "slice", p.sliceLane, { 3, 60, 1042, 50 } },        { "onoff etc", p.onOffEtcLane, { 6, 110, 1036, 30 } },
-        { "lanes", p.prmLane, { 6, 146, 1036, 225 } },        { "clock", p.ctrlPanel, { 6, 375, 1036, 48 } },
+        { "pattern", p.patternPanel, { 6, 6, 1036, 22 } },  { "leds", p.ledPanel, { 114, 36, 928, 24 } },
+        { "slice", p.sliceLane, { 3, 60, 1042, 50 } },      { "onoff etc", p.onOffEtcLane, { 6, 110, 1036, 30 } },
+        { "lanes", p.prmLane, { 6, 146, 1036, 225 } },      { "clock", p.ctrlPanel, { 6, 375, 1036, 48 } },
         { "master", p.masterPanel, { 8, 429, 1032, 182 } },
     };
     for (const auto& c : cases)
@@ -228,11 +237,12 @@ TEST_F (StepEditor, SlotReadsAndWritesTheStepKeys)
     watched.addListener (&log);
     bool clearedAtOnce = true, timerAfterFirst = false, timerAfterSecond = false;
     s.postCommandMessage (2000);
-    EXPECT_TRUE (testwait::drainMessages ([&]
-    {
-        clearedAtOnce = (int) key ("B_A_A_103_slu") == -1;
-        timerAfterFirst = s.isTimerRunning (1) && s.getTimerInterval (1) == 100;
-    }));
+    EXPECT_TRUE (testwait::drainMessages (
+        [&]
+        {
+            clearedAtOnce = (int) key ("B_A_A_103_slu") == -1;
+            timerAfterFirst = s.isTimerRunning (1) && s.getTimerInterval (1) == 100;
+        }));
     EXPECT_FALSE (clearedAtOnce) << "emptied at once, not by the slot's timer";
     EXPECT_TRUE (timerAfterFirst) << "the move started no 100 ms timer";
     s.postCommandMessage (2000);

@@ -7,7 +7,10 @@ namespace test_step_events_midi
 
 namespace
 {
-    struct Message { int sample, status, data1, data2; };
+    struct Message
+    {
+        int sample, status, data1, data2;
+    };
 
     std::vector<Message> messagesOf (const juce::MidiBuffer& midi)
     {
@@ -42,7 +45,13 @@ namespace
 
 TEST_F (EventsFixture, NoteOnThenOneControllerPerLaneValue)
 {
-    struct Case { const char* what; void (*set) (StepEvent&); int controller; int value; };
+    struct Case
+    {
+        const char* what;
+        void (*set) (StepEvent&);
+        int controller;
+        int value;
+    };
     const Case cases[] = {
         { "lane A at 1.0", [] (StepEvent& e) { e.level = 1.0f; }, 20, 127 },
         { "lane A at 0.5 rounds to even", [] (StepEvent& e) { e.level = 0.5f; }, 20, 64 },

@@ -73,7 +73,11 @@ using namespace step_fx_slot_tests;
 
 TEST (StepFxSlots, FadeLengthAndFirstSwitchAfterTheFirstPrepare)
 {
-    struct Case { double rate; int fade; };
+    struct Case
+    {
+        double rate;
+        int fade;
+    };
     for (const auto& c : { Case { 48000.0, 479 }, Case { 44100.0, 440 } })
     {
         MasterData data (nullptr);
@@ -315,7 +319,10 @@ namespace step_fx_slot_tests
         }
 
         template <typename Engine>
-        Engine& as() { return dynamic_cast<Engine&> (*engine); }
+        Engine& as()
+        {
+            return dynamic_cast<Engine&> (*engine);
+        }
 
         /** The slot turns on (or off) at the first sample of the next block. */
         void setOn (bool on)
@@ -448,9 +455,9 @@ TEST (SlotEngines, VowelGlideHalvesInThirtyMilliseconds)
 {
     const double rate = 48000.0;
     EngineRig rig (8, rate, 32);
-    rig.row.params[0] = 0.0f;  // vowel 0, man: F1 730 Hz
+    rig.row.params[0] = 0.0f; // vowel 0, man: F1 730 Hz
     rig.row.params[1] = 0.0f;
-    rig.row.params[2] = 0.5f;  // "Smooth" 0.5
+    rig.row.params[2] = 0.5f; // "Smooth" 0.5
     EXPECT_FLOAT_EQ (ZvVowelEngine::glideSeconds (0.5f), 0.03f);
     EXPECT_NEAR (ZvVowelEngine::glideSeconds (1.0f), 0.6f, 1.0e-6f);
     auto& vowel = rig.as<ZvVowelEngine>();
@@ -469,9 +476,12 @@ TEST (SlotEngines, VowelGlideHalvesInThirtyMilliseconds)
 TEST (SlotEngines, FilterMorphWeightsAndCutoffRange)
 {
     ZvSvfEngine::SpreadSvfFilter f;
-    struct Case { float morph, lp, bp, hp; };
-    for (const auto& c : { Case { 0.0f, 1, 0, 0 }, Case { 0.25f, 0.5f, 0.5f, 0 }, Case { 0.5f, 0, 1, 0 },
-                           Case { 0.75f, 0, 0.5f, 0.5f }, Case { 1.0f, 0, 0, 1 } })
+    struct Case
+    {
+        float morph, lp, bp, hp;
+    };
+    for (const auto& c : { Case { 0.0f, 1, 0, 0 }, Case { 0.25f, 0.5f, 0.5f, 0 }, Case { 0.5f, 0, 1, 0 }, Case { 0.75f, 0, 0.5f, 0.5f },
+                           Case { 1.0f, 0, 0, 1 } })
     {
         f.setMode (c.morph);
         EXPECT_FLOAT_EQ (f.lowpassGain, c.lp) << c.morph;
@@ -515,10 +525,10 @@ TEST (SlotEngines, RingModulatorTurnsOneKilohertzIntoTwoSidebands)
 {
     const double rate = 48000.0;
     EngineRig rig (12, rate, 1024);
-    rig.row.params[0] = 0.5f;  // 115.15 Hz
-    rig.row.params[1] = 0.5f;  // no fine offset
-    rig.row.params[2] = 0.5f;  // 0 dB
-    rig.row.paramK = 1.0f;     // wet only
+    rig.row.params[0] = 0.5f; // 115.15 Hz
+    rig.row.params[1] = 0.5f; // no fine offset
+    rig.row.params[2] = 0.5f; // 0 dB
+    rig.row.paramK = 1.0f;    // wet only
     rig.setOn (true);
     EXPECT_NEAR (rig.as<ZvRingModEngine>().carrierHz (0.5f, 0.5f), 115.15f, 0.1f);
 
@@ -546,9 +556,9 @@ TEST (SlotEngines, ReverseAndRepeatCaptureAtLeast1024Samples)
     for (const auto effectCase : { 16, 17 })
     {
         EngineRig rig (effectCase, 48000.0, 256);
-        rig.row.params[0] = 0.0f;  // free length 0.005 s: 240 samples, raised to 1024
-        rig.row.params[1] = 0.5f;  // speed 1
-        rig.row.params[2] = 0.5f;  // level 1
+        rig.row.params[0] = 0.0f; // free length 0.005 s: 240 samples, raised to 1024
+        rig.row.params[1] = 0.5f; // speed 1
+        rig.row.params[2] = 0.5f; // level 1
         rig.row.params[3] = 0.5f;
         rig.row.paramK = 1.0f;
         rig.setOn (true);
@@ -589,7 +599,11 @@ TEST (SlotEngines, TapeStopRunsToSilenceWithoutRestarting)
 
 TEST (SlotEngines, KnobMapsOfTheCores)
 {
-    struct ModeCase { float v; int type; };
+    struct ModeCase
+    {
+        float v;
+        int type;
+    };
     for (const auto& c : { ModeCase { 0.3f, 0 }, ModeCase { 0.5f, 1 }, ModeCase { 1.0f, 2 }, ModeCase { 1.5f, 2 }, ModeCase { -1.0f, 0 } })
         EXPECT_EQ (ZvLofiEngine::modeOf (c.v), c.type) << c.v;
 

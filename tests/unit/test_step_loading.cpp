@@ -11,8 +11,8 @@ namespace
 {
     void expectEntry (const StepEntry& e, StepEntry expected, const char* where)
     {
-        EXPECT_TRUE (e == expected) << where << ": b " << e.valueB << " a " << e.valueA << " end " << e.sliceEnd
-                                    << " start " << e.sliceStart << " slot " << e.sampleSlot;
+        EXPECT_TRUE (e == expected) << where << ": b " << e.valueB << " a " << e.valueA << " end " << e.sliceEnd << " start "
+                                    << e.sliceStart << " slot " << e.sampleSlot;
     }
 }
 
@@ -20,7 +20,7 @@ TEST (StepLoading, LoadAllReadsTheLiveNodeForTheCurrentPatternAndEmptiesTheRest)
 {
     BoundBlock b;
     auto& sampler = b.data->stepData.stepSampler;
-    b.data->suspendParameterSync (true);   // keep the listener out of the picture
+    b.data->suspendParameterSync (true); // keep the listener out of the picture
     b.stepTree.setProperty ("B_A_A_100_slu", 3, nullptr);
     b.stepTree.setProperty ("B_A_A_100_slp1", 0.25, nullptr);
     b.stepTree.setProperty ("B_A_C_115_slp2", 0.5, nullptr);
@@ -73,7 +73,7 @@ TEST (StepLoading, LoadPatternReadsStepSwitchTexts)
     for (int s = 0; s < 5; ++s)
         EXPECT_EQ (b.rec (1, 4).stepSwitches[s], expected[s]) << texts[s];
 
-    EXPECT_TRUE (b.rec (1, 4).stepSwitches[5]);   // missing reads as on
+    EXPECT_TRUE (b.rec (1, 4).stepSwitches[5]); // missing reads as on
 
     // Out-of-range arguments are ignored.
     b.data->stepData.stepSampler.loadPatternFromTree (5, 0);

@@ -98,7 +98,11 @@ TEST (StepSampler, ControllersReachOnlyTheVoiceOfTheirStep)
 
 TEST (StepSampler, NoteOffOnChannelOneStopsOnlyAStepZeroVoiceWithinSevenMs)
 {
-    struct Case { int step; bool stops; };
+    struct Case
+    {
+        int step;
+        bool stops;
+    };
     for (const auto c : { Case { 0, true }, Case { 3, false } })
     {
         SCOPED_TRACE (c.step);
@@ -176,7 +180,8 @@ TEST (StepSampler, UnitsRenderIntoTheirOwnPairAndOtherNotesAreIgnored)
     for (int u = 0; u < 5; ++u)
         rig.setStep (7, 0.0f, 0.5f, 0.0f, 1.0f, 0, u);
 
-    auto out = rig.render (1024, { noteOn (0, 7, 3), { 0, juce::MidiMessage::noteOn (1, 30, (juce::uint8) 127) },
+    auto out = rig.render (1024, { noteOn (0, 7, 3),
+                                   { 0, juce::MidiMessage::noteOn (1, 30, (juce::uint8) 127) },
                                    { 0, juce::MidiMessage::noteOn (1, 120, (juce::uint8) 127) } });
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ (peakOf (out, c, 0, 1024) > 0.5f, c == 6 || c == 7) << "channel " << c;

@@ -14,15 +14,15 @@ namespace
     struct Timing
     {
         double sampleRate, bpm;
-        int clockSpeed;   // 0 "1/1" .. 4 "1/16" .. 6 "1/64"
-        int clockType;    // 0 straight, 1 triplet, 2 dotted
+        int clockSpeed; // 0 "1/1" .. 4 "1/16" .. 6 "1/64"
+        int clockType;  // 0 straight, 1 triplet, 2 dotted
         int blockSize;
     };
 
     std::ostream& operator<< (std::ostream& os, const Timing& t)
     {
-        return os << t.sampleRate << " Hz, " << t.bpm << " BPM, speed " << t.clockSpeed << " type "
-                  << t.clockType << ", blocks of " << t.blockSize;
+        return os << t.sampleRate << " Hz, " << t.bpm << " BPM, speed " << t.clockSpeed << " type " << t.clockType << ", blocks of "
+                  << t.blockSize;
     }
 
     double samplesPerStep (const Timing& t)
@@ -41,8 +41,8 @@ namespace
         const auto cycleSamples = 16.0 * samplesPerStep (t);
         const auto c = (double) (i / 16), s = (double) (i % 16);
         // a cycle begins once the phase passes 1 (a phase of exactly 1 is still step 15)
-        const auto begin = s == 0 ? (long long) std::floor (c * cycleSamples)
-                                  : (long long) std::ceil ((c + 240.0 * s / 3839.78) * cycleSamples) - 1;
+        const auto begin =
+            s == 0 ? (long long) std::floor (c * cycleSamples) : (long long) std::ceil ((c + 240.0 * s / 3839.78) * cycleSamples) - 1;
         return begin + 1;
     }
 
@@ -63,8 +63,9 @@ TEST (StepTiming, OneBarPerCycleAt120BpmLandsOnTheWorkedSamples)
     const auto hits = playFromZero (t, 96000);
 
     ASSERT_EQ (hits.size(), 16u);
-    const std::pair<int, long long> worked[] { { 0, 1 }, { 1, 6001 }, { 2, 12001 }, { 3, 18002 },
-                                               { 4, 24002 }, { 8, 48003 }, { 15, 90006 } };
+    const std::pair<int, long long> worked[] {
+        { 0, 1 }, { 1, 6001 }, { 2, 12001 }, { 3, 18002 }, { 4, 24002 }, { 8, 48003 }, { 15, 90006 }
+    };
     for (auto [step, sample] : worked)
     {
         EXPECT_EQ (hits[(size_t) step].step, step);
@@ -72,7 +73,8 @@ TEST (StepTiming, OneBarPerCycleAt120BpmLandsOnTheWorkedSamples)
     }
 }
 
-class StepTimingSweep : public ::testing::TestWithParam<Timing> {};
+class StepTimingSweep : public ::testing::TestWithParam<Timing>
+{};
 
 TEST_P (StepTimingSweep, EveryStepFiresOnceAtItsSample)
 {
@@ -92,27 +94,20 @@ TEST_P (StepTimingSweep, EveryStepFiresOnceAtItsSample)
     for (long long i = 0; i < steps; ++i)
     {
         EXPECT_EQ (hits[(size_t) i].step, (int) (i % 16)) << t << ", step " << i;
-        EXPECT_NEAR ((double) hits[(size_t) i].sample, (double) expectedNoteSample (t, i), (double) tolerance)
-            << t << ", step " << i;
+        EXPECT_NEAR ((double) hits[(size_t) i].sample, (double) expectedNoteSample (t, i), (double) tolerance) << t << ", step " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (TempoRateAndBlockSize, StepTimingSweep, ::testing::Values (
-    Timing { 48000.0, 120.0, 4, 0, 512 },
-    Timing { 44100.0, 120.0, 4, 0, 1 },
-    Timing { 48000.0, 120.0, 4, 0, 8192 },
-    Timing { 22050.0, 999.0, 6, 0, 8192 },   // about 83 samples a step: ~100 steps per block
-    Timing { 192000.0, 999.0, 6, 0, 8192 },
-    Timing { 22050.0, 999.0, 6, 0, 1 },
-    Timing { 96000.0, 5.0, 4, 0, 8192 },     // below the ramp's 10 BPM floor
-    Timing { 22050.0, 5.0, 6, 0, 64 },
-    Timing { 192000.0, 5.0, 0, 0, 8192 },    // 1/1 at 5 BPM: increments below a float phase's resolution
-    Timing { 192000.0, 300.0, 6, 0, 1024 },
-    Timing { 44100.0, 174.0, 0, 0, 4096 },
-    Timing { 48000.0, 140.0, 2, 0, 333 },
-    Timing { 48000.0, 120.0, 4, 1, 700 },
-    Timing { 48000.0, 120.0, 4, 2, 2048 },
-    Timing { 88200.0, 60.0, 5, 1, 8192 }));
+INSTANTIATE_TEST_SUITE_P (
+    TempoRateAndBlockSize, StepTimingSweep,
+    ::testing::Values (Timing { 48000.0, 120.0, 4, 0, 512 }, Timing { 44100.0, 120.0, 4, 0, 1 }, Timing { 48000.0, 120.0, 4, 0, 8192 },
+                       Timing { 22050.0, 999.0, 6, 0, 8192 }, // about 83 samples a step: ~100 steps per block
+                       Timing { 192000.0, 999.0, 6, 0, 8192 }, Timing { 22050.0, 999.0, 6, 0, 1 },
+                       Timing { 96000.0, 5.0, 4, 0, 8192 }, // below the ramp's 10 BPM floor
+                       Timing { 22050.0, 5.0, 6, 0, 64 },
+                       Timing { 192000.0, 5.0, 0, 0, 8192 }, // 1/1 at 5 BPM: increments below a float phase's resolution
+                       Timing { 192000.0, 300.0, 6, 0, 1024 }, Timing { 44100.0, 174.0, 0, 0, 4096 }, Timing { 48000.0, 140.0, 2, 0, 333 },
+                       Timing { 48000.0, 120.0, 4, 1, 700 }, Timing { 48000.0, 120.0, 4, 2, 2048 }, Timing { 88200.0, 60.0, 5, 1, 8192 }));
 
 TEST (StepTiming, BlockSizeDoesNotMoveOrDropSteps)
 {
@@ -138,10 +133,15 @@ TEST (StepTiming, BlockSizeDoesNotMoveOrDropSteps)
 
 TEST (StepTiming, SwingMovesTheSecondStepOfEachPair)
 {
-    struct Case { float shuffle; long long step1, step8, step15; };
+    struct Case
+    {
+        float shuffle;
+        long long step1, step8, step15;
+    };
     // 120 BPM, 1/16, 48 kHz, from ppq 0; the pair boundaries (even steps) stay put
-    const Case cases[] { { 0.0f, 6001, 48003, 90006 }, { 0.5f, 6729, -1, -1 }, { 1.0f, 8892, 48049, 92898 },
-                         { -0.5f, 5267, -1, -1 }, { -1.0f, 3108, -1, -1 } };
+    const Case cases[] {
+        { 0.0f, 6001, 48003, 90006 }, { 0.5f, 6729, -1, -1 }, { 1.0f, 8892, 48049, 92898 }, { -0.5f, 5267, -1, -1 }, { -1.0f, 3108, -1, -1 }
+    };
 
     for (const auto& c : cases)
     {
@@ -364,13 +364,13 @@ TEST (StepTiming, BackwardJumpWithoutLoopFollowsTheHostWithoutRestart)
     Rig rig (48000.0, 120.0, 512);
     rig.prepare();
     std::vector<Hit> hits;
-    rig.block (6.0, 512, 0, hits);  // bar 2, beat 3: step 8 of cycle 1
+    rig.block (6.0, 512, 0, hits); // bar 2, beat 3: step 8 of cycle 1
     rig.block (6.0 + 512.0 / 24000.0, 512, 512, hits);
     hits.clear();
 
     rig.block (1.0, 512, 1024, hits); // the host jumps back to beat 1 (step 4 of cycle 0)
     EXPECT_FALSE (rig.engine->restartPending);
-    ASSERT_EQ (hits.size(), 2u);      // the step under the new position, then step 4
+    ASSERT_EQ (hits.size(), 2u); // the step under the new position, then step 4
     EXPECT_EQ (hits[0].step, 3);
     EXPECT_EQ (hits[1].step, 4);
     EXPECT_NEAR (rig.engine->getPhaseBlock (1).getSample (0, 0), 959.95f, 0.05f);
@@ -393,14 +393,15 @@ TEST (StepTickRuns, FindsTheStepChangesAScanOfEverySampleFinds)
         return t;
     };
     blocks.push_back (ramp (0.0f, 0.1f, 512, cycle));
-    blocks.push_back (ramp (3700.0f, 0.9f, 512, cycle));         // wraps once
-    blocks.push_back (ramp (239.5f, 0.001f, 1000, cycle));       // one step change
-    blocks.push_back (ramp (0.0f, 80.0f, 512, cycle));           // several steps a sample, many wraps
-    blocks.push_back (ramp (0.0f, 7.0f, 4096, 30.0f));           // a wrap every few samples: dense
-    blocks.push_back (std::vector<float> (300, 1200.0f));        // held
+    blocks.push_back (ramp (3700.0f, 0.9f, 512, cycle));   // wraps once
+    blocks.push_back (ramp (239.5f, 0.001f, 1000, cycle)); // one step change
+    blocks.push_back (ramp (0.0f, 80.0f, 512, cycle));     // several steps a sample, many wraps
+    blocks.push_back (ramp (0.0f, 7.0f, 4096, 30.0f));     // a wrap every few samples: dense
+    blocks.push_back (std::vector<float> (300, 1200.0f));  // held
     {
         auto t = ramp (100.0f, 0.5f, 600, cycle);
-        for (int i = 200; i < 260; ++i) t[(size_t) i] -= 90.0f;  // the host jumps back, then on
+        for (int i = 200; i < 260; ++i)
+            t[(size_t) i] -= 90.0f; // the host jumps back, then on
         t[400] = nan;
         t[401] = std::numeric_limits<float>::infinity();
         t[450] = -5.0f;
@@ -410,7 +411,7 @@ TEST (StepTickRuns, FindsTheStepChangesAScanOfEverySampleFinds)
         std::vector<float> t;
         float v = 10.0f;
         for (int i = 0; i < 2048; ++i)
-            t.push_back (v += 0.02f + 0.0004f * (float) i);          // a tempo glide
+            t.push_back (v += 0.02f + 0.0004f * (float) i); // a tempo glide
         blocks.push_back (t);
     }
 
@@ -423,7 +424,9 @@ TEST (StepTickRuns, FindsTheStepChangesAScanOfEverySampleFinds)
                 std::vector<Call> expected, found;
                 auto lastExpected = first, lastFound = first;
                 StepTickRuns::scanEverySample (t.data(), (int) t.size(), unit, lastExpected,
-                                               [&] (int k, int step, int wraps) { expected.push_back ({ k, step, wraps }); });
+                                               [&] (int k, int step, int wraps) {
+                                                   expected.push_back ({ k, step, wraps });
+                                               });
                 StepTickRuns runs;
                 runs.find (t.data(), (int) t.size());
                 runs.forEachNewStep (unit, lastFound, [&] (int k, int step, int wraps) { found.push_back ({ k, step, wraps }); });

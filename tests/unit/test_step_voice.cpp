@@ -32,7 +32,11 @@ TEST (StepVoice, PortionRunsFromTheStartMarkerToTheEndMarkerOfTheSlice)
     // slice. The sample is silent up to a landmark 40 frames after the frame the start marker
     // names, so the output's onset shows where the voice began to read and the played length
     // where it stopped.
-    struct Case { float a, b; int startFrame, length; };
+    struct Case
+    {
+        float a, b;
+        int startFrame, length;
+    };
     const Case cases[] = {
         { 0.25f, 0.75f, 2250, 500 },
         { 0.0f, 1.0f, 2000, 1000 },
@@ -63,7 +67,12 @@ TEST (StepVoice, PortionRunsFromTheStartMarkerToTheEndMarkerOfTheSlice)
 
 TEST (StepVoice, ReversePlaysFromThePortionEndBackwards)
 {
-    struct Case { const char* name; bool unitSwitch; std::vector<Event> extra; };
+    struct Case
+    {
+        const char* name;
+        bool unitSwitch;
+        std::vector<Event> extra;
+    };
     const Case cases[] = {
         { "unit reverse switch", true, {} },
         { "lane C controller", false, { cc (0, 0, 2, 1), cc (0, 0, 3, 100) } },
@@ -89,7 +98,11 @@ TEST (StepVoice, ReversePlaysFromThePortionEndBackwards)
 
 TEST (StepVoice, PitchChangesThePlayingTime)
 {
-    struct Case { int pitchValue; int expected; };
+    struct Case
+    {
+        int pitchValue;
+        int expected;
+    };
     for (const auto c : { Case { 36, 250 }, Case { 24, 500 }, Case { 12, 1000 } })
     {
         SCOPED_TRACE (c.pitchValue);
@@ -104,11 +117,16 @@ TEST (StepVoice, PitchChangesThePlayingTime)
 
 TEST (StepVoice, RollRepeatsTheFirstPartWithStepwiseGains)
 {
-    struct Case { int count; int typeValue; std::vector<float> gains; };
+    struct Case
+    {
+        int count;
+        int typeValue;
+        std::vector<float> gains;
+    };
     const Case cases[] = {
-        { 3, 2, { 0.3f, 0.447f, 0.666f, 0.992f } },  // fade in
-        { 2, 3, { 1.0f, 0.548f, 0.300f } },          // fade out
-        { 1, 1, { 1.0f, 1.0f } },                    // plain
+        { 3, 2, { 0.3f, 0.447f, 0.666f, 0.992f } }, // fade in
+        { 2, 3, { 1.0f, 0.548f, 0.300f } },         // fade out
+        { 1, 1, { 1.0f, 1.0f } },                   // plain
     };
 
     for (const auto& c : cases)
@@ -189,7 +207,13 @@ TEST (StepVoice, StepWithoutASliceEndsAtOnceAndFreesItsVoice)
 
 TEST (StepVoice, StepChanceIsDrawnOncePerNote)
 {
-    struct Case { const char* name; int ccValue; float unitChance; float expected; };
+    struct Case
+    {
+        const char* name;
+        int ccValue;
+        float unitChance;
+        float expected;
+    };
     const Case cases[] = {
         { "lane chance 50", 50, 1.0f, 0.5f },
         { "lane chance 0", 0, 1.0f, 0.0f },
@@ -225,7 +249,15 @@ TEST (StepVoice, StepChanceIsDrawnOncePerNote)
 
 TEST (StepVoice, LevelPanAndMuteAreAppliedToTheStep)
 {
-    struct Case { const char* name; std::vector<Event> ccs; bool mute; bool otherSolo; float left; float right; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> ccs;
+        bool mute;
+        bool otherSolo;
+        float left;
+        float right;
+    };
     const Case cases[] = {
         { "unit defaults", {}, false, false, 1.0f, 1.0f },
         { "lane level 127 is 1.5", { cc (0, 0, 0, 127) }, false, false, 1.5f, 1.5f },
@@ -304,7 +336,11 @@ TEST (StepVoice, ExtremeSettingsStayFinite)
 TEST (StepVoice, EnvelopeTimesFollowThePortionsPlayingTime)
 {
     // Hold 0.5 and decay 0.5: the note ends at about 0.49 of its playing time, at any pitch.
-    struct Case { int pitchValue; float playTime; };
+    struct Case
+    {
+        int pitchValue;
+        float playTime;
+    };
     for (const auto c : { Case { 24, 48000.0f }, Case { 36, 24000.0f } })
     {
         SCOPED_TRACE (c.pitchValue);
@@ -334,13 +370,21 @@ TEST (StepVoice, MuteIsTakenAtTheNoteOn)
     EXPECT_NEAR (out.getSample (0, 1000), 1.0f, 0.01f); // the sounding note is unchanged
 
     out = rig.render (2048, { noteOn (0, 1) });
-    EXPECT_LT (peakOf (out, 0, 400, 1648), 1.0e-3f);     // the next note runs silently
+    EXPECT_LT (peakOf (out, 0, 400, 1648), 1.0e-3f); // the next note runs silently
     EXPECT_TRUE (rig.voice (1)->isVoiceActive());
 }
 
 TEST (StepVoice, FilterKindAndCutoff)
 {
-    struct Case { const char* name; int kind; int cutoffValue; float frequency; float expectedPeak; float tolerance; };
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int cutoffValue;
+        float frequency;
+        float expectedPeak;
+        float tolerance;
+    };
     const Case cases[] = {
         { "low-pass open, DC", 0, -1, 0.0f, 1.0f, 0.01f },
         { "low-pass open, 5 kHz", 0, -1, 5000.0f, 1.0f, 0.03f },
@@ -392,12 +436,17 @@ TEST (StepVoiceBlocks, BalancedPannerIsUnityAtTheCentreAndGlides)
 
 TEST (StepVoiceBlocks, SineDriveKeepsFullScaleUntilItFolds)
 {
-    struct Case { float drive; float input; float expected; };
+    struct Case
+    {
+        float drive;
+        float input;
+        float expected;
+    };
     const Case cases[] = {
-        { 1.0f, 1.0f, 1.0f },      // k = 0.1 pi: normalised to full scale
-        { 5.0f, 1.0f, 1.0f },      // k = pi / 2: still full scale
-        { 5.0f, 0.5f, 0.7071f },   // lifted below full scale
-        { 10.0f, 1.0f, 0.0f },     // k = pi: folded back to 0
+        { 1.0f, 1.0f, 1.0f },    // k = 0.1 pi: normalised to full scale
+        { 5.0f, 1.0f, 1.0f },    // k = pi / 2: still full scale
+        { 5.0f, 0.5f, 0.7071f }, // lifted below full scale
+        { 10.0f, 1.0f, 0.0f },   // k = pi: folded back to 0
     };
 
     for (const auto c : cases)

@@ -119,8 +119,8 @@ TEST_F (LfoFixture, EmptyRenderAndMonoBlocksLeaveStateAlone)
 TEST (PhaseHelpers, WrapPhaseGivesTheBitsOfFmod)
 {
     auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
-    const float edges[] = { 0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 1.9999999f, 0.99999994f, 1.0000001f, -0.5f,
-                            -1.5f, 3.25f, -7.75f, 1.0e-30f, std::numeric_limits<float>::infinity() };
+    const float edges[] = { 0.0f,       -0.0f, 1.0f,  -1.0f, 2.0f,   1.9999999f, 0.99999994f,
+                            1.0000001f, -0.5f, -1.5f, 3.25f, -7.75f, 1.0e-30f,   std::numeric_limits<float>::infinity() };
     for (auto x : edges)
         EXPECT_TRUE (sameBits (wrapPhase (x), std::fmod (x, 1.0f)) || std::isnan (wrapPhase (x))) << x;
 

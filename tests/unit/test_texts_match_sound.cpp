@@ -27,12 +27,21 @@ namespace
     using PerChannel = std::array<double, 2>;
 
     template <typename Measure>
-    PerChannel eachChannel (Measure&& measure) { return { measure (0), measure (1) }; }
+    PerChannel eachChannel (Measure&& measure)
+    {
+        return { measure (0), measure (1) };
+    }
 
     //==============================================================================================
     // What a text says: its number in seconds, hertz, decibels or percent. A note value ("1/16")
     // is read at the 120 BPM every measurement here runs at (a whole note lasts 2 s).
-    enum class Unit { seconds, hertz, decibels, percent };
+    enum class Unit
+    {
+        seconds,
+        hertz,
+        decibels,
+        percent
+    };
 
     struct Figure
     {
@@ -48,12 +57,18 @@ namespace
 
         const auto unit = t.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%");
         const auto number = t.getDoubleValue();
-        if (unit == "ms")   return { number * 0.001, Unit::seconds };
-        if (unit == "s")    return { number, Unit::seconds };
-        if (unit == "kHz")  return { number * 1000.0, Unit::hertz };
-        if (unit == "Hz")   return { number, Unit::hertz };
-        if (unit == "dB")   return { number, Unit::decibels };
-        if (unit == "%")    return { number, Unit::percent };
+        if (unit == "ms")
+            return { number * 0.001, Unit::seconds };
+        if (unit == "s")
+            return { number, Unit::seconds };
+        if (unit == "kHz")
+            return { number * 1000.0, Unit::hertz };
+        if (unit == "Hz")
+            return { number, Unit::hertz };
+        if (unit == "dB")
+            return { number, Unit::decibels };
+        if (unit == "%")
+            return { number, Unit::percent };
 
         ADD_FAILURE() << "a text with no unit to compare: " << text;
         return {};
@@ -66,10 +81,10 @@ namespace
         const auto error = std::abs (measured - text.value);
         switch (text.unit)
         {
-            case Unit::decibels:  return error <= 0.3;
-            case Unit::percent:   return error <= 0.03 * std::abs (text.value) + 0.1;
-            case Unit::seconds:   return error <= 0.03 * std::abs (text.value) + 1.0e-5;
-            case Unit::hertz:     return error <= 0.03 * std::abs (text.value);
+            case Unit::decibels: return error <= 0.3;
+            case Unit::percent: return error <= 0.03 * std::abs (text.value) + 0.1;
+            case Unit::seconds: return error <= 0.03 * std::abs (text.value) + 1.0e-5;
+            case Unit::hertz: return error <= 0.03 * std::abs (text.value);
         }
         return false;
     }
@@ -174,8 +189,17 @@ namespace
     // needs from there.
     void delayBaseline (Rig& r)
     {
-        r.set ({ { "F_C_b", 0 }, { "F_C_c", 0 }, { "F_C_d", 0 }, { "F_C_f", 0.5f }, { "F_C_h", 0.5f }, { "F_C_i", 0 },
-                 { "F_C_j", 0 }, { "F_C_k", 1 }, { "F_C_l", 0 }, { "F_C_n", 0 }, { "F_C_o", 0 } });
+        r.set ({ { "F_C_b", 0 },
+                 { "F_C_c", 0 },
+                 { "F_C_d", 0 },
+                 { "F_C_f", 0.5f },
+                 { "F_C_h", 0.5f },
+                 { "F_C_i", 0 },
+                 { "F_C_j", 0 },
+                 { "F_C_k", 1 },
+                 { "F_C_l", 0 },
+                 { "F_C_n", 0 },
+                 { "F_C_o", 0 } });
     }
 
     /** An impulse of 0.001 (small enough for the output stage's saturation to stay linear) through
@@ -230,11 +254,12 @@ namespace
         const auto filtered = delayImpulseResponse (r, 2.0);
         const bool highPass = juce::String (id) == "F_C_j";
 
-        return eachChannel ([&] (int c)
-        {
-            const auto half = std::sqrt (0.5) * firstEchoSpectrum (open, c, 1000.0);
-            return crossing (5.0, 23000.0, [&] (double f) { return (firstEchoSpectrum (filtered, c, f) < half) == highPass; });
-        });
+        return eachChannel (
+            [&] (int c)
+            {
+                const auto half = std::sqrt (0.5) * firstEchoSpectrum (open, c, 1000.0);
+                return crossing (5.0, 23000.0, [&] (double f) { return (firstEchoSpectrum (filtered, c, f) < half) == highPass; });
+            });
     }
 
     /** Clicks every 256 samples through the delay with its time modulated (depth 20 %): the
@@ -256,29 +281,30 @@ namespace
                 b.setSample (c, i, 0.001f);
         run (delay, b);
 
-        return eachChannel ([&b] (int channel)
-        {
-            const auto* y = b.getReadPointer (channel);
-            const auto first = loudestSample (y, 1, period * 60); // a click's echo, about 173 ms on
-            std::vector<double> times, delays;
-            for (int click = 0; click + first + 200 < b.getNumSamples(); click += period)
+        return eachChannel (
+            [&b] (int channel)
             {
-                const auto k = loudestSample (y, click + first - 90, click + first + 90); // the swing is 72 samples
-                const auto before = std::abs (y[k - 1]), at = std::abs (y[k]), after = std::abs (y[k + 1]);
-                times.push_back (click / rate);
-                delays.push_back ((double) (k - click) + (after - before) / (before + at + after));
-            }
+                const auto* y = b.getReadPointer (channel);
+                const auto first = loudestSample (y, 1, period * 60); // a click's echo, about 173 ms on
+                std::vector<double> times, delays;
+                for (int click = 0; click + first + 200 < b.getNumSamples(); click += period)
+                {
+                    const auto k = loudestSample (y, click + first - 90, click + first + 90); // the swing is 72 samples
+                    const auto before = std::abs (y[k - 1]), at = std::abs (y[k]), after = std::abs (y[k + 1]);
+                    times.push_back (click / rate);
+                    delays.push_back ((double) (k - click) + (after - before) / (before + at + after));
+                }
 
-            double mean = 0.0;
-            for (auto d : delays)
-                mean += d / (double) delays.size();
-            std::vector<double> rises;
-            for (size_t j = 1; j < delays.size(); ++j)
-                if (delays[j - 1] < mean && delays[j] >= mean)
-                    rises.push_back (times[j - 1] + (mean - delays[j - 1]) / (delays[j] - delays[j - 1]) * (times[j] - times[j - 1]));
+                double mean = 0.0;
+                for (auto d : delays)
+                    mean += d / (double) delays.size();
+                std::vector<double> rises;
+                for (size_t j = 1; j < delays.size(); ++j)
+                    if (delays[j - 1] < mean && delays[j] >= mean)
+                        rises.push_back (times[j - 1] + (mean - delays[j - 1]) / (delays[j] - delays[j - 1]) * (times[j] - times[j - 1]));
 
-            return rises.size() >= 3 ? (double) (rises.size() - 1) / (rises.back() - rises.front()) : 0.0;
-        });
+                return rises.size() >= 3 ? (double) (rises.size() - 1) / (rises.back() - rises.front()) : 0.0;
+            });
     }
 
     /** A ducked return's release, by the time-constant convention: the return carries a steady
@@ -307,42 +333,55 @@ namespace
         r.set (sensitivityId, 0.0f);
         const auto plain = render (false);
 
-        return eachChannel ([&] (int c)
-        {
-            const auto* d = ducked.getReadPointer (c);
-            const auto* p = plain.getReadPointer (c);
-            float loud = 0.0f;
-            for (int i = stop - 4800; i < stop; ++i)
-                loud = juce::jmax (loud, std::abs (p[i]));
+        return eachChannel (
+            [&] (int c)
+            {
+                const auto* d = ducked.getReadPointer (c);
+                const auto* p = plain.getReadPointer (c);
+                float loud = 0.0f;
+                for (int i = stop - 4800; i < stop; ++i)
+                    loud = juce::jmax (loud, std::abs (p[i]));
 
-            // The ducking where the tone is well away from its zero crossings.
-            double before = 0.0;
-            int counted = 0;
-            for (int i = stop - 960; i < stop; ++i)
-                if (std::abs (p[i]) > 0.7f * loud)
-                {
-                    before += 1.0 - d[i] / p[i];
-                    ++counted;
-                }
-            before /= juce::jmax (1, counted);
-            EXPECT_GT (before, 0.05) << "the side chain ducks the return";
+                // The ducking where the tone is well away from its zero crossings.
+                double before = 0.0;
+                int counted = 0;
+                for (int i = stop - 960; i < stop; ++i)
+                    if (std::abs (p[i]) > 0.7f * loud)
+                    {
+                        before += 1.0 - d[i] / p[i];
+                        ++counted;
+                    }
+                before /= juce::jmax (1, counted);
+                EXPECT_GT (before, 0.05) << "the side chain ducks the return";
 
-            for (int i = stop; i < plain.getNumSamples(); ++i)
-                if (std::abs (p[i]) > 0.7f * loud && 1.0 - d[i] / p[i] < before / std::exp (1.0))
-                    return (i - stop) / rate;
-            return -1.0;
-        });
+                for (int i = stop; i < plain.getNumSamples(); ++i)
+                    if (std::abs (p[i]) > 0.7f * loud && 1.0 - d[i] / p[i] < before / std::exp (1.0))
+                        return (i - stop) / rate;
+                return -1.0;
+            });
     }
 
-    PerChannel delayDuckRelease (Rig& r, const char*, float)   { r.set ("F_C_f", 0.0f); return duckingRelease<SendFX_Delay> (r, "F_C_o"); }
+    PerChannel delayDuckRelease (Rig& r, const char*, float)
+    {
+        r.set ("F_C_f", 0.0f);
+        return duckingRelease<SendFX_Delay> (r, "F_C_o");
+    }
 
     //==============================================================================================
     // The send reverb as the engine plays it: no pre-delay, shortest decay, filters open, no
     // modulation or ducking, unity gain.
     void reverbBaseline (Rig& r)
     {
-        r.set ({ { "F_D_b", 0 }, { "F_D_c", 0.5f }, { "F_D_d", 0 }, { "F_D_e", 0 }, { "F_D_f", 1 }, { "F_D_g", 0.3f },
-                 { "F_D_h", 0 }, { "F_D_i", 0.5f }, { "F_D_j", 0 }, { "F_D_k", 0.5f } });
+        r.set ({ { "F_D_b", 0 },
+                 { "F_D_c", 0.5f },
+                 { "F_D_d", 0 },
+                 { "F_D_e", 0 },
+                 { "F_D_f", 1 },
+                 { "F_D_g", 0.3f },
+                 { "F_D_h", 0 },
+                 { "F_D_i", 0.5f },
+                 { "F_D_j", 0 },
+                 { "F_D_k", 0.5f } });
     }
 
     juce::AudioBuffer<float> reverbImpulseResponse (Rig& r, double seconds, float amplitude)
@@ -386,11 +425,12 @@ namespace
         const auto unity = reverbImpulseResponse (r, 3.0, 0.01f);
         r.set (id, value);
         const auto scaled = reverbImpulseResponse (r, 3.0, 0.01f);
-        return eachChannel ([&] (int c)
-        {
-            const auto n = unity.getNumSamples();
-            return juce::Decibels::gainToDecibels ((double) scaled.getRMSLevel (c, 0, n) / unity.getRMSLevel (c, 0, n));
-        });
+        return eachChannel (
+            [&] (int c)
+            {
+                const auto n = unity.getNumSamples();
+                return juce::Decibels::gainToDecibels ((double) scaled.getRMSLevel (c, 0, n) / unity.getRMSLevel (c, 0, n));
+            });
     }
 
     /** The corner (-3 dB point, Hz) of a first-order filter from the power spectra (`size`-point
@@ -418,8 +458,11 @@ namespace
             const auto w = std::tan (pi * lo * std::sqrt (step) / rate) * rate / pi, w2 = w * w;
             const auto c1 = highPass ? ratio / w2 : ratio * w2, c2 = highPass ? -1.0 / w2 : -w2;
             const auto weight = 1.0 / (std::abs (c1) + std::abs (c2));
-            s11 += weight * c1 * c1;  s12 += weight * c1 * c2;  s22 += weight * c2 * c2;
-            b1 += weight * c1 * (1.0 - ratio);  b2 += weight * c2 * (1.0 - ratio);
+            s11 += weight * c1 * c1;
+            s12 += weight * c1 * c2;
+            s22 += weight * c2 * c2;
+            b1 += weight * c1 * (1.0 - ratio);
+            b2 += weight * c2 * (1.0 - ratio);
         }
         const auto det = s11 * s22 - s12 * s12;
         const auto x = (b1 * s22 - b2 * s12) / det; // the measured render's a^2 (or 1 / b^2)
@@ -513,31 +556,42 @@ namespace
             chaintest::renderSend (reverb, renders[(size_t) k], nullptr, blockSize);
         }
 
-        return eachChannel ([&] (int channel)
-        {
-            // The envelope, one value per cycle of the tone, after the plate's first 2 s.
-            const auto cycle = (int) (sampleRate / toneHz);
-            std::vector<std::complex<double>> envelope;
-            for (auto start = (int) (2.0 * sampleRate); start + cycle <= renders[0].getNumSamples(); start += cycle)
+        return eachChannel (
+            [&] (int channel)
             {
-                std::complex<double> sum {};
-                for (int i = start; i < start + cycle; ++i)
-                    sum += (double) (renders[0].getSample (channel, i) - renders[1].getSample (channel, i))
-                         * std::polar (1.0, -2.0 * pi * toneHz * i / sampleRate);
-                envelope.push_back (sum);
-            }
-            return repetitionRate (envelope, toneHz);
-        });
+                // The envelope, one value per cycle of the tone, after the plate's first 2 s.
+                const auto cycle = (int) (sampleRate / toneHz);
+                std::vector<std::complex<double>> envelope;
+                for (auto start = (int) (2.0 * sampleRate); start + cycle <= renders[0].getNumSamples(); start += cycle)
+                {
+                    std::complex<double> sum {};
+                    for (int i = start; i < start + cycle; ++i)
+                        sum += (double) (renders[0].getSample (channel, i) - renders[1].getSample (channel, i))
+                               * std::polar (1.0, -2.0 * pi * toneHz * i / sampleRate);
+                    envelope.push_back (sum);
+                }
+                return repetitionRate (envelope, toneHz);
+            });
     }
 
-    PerChannel reverbDuckRelease (Rig& r, const char*, float)  { return duckingRelease<SendFX_Reverb> (r, "F_D_j"); }
+    PerChannel reverbDuckRelease (Rig& r, const char*, float)
+    {
+        return duckingRelease<SendFX_Reverb> (r, "F_D_j");
+    }
 
     //==============================================================================================
     // The master chain as the engine plays it, on the processor's records.
     void eqBaseline (Rig& r)
     {
-        r.set ({ { "I_A_a", 1 }, { "I_B_a", 0 }, { "I_C_a", 0 }, { "I_A_b", 0.5f }, { "I_A_c", 0.5f }, { "I_A_d", 0.5f },
-                 { "I_A_e", 0.25f }, { "I_A_f", 0.5f }, { "I_A_g", 0.75f } });
+        r.set ({ { "I_A_a", 1 },
+                 { "I_B_a", 0 },
+                 { "I_C_a", 0 },
+                 { "I_A_b", 0.5f },
+                 { "I_A_c", 0.5f },
+                 { "I_A_d", 0.5f },
+                 { "I_A_e", 0.25f },
+                 { "I_A_f", 0.5f },
+                 { "I_A_g", 0.75f } });
     }
 
     /** The master chain's response to an impulse of 0.001, after its glides have settled. */
@@ -557,7 +611,8 @@ namespace
 
     double responseDb (const juce::AudioBuffer<float>& ir, int channel, double hz)
     {
-        return juce::Decibels::gainToDecibels (std::abs (spectrumAt (ir.getReadPointer (channel), 0, ir.getNumSamples(), hz)) / 0.001, -200.0);
+        return juce::Decibels::gainToDecibels (std::abs (spectrumAt (ir.getReadPointer (channel), 0, ir.getNumSamples(), hz)) / 0.001,
+                                               -200.0);
     }
 
     /** A band's gain where the band acts fully: the shelves with their corner at 632.6 Hz, far
@@ -565,8 +620,10 @@ namespace
     PerChannel eqBandGain (Rig& r, const char* id, float value)
     {
         const auto band = juce::String (id);
-        if (band == "I_A_b")  r.set ("I_A_e", 0.5f);
-        if (band == "I_A_d")  r.set ("I_A_g", 0.5f);
+        if (band == "I_A_b")
+            r.set ("I_A_e", 0.5f);
+        if (band == "I_A_d")
+            r.set ("I_A_g", 0.5f);
         r.set (id, value);
         const auto ir = chainImpulseResponse (r);
         const auto hz = band == "I_A_b" ? 20.0 : band == "I_A_c" ? 632.6 : 20000.0;
@@ -581,36 +638,45 @@ namespace
         r.set (id, value);
         const auto ir = chainImpulseResponse (r);
 
-        return eachChannel ([&] (int c)
-        {
-            const auto gain = [&] (double f) { return responseDb (ir, c, f); };
-            if (band == "I_A_e")
-                return crossing (5.0, 23900.0, [&] (double f) { return gain (f) > 6.0; });
-            if (band == "I_A_g")
-                return crossing (5.0, 23900.0, [&] (double f) { return gain (f) < 6.0; });
-
-            // The peak: a coarse scan, then a golden-section search around its best point.
-            double at = std::log (10.0);
-            for (double x = std::log (10.0); x < std::log (23000.0); x += 0.05)
-                if (gain (std::exp (x)) > gain (std::exp (at)))
-                    at = x;
-            double a = at - 0.05, b = at + 0.05;
-            for (int k = 0; k < 40; ++k)
+        return eachChannel (
+            [&] (int c)
             {
-                const auto m1 = a + 0.382 * (b - a), m2 = a + 0.618 * (b - a);
-                if (gain (std::exp (m1)) < gain (std::exp (m2)))
-                    a = m1;
-                else
-                    b = m2;
-            }
-            return std::exp (0.5 * (a + b));
-        });
+                const auto gain = [&] (double f) { return responseDb (ir, c, f); };
+                if (band == "I_A_e")
+                    return crossing (5.0, 23900.0, [&] (double f) { return gain (f) > 6.0; });
+                if (band == "I_A_g")
+                    return crossing (5.0, 23900.0, [&] (double f) { return gain (f) < 6.0; });
+
+                // The peak: a coarse scan, then a golden-section search around its best point.
+                double at = std::log (10.0);
+                for (double x = std::log (10.0); x < std::log (23000.0); x += 0.05)
+                    if (gain (std::exp (x)) > gain (std::exp (at)))
+                        at = x;
+                double a = at - 0.05, b = at + 0.05;
+                for (int k = 0; k < 40; ++k)
+                {
+                    const auto m1 = a + 0.382 * (b - a), m2 = a + 0.618 * (b - a);
+                    if (gain (std::exp (m1)) < gain (std::exp (m2)))
+                        a = m1;
+                    else
+                        b = m2;
+                }
+                return std::exp (0.5 * (a + b));
+            });
     }
 
     void compressorBaseline (Rig& r)
     {
-        r.set ({ { "I_A_a", 0 }, { "I_C_a", 0 }, { "I_B_a", 1 }, { "I_B_b", 0.5f }, { "I_B_c", 1.0f }, { "I_B_d", 0.15f },
-                 { "I_B_e", 0.43f }, { "I_B_f", 0.5f }, { "I_B_g", 1.0f }, { "I_B_h", 0 } });
+        r.set ({ { "I_A_a", 0 },
+                 { "I_C_a", 0 },
+                 { "I_B_a", 1 },
+                 { "I_B_b", 0.5f },
+                 { "I_B_c", 1.0f },
+                 { "I_B_d", 0.15f },
+                 { "I_B_e", 0.43f },
+                 { "I_B_f", 0.5f },
+                 { "I_B_g", 1.0f },
+                 { "I_B_h", 0 } });
     }
 
     /** The master chain over a signal of constant levels (a DC input: the detector reads its
@@ -645,14 +711,15 @@ namespace
         for (int k = 0; k < 2; ++k)
             out[(size_t) k] = chainOverLevels (r, { { 1.0, (float) juce::Decibels::decibelsToGain (in[k]) } });
 
-        return eachChannel ([&] (int c)
-        {
-            double outDb[2];
-            for (int k = 0; k < 2; ++k)
-                outDb[k] = juce::Decibels::gainToDecibels ((double) out[(size_t) k].getSample (c, out[(size_t) k].getNumSamples() - 1));
-            const auto slope = (outDb[1] - outDb[0]) / (in[1] - in[0]);
-            return (outDb[0] - slope * in[0]) / (1.0 - slope);
-        });
+        return eachChannel (
+            [&] (int c)
+            {
+                double outDb[2];
+                for (int k = 0; k < 2; ++k)
+                    outDb[k] = juce::Decibels::gainToDecibels ((double) out[(size_t) k].getSample (c, out[(size_t) k].getNumSamples() - 1));
+                const auto slope = (outDb[1] - outDb[0]) / (in[1] - in[0]);
+                return (outDb[0] - slope * in[0]) / (1.0 - slope);
+            });
     }
 
     /** The attack by the time-constant convention: a step from well below the threshold to 0 dB
@@ -661,17 +728,18 @@ namespace
     {
         r.set (id, value);
         const auto b = chainOverLevels (r, { { 1.0, 0.01f }, { 3.0, 1.0f } });
-        return eachChannel ([&b] (int c)
-        {
-            // At level 1 the output is the gain; sample `step + n - 1` carries the gain after n steps.
-            const auto* y = b.getReadPointer (c);
-            const auto step = (int) rate;
-            const auto target = 1.0 + ((double) y[b.getNumSamples() - 1] - 1.0) * (1.0 - std::exp (-1.0));
-            for (int i = step; i < b.getNumSamples(); ++i)
-                if (y[i] <= target)
-                    return (i - step + (y[i - 1] - target) / (y[i - 1] - y[i])) / rate;
-            return -1.0;
-        });
+        return eachChannel (
+            [&b] (int c)
+            {
+                // At level 1 the output is the gain; sample `step + n - 1` carries the gain after n steps.
+                const auto* y = b.getReadPointer (c);
+                const auto step = (int) rate;
+                const auto target = 1.0 + ((double) y[b.getNumSamples() - 1] - 1.0) * (1.0 - std::exp (-1.0));
+                for (int i = step; i < b.getNumSamples(); ++i)
+                    if (y[i] <= target)
+                        return (i - step + (y[i - 1] - target) / (y[i - 1] - y[i])) / rate;
+                return -1.0;
+            });
     }
 
     /** The release by the time-constant convention: after a step from 0 dB down to -40 dB (below
@@ -682,19 +750,20 @@ namespace
         r.set ({ { "I_B_d", 0.0f }, { id, value } });
         constexpr float quiet = 0.01f;
         const auto b = chainOverLevels (r, { { 1.0, 1.0f }, { 8.0, quiet } });
-        return eachChannel ([&b] (int c)
-        {
-            const auto* y = b.getReadPointer (c) + (int) rate;
-            const auto n = b.getNumSamples() - (int) rate;
-            auto reduction = [y] (int i) { return 1.0 - y[i] / quiet; };
-            int from = 0;
-            while (from < n && reduction (from) > 0.3 * reduction (0))
-                ++from;
-            int to = from;
-            while (to < n && reduction (to) > 0.03 * reduction (0))
-                ++to;
-            return (to - from) / std::log (reduction (from) / reduction (to)) / rate;
-        });
+        return eachChannel (
+            [&b] (int c)
+            {
+                const auto* y = b.getReadPointer (c) + (int) rate;
+                const auto n = b.getNumSamples() - (int) rate;
+                auto reduction = [y] (int i) { return 1.0 - y[i] / quiet; };
+                int from = 0;
+                while (from < n && reduction (from) > 0.3 * reduction (0))
+                    ++from;
+                int to = from;
+                while (to < n && reduction (to) > 0.03 * reduction (0))
+                    ++to;
+                return (to - from) / std::log (reduction (from) / reduction (to)) / rate;
+            });
     }
 
     /** The output gain, on a tone below the threshold. */
@@ -702,7 +771,8 @@ namespace
     {
         r.set ({ { "I_B_b", 1.0f }, { id, value } });
         const auto b = chainOverLevels (r, { { 1.0, 0.1f } });
-        return eachChannel ([&b] (int c) { return juce::Decibels::gainToDecibels ((double) b.getSample (c, b.getNumSamples() - 1) / 0.1); });
+        return eachChannel ([&b] (int c)
+                            { return juce::Decibels::gainToDecibels ((double) b.getSample (c, b.getNumSamples() - 1) / 0.1); });
     }
 
     //==============================================================================================
@@ -735,15 +805,22 @@ namespace
         const auto unity = renderProcessor (r, 2.0, 1.0f);
         r.set (id, value);
         const auto faded = renderProcessor (r, 2.0, 1.0f);
-        return eachChannel ([&] (int c)
-        {
-            const auto from = (int) (0.5 * rate), n = (int) rate;
-            return juce::Decibels::gainToDecibels ((double) faded.getRMSLevel (c, from, n) / unity.getRMSLevel (c, from, n));
-        });
+        return eachChannel (
+            [&] (int c)
+            {
+                const auto from = (int) (0.5 * rate), n = (int) rate;
+                return juce::Decibels::gainToDecibels ((double) faded.getRMSLevel (c, from, n) / unity.getRMSLevel (c, from, n));
+            });
     }
 
-    PerChannel masterVolume (Rig& r, const char* id, float value)  { return faderLevel (r, id, value, 1.0f); }
-    PerChannel trackVolume (Rig& r, const char* id, float value)   { return faderLevel (r, id, value, 0.7f); }
+    PerChannel masterVolume (Rig& r, const char* id, float value)
+    {
+        return faderLevel (r, id, value, 1.0f);
+    }
+    PerChannel trackVolume (Rig& r, const char* id, float value)
+    {
+        return faderLevel (r, id, value, 0.7f);
+    }
 
     /** The step length: the median spacing of the notes' onsets (short notes, silence between). */
     PerChannel stepLength (Rig& r, const char* id, float value)
@@ -751,18 +828,19 @@ namespace
         r.set (id, value);
         const auto seconds = 3.0 * readFigure (r.text (id)).value + 1.0; // three steps of the text's length
         const auto b = renderProcessor (r, seconds, 0.004f);
-        return eachChannel ([&b] (int c)
-        {
-            const std::vector<float> x (b.getReadPointer (c), b.getReadPointer (c) + b.getNumSamples());
-            const auto onsets = playrig::onsets (x);
-            std::vector<double> gaps;
-            for (size_t k = 1; k < onsets.size(); ++k)
-                gaps.push_back ((onsets[k] - onsets[k - 1]) / rate);
-            if (gaps.empty())
-                return -1.0;
-            std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
-            return gaps[gaps.size() / 2];
-        });
+        return eachChannel (
+            [&b] (int c)
+            {
+                const std::vector<float> x (b.getReadPointer (c), b.getReadPointer (c) + b.getNumSamples());
+                const auto onsets = playrig::onsets (x);
+                std::vector<double> gaps;
+                for (size_t k = 1; k < onsets.size(); ++k)
+                    gaps.push_back ((onsets[k] - onsets[k - 1]) / rate);
+                if (gaps.empty())
+                    return -1.0;
+                std::nth_element (gaps.begin(), gaps.begin() + (long) gaps.size() / 2, gaps.end());
+                return gaps[gaps.size() / 2];
+            });
     }
 
     //==============================================================================================
@@ -776,7 +854,11 @@ namespace
 
     void noBaseline (Rig&) {}
 
-    void delaySynced (Rig& r)       { delayBaseline (r); r.set ("F_C_b", 1.0f); }
+    void delaySynced (Rig& r)
+    {
+        delayBaseline (r);
+        r.set ("F_C_b", 1.0f);
+    }
 
     const std::vector<float> across { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
 }
@@ -788,33 +870,33 @@ TEST (ValueTextsMatchTheSound, EveryTimeFrequencyAndGainTextAgreesWithTheOutput)
     // decay, sensitivities), the feedback's bare 0..120, the percentages of a mix, a depth or the
     // shuffle, and the compressor's ratio.
     const std::vector<Row> rows {
-        { "Z_d",   { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f }, noBaseline,         masterVolume },
-        { "I_A_b", across,                           eqBaseline,         eqBandGain },
-        { "I_A_c", across,                           eqBaseline,         eqBandGain },
-        { "I_A_d", across,                           eqBaseline,         eqBandGain },
-        { "I_A_e", across,                           eqBaseline,         eqBandFrequency },
-        { "I_A_f", across,                           eqBaseline,         eqBandFrequency },
-        { "I_A_g", across,                           eqBaseline,         eqBandFrequency },
-        { "I_B_b", across,                           compressorBaseline, compressorThreshold },
-        { "I_B_d", across,                           compressorBaseline, compressorAttack },
-        { "I_B_e", across,                           compressorBaseline, compressorRelease },
-        { "I_B_f", across,                           compressorBaseline, compressorGain },
-        { "F_C_f", across,                           delayBaseline,      delayEchoTime },
+        { "Z_d", { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f }, noBaseline, masterVolume },
+        { "I_A_b", across, eqBaseline, eqBandGain },
+        { "I_A_c", across, eqBaseline, eqBandGain },
+        { "I_A_d", across, eqBaseline, eqBandGain },
+        { "I_A_e", across, eqBaseline, eqBandFrequency },
+        { "I_A_f", across, eqBaseline, eqBandFrequency },
+        { "I_A_g", across, eqBaseline, eqBandFrequency },
+        { "I_B_b", across, compressorBaseline, compressorThreshold },
+        { "I_B_d", across, compressorBaseline, compressorAttack },
+        { "I_B_e", across, compressorBaseline, compressorRelease },
+        { "I_B_f", across, compressorBaseline, compressorGain },
+        { "F_C_f", across, delayBaseline, delayEchoTime },
         // 1/128 is left out: at 120 BPM it asks for 15.6 ms, below the delay's 30 ms floor.
-        { "F_C_g", { 1, 2, 4, 6, 7 },                delaySynced,        delayEchoTime },
-        { "F_C_h", across,                           delayBaseline,      delayRightOffset },
-        { "F_C_j", across,                           delayBaseline,      delayCorner },
-        { "F_C_k", across,                           delayBaseline,      delayCorner },
-        { "F_C_m", across,                           delayBaseline,      delayModulationRate },
-        { "F_C_p", across,                           delayBaseline,      delayDuckRelease },
-        { "F_D_b", across,                           reverbBaseline,     reverbPreDelay },
-        { "F_D_e", across,                           reverbBaseline,     reverbCorner },
-        { "F_D_f", across,                           reverbBaseline,     reverbCorner },
-        { "F_D_g", across,                           reverbBaseline,     reverbModulationRate },
-        { "F_D_i", across,                           reverbBaseline,     reverbGain },
-        { "F_D_k", across,                           reverbBaseline,     reverbDuckRelease },
-        { "J_A_a", { 0.2f, 0.5f, 0.7f, 0.8f, 1.0f }, noBaseline,         trackVolume },
-        { "B_Z_c", { 0, 2, 4, 5, 6 },                noBaseline,         stepLength },
+        { "F_C_g", { 1, 2, 4, 6, 7 }, delaySynced, delayEchoTime },
+        { "F_C_h", across, delayBaseline, delayRightOffset },
+        { "F_C_j", across, delayBaseline, delayCorner },
+        { "F_C_k", across, delayBaseline, delayCorner },
+        { "F_C_m", across, delayBaseline, delayModulationRate },
+        { "F_C_p", across, delayBaseline, delayDuckRelease },
+        { "F_D_b", across, reverbBaseline, reverbPreDelay },
+        { "F_D_e", across, reverbBaseline, reverbCorner },
+        { "F_D_f", across, reverbBaseline, reverbCorner },
+        { "F_D_g", across, reverbBaseline, reverbModulationRate },
+        { "F_D_i", across, reverbBaseline, reverbGain },
+        { "F_D_k", across, reverbBaseline, reverbDuckRelease },
+        { "J_A_a", { 0.2f, 0.5f, 0.7f, 0.8f, 1.0f }, noBaseline, trackVolume },
+        { "B_Z_c", { 0, 2, 4, 5, 6 }, noBaseline, stepLength },
     };
 
     for (const auto& row : rows)
@@ -828,9 +910,8 @@ TEST (ValueTextsMatchTheSound, EveryTimeFrequencyAndGainTextAgreesWithTheOutput)
             const auto claimed = readFigure (text);
             const auto measured = row.measure (rig, row.id, value);
             for (int c = 0; c < 2; ++c)
-                EXPECT_TRUE (agrees (claimed, measured[(size_t) c]))
-                    << row.id << " at " << value << " reads \"" << text << "\", measured " << measured[(size_t) c]
-                    << (c == 0 ? " on the left" : " on the right");
+                EXPECT_TRUE (agrees (claimed, measured[(size_t) c])) << row.id << " at " << value << " reads \"" << text << "\", measured "
+                                                                     << measured[(size_t) c] << (c == 0 ? " on the left" : " on the right");
         }
     }
 }

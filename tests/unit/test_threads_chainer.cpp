@@ -56,16 +56,18 @@ TEST_F (ChainerThreads, ChainMarkFollowsTheChainerWhileAudioPlays)
     // The page polls while the audio plays, until it has marked two steps and the audio has
     // played two seconds of the chain (four rounds of it): the audio's clock, not the machine's.
     std::set<int> marked;
-    EXPECT_TRUE (testwait::pumpUntil ([&]
-    {
-        row.pollChainPosition(); // the 50 ms poll (the page is off the desktop)
-        if (row.shownStep >= 0)
+    EXPECT_TRUE (testwait::pumpUntil (
+        [&]
         {
-            marked.insert (row.shownStep);
-            EXPECT_EQ (row.highlight.getPath().getBounds(), row.unitBounds[juce::jmin (15, row.shownStep)].reduced (1.0f));
-        }
-        return marked.size() >= 2 && audio->samplesPlayed() >= (juce::int64) (2.0 * rate);
-    }, "the chain mark to visit two steps"));
+            row.pollChainPosition(); // the 50 ms poll (the page is off the desktop)
+            if (row.shownStep >= 0)
+            {
+                marked.insert (row.shownStep);
+                EXPECT_EQ (row.highlight.getPath().getBounds(), row.unitBounds[juce::jmin (15, row.shownStep)].reduced (1.0f));
+            }
+            return marked.size() >= 2 && audio->samplesPlayed() >= (juce::int64) (2.0 * rate);
+        },
+        "the chain mark to visit two steps"));
     audio.reset();
     p.setPlayHead (nullptr);
 

@@ -35,29 +35,30 @@ namespace
         void start()
         {
             p.setPlayHead (&head);
-            thread = std::thread ([this]
-            {
-                juce::AudioBuffer<float> buffer (2, block);
-                juce::MidiBuffer midi;
-                for (int done = 0; done < 36000; done += block)
-                    p.processBlock (buffer, midi);
-
-                head.playing = true;
-                for (int k = 0; ! stopRequested.load(); ++k)
+            thread = std::thread (
+                [this]
                 {
-                    if (beforeBlock)
-                        beforeBlock (k);
-                    buffer.clear();
-                    midi.clear();
-                    p.processBlock (buffer, midi);
-                    head.samplePosition += block;
+                    juce::AudioBuffer<float> buffer (2, block);
+                    juce::MidiBuffer midi;
+                    for (int done = 0; done < 36000; done += block)
+                        p.processBlock (buffer, midi);
 
-                    if (buffer.getMagnitude (0, block) > 1.0e-4f)
-                        ++loudBlocks;
-                    ++blocks;
-                    std::this_thread::yield();
-                }
-            });
+                    head.playing = true;
+                    for (int k = 0; ! stopRequested.load(); ++k)
+                    {
+                        if (beforeBlock)
+                            beforeBlock (k);
+                        buffer.clear();
+                        midi.clear();
+                        p.processBlock (buffer, midi);
+                        head.samplePosition += block;
+
+                        if (buffer.getMagnitude (0, block) > 1.0e-4f)
+                            ++loudBlocks;
+                        ++blocks;
+                        std::this_thread::yield();
+                    }
+                });
         }
 
         void stop()
@@ -137,12 +138,13 @@ TEST_F (PlayingThreads, StateRestoresFromTheMessageAndAHostThreadWhileAudioPlays
     ASSERT_TRUE (audio.soundsAgain());
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        for (int round = 0; round < 6; ++round)
-            statetest::loadState (p, round % 2 == 0 ? blobA : blobB);
-        done = true;
-    });
+    std::thread host (
+        [&]
+        {
+            for (int round = 0; round < 6; ++round)
+                statetest::loadState (p, round % 2 == 0 ? blobA : blobB);
+            done = true;
+        });
 
     // The message thread restores too, between its own timer jobs.
     for (int round = 0; round < 3; ++round)
@@ -156,8 +158,8 @@ TEST_F (PlayingThreads, StateRestoresFromTheMessageAndAHostThreadWhileAudioPlays
     statetest::loadState (p, blobB);
 
     // The restore's jobs run: the mute ends and the reloaded slots are published.
-    EXPECT_TRUE (testwait::pumpUntil ([&] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); },
-                                      "the restore's jobs to end"));
+    EXPECT_TRUE (
+        testwait::pumpUntil ([&] { return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load(); }, "the restore's jobs to end"));
     EXPECT_TRUE (audio.rendersOn());
 
     for (int i : { 4, 9, 30 })
@@ -187,18 +189,19 @@ TEST_F (PlayingThreads, HostAutomationFromAnotherThreadAndTheAudioThread)
     std::atomic<bool> done { false };
     juce::Random random (7);
     std::vector<float> last ((size_t) params.size(), -1.0f);
-    std::thread automation ([&]
-    {
-        for (int round = 0; round < 40; ++round)
-            for (int i = 0; i < params.size(); ++i)
-                if (automated (i) && i != 20 && i != 40 && i != 60)
-                {
-                    const auto v = random.nextFloat();
-                    params[i]->setValueNotifyingHost (v);
-                    last[(size_t) i] = v;
-                }
-        done = true;
-    });
+    std::thread automation (
+        [&]
+        {
+            for (int round = 0; round < 40; ++round)
+                for (int i = 0; i < params.size(); ++i)
+                    if (automated (i) && i != 20 && i != 40 && i != 60)
+                    {
+                        const auto v = random.nextFloat();
+                        params[i]->setValueNotifyingHost (v);
+                        last[(size_t) i] = v;
+                    }
+            done = true;
+        });
 
     ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the automation thread"));
     automation.join();
@@ -228,12 +231,14 @@ TEST_F (PlayingThreads, SendDelayLineFollowsTheTempoWhilePlaying)
     int resident = 0;
     const auto residentReaches = [&] (auto enough)
     {
-        return testwait::pumpUntil ([&]
-        {
-            if (const auto r = delay.serviceMemory(); r >= 0)
-                resident = r;
-            return enough (resident);
-        }, "the delay line's resident length");
+        return testwait::pumpUntil (
+            [&]
+            {
+                if (const auto r = delay.serviceMemory(); r >= 0)
+                    resident = r;
+                return enough (resident);
+            },
+            "the delay line's resident length");
     };
 
     EXPECT_TRUE (residentReaches ([] (int r) { return r >= (int) (18.0 * rate); })) << "holds " << resident;
@@ -263,8 +268,13 @@ TEST_F (PlayingThreads, SampleImportsAndFilePreviewsWhilePlaying)
     }
 
     // The last import reaches the audio thread and the engines; unit A plays it.
-    EXPECT_TRUE (testwait::pumpUntil ([&] { const auto* s = p.getInstalledSlot (0);
-                                            return s != nullptr && s->getLength() == lengths[2]; }, "the last import to be installed"));
+    EXPECT_TRUE (testwait::pumpUntil (
+        [&]
+        {
+            const auto* s = p.getInstalledSlot (0);
+            return s != nullptr && s->getLength() == lengths[2];
+        },
+        "the last import to be installed"));
     p.previewFile ({}, false);
     EXPECT_TRUE (audio.soundsAgain());
 }
@@ -283,18 +293,19 @@ TEST_F (PlayingThreads, PatternBankSwitchesWhilePlaying)
 
     // The host moves bank and slot from its own thread; the switch job runs on the message thread.
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        for (int round = 0; round < 12; ++round)
+    std::thread host (
+        [&]
         {
-            bank->setValueNotifyingHost (bank->convertTo0to1 ((float) (round % 4)));
-            slot->setValueNotifyingHost (slot->convertTo0to1 ((float) ((round * 3) % 8)));
-            std::this_thread::sleep_for (std::chrono::milliseconds (15));
-        }
-        bank->setValueNotifyingHost (bank->convertTo0to1 (1.0f));
-        slot->setValueNotifyingHost (slot->convertTo0to1 (2.0f));
-        done = true;
-    });
+            for (int round = 0; round < 12; ++round)
+            {
+                bank->setValueNotifyingHost (bank->convertTo0to1 ((float) (round % 4)));
+                slot->setValueNotifyingHost (slot->convertTo0to1 ((float) ((round * 3) % 8)));
+                std::this_thread::sleep_for (std::chrono::milliseconds (15));
+            }
+            bank->setValueNotifyingHost (bank->convertTo0to1 (1.0f));
+            slot->setValueNotifyingHost (slot->convertTo0to1 (2.0f));
+            done = true;
+        });
 
     ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's switches"));
     host.join();
@@ -322,17 +333,18 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
 
     // A host thread automates the steps' "a" and "b" values meanwhile.
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        for (int round = 0; round < 200; ++round)
+    std::thread host (
+        [&]
         {
-            const auto step = juce::String (100 + round % 16);
-            p.masterData.hostParameterChanged ("B_B_A_" + step + "_a", 0.0f);
-            p.masterData.hostParameterChanged ("B_B_A_" + step + "_b", round % 2 == 0 ? 1.0f : 0.5f);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        done = true;
-    });
+            for (int round = 0; round < 200; ++round)
+            {
+                const auto step = juce::String (100 + round % 16);
+                p.masterData.hostParameterChanged ("B_B_A_" + step + "_a", 0.0f);
+                p.masterData.hostParameterChanged ("B_B_A_" + step + "_b", round % 2 == 0 ? 1.0f : 0.5f);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            done = true;
+        });
 
     // The message thread moves every step's slice between two settings and reorders unit A's
     // chain, as the editor does; the re-read and order jobs hand them to the audio thread.
@@ -362,7 +374,8 @@ TEST_F (PlayingThreads, SliceOrderAndStepValueEditsWhilePlaying)
             stepTree.setProperty (prefix + "_slp2", late ? 0.55 : 0.05, nullptr);
         }
         stepTree.setProperty ("B_C_A_R_Z_a", orders[round % 2], nullptr);
-        ASSERT_TRUE (testwait::pumpUntil ([&] { return arrived (late); }, "round " + std::to_string (round) + "'s edits to reach the records"));
+        ASSERT_TRUE (
+            testwait::pumpUntil ([&] { return arrived (late); }, "round " + std::to_string (round) + "'s edits to reach the records"));
     }
 
     ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's step values"));
@@ -446,11 +459,12 @@ TEST_F (PlayingThreads, SamplePublicationAgainstAHostThreadPrepare)
     trackA.setProperty ("D_A_slp2", 0.1, nullptr);
 
     std::atomic<bool> stop { false };
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 20 && ! stop; ++i)
-            p.prepareToPlay (i % 2 == 0 ? rate : 44100.0, block);
-    });
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 20 && ! stop; ++i)
+                p.prepareToPlay (i % 2 == 0 ? rate : 44100.0, block);
+        });
     for (int i = 0; i < 40; ++i)
     {
         p.publishSampleSlots();
@@ -483,8 +497,9 @@ TEST_F (PlayingThreads, SampleHandOversWhileTheMessageThreadPublishes)
         p.stageSampleHandover (0, playrig::toneSlot (4000 + i));
         p.stageSampleHandover (1, playrig::toneSlot (2000 + i));
         p.publishSampleSlots();
-        ASSERT_TRUE (testwait::pumpUntil ([&] { return p.getInstalledSlot (0)->getLength() == 4000 + i
-                                                        && p.getInstalledSlot (1)->getLength() == 2000 + i; }, "the installs"))
+        ASSERT_TRUE (testwait::pumpUntil (
+            [&] { return p.getInstalledSlot (0)->getLength() == 4000 + i && p.getInstalledSlot (1)->getLength() == 2000 + i; },
+            "the installs"))
             << "the audio thread installs the samples of round " << i;
         p.publishSampleSlots();
     }
@@ -493,7 +508,8 @@ TEST_F (PlayingThreads, SampleHandOversWhileTheMessageThreadPublishes)
     // A sample the audio thread installs reaches the grid without a publication asked for here:
     // the audio thread asks for it.
     p.stageSampleHandover (1, playrig::toneSlot (1234));
-    EXPECT_TRUE (testwait::pumpUntil ([&] { return gridLength() == 1234; }, "the grid's publication")) << "the publication after the install";
+    EXPECT_TRUE (testwait::pumpUntil ([&] { return gridLength() == 1234; }, "the grid's publication"))
+        << "the publication after the install";
     EXPECT_TRUE (audio.soundsAgain()) << "unit A plays its last sample";
     audio.stop();
 
@@ -514,26 +530,28 @@ TEST_F (PlayingThreads, SampleReloadsAHostThreadsPreparesAskForArriveFromTheRead
     // changing rates while the message thread serves the reloads it asks for (the sample reader
     // thread decodes them) and the audio thread plays between the prepares, as a host does.
     const auto f = toneFile ("reloaded.wav", 24000);
-    p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr).getOrCreateChildWithName ("unit1tree", nullptr)
-               .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
+    p.stateRoot.getOrCreateChildWithName ("slicertree", nullptr)
+        .getOrCreateChildWithName ("unit1tree", nullptr)
+        .setProperty ("E_0_fname", f.getFullPathName(), nullptr);
     p.initialStatePending = false;
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 12; ++i)
+    std::thread host (
+        [&]
         {
-            const auto r = i % 2 == 0 ? 44100.0 : rate;
-            p.setRateAndBufferSizeDetails (r, block);
-            p.prepareToPlay (r, block);
-            for (int k = 0; k < 20; ++k)
-                p.processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
-        }
-        done = true;
-    });
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 12; ++i)
+            {
+                const auto r = i % 2 == 0 ? 44100.0 : rate;
+                p.setRateAndBufferSizeDetails (r, block);
+                p.prepareToPlay (r, block);
+                for (int k = 0; k < 20; ++k)
+                    p.processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            }
+            done = true;
+        });
     ASSERT_TRUE (testwait::pumpUntil ([&] { return done.load(); }, "the host thread's prepares"));
     host.join();
 

@@ -24,15 +24,16 @@ namespace
     {
         std::atomic<bool> stop { false };
         std::atomic<int> written { 0 };
-        std::thread writer ([&]
-        {
-            while (! stop.load (std::memory_order_relaxed))
+        std::thread writer (
+            [&]
             {
-                writeA();
-                writeB();
-                written.fetch_add (1, std::memory_order_relaxed);
-            }
-        });
+                while (! stop.load (std::memory_order_relaxed))
+                {
+                    writeA();
+                    writeB();
+                    written.fetch_add (1, std::memory_order_relaxed);
+                }
+            });
 
         // Reads count once the writer runs, so that each one can meet a write.
         while (written.load() == 0)
@@ -93,8 +94,10 @@ TEST (RecordHandOver, AUnitChainTakesItsStageOrderWhole)
                                         {
                                             int order[4];
                                             fx.readOrder (order);
-                                            if (std::equal (order, order + 4, forward))  return 0;
-                                            if (std::equal (order, order + 4, backward)) return 1;
+                                            if (std::equal (order, order + 4, forward))
+                                                return 0;
+                                            if (std::equal (order, order + 4, backward))
+                                                return 1;
                                             return -1;
                                         },
                                         rounds, seen);

@@ -39,13 +39,15 @@ TEST_F (StepLedThreads, PollFollowsTheStepClockWhileAudioPlays)
     // The page polls while the audio plays, until the light has been on ten steps and the audio
     // has played 2.6 s (a bar and more): the audio's clock, not the machine's.
     std::set<int> lit;
-    EXPECT_TRUE (testwait::pumpUntil ([&]
-    {
-        page.sliceLane.timerCallback (0); // the 45 ms poll (the page is off the desktop)
-        if (unit.litStep >= 0)
-            lit.insert (unit.litStep);
-        return lit.size() >= 10 && audio->samplesPlayed() >= (juce::int64) (2.6 * rate);
-    }, "the light to visit ten steps"));
+    EXPECT_TRUE (testwait::pumpUntil (
+        [&]
+        {
+            page.sliceLane.timerCallback (0); // the 45 ms poll (the page is off the desktop)
+            if (unit.litStep >= 0)
+                lit.insert (unit.litStep);
+            return lit.size() >= 10 && audio->samplesPlayed() >= (juce::int64) (2.6 * rate);
+        },
+        "the light to visit ten steps"));
     audio.reset();
     p.setPlayHead (nullptr);
 

@@ -71,7 +71,7 @@ TEST (WorkerThreads, ALateJobIsWaitedForAndTheJobsAfterItAreDropped)
         worker.addJob ([&] { runLate ([&] { return worker.threadShouldExit(); }, started, ended); });
         worker.addJob ([&] { laterRan = true; });
         waitFor (started, "the first job to begin");
-    }   // destroyed while the first job runs on
+    } // destroyed while the first job runs on
     EXPECT_TRUE (ended) << "the destructor returned before the running job had ended";
     EXPECT_FALSE (laterRan) << "a job not yet begun ran after the worker was asked to end";
     EXPECT_FALSE (log.sawKill());
@@ -82,19 +82,31 @@ TEST (WorkerThreads, QueuedJobsCanBeDroppedWhileOneRunsAndNothingIsQueuedAfterSt
     JobThread worker;
     std::atomic<bool> release { false }, started { false };
     std::atomic<int> ran { 0 };
-    worker.addJob ([&] { started = true; while (! release) std::this_thread::yield(); ++ran; });
+    worker.addJob (
+        [&]
+        {
+            started = true;
+            while (! release)
+                std::this_thread::yield();
+            ++ran;
+        });
     waitFor (started, "the first job to begin");
     worker.addJob ([&] { ran += 10; });
     worker.removeQueuedJobs();
     std::atomic<bool> lastRan { false };
-    worker.addJob ([&] { ran += 100; lastRan = true; });
+    worker.addJob (
+        [&]
+        {
+            ran += 100;
+            lastRan = true;
+        });
     release = true;
     waitFor (lastRan, "the job added after the drop");
     EXPECT_EQ (ran.load(), 101) << "the running job ends, the dropped one never runs, the next one does";
 
     worker.stop();
     worker.addJob ([&] { ran += 1000; });
-    worker.stop();   // a second stop is harmless
+    worker.stop(); // a second stop is harmless
     EXPECT_EQ (ran.load(), 101);
 }
 

@@ -86,13 +86,13 @@ TEST (TimerJobs, RestoreSuspendsThenReleasesAndNeverStaysSilent)
     const auto blob = saveState (source);
 
     Zelmo2AudioProcessor p;
-    p.sampleSlotsChanged = true;    // rebuilt slot views that nothing has published yet
+    p.sampleSlotsChanged = true; // rebuilt slot views that nothing has published yet
     p.requestSlotPublish();
     EXPECT_TRUE (p.isTimerRunning (7));
 
     loadState (p, blob);
 
-    EXPECT_FALSE (p.isTimerRunning (7));    // a pending publication is dropped
+    EXPECT_FALSE (p.isTimerRunning (7)); // a pending publication is dropped
     EXPECT_TRUE (p.patternSwitchSuspended.load());
     EXPECT_TRUE (p.restoreMute.load());
     EXPECT_TRUE (p.isTimerRunning (2));
@@ -169,19 +169,21 @@ TEST (TimerJobs, ARestoreTellsTheEditorBeforeItReturnsAndAgainAfterTheReload)
 TEST (TimerJobs, SlotPublishRequestedOffTheMessageThread)
 {
     Zelmo2AudioProcessor p;
-    p.restoreStateFromXml (nullptr, {});    // starts the request poll
+    p.restoreStateFromXml (nullptr, {}); // starts the request poll
     // The restore's own jobs run out first: the reload (2), the switch (10), the publication (8).
-    EXPECT_TRUE (pumpUntil ([&]
-    {
-        return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load()
-            && ! p.isTimerRunning (2) && ! p.isTimerRunning (8) && ! p.isTimerRunning (10);
-    }, "the restore's jobs to end"));
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        {
+            return ! p.restoreMute.load() && ! p.sampleSlotsChanged.load() && ! p.isTimerRunning (2) && ! p.isTimerRunning (8)
+                   && ! p.isTimerRunning (10);
+        },
+        "the restore's jobs to end"));
 
     p.sampleSlotsChanged = true;
     std::thread audio ([&] { p.requestSlotPublish(); });
     audio.join();
 
-    EXPECT_FALSE (p.isTimerRunning (7));    // nothing was started from the other thread
+    EXPECT_FALSE (p.isTimerRunning (7)); // nothing was started from the other thread
     EXPECT_TRUE (p.slotPublishRequested.load());
     EXPECT_TRUE (pumpUntil ([&] { return ! p.sampleSlotsChanged.load(); }, "the poll to publish the slots"));
     EXPECT_FALSE (p.slotPublishRequested.load());
@@ -216,7 +218,11 @@ TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
     // Every tree change, the restore's included, must happen while the message thread is held.
     struct HeldCheck : juce::ValueTree::Listener
     {
-        void check() { if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager()) ++unheld; }
+        void check()
+        {
+            if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+                ++unheld;
+        }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { check(); }
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { check(); }
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { check(); }
@@ -228,20 +234,21 @@ TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
     std::atomic<int> mismatches { 0 };
     juce::MemoryBlock saved;
 
-    std::thread host ([&]
-    {
-        for (int round = 0; round < 20; ++round)
+    std::thread host (
+        [&]
         {
-            loadState (p, blob);
+            for (int round = 0; round < 20; ++round)
+            {
+                loadState (p, blob);
 
-            // The call is synchronous: the restored values are in place when it returns.
-            for (int i : { 4, 9, 30 })
-                if (p.getParameterValue (i) != source.getParameterValue (i))
-                    ++mismatches;
-        }
-        p.getStateInformation (saved);
-        done = true;
-    });
+                // The call is synchronous: the restored values are in place when it returns.
+                for (int i : { 4, 9, 30 })
+                    if (p.getParameterValue (i) != source.getParameterValue (i))
+                        ++mismatches;
+            }
+            p.getStateInformation (saved);
+            done = true;
+        });
 
     const bool finished = pumpUntil ([&] { return done.load(); }, "the host thread's restores");
     host.join();
@@ -265,11 +272,19 @@ TEST (TimerJobs, BankChangeSwitchesOnlyOutsideTheSuspension)
 
     // Whether job 9 runs or waits once the messages the change posted are handled, and whether
     // the suspension still holds then.
-    struct After { bool suspended = false, switching = true; };
+    struct After
+    {
+        bool suspended = false, switching = true;
+    };
     const auto afterTheChange = [&p]
     {
         After a;
-        EXPECT_TRUE (testwait::drainMessages ([&] { a.suspended = p.patternSwitchSuspended.load(); a.switching = p.isTimerRunning (9); }));
+        EXPECT_TRUE (testwait::drainMessages (
+            [&]
+            {
+                a.suspended = p.patternSwitchSuspended.load();
+                a.switching = p.isTimerRunning (9);
+            }));
         return a;
     };
 
@@ -384,7 +399,7 @@ TEST (StateFromHostThreads, NewerRestoreSupersedesAQueuedOne)
         EXPECT_TRUE (readBack == second);
 
         EXPECT_TRUE (pumpUntil ([&] { return ! p.restoreQueued.load() && ! p.restoreMute.load(); }, "the restore and its jobs"));
-        EXPECT_TRUE (testwait::drainMessages());   // anything the superseded restore left posted
+        EXPECT_TRUE (testwait::drainMessages()); // anything the superseded restore left posted
         p.stateRoot.removeListener (&log);
         EXPECT_EQ (log.seen, juce::StringArray ("second"));
         EXPECT_TRUE (saveState (p) == second);
@@ -405,9 +420,9 @@ TEST (StateFromHostThreads, TextBetweenTheStoredElementsReadsBackAsTheTreeHoldsI
     juce::MemoryBlock given;
     {
         juce::MemoryOutputStream out (given, false);
-        out.writeInt (0x21324356);   // "VC2!"
+        out.writeInt (0x21324356); // "VC2!"
         out.writeInt (0);
-        xml->writeTo (out);          // line breaks: JUCE writes text before an element this way
+        xml->writeTo (out); // line breaks: JUCE writes text before an element this way
         out.writeByte (0);
     }
     static_cast<juce::uint32*> (given.getData())[1] = (juce::uint32) given.getSize() - 9;

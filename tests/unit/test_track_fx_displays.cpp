@@ -15,96 +15,96 @@
 
 namespace track_fx_display_tests
 {
-    using message_pump::pump;
-    using message_pump::pumpUntil;
+using message_pump::pump;
+using message_pump::pumpUntil;
 
-    /** A top-level window on the desktop of the test's X server, holding one display. */
-    struct DesktopWindow
+/** A top-level window on the desktop of the test's X server, holding one display. */
+struct DesktopWindow
+{
+    explicit DesktopWindow (juce::Component& content)
     {
-        explicit DesktopWindow (juce::Component& content)
-        {
-            window.setBounds (0, 0, content.getWidth() + 20, content.getHeight() + 20);
-            window.addAndMakeVisible (content);
-            content.setTopLeftPosition (10, 10);
-            window.addToDesktop (0);
-            window.setVisible (true);
-        }
-        ~DesktopWindow() { window.removeFromDesktop(); }
+        window.setBounds (0, 0, content.getWidth() + 20, content.getHeight() + 20);
+        window.addAndMakeVisible (content);
+        content.setTopLeftPosition (10, 10);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+    ~DesktopWindow() { window.removeFromDesktop(); }
 
-        juce::Component window;
+    juce::Component window;
+};
+
+bool haveDisplay()
+{
+    return desktop_atoms::available();
+}
+
+/** The y at the middle of what `path` covers in the column at x (NaN when nothing). */
+float centreOfColumn (const juce::Path& path, float x, float height)
+{
+    float sum = 0.0f;
+    int n = 0;
+    for (float y = 0.0f; y <= height; y += 0.02f)
+        if (path.contains (x, y))
+        {
+            sum += y;
+            ++n;
+        }
+    return n > 0 ? sum / (float) n : std::numeric_limits<float>::quiet_NaN();
+}
+
+/** The filter display on the desktop: a published set is drawn once, an unchanged one not
+        again, and hiding stops the poll. Returns 0 when all of it holds, else says what failed. */
+int filterDisplayWhileShown()
+{
+    int failures = 0;
+    auto check = [&] (bool ok, const char* what)
+    {
+        if (! ok)
+        {
+            std::cerr << "failed: " << what << "\n";
+            ++failures;
+        }
     };
 
-    bool haveDisplay()
+    modeltest::BoundBlock block;
+    auto& sampler = block.data->stepData.stepSampler;
+    FilterDispPanel2 display (1, block.data.get());
+    display.setBounds (0, 0, 150, 50);
+    display.setFilter ({ 0.0f, 1.0f, 0 });
+    DesktopWindow window (display);
+    check (pumpUntil ([&] { return display.isShowing(); }), "waited for the window to show");
+    display.timerCallback (FilterDispPanel2::watchTimer);
+    check (display.isTimerRunning (FilterDispPanel2::copyTimer), "the poll runs while shown");
+    check (display.getTimerInterval (FilterDispPanel2::copyTimer) == 55, "the poll runs every 55 ms");
+
+    // A low-pass at mid range as a voice publishes it: divided by a0, then 0.
+    juce::SharedResourcePointer<ShaperTables> shaper;
+    const auto c = FilterDispPanel2::designFor ({ 0.0f, 0.5f, 0 }, *shaper).coefficients;
+    sampler.filterCoefficients[1] =
+        StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2], (float) c[4], (float) c[5], 0.0f };
+    sampler.coefficientsChanged[1] = true;
+    const auto before = display.curve.getPath().getBounds();
+    const int builds = display.curveBuilds;
+    check (pumpUntil ([&] { return display.curveBuilds > builds; }), "waited for the published set to be drawn");
+    check (display.curve.getPath().getBounds() != before, "the curve follows the published set");
+    check (std::abs (display.coefficientSet[3] - 1.0) < 1.0e-9 && std::abs (display.coefficientSet[4] - c[4]) < 1.0e-6,
+           "the set is read as b0, b1, b2, a1, a2 over a0");
+
+    // The same set again, tick after tick: no rebuild.
+    const int settled = display.curveBuilds;
+    for (int i = 0; i < 3; ++i)
     {
-        return desktop_atoms::available();
+        display.timerCallback (FilterDispPanel2::copyTimer);
+        display.timerCallback (FilterDispPanel2::drawTimer);
     }
+    check (display.curveBuilds == settled, "an unchanged set does not rebuild the curve");
 
-    /** The y at the middle of what `path` covers in the column at x (NaN when nothing). */
-    float centreOfColumn (const juce::Path& path, float x, float height)
-    {
-        float sum = 0.0f;
-        int n = 0;
-        for (float y = 0.0f; y <= height; y += 0.02f)
-            if (path.contains (x, y))
-            {
-                sum += y;
-                ++n;
-            }
-        return n > 0 ? sum / (float) n : std::numeric_limits<float>::quiet_NaN();
-    }
-
-    /** The filter display on the desktop: a published set is drawn once, an unchanged one not
-        again, and hiding stops the poll. Returns 0 when all of it holds, else says what failed. */
-    int filterDisplayWhileShown()
-    {
-        int failures = 0;
-        auto check = [&] (bool ok, const char* what)
-        {
-            if (! ok)
-            {
-                std::cerr << "failed: " << what << "\n";
-                ++failures;
-            }
-        };
-
-        modeltest::BoundBlock block;
-        auto& sampler = block.data->stepData.stepSampler;
-        FilterDispPanel2 display (1, block.data.get());
-        display.setBounds (0, 0, 150, 50);
-        display.setFilter ({ 0.0f, 1.0f, 0 });
-        DesktopWindow window (display);
-        check (pumpUntil ([&] { return display.isShowing(); }), "waited for the window to show");
-        display.timerCallback (FilterDispPanel2::watchTimer);
-        check (display.isTimerRunning (FilterDispPanel2::copyTimer), "the poll runs while shown");
-        check (display.getTimerInterval (FilterDispPanel2::copyTimer) == 55, "the poll runs every 55 ms");
-
-        // A low-pass at mid range as a voice publishes it: divided by a0, then 0.
-        juce::SharedResourcePointer<ShaperTables> shaper;
-        const auto c = FilterDispPanel2::designFor ({ 0.0f, 0.5f, 0 }, *shaper).coefficients;
-        sampler.filterCoefficients[1] =
-            StepSamplerData::FilterCoefficients { (float) c[0], (float) c[1], (float) c[2], (float) c[4], (float) c[5], 0.0f };
-        sampler.coefficientsChanged[1] = true;
-        const auto before = display.curve.getPath().getBounds();
-        const int builds = display.curveBuilds;
-        check (pumpUntil ([&] { return display.curveBuilds > builds; }), "waited for the published set to be drawn");
-        check (display.curve.getPath().getBounds() != before, "the curve follows the published set");
-        check (std::abs (display.coefficientSet[3] - 1.0) < 1.0e-9 && std::abs (display.coefficientSet[4] - c[4]) < 1.0e-6,
-               "the set is read as b0, b1, b2, a1, a2 over a0");
-
-        // The same set again, tick after tick: no rebuild.
-        const int settled = display.curveBuilds;
-        for (int i = 0; i < 3; ++i)
-        {
-            display.timerCallback (FilterDispPanel2::copyTimer);
-            display.timerCallback (FilterDispPanel2::drawTimer);
-        }
-        check (display.curveBuilds == settled, "an unchanged set does not rebuild the curve");
-
-        window.window.setVisible (false);
-        display.timerCallback (FilterDispPanel2::watchTimer);
-        check (! display.isTimerRunning (FilterDispPanel2::copyTimer), "hidden, the poll stops");
-        return failures == 0 ? 0 : 1;
-    }
+    window.window.setVisible (false);
+    display.timerCallback (FilterDispPanel2::watchTimer);
+    check (! display.isTimerRunning (FilterDispPanel2::copyTimer), "hidden, the poll stops");
+    return failures == 0 ? 0 : 1;
+}
 }
 
 namespace tfdt = track_fx_display_tests;

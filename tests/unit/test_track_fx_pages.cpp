@@ -11,24 +11,24 @@
 
 namespace track_fx_page_tests
 {
-    using message_pump::pump;
-    using message_pump::pumpUntil;
+using message_pump::pump;
+using message_pump::pumpUntil;
 
-    juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
-    {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                                 false);
-    }
+juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                             false);
+}
 
-    struct Pages
-    {
-        explicit Pages (int unit = 0) : fx (unit, block.data.get()) { fx.setBounds (0, 0, 1000, 300); }
+struct Pages
+{
+    explicit Pages (int unit = 0) : fx (unit, block.data.get()) { fx.setBounds (0, 0, 1000, 300); }
 
-        modeltest::BoundBlock block;
-        StepMode_TrackFX fx;
-    };
+    modeltest::BoundBlock block;
+    StepMode_TrackFX fx;
+};
 }
 
 namespace tfpt = track_fx_page_tests;

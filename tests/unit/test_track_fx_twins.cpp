@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST (GridTrackDisplays, TiltTwinSpacingTailStrokeAndHandle)
 {
     TiltEqDispPanel twin;

@@ -23,7 +23,7 @@ TEST (TreeSync, AnEditReachesThePatternOfItsNode)
     stored.setProperty ("B_C_A_A_a12", 0.25, nullptr);
     stored.setProperty ("B_C_A_Q_a", 1, nullptr);
     stored.setProperty ("J_A_a", 0.3, nullptr);
-    b.data->stepData.stepSampler.timerCallback();   // the deferred slice read
+    b.data->stepData.stepSampler.timerCallback(); // the deferred slice read
     EXPECT_FALSE (b.rec (0, 0).stepSwitches[2]);
     EXPECT_FLOAT_EQ (b.rec (2, 0).steps[2].load().valueA, 0.5f);
     EXPECT_EQ (b.rec (0, 0).steps[2].load().sampleSlot, 3);
@@ -183,7 +183,11 @@ TEST (EffectOrder, DecodesOnlyAPermutationOfTheFourStages)
 {
     // Stage 0 TILT, 1 COMP, 2 LOFI, 3 DRIVE. A text that would leave a stage out or run one
     // twice gives the default order.
-    struct Case { const char* text; int expected[4]; };
+    struct Case
+    {
+        const char* text;
+        int expected[4];
+    };
     const Case cases[] {
         { "TB:1 2 3 4", { 0, 1, 2, 3 } },
         { "TB:4 3 2 1", { 3, 2, 1, 0 } },

@@ -17,9 +17,14 @@ namespace
         std::vector<float> reductions;
         int clears = 0;
 
-        void pushLevel (float level) noexcept override            { levels.push_back (level); }
+        void pushLevel (float level) noexcept override { levels.push_back (level); }
         void setGainReduction (float reduction) noexcept override { reductions.push_back (reduction); }
-        void clearMeter() noexcept override                        { ++clears; levels.clear(); reductions.clear(); }
+        void clearMeter() noexcept override
+        {
+            ++clears;
+            levels.clear();
+            reductions.clear();
+        }
     };
 
     juce::AudioBuffer<float> constant (float left, float right, int n)
@@ -39,11 +44,12 @@ namespace
         fx.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
 
         auto buffer = constant (left, right, (int) sr);
-        dsptest::processInBlocks (buffer, 512, [&] (juce::dsp::AudioBlock<float>& b)
-        {
-            fx.setParameters (s);
-            fx.process (juce::dsp::ProcessContextReplacing<float> (b));
-        });
+        dsptest::processInBlocks (buffer, 512,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      fx.setParameters (s);
+                                      fx.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                  });
         const float out = juce::jmax (std::abs (buffer.getSample (0, (int) sr - 1)), std::abs (buffer.getSample (1, (int) sr - 1)));
         return juce::Decibels::gainToDecibels (out, -200.0f);
     }
@@ -71,9 +77,11 @@ TEST (UnitCompressor, StaticCurveIsAHardKnee)
     s.threshold = thresholdMinus20;
     s.ratio = ratio4;
 
-    struct Case { double inDb, outDb; };
-    for (auto c : { Case { -30.0, -30.0 }, Case { -24.0, -24.0 }, Case { -12.0, -18.0 },
-                    Case { -6.0, -16.5 }, Case { 0.0, -15.0 } })
+    struct Case
+    {
+        double inDb, outDb;
+    };
+    for (auto c : { Case { -30.0, -30.0 }, Case { -24.0, -24.0 }, Case { -12.0, -18.0 }, Case { -6.0, -16.5 }, Case { 0.0, -15.0 } })
     {
         const float level = juce::Decibels::decibelsToGain ((float) c.inDb);
         EXPECT_NEAR (steadyOutputDb (s, level, level), c.outDb, 0.1) << "input " << c.inDb << " dB";
@@ -104,10 +112,8 @@ TEST (UnitCompressor, DetectorFollowsTheLargerMagnitudeOfEitherChannel)
         core.setParameters (thresholdMinus20, ratio4, 0.15f, 0.43f);
     juce::AudioBuffer<float> mono (1, 48000);
     juce::FloatVectorOperations::fill (mono.getWritePointer (0), -0.5f, 48000);
-    dsptest::processInBlocks (mono, 512, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        core.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (mono, 512,
+                              [&] (juce::dsp::AudioBlock<float>& b) { core.process (juce::dsp::ProcessContextReplacing<float> (b)); });
     EXPECT_NEAR (juce::Decibels::gainToDecibels (std::abs (mono.getSample (0, 47999))), -16.5f, 0.1f);
 }
 
@@ -123,10 +129,8 @@ TEST (UnitCompressor, AttackCoversTwoThirdsOfTheStepInTheAttackTime)
 
     const int attackSamples = (int) std::round (0.0159 * sr);
     auto buffer = constant (1.0f, 1.0f, 4096);
-    dsptest::processInBlocks (buffer, 4096, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        core.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (buffer, 4096,
+                              [&] (juce::dsp::AudioBlock<float>& b) { core.process (juce::dsp::ProcessContextReplacing<float> (b)); });
 
     const float target = std::pow (10.0f, (1.0f / core.getRatio() - 1.0f)); // (1 / T)^(1/R - 1)
     const float g = buffer.getSample (0, attackSamples - 1);
@@ -137,11 +141,16 @@ TEST (UnitCompressor, AttackCoversTwoThirdsOfTheStepInTheAttackTime)
 
 TEST (UnitCompressor, AutoMakeUpAndMixLimits)
 {
-    struct Case { float threshold, ratio; bool autoMakeUp; float expected; };
+    struct Case
+    {
+        float threshold, ratio;
+        bool autoMakeUp;
+        float expected;
+    };
     const Case cases[] = {
-        { thresholdMinus20, ratio4, true, 3.75f },  // (1 - 1/4) / 0.1 / 2
-        { 0.8728f, 0.552f, true, 1.0f },            // (1 - 1/3) / 1 / 2 is below 1
-        { 0.0f, 1.0f, true, 20.0f },                // -60 dB, 10:1 is capped
+        { thresholdMinus20, ratio4, true, 3.75f }, // (1 - 1/4) / 0.1 / 2
+        { 0.8728f, 0.552f, true, 1.0f },           // (1 - 1/3) / 1 / 2 is below 1
+        { 0.0f, 1.0f, true, 20.0f },               // -60 dB, 10:1 is capped
         { thresholdMinus20, ratio4, false, 1.0f },
     };
 
@@ -190,11 +199,12 @@ TEST (UnitCompressor, MeterFeed)
     for (int i = 0; i < 100; ++i) // the controls glide one step per block over 1 ms
         fx.setParameters (s);
     auto buffer = constant (0.5f, -0.8f, 256 * 9);
-    dsptest::processInBlocks (buffer, 256, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        fx.setParameters (s);
-        fx.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (buffer, 256,
+                              [&] (juce::dsp::AudioBlock<float>& b)
+                              {
+                                  fx.setParameters (s);
+                                  fx.process (juce::dsp::ProcessContextReplacing<float> (b));
+                              });
 
     ASSERT_EQ (sink.levels.size(), 9u);
     for (float level : sink.levels)

@@ -21,14 +21,12 @@ namespace
 
         SamplerFxData& fx (int pattern = 0) { return data->stepData.stepSampler.record (0, pattern).unitFx; }
 
-        void prepare (double sr = 48000.0, int block = 512)   { chain.prepare (dsptest::spec (sr, block)); }
+        void prepare (double sr = 48000.0, int block = 512) { chain.prepare (dsptest::spec (sr, block)); }
 
         void render (juce::AudioBuffer<float>& buffer, int block = 512)
         {
-            dsptest::processInBlocks (buffer, block, [this] (juce::dsp::AudioBlock<float>& b)
-            {
-                chain.process (juce::dsp::ProcessContextReplacing<float> (b));
-            });
+            dsptest::processInBlocks (
+                buffer, block, [this] (juce::dsp::AudioBlock<float>& b) { chain.process (juce::dsp::ProcessContextReplacing<float> (b)); });
         }
 
         /** Lo-fi at one bit with rounding: every sample it puts out is a multiple of 0.5. */
@@ -122,10 +120,24 @@ TEST_F (UnitChainFixture, OrderTextsRunEachInsertOnceInTheDecodedOrder)
     {
         switch (stage)
         {
-            case U::tiltStage:        f.tiltOn = true; f.tilt[1].baseValue = 0.0f; break;
-            case U::compressorStage:  f.compOn = true; f.comp[0].baseValue = 0.4890f; f.comp[1].baseValue = 0.665f; break;
-            case U::lofiStage:        f.lofiOn = true; f.lofiInt = 2; f.lofi[1].baseValue = 0.0f; break;
-            default:                  f.driveOn = true; f.drive[0].baseValue = 1.0f; break;
+            case U::tiltStage:
+                f.tiltOn = true;
+                f.tilt[1].baseValue = 0.0f;
+                break;
+            case U::compressorStage:
+                f.compOn = true;
+                f.comp[0].baseValue = 0.4890f;
+                f.comp[1].baseValue = 0.665f;
+                break;
+            case U::lofiStage:
+                f.lofiOn = true;
+                f.lofiInt = 2;
+                f.lofi[1].baseValue = 0.0f;
+                break;
+            default:
+                f.driveOn = true;
+                f.drive[0].baseValue = 1.0f;
+                break;
         }
     };
 
@@ -133,10 +145,8 @@ TEST_F (UnitChainFixture, OrderTextsRunEachInsertOnceInTheDecodedOrder)
     {
         c.prepare (dsptest::spec (48000.0, 512));
         c.getLofi().getChain().get<1>().setNoiseSeed (7);
-        dsptest::processInBlocks (b, 512, [&c] (juce::dsp::AudioBlock<float>& x)
-        {
-            c.process (juce::dsp::ProcessContextReplacing<float> (x));
-        });
+        dsptest::processInBlocks (b, 512,
+                                  [&c] (juce::dsp::AudioBlock<float>& x) { c.process (juce::dsp::ProcessContextReplacing<float> (x)); });
     };
 
     auto input = dsptest::makeSine (2, 24000, 48000.0, 220.0, 0.6f);
@@ -159,17 +169,16 @@ TEST_F (UnitChainFixture, OrderTextsRunEachInsertOnceInTheDecodedOrder)
 
     const std::array<int, 4> standard { U::tiltStage, U::compressorStage, U::lofiStage, U::driveStage };
     const std::array<int, 4> permuted { U::compressorStage, U::driveStage, U::tiltStage, U::lofiStage };
-    ASSERT_GT (maxDifference (oneAfterAnother (standard), oneAfterAnother (permuted)), 0.05f)
-        << "the inserts must tell the orders apart";
+    ASSERT_GT (maxDifference (oneAfterAnother (standard), oneAfterAnother (permuted)), 0.05f) << "the inserts must tell the orders apart";
 
-    struct Case { const char* text; std::array<int, 4> stages; };
+    struct Case
+    {
+        const char* text;
+        std::array<int, 4> stages;
+    };
     const Case cases[] {
-        { "TB:2 4 1 3", permuted },
-        { "TB:3 3 3", standard },
-        { "TB:7 1 2 3", standard },
-        { "TB:2", standard },
-        { "TB:", standard },
-        { "", standard },
+        { "TB:2 4 1 3", permuted }, { "TB:3 3 3", standard }, { "TB:7 1 2 3", standard },
+        { "TB:2", standard },       { "TB:", standard },      { "", standard },
     };
 
     for (const auto& c : cases)
@@ -202,7 +211,8 @@ TEST_F (UnitChainFixture, OrderCodesOutsideTheStagesAreSkippedAndRepeatsRunTwice
     {
         int order[4] {};
         int i = 0;
-        for (auto c : codes) order[i++] = c;
+        for (auto c : codes)
+            order[i++] = c;
         fx().applyOrder (order);
         prepare();
         auto b = dsptest::makeSine (2, 24000, 48000.0, 200.0, 0.3f);
@@ -223,7 +233,11 @@ TEST_F (UnitChainFixture, SettingsComeFromTheClampedPlayingPattern)
     setHeavyDrive (31);
     prepare();
 
-    struct Case { int playing; bool changed; };
+    struct Case
+    {
+        int playing;
+        bool changed;
+    };
     for (const auto& c : { Case { -1, true }, Case { 0, true }, Case { 5, false }, Case { 99, true } })
     {
         data->stepData.playingPattern = c.playing;
@@ -270,10 +284,8 @@ TEST_F (UnitChainFixture, StageSwitchedOffKeepsItsStateAndResetTouchesOnlyTheTil
     StepMode_UnitFx fresh (data.get(), 0);
     fresh.prepare (dsptest::spec (48000.0, 512));
     auto first = loud();
-    dsptest::processInBlocks (first, 512, [&] (juce::dsp::AudioBlock<float>& b)
-    {
-        fresh.process (juce::dsp::ProcessContextReplacing<float> (b));
-    });
+    dsptest::processInBlocks (first, 512,
+                              [&] (juce::dsp::AudioBlock<float>& b) { fresh.process (juce::dsp::ProcessContextReplacing<float> (b)); });
 
     const auto resumedPeak = dsptest::peak (resumed, 0, 192, 960);
     const auto freshPeak = dsptest::peak (first, 0, 192, 960);
@@ -288,10 +300,7 @@ TEST_F (UnitChainFixture, TiltSettingsHoldAcrossReprepareAtAnotherRate)
     for (const double sr : { 44100.0, 96000.0, 48000.0 })
     {
         prepare (sr, 256);
-        auto fn = [this] (juce::dsp::AudioBlock<float>& b)
-        {
-            chain.process (juce::dsp::ProcessContextReplacing<float> (b));
-        };
+        auto fn = [this] (juce::dsp::AudioBlock<float>& b) { chain.process (juce::dsp::ProcessContextReplacing<float> (b)); };
         EXPECT_GT (dsptest::gainDbAt (sr, 60.0, 256, fn), 8.0) << sr;
         EXPECT_LT (dsptest::gainDbAt (sr, 10000.0, 256, fn), -8.0) << sr;
     }
@@ -331,7 +340,8 @@ TEST_F (UnitChainFixture, SteadyStateProcessingAllocatesNothing)
     {
         for (int i = 0; i < blocks; ++i)
         {
-            for (int c = 0; c < 2; ++c) b.copyFrom (c, 0, input, c, 0, 512);
+            for (int c = 0; c < 2; ++c)
+                b.copyFrom (c, 0, input, c, 0, 512);
             chain.process (juce::dsp::ProcessContextReplacing<float> (block));
         }
     };
@@ -358,7 +368,8 @@ TEST_F (UnitChainFixture, CompressorMeterFillsTheUnitRecordWithoutWaitingForTheE
     juce::dsp::AudioBlock<float> block (b);
     for (int i = 0; i < 1500; ++i)
     {
-        for (int c = 0; c < 2; ++c) b.copyFrom (c, 0, sine, c, 0, 256);
+        for (int c = 0; c < 2; ++c)
+            b.copyFrom (c, 0, sine, c, 0, 256);
         chain.process (juce::dsp::ProcessContextReplacing<float> (block));
         ASSERT_LE (history.size(), (size_t) RecordMeterSink::historyRoom);
     }
@@ -373,13 +384,14 @@ TEST_F (UnitChainFixture, CompressorMeterFillsTheUnitRecordWithoutWaitingForTheE
     // While the editor holds the lock the level of the block is dropped, not waited for.
     history.clear();
     std::atomic<bool> held { false }, release { false };
-    std::thread editor ([&]
-    {
-        const juce::ScopedLock sl (data->stepData.lock);
-        held = true;
-        while (! release)
-            std::this_thread::yield();
-    });
+    std::thread editor (
+        [&]
+        {
+            const juce::ScopedLock sl (data->stepData.lock);
+            held = true;
+            while (! release)
+                std::this_thread::yield();
+        });
     while (! held)
         std::this_thread::yield();
 

@@ -23,50 +23,114 @@ namespace
 
     // Every text example of the parameter rows, by table row and real value.
     const HostTextCase hostTextCases[] = {
-        { 0, 0.0f, "1" }, { 0, 7.0f, "8" }, { 1, 0.0f, "1" }, { 1, 3.0f, "4" },
-        { 2, 1.0f, "0.00 dB" }, { 2, 0.5f, "-6.02 dB" }, { 2, 0.0f, "-inf dB" },
-        { 3, 0.5f, "Off" }, { 3, 1.0f, "ON" }, { 3, 0.0f, "Off" },
-        { 4, 0.5f, "0.0 dB" }, { 5, 0.75f, "+6.0 dB" }, { 6, 0.3f, "-4.8 dB" },
-        { 7, 0.25f, "112.5 Hz" }, { 7, 1.0f, "20000 Hz" },
-        { 8, 0.5f, "632.6 Hz" }, { 8, 0.9f, "10.02 kHz" }, { 9, 0.75f, "3.55 kHz" },
-        { 11, 0.8728f, "0 dB" }, { 11, 0.5f, "-19.38 dB" },
-        { 12, 0.552f, "3.00  :  1" }, { 12, 0.25f, "1.53  :  1" },
-        { 13, 0.15f, "15.91 ms" }, { 13, 0.5f, "92.3 ms" },
-        { 14, 0.43f, "173.2 ms" }, { 14, 0.9f, "875 ms" }, { 14, 0.0f, "8.5 ms" },
-        { 15, 0.5f, "0 dB" }, { 15, 0.3f, "-4.8 dB" },
-        { 16, 1.0f, "100 %" }, { 16, 0.335f, "34 %" },
-        { 19, 3.0f, "3" }, { 20, 0.25f, "25" }, { 21, 1.0f, "100" }, { 22, 1.0f, "100 %" },
-        { 23, 0.0f, "Off" }, { 24, 1.0f, "ON" }, { 25, 2.0f, "3" },
-        { 28, 0.5f, "173 ms" }, { 28, 0.25f, "72 ms" }, { 28, 0.0f, "30 ms" },
-        { 29, 4.0f, "1/8" }, { 29, 0.0f, "1/128" }, { 29, 7.0f, "1/1" },
-        { 30, 0.5f, "0.0%" }, { 30, 0.25f, "-16.4%" },
+        { 0, 0.0f, "1" },
+        { 0, 7.0f, "8" },
+        { 1, 0.0f, "1" },
+        { 1, 3.0f, "4" },
+        { 2, 1.0f, "0.00 dB" },
+        { 2, 0.5f, "-6.02 dB" },
+        { 2, 0.0f, "-inf dB" },
+        { 3, 0.5f, "Off" },
+        { 3, 1.0f, "ON" },
+        { 3, 0.0f, "Off" },
+        { 4, 0.5f, "0.0 dB" },
+        { 5, 0.75f, "+6.0 dB" },
+        { 6, 0.3f, "-4.8 dB" },
+        { 7, 0.25f, "112.5 Hz" },
+        { 7, 1.0f, "20000 Hz" },
+        { 8, 0.5f, "632.6 Hz" },
+        { 8, 0.9f, "10.02 kHz" },
+        { 9, 0.75f, "3.55 kHz" },
+        { 11, 0.8728f, "0 dB" },
+        { 11, 0.5f, "-19.38 dB" },
+        { 12, 0.552f, "3.00  :  1" },
+        { 12, 0.25f, "1.53  :  1" },
+        { 13, 0.15f, "15.91 ms" },
+        { 13, 0.5f, "92.3 ms" },
+        { 14, 0.43f, "173.2 ms" },
+        { 14, 0.9f, "875 ms" },
+        { 14, 0.0f, "8.5 ms" },
+        { 15, 0.5f, "0 dB" },
+        { 15, 0.3f, "-4.8 dB" },
+        { 16, 1.0f, "100 %" },
+        { 16, 0.335f, "34 %" },
+        { 19, 3.0f, "3" },
+        { 20, 0.25f, "25" },
+        { 21, 1.0f, "100" },
+        { 22, 1.0f, "100 %" },
+        { 23, 0.0f, "Off" },
+        { 24, 1.0f, "ON" },
+        { 25, 2.0f, "3" },
+        { 28, 0.5f, "173 ms" },
+        { 28, 0.25f, "72 ms" },
+        { 28, 0.0f, "30 ms" },
+        { 29, 4.0f, "1/8" },
+        { 29, 0.0f, "1/128" },
+        { 29, 7.0f, "1/1" },
+        { 30, 0.5f, "0.0%" },
+        { 30, 0.25f, "-16.4%" },
         { 31, 0.416666f, "49" },
-        { 32, 0.0f, "20 Hz" }, { 32, 0.5f, "173.2 Hz" }, { 32, 1.0f, "1.5 kHz" },
-        { 33, 1.0f, "20 kHz" }, { 33, 0.5f, "2 kHz" }, { 33, 0.0f, "200 Hz" },
-        { 35, 0.3f, "0.35 Hz" }, { 35, 0.9f, "11.3 Hz" }, { 35, 1.0f, "20.01Hz" },
+        { 32, 0.0f, "20 Hz" },
+        { 32, 0.5f, "173.2 Hz" },
+        { 32, 1.0f, "1.5 kHz" },
+        { 33, 1.0f, "20 kHz" },
+        { 33, 0.5f, "2 kHz" },
+        { 33, 0.0f, "200 Hz" },
+        { 35, 0.3f, "0.35 Hz" },
+        { 35, 0.9f, "11.3 Hz" },
+        { 35, 1.0f, "20.01Hz" },
         { 36, 0.0f, "0%" },
-        { 38, 0.5f, "45.2ms" }, { 38, 0.25f, "15.3ms" }, { 38, 1.0f, "477.5ms" }, { 38, 0.0f, "6.4ms" },
-        { 40, 0.0f, "0 ms" }, { 40, 0.5f, "91 ms" }, { 40, 1.0f, "499 ms" },
-        { 41, 0.5f, "50" }, { 42, 0.3f, "30" }, { 43, 1.0f, "1.3 kHz" }, { 43, 0.5f, "161.2 Hz" },
-        { 44, 0.0f, "300 Hz" }, { 44, 1.0f, "20 kHz" }, { 45, 0.0f, "0.05 Hz" }, { 45, 1.0f, "5.00 Hz" },
-        { 47, 0.5f, "0 dB" }, { 49, 0.5f, "45.2ms" },
-        { 50, 0.7f, "0.0 dB" }, { 50, 1.0f, "6.0 dB" }, { 50, 0.35f, "-6.0 dB" }, { 50, 0.0f, "-inf dB" },
-        { 51, 0.0f, "Step Pattern 1" }, { 51, 3.0f, "Step Pattern 4" },
-        { 52, 0.0f, "Bank1" }, { 52, 7.0f, "Bank8" },
-        { 54, 0.0f, "Every 16 pulses" }, { 54, 1.0f, "Every 32 pulses" },
-        { 54, 2.0f, "Every 64 pulses" }, { 54, 3.0f, "Every 128 pulses" },
+        { 38, 0.5f, "45.2ms" },
+        { 38, 0.25f, "15.3ms" },
+        { 38, 1.0f, "477.5ms" },
+        { 38, 0.0f, "6.4ms" },
+        { 40, 0.0f, "0 ms" },
+        { 40, 0.5f, "91 ms" },
+        { 40, 1.0f, "499 ms" },
+        { 41, 0.5f, "50" },
+        { 42, 0.3f, "30" },
+        { 43, 1.0f, "1.3 kHz" },
+        { 43, 0.5f, "161.2 Hz" },
+        { 44, 0.0f, "300 Hz" },
+        { 44, 1.0f, "20 kHz" },
+        { 45, 0.0f, "0.05 Hz" },
+        { 45, 1.0f, "5.00 Hz" },
+        { 47, 0.5f, "0 dB" },
+        { 49, 0.5f, "45.2ms" },
+        { 50, 0.7f, "0.0 dB" },
+        { 50, 1.0f, "6.0 dB" },
+        { 50, 0.35f, "-6.0 dB" },
+        { 50, 0.0f, "-inf dB" },
+        { 51, 0.0f, "Step Pattern 1" },
+        { 51, 3.0f, "Step Pattern 4" },
+        { 52, 0.0f, "Bank1" },
+        { 52, 7.0f, "Bank8" },
+        { 54, 0.0f, "Every 16 pulses" },
+        { 54, 1.0f, "Every 32 pulses" },
+        { 54, 2.0f, "Every 64 pulses" },
+        { 54, 3.0f, "Every 128 pulses" },
         { 55, 3.0f, "4" },
-        { 56, 0.0f, "----" }, { 56, 1.0f, "Pattern 1" }, { 71, 32.0f, "Pattern 32" },
-        { 72, 0.0f, "x 1" }, { 87, 7.0f, "x 8" },
-        { 88, 1.0f, "ON" }, { 91, 1.0f, "ON" },
-        { 92, 4.0f, "1/16" }, { 92, 0.0f, "1/1" }, { 92, 6.0f, "1/64" },
-        { 93, 0.0f, "Normal" }, { 93, 1.0f, "Triplet" }, { 93, 2.0f, "Dotted" },
-        { 94, 0.0f, "0%" }, { 94, -1.0f, "-100%" }, { 94, 1.0f, "100%" },
+        { 56, 0.0f, "----" },
+        { 56, 1.0f, "Pattern 1" },
+        { 71, 32.0f, "Pattern 32" },
+        { 72, 0.0f, "x 1" },
+        { 87, 7.0f, "x 8" },
+        { 88, 1.0f, "ON" },
+        { 91, 1.0f, "ON" },
+        { 92, 4.0f, "1/16" },
+        { 92, 0.0f, "1/1" },
+        { 92, 6.0f, "1/64" },
+        { 93, 0.0f, "Normal" },
+        { 93, 1.0f, "Triplet" },
+        { 93, 2.0f, "Dotted" },
+        { 94, 0.0f, "0%" },
+        { 94, -1.0f, "-100%" },
+        { 94, 1.0f, "100%" },
     };
 
     juce::String hostText (const ParameterTable& table, int row, float value)
     {
-        return table.valueToTextFunctions[(size_t) row] (value, 1024);
+        return table.valueToTextFunctions[(size_t) row](value, 1024);
     }
 }
 
@@ -75,8 +139,7 @@ TEST (HostParameterTexts, EveryRowExampleMatchesCharacterForCharacter)
     const ParameterTable table;
 
     for (const auto& c : hostTextCases)
-        EXPECT_EQ (hostText (table, c.row, c.value), juce::String (c.expected))
-            << "row " << c.row << " value " << c.value;
+        EXPECT_EQ (hostText (table, c.row, c.value), juce::String (c.expected)) << "row " << c.row << " value " << c.value;
 }
 
 TEST (HostParameterTexts, EachRowUsesItsNamedRule)
@@ -84,7 +147,11 @@ TEST (HostParameterTexts, EachRowUsesItsNamedRule)
     using namespace ParamTexts;
     const ParameterTable table;
 
-    struct RuleRows { juce::String (*rule) (float, int); std::vector<int> rows; };
+    struct RuleRows
+    {
+        juce::String (*rule) (float, int);
+        std::vector<int> rows;
+    };
     std::vector<RuleRows> rules = {
         { onOffText, { 3, 10, 17, 18, 23, 24, 26, 27, 39, 53, 88, 89, 90, 91 } },
         { oneBasedText, { 0, 1, 25, 55 } },
@@ -153,21 +220,36 @@ TEST (HostParameterTexts, RuleExamplesOnPlainValues)
 {
     using namespace ParamTexts;
 
-    struct Case { juce::String (*rule) (float, int); float value; const char* expected; };
+    struct Case
+    {
+        juce::String (*rule) (float, int);
+        float value;
+        const char* expected;
+    };
     const Case cases[] = {
-        { hundredthsText, 0.25f, "25" },       { percentText, 0.25f, "25%" },
-        { percentText, -1.0f, "-100%" },       { percentRoundedText, 0.335f, "34 %" },
+        { hundredthsText, 0.25f, "25" },
+        { percentText, 0.25f, "25%" },
+        { percentText, -1.0f, "-100%" },
+        { percentRoundedText, 0.335f, "34 %" },
         { percentRoundedText, 0.345f, "34 %" }, // tie goes to the even neighbour
-        { percentRoundedText, 0.0f, "0 %" },   { feedbackText, 0.416666f, "49" },
-        { volumeDbText, -0.5f, "-100.00 dB" }, { volumeDbText, 1.0e-9f, "-100.00 dB" },
+        { percentRoundedText, 0.0f, "0 %" },
+        { feedbackText, 0.416666f, "49" },
+        { volumeDbText, -0.5f, "-100.00 dB" },
+        { volumeDbText, 1.0e-9f, "-100.00 dB" },
         { trackVolumeText, -0.1f, "-100.0 dB" },
-        { eqGainText, 0.75f, "+6.0 dB" },      { eqGainText, 0.3f, "-4.8 dB" },
-        { eqGainText, 1.0f, "+12.0 dB" },      { eqGainText, 0.0f, "-12.0 dB" },
-        { gainCentiDbText, 0.3f, "-4.8 dB" },  { gainCentiDbText, 1.0f, "12 dB" },
-        { timeOffsetText, 1.0f, "+33.3%" },    { timeOffsetText, 0.0f, "-33.0%" },
+        { eqGainText, 0.75f, "+6.0 dB" },
+        { eqGainText, 0.3f, "-4.8 dB" },
+        { eqGainText, 1.0f, "+12.0 dB" },
+        { eqGainText, 0.0f, "-12.0 dB" },
+        { gainCentiDbText, 0.3f, "-4.8 dB" },
+        { gainCentiDbText, 1.0f, "12 dB" },
+        { timeOffsetText, 1.0f, "+33.3%" },
+        { timeOffsetText, 0.0f, "-33.0%" },
         { modRateText, 0.0f, "0.05 Hz" },
-        { delayTimeText, 0.0f, "30 ms" },       { chainerRepeatText, 7.0f, "x 8" },
-        { integerText, 3.0f, "3" },            { oneBasedText, 0.0f, "1" },
+        { delayTimeText, 0.0f, "30 ms" },
+        { chainerRepeatText, 7.0f, "x 8" },
+        { integerText, 3.0f, "3" },
+        { oneBasedText, 0.0f, "1" },
     };
 
     for (const auto& c : cases)
@@ -233,11 +315,21 @@ TEST (HostParameterTexts, TextsIgnoreTheNumericLocale)
 
 TEST (HostParameterTexts, GeneralFormatMatchesPrintfPrecisionSix)
 {
-    struct Case { double value; const char* expected; };
+    struct Case
+    {
+        double value;
+        const char* expected;
+    };
     const Case cases[] = {
-        { 0.35, "0.35" }, { 632.6, "632.6" }, { 20000.0, "20000" }, { 12.0, "12" },
-        { 1234567.0, "1.23457e+06" }, { 0.0001, "0.0001" }, { 0.00001, "1e-05" },
-        { -4.8, "-4.8" }, { 112.50000000000001, "112.5" },
+        { 0.35, "0.35" },
+        { 632.6, "632.6" },
+        { 20000.0, "20000" },
+        { 12.0, "12" },
+        { 1234567.0, "1.23457e+06" },
+        { 0.0001, "0.0001" },
+        { 0.00001, "1e-05" },
+        { -4.8, "-4.8" },
+        { 112.50000000000001, "112.5" },
     };
 
     for (const auto& c : cases)
@@ -253,35 +345,61 @@ TEST (EffectKnobTexts, FormatterExamples)
 {
     using namespace FxTexts;
 
-    struct Case { juce::String (*formatter) (double); double x; const char* expected; };
+    struct Case
+    {
+        juce::String (*formatter) (double);
+        double x;
+        const char* expected;
+    };
     const Case cases[] = {
-        { knobPercentText, 0.5, "50" },          { knobPercentText, 1.0, "100" },
-        { offsetPercentText, 0.0, "-30%" },      { offsetPercentText, 1.0, "+30%" },
+        { knobPercentText, 0.5, "50" },
+        { knobPercentText, 1.0, "100" },
+        { offsetPercentText, 0.0, "-30%" },
+        { offsetPercentText, 1.0, "+30%" },
         { offsetPercentText, 0.5, "0%" },
-        { bipolarPercentText, 0.75, "+50%" },    { bipolarPercentText, 0.5, "0%" },
-        { toneText, 0.5, "-" },                  { toneText, 0.0, "LP 100" },
-        { toneText, 0.75, "HP 50" },             { toneText, 0.49, "LP 2" },
+        { bipolarPercentText, 0.75, "+50%" },
+        { bipolarPercentText, 0.5, "0%" },
+        { toneText, 0.5, "-" },
+        { toneText, 0.0, "LP 100" },
+        { toneText, 0.75, "HP 50" },
+        { toneText, 0.49, "LP 2" },
         { toneText, 0.51, "HP 2" },
-        { gainDbText, 0.75, "+6 dB" },           { gainDbText, 0.0, "-12 dB" },
+        { gainDbText, 0.75, "+6 dB" },
+        { gainDbText, 0.0, "-12 dB" },
         { gainDbText, 0.5, "0 dB" },
         { chorusRateText, 0.5, "0.64 Hz" },
-        { flangerRateText, 0.0, "0.05 Hz" },     { flangerRateText, 0.95, "7.53 Hz" },
-        { filterMorphText, 0.25, "LP50|BP50" },  { filterMorphText, 0.75, "HP 50|BP 50" },
-        { filterMorphText, 0.0, "LP100|BP0" },   { filterMorphText, 0.5, "HP 0|BP 100" },
-        { vowelText, 0.6, "O" },                 { vowelText, 0.0, "A" },
-        { vowelText, 1.0, "U" },                 { vowelText, -0.5, "A" },
-        { voiceText, 0.4, "Women" },             { voiceText, 0.0, "Men" },
-        { voiceText, 1.0, "Children" },          { voiceText, -1.0, "Men" },
-        { bitDepthText, 0.5, "8 Bit" },          { bitDepthText, 1.0, "16 Bit" },
-        { sampleRateText, 0.25, "458.2 Hz" },    { sampleRateText, 1.0, "44.1 kHz" },
+        { flangerRateText, 0.0, "0.05 Hz" },
+        { flangerRateText, 0.95, "7.53 Hz" },
+        { filterMorphText, 0.25, "LP50|BP50" },
+        { filterMorphText, 0.75, "HP 50|BP 50" },
+        { filterMorphText, 0.0, "LP100|BP0" },
+        { filterMorphText, 0.5, "HP 0|BP 100" },
+        { vowelText, 0.6, "O" },
+        { vowelText, 0.0, "A" },
+        { vowelText, 1.0, "U" },
+        { vowelText, -0.5, "A" },
+        { voiceText, 0.4, "Women" },
+        { voiceText, 0.0, "Men" },
+        { voiceText, 1.0, "Children" },
+        { voiceText, -1.0, "Men" },
+        { bitDepthText, 0.5, "8 Bit" },
+        { bitDepthText, 1.0, "16 Bit" },
+        { sampleRateText, 0.25, "458.2 Hz" },
+        { sampleRateText, 1.0, "44.1 kHz" },
         { sampleRateText, 0.0, "100 Hz" },
-        { frequencyText, 0.5, "115.1 Hz" },      { frequencyText, 1.0, "10 kHz" },
-        { detuneHzText, 1.0, "+50 Hz" },         { detuneHzText, 0.5, "0 Hz" },
+        { frequencyText, 0.5, "115.1 Hz" },
+        { frequencyText, 1.0, "10 kHz" },
+        { detuneHzText, 1.0, "+50 Hz" },
+        { detuneHzText, 0.5, "0 Hz" },
         { detuneHzText, 0.0, "-50 Hz" },
-        { shiftHzText, 0.6, "+44.19Hz" },        { shiftHzText, 0.25, "-183.7Hz" },
-        { shiftHzText, 1.0, "+1kHz" },           { shiftHzText, 0.5, "0 Hz" },
-        { speedFactorText, 0.0, "x0.25" },       { speedFactorText, 0.25, "x0.62" },
-        { speedFactorText, 0.5, "x1.0" },        { speedFactorText, 1.0, "x4" },
+        { shiftHzText, 0.6, "+44.19Hz" },
+        { shiftHzText, 0.25, "-183.7Hz" },
+        { shiftHzText, 1.0, "+1kHz" },
+        { shiftHzText, 0.5, "0 Hz" },
+        { speedFactorText, 0.0, "x0.25" },
+        { speedFactorText, 0.25, "x0.62" },
+        { speedFactorText, 0.5, "x1.0" },
+        { speedFactorText, 1.0, "x4" },
     };
 
     for (const auto& c : cases)
