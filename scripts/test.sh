@@ -17,7 +17,8 @@
 #   5. CTest in the native build: unit tests, host-level tests, smoke tests, the Ardour session
 #      test and the instruction-count gate. It runs last, so its summary closes the output.
 # Before all of them, the include direction between the source folders (scripts/check_includes.py,
-# with its own self-test): a change that breaks it fails at once, before anything is built.
+# with its own self-test) and the sources' format (scripts/format_all.sh --check, against
+# .clang-format): a change that breaks either fails at once, before anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -108,6 +109,7 @@ native_build() {
 }
 
 stage "include direction" scripts/check_includes.py --self-test
+stage "format" scripts/format_all.sh --check
 
 if [ "${CROSS:-1}" != 0 ]; then
     trap stop_cross_prep EXIT
