@@ -78,10 +78,7 @@ float LfoShapeTables::read (int shape, float phase) const noexcept
 //==================================================================================================
 LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUnitPanel* owner)
     : curveTable ([] (float x) { return std::tanh (1.5f * x) / std::tanh (1.5f); }, -1.0f, 1.0f, 128),
-      trackIndex (msd::clampedTrack (track)),
-      slotIndex (msd::clampedSlot (slot)),
-      masterData (data),
-      unit (owner)
+      trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data), unit (owner)
 {
     msd::addLayers (*this, { { &backgroundPath, msd::backgroundFill },
                              { &spareLayer, msd::backgroundFill },
@@ -93,7 +90,7 @@ LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUn
 
 LfoWaveDispPanel::~LfoWaveDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -183,14 +180,14 @@ void LfoWaveDispPanel::updateTimerState()
     markerPath.setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateWaveform();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -198,9 +195,9 @@ void LfoWaveDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: updateDot(); break;
+        case ModDisplayTimer::dotTimer: updateDot(); break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -209,23 +206,23 @@ void LfoWaveDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 wavePath.setVisible (true);
                 markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateWaveform();
             break;
 
@@ -246,7 +243,7 @@ TwoDLfoWaveDispPanel::TwoDLfoWaveDispPanel (int track, int slot, MasterData* dat
 
 TwoDLfoWaveDispPanel::~TwoDLfoWaveDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -298,7 +295,8 @@ void TwoDLfoWaveDispPanel::updateDot()
         [this, x, y]
         {
             const float side = plotRect.getWidth();
-            const juce::Point<float> centre (plotRect.getX() + (0.5f * x + 0.5f) * side, plotRect.getY() + (1.0f - (0.5f * y + 0.5f)) * side);
+            const juce::Point<float> centre (plotRect.getX() + (0.5f * x + 0.5f) * side,
+                                             plotRect.getY() + (1.0f - (0.5f * y + 0.5f)) * side);
             return msd::dotAt (centre, markerSize);
         }));
 }
@@ -310,14 +308,14 @@ void TwoDLfoWaveDispPanel::updateTimerState()
     markerPath.setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateFigure();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -325,9 +323,9 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: updateDot(); break;
+        case ModDisplayTimer::dotTimer: updateDot(); break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -336,23 +334,23 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 figurePath.setVisible (true);
                 markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateFigure();
             break;
 
@@ -364,7 +362,8 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
 SahWaveDispPanel::SahWaveDispPanel (int track, int slot, MasterData* data)
     : trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data)
 {
-    msd::addLayers (*this, { { &backgroundPath, msd::backgroundFill }, { &tracePath, msd::contentFill }, { &centreLinePath, msd::lineFill } });
+    msd::addLayers (*this,
+                    { { &backgroundPath, msd::backgroundFill }, { &tracePath, msd::contentFill }, { &centreLinePath, msd::lineFill } });
     centreLinePath.setVisible (false);
 }
 
@@ -483,7 +482,7 @@ EnvDispPanel::EnvDispPanel()
 
 EnvDispPanel::~EnvDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -529,14 +528,14 @@ void EnvDispPanel::updateTimerState()
         layer->setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateEnvelopeCurve();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -544,9 +543,9 @@ void EnvDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: break;
+        case ModDisplayTimer::dotTimer: break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -555,23 +554,23 @@ void EnvDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 for (auto* layer : { &outlinePath, &areaPath, &extraLayer })
                     layer->setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateEnvelopeCurve();
             break;
 

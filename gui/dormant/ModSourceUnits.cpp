@@ -50,9 +50,9 @@ void setBounds (juce::Component& c, float x, float y, float w, float h)
 void watchWhileOn (juce::MultiTimer& display, bool on)
 {
     if (! on)
-        display.stopTimer (showTimer);
-    else if (! display.isTimerRunning (showTimer))
-        display.startTimer (showTimer, 500);
+        display.stopTimer (ModDisplayTimer::showTimer);
+    else if (! display.isTimerRunning (ModDisplayTimer::showTimer))
+        display.startTimer (ModDisplayTimer::showTimer, 500);
 }
 }
 
@@ -148,9 +148,7 @@ void TwoDLFO_WaveformButton::askUnitForRedraw()
 
 //==================================================================================================
 ModSourceUnitBase::ModSourceUnitBase (int trackIndex, int slotIndex, char source, const juce::String& title, juce::ValueTree root)
-    : track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)),
-      slot (juce::jlimit (0, 1, slotIndex)),
-      sourceLetter (source),
+    : track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)), slot (juce::jlimit (0, 1, slotIndex)), sourceLetter (source),
       unitTree (GridPages::trackSources (root, trackIndex))
 {
     setUpPanelLabel (titleLabel, title + " " + juce::String (slot + 1), msu::titleOff, 0.8f, "Medium", juce::Justification::centredLeft,
@@ -406,7 +404,7 @@ void LfoUnitPanel::updateRateVisibility()
 
 void LfoUnitPanel::requestDisplayRedraw()
 {
-    display.startTimer (redrawTimer, 10);
+    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 LfoDisplaySettings LfoUnitPanel::getDisplaySettings() const
@@ -544,7 +542,7 @@ void TwoDLfoUnitPanel::updateRateVisibility()
 
 void TwoDLfoUnitPanel::requestDisplayRedraw()
 {
-    display.startTimer (redrawTimer, 10);
+    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 void TwoDLfoUnitPanel::resized()
