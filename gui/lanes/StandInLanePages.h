@@ -1,9 +1,8 @@
 #pragma once
 
-// The pages of the step editor's lane area until the lane panels themselves are built: the
-// track's quick settings page and the eleven parameter lanes, each with the interface the lane
-// area calls (the tree hand-over, the refresh and shift commands, the lane actions). A stand-in
-// keeps what it was given and shows nothing. Message thread only.
+// The parameter lanes of the step editor's lane area until the lanes themselves are built, each
+// with the interface the lane area calls (the tree hand-over, the refresh and shift commands, the
+// lane actions). A stand-in keeps what it was given and shows nothing. Message thread only.
 
 #include "gui/step/LanePanelFactory.h"
 
@@ -20,17 +19,6 @@ public:
 
     juce::ValueTree stateTree;
     juce::Array<int> receivedCommands;
-};
-
-/** The track's quick settings page (page 0 of the lane area). Command 1000 refreshes it from the
-    tree, 4000 re-applies which of its sections show. */
-class QuickPanel : public StandInLanePage
-{
-public:
-    QuickPanel (int stepUnit, MasterData* model) : unit (stepUnit), masterData (model) {}
-
-    int unit = 0;
-    MasterData* masterData = nullptr;
 };
 
 /** One step-parameter lane (pages 1 to 11 of the lane area, lane kinds 0 to 10). Command 1000
