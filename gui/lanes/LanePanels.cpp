@@ -4,7 +4,7 @@
 #include "gui/lanes/QuickPanel.h"
 #include "gui/lanes/SampleEditPanels.h"
 #include "gui/lanes/SendFxPanels.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/lanes/PrmLaneUnit.h"
 
 namespace lane_panels
 {

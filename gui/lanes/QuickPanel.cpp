@@ -296,9 +296,8 @@ void QuickPanel::styleChildren()
     addAndMakeVisible (filterTypeSelector);
     addAndMakeVisible (bitDepthSelector);
     addAndMakeVisible (driveModeSelector);
-    for (auto [selector, size] : { std::pair<ZvThreeWaySelector*, double> { &filterTypeSelector, 0.8 },
-                                   { &bitDepthSelector, 0.9 },
-                                   { &driveModeSelector, 0.82 } })
+    for (auto [selector, size] :
+         { std::pair<ZvThreeWaySelector*, double> { &filterTypeSelector, 0.8 }, { &bitDepthSelector, 0.9 }, { &driveModeSelector, 0.82 } })
         for (auto& b : selector->buttons)
             b.getProperties().set (ZvStyle::fontsizeKey, size);
 
@@ -329,8 +328,8 @@ void QuickPanel::styleChildren()
             box.onValueChange = [this, timer = spec.timer] { startTimer (timer, 5); };
     }
 
-    for (auto [toggle, text, size] : { std::tuple<AniButton*, const char*, double> { &reverseToggle, "Reverse", 0.75 },
-                                       { &makeupToggle, "Makeup", 0.9 } })
+    for (auto [toggle, text, size] :
+         { std::tuple<AniButton*, const char*, double> { &reverseToggle, "Reverse", 0.75 }, { &makeupToggle, "Makeup", 0.9 } })
     {
         styleQuickToggle (*toggle, textToggleLook.get(), *this);
         toggle->setButtonText (text);
@@ -388,8 +387,9 @@ void QuickPanel::setStateTree (juce::ValueTree root)
         StepBinding::bindSlider (tree, qp::boxKey (track, spec), spec.defaultValue, { spec.lo, spec.hi, spec.interval, 1.0 },
                                  valueBoxes[(size_t) i]);
     };
-    auto bindSelector = [&tree] (ZvThreeWaySelector& selector, const juce::Identifier& key)
-    { selector.bindModel ([&] (juce::Slider& s) { StepBinding::bindSlider (tree, key, 0.0, { 0.0, 2.0, 1.0, 1.0 }, s); }); };
+    auto bindSelector = [&tree] (ZvThreeWaySelector& selector, const juce::Identifier& key) {
+        selector.bindModel ([&] (juce::Slider& s) { StepBinding::bindSlider (tree, key, 0.0, { 0.0, 2.0, 1.0, 1.0 }, s); });
+    };
     using StateKeys::Lane::field;
     using StateKeys::UnitFx::power;
 
@@ -725,12 +725,15 @@ void QuickPanel::resized()
         const float w = split ? area.w / 2.0f : area.w;
         return juce::Rectangle<float> (area.x + (float) half * w, rows[(size_t) row].getStart(), w, rows[(size_t) row].getLength());
     };
-    auto wideInset = [] (juce::Rectangle<float> c) { return juce::Rectangle<float> (c.getX() + 5.0f, c.getY() + 2.0f, c.getWidth() - 10.0f, c.getHeight() - 4.0f); };
-    auto narrowInset = [] (juce::Rectangle<float> c) { return juce::Rectangle<float> (c.getX() + 3.0f, c.getY() + 2.0f, c.getWidth() - 6.0f, c.getHeight() - 4.0f); };
+    auto wideInset = [] (juce::Rectangle<float> c)
+    { return juce::Rectangle<float> (c.getX() + 5.0f, c.getY() + 2.0f, c.getWidth() - 10.0f, c.getHeight() - 4.0f); };
+    auto narrowInset = [] (juce::Rectangle<float> c)
+    { return juce::Rectangle<float> (c.getX() + 3.0f, c.getY() + 2.0f, c.getWidth() - 6.0f, c.getHeight() - 4.0f); };
     auto cell = [&] (int box, const Column& area, int row, int half, bool split, bool wide, bool makeup = false, bool bits = false)
     {
         const auto r = rowCell (area, row, half, split);
-        placeLabelledControl (*this, valueLabels[(size_t) box], valueBoxes[(size_t) box], wide ? wideInset (r) : narrowInset (r), makeup, bits);
+        placeLabelledControl (*this, valueLabels[(size_t) box], valueBoxes[(size_t) box], wide ? wideInset (r) : narrowInset (r), makeup,
+                              bits);
     };
 
     const auto pitchArea = halves (pitch), ampArea = halves (amp), filterArea = halves (filter);

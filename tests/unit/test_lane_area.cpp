@@ -8,7 +8,7 @@
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/lanes/LanePanels.h"
 #include "gui/lanes/QuickPanel.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/lanes/PrmLaneUnit.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 namespace lane_area_tests
 {
 
-static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+static PrmLaneUnit& laneAt (StepMode_StepPrmLane& lanes, int index)
 {
-    return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
+    return *dynamic_cast<PrmLaneUnit*> (lanes.lanePages.getTabContentComponent (index));
 }
 
 static QuickPanel& quickPanelOf (StepMode_StepPrmLane& lanes)
@@ -96,29 +96,51 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
     EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), -1) << "\"Track FX\" has no page";
     EXPECT_EQ (lanes.lanePages.getCurrentContentComponent(), nullptr);
 
+    // The pages as the lane area builds them: page k + 1 the lane of kind k, of unit 0.
     for (int p = 1; p < 12; ++p)
-        pageAt (lanes, p).receivedCommands.clear();
+    {
+        EXPECT_EQ (laneAt (lanes, p).kind, p - 1);
+        EXPECT_EQ (laneAt (lanes, p).track, 0);
+    }
+
     juce::ValueTree root ("mastertree");
     root.appendChild (juce::ValueTree ("stepmodetree"), nullptr);
+    auto steps = root.getChildWithName ("stepmodetree");
     lanes.setStateTree (root);
     auto& quick = quickPanelOf (lanes);
     EXPECT_TRUE (quick.valueBoxes[QuickPanel::cutoffBox].isVisible());
-    root.getChildWithName ("stepmodetree").setProperty ("B_C_A_H_y", 1, nullptr);
+    steps.setProperty ("B_C_A_H_y", 1, nullptr);
+
+    // Distinct roll curves and shapes on the first steps, to see each shift move them one step.
+    auto& roll = *laneAt (lanes, 5).stepMenuPanel;
+    auto& shapes = *laneAt (lanes, 4).stepPlayFxPanel;
+    steps.setProperty ("B_C_A_E_b10", 2, nullptr);
+    steps.setProperty ("B_C_A_E_b11", 3, nullptr);
+    steps.setProperty ("B_C_A_D_b10", 7, nullptr);
+    EXPECT_TRUE (testwait::drainMessages());
+    ASSERT_EQ (roll.menus[0].getSelectedId(), 2);
+    ASSERT_EQ (shapes.selectors[0].getSelectedShapeIndex(), 6);
+
     lanes.postCommandMessage (1001);
-    lanes.postCommandMessage (1002);
     lanes.postCommandMessage (4000);
     EXPECT_TRUE (testwait::drainMessages());
-    for (int p = 1; p < 12; ++p)
-    {
-        const bool shifts = p == 3 || p == 4 || p == 5 || p == 7;
-        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1001), shifts) << "page " << p;
-        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1002), shifts) << "page " << p;
-    }
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b10"), 3) << "the roll menus (page 5) moved left once";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b25"), 2);
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_D_b25"), 7) << "the shapes (page 4) moved left once";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_D_b10"), 1);
     EXPECT_FALSE (quick.valueBoxes[QuickPanel::cutoffBox].isVisible()) << "4000 goes to the quick panel, which hides Cutoff";
-    EXPECT_FALSE (pageAt (lanes, 7).receivedCommands.contains (4000));
 
+    lanes.postCommandMessage (1002);
+    EXPECT_TRUE (testwait::drainMessages());
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b10"), 2) << "and right again";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b11"), 3);
+    EXPECT_EQ (shapes.selectors[0].getSelectedShapeIndex(), 6);
+
+    // A lane action picked in the list reaches its page's lane: page 2 resets the chance steps.
+    steps.setProperty ("B_C_A_B_a13", 0.25, nullptr);
+    EXPECT_TRUE (testwait::drainMessages());
     lanes.applyLaneMenuAction (2, 1);
-    EXPECT_EQ (dynamic_cast<PrmLaneUnit&> (pageAt (lanes, 2)).lastMenuAction, 1);
+    EXPECT_DOUBLE_EQ ((double) steps.getProperty ("B_C_A_B_a13"), 1.0);
 
     // Narrower than the step area: no column, the pages take the width.
     lanes.setBounds (0, 0, 900, 225);
@@ -136,7 +158,7 @@ TEST_F (LaneArea, AFreshStateShowsMainAndStoresItForEveryUnit)
     EXPECT_EQ (list().getSelectedKind(), 12);
     EXPECT_NE (dynamic_cast<QuickPanel*> (lanes().lanePages.getTabContentComponent (0)), nullptr);
     EXPECT_TRUE (quickPanelOf (lanes()).stateTree.isValid()) << "the pages get the tree";
-    EXPECT_TRUE (pageAt (lanes(), 11).stateTree.isValid());
+    EXPECT_TRUE (laneAt (lanes(), 11).stateTree.isValid());
 }
 
 TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)

@@ -228,10 +228,10 @@ TEST_F (QuickPanelCase, AControlWhoseLaneIsInStepModeHidesOnBindingShowAndComman
     EXPECT_TRUE (q.valueBoxes[QuickPanel::resoBox].isVisible());
 
     // Each lane hides its own control, at binding; the reverse lane both its toggle and "Rvrs Prob".
-    const std::pair<char, int> laneControls[] = { { 'A', QuickPanel::levelBox },   { 'B', QuickPanel::chanceBox },
+    const std::pair<char, int> laneControls[] = { { 'A', QuickPanel::levelBox },       { 'B', QuickPanel::chanceBox },
                                                   { 'C', QuickPanel::reverseProbBox }, { 'F', QuickPanel::tuneBox },
-                                                  { 'G', QuickPanel::panBox },     { 'I', QuickPanel::holdBox },
-                                                  { 'J', QuickPanel::sendDelayBox }, { 'K', QuickPanel::sendReverbBox } };
+                                                  { 'G', QuickPanel::panBox },         { 'I', QuickPanel::holdBox },
+                                                  { 'J', QuickPanel::sendDelayBox },   { 'K', QuickPanel::sendReverbBox } };
     for (auto [lane, box] : laneControls)
         stepTree().setProperty (juce::Identifier ("B_C_A_" + juce::String::charToString (lane) + "_y"), 1, nullptr);
     q.setStateTree (processor.stateRoot);
@@ -254,7 +254,8 @@ TEST_F (QuickPanelCase, APowerToggleOffDisablesItsSectionAndKeepsItVisible)
 {
     auto& q = quick();
     const std::vector<std::vector<juce::Component*>> sections = {
-        { &q.valueBoxes[QuickPanel::tiltCenterBox], &q.valueBoxes[QuickPanel::tiltBox], &q.valueBoxes[QuickPanel::tiltQBox], &q.tiltDisplay },
+        { &q.valueBoxes[QuickPanel::tiltCenterBox], &q.valueBoxes[QuickPanel::tiltBox], &q.valueBoxes[QuickPanel::tiltQBox],
+          &q.tiltDisplay },
         { &q.valueBoxes[QuickPanel::compThreshBox], &q.valueBoxes[QuickPanel::compMixBox], &q.makeupToggle, &q.compDisplay },
         { &q.valueBoxes[QuickPanel::lofiRateBox], &q.valueBoxes[QuickPanel::lofiLowPassBox], &q.bitDepthSelector, &q.lofiDisplay },
         { &q.valueBoxes[QuickPanel::driveAmountBox], &q.valueBoxes[QuickPanel::driveMixBox], &q.driveModeSelector },
