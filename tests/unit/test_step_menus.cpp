@@ -78,6 +78,7 @@ TEST_F (StepMenus, APatternShiftRotatesTheChoicesOneStepEitherWay)
 {
     tree().setProperty (rollKey (0), 2, nullptr);  // "Up"
     tree().setProperty (rollKey (15), 3, nullptr); // "Down"; steps 2..15 "Flat" (missing)
+    tree().setProperty (rollKey (6), 9, nullptr);  // no such item: moves as "Flat", never as id 0
     tree().setProperty (shapeKey (0), 40, nullptr);
     tree().setProperty (shapeKey (1), 7, nullptr);
     roll.setStateTree (block.root, 0);
@@ -90,6 +91,8 @@ TEST_F (StepMenus, APatternShiftRotatesTheChoicesOneStepEitherWay)
     EXPECT_EQ (stored (rollKey (14)), 3);
     EXPECT_EQ (roll.menus[0].getSelectedId(), 1);
     EXPECT_EQ (stored (shapeKey (0)), 7);
+    EXPECT_EQ (stored (rollKey (6)), 1);
+    EXPECT_FALSE (tree().hasProperty (rollKey (5))) << "a missing key that keeps its choice stays missing";
 
     roll.postCommandMessage (PanelCommands::shiftRight);
     ASSERT_TRUE (testwait::pumpUntil ([&] { return stored (rollKey (0)) == 2; }, "the right shift"));
