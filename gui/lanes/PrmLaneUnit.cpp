@@ -28,6 +28,9 @@ const PrmLaneUnit::StepRowSpec stepRows[11] = {
 };
 // clang-format on
 
+/** The Step-FX lane (kind 12) has no step row of its own; its spec only names it. */
+const PrmLaneUnit::StepRowSpec stepFxLaneSpec = { 0.0, 1.0, 0.0, 0.0, "Step FX", "" };
+
 /** The lane's base value "_h": its range and the value a missing key shows. */
 juce::NormalisableRange<double> baseRange (int kind)
 {
@@ -103,12 +106,14 @@ namespace plu = prm_lane_unit;
 //==================================================================================================
 const PrmLaneUnit::StepRowSpec& PrmLaneUnit::stepRowSpec (int laneKind)
 {
+    if (laneKind == stepFxKind)
+        return plu::stepFxLaneSpec;
     return plu::stepRows[juce::jlimit (0, 10, laneKind)];
 }
 
 PrmLaneUnit::PrmLaneUnit (int stepUnit, int laneKind, MasterData* model)
-    : track (juce::jlimit (0, 4, stepUnit)), kind (juce::jlimit (0, 10, laneKind)), title (stepRowSpec (kind).title), stepRow (kind),
-      masterData (model)
+    : track (juce::jlimit (0, 4, stepUnit)), kind (laneKind == stepFxKind ? stepFxKind : juce::jlimit (0, 10, laneKind)),
+      title (stepRowSpec (kind).title), stepRow (kind), masterData (model)
 {
     const auto& p = *palette;
     addAndMakeVisible (headerBackground);
@@ -121,7 +126,8 @@ PrmLaneUnit::PrmLaneUnit (int stepUnit, int laneKind, MasterData* model)
     // The step row: its texts, its tooltip, and the bipolar or level looks of some lanes.
     addAndMakeVisible (stepRow);
     stepRow.setTooltip (stepRowSpec (kind).tooltip);
-    const auto stepText = kind == 7 ? LaneValueTexts::TextFunction (LaneValueTexts::filterStepTextUnbound) : LaneValueTexts::stepValueText (kind);
+    const auto stepText =
+        kind == 7 ? LaneValueTexts::TextFunction (LaneValueTexts::filterStepTextUnbound) : LaneValueTexts::stepValueText (kind);
     for (auto& s : stepRow.stepSliders)
     {
         s.textFromValueFunction = stepText;
@@ -277,7 +283,8 @@ void PrmLaneUnit::setStateTree (juce::ValueTree root)
     const auto tree = root.getChildWithName (StateKeys::Node::stepMode);
     const auto& spec = stepRowSpec (kind);
 
-    stepRow.attachToTree (tree, valueRow (track, letter()), kind, spec.defaultValue, { spec.lo, spec.hi, spec.interval, 1.0 });
+    if (kind != stepFxKind)
+        stepRow.attachToTree (tree, valueRow (track, letter()), kind, spec.defaultValue, { spec.lo, spec.hi, spec.interval, 1.0 });
 
     // The strip above the row, built afresh for this tree (the old one goes first).
     if (kind == 2)
@@ -303,6 +310,12 @@ void PrmLaneUnit::setStateTree (juce::ValueTree root)
         addAndMakeVisible (*stepMenuPanel);
         stepMenuPanel->setStateTree (root, track);
     }
+    else if (kind == stepFxKind)
+    {
+        stepFxLane.reset();
+        stepFxLane = std::make_unique<FxPanel> (stepFxKind, masterData);
+        addAndMakeVisible (*stepFxLane);
+    }
     resized();
 
     StepBinding::bindButton (tree, stepControl (track, letter()), false, stepControlToggle);
@@ -314,8 +327,10 @@ void PrmLaneUnit::setStateTree (juce::ValueTree root)
         case 7:
             StepBinding::bindSlider (tree, field (track, letter(), 'i'), 0.0, { 0.0, 1.0, 0.0, 1.0 }, *secondKnob);
             StepBinding::bindSlider (tree, field (track, letter(), 'j'), 0.0, { 0.0, 1.0, 0.0, 1.0 }, *thirdKnob);
-            filterTypeSelector->bindModel ([&] (juce::Slider& s)
-                                           { StepBinding::bindSlider (tree, field (track, letter(), 'k'), 0.0, { 0.0, 2.0, 1.0, 1.0 }, s); });
+            filterTypeSelector->bindModel (
+                [&] (juce::Slider& s) {
+                    StepBinding::bindSlider (tree, field (track, letter(), 'k'), 0.0, { 0.0, 2.0, 1.0, 1.0 }, s);
+                });
             break;
         case 8:
             StepBinding::bindSlider (tree, field (track, letter(), 'i'), 1.0, { 0.0, 1.0, 0.0, 1.0 }, *secondKnob);
@@ -334,6 +349,9 @@ void PrmLaneUnit::setStateTree (juce::ValueTree root)
             s.updateText();
             s.repaint();
         }
+
+    if (stepFxLane != nullptr)
+        stepFxLane->setStateTree (root);
 
     applyStepControlState();
 }
@@ -409,6 +427,14 @@ void PrmLaneUnit::handleCommandMessage (int commandId)
 //==================================================================================================
 void PrmLaneUnit::applyLaneMenuAction (int action)
 {
+    // The Step-FX lane takes every action as it comes (slot rows' dice and reset).
+    if (kind == stepFxKind)
+    {
+        if (stepFxLane != nullptr)
+            stepFxLane->randomizeOrResetGrid (action);
+        return;
+    }
+
     const auto locks = copyStepLockFlags (masterData);
     const auto& spec = stepRowSpec (kind);
     auto randomizeValues = [&] (double lo, double hi) { stepRow.randomizeOrResetSteps (false, 1.0f, { lo, hi }, locks.data()); };
@@ -479,7 +505,7 @@ void PrmLaneUnit::followRunningStep()
 {
     // The running step as the audio thread last wrote it, compared with the lit one at every
     // tick: no flag that another reader may have consumed decides whether it moved.
-    if (masterData == nullptr)
+    if (masterData == nullptr || kind == stepFxKind)
         return;
     const int current = masterData->stepData.currentStep[track].get();
     const int step = juce::isPositiveAndBelow (current, 16) ? current : -1;
@@ -492,6 +518,12 @@ void PrmLaneUnit::followRunningStep()
 void PrmLaneUnit::resized()
 {
     const int w = getWidth(), h = getHeight();
+    if (kind == stepFxKind)
+    {
+        if (stepFxLane != nullptr)
+            stepFxLane->setBounds (getLocalBounds());
+        return;
+    }
     const int hh = juce::jmin (h, 40), r = h - hh;
 
     juce::Path header;
@@ -500,8 +532,7 @@ void PrmLaneUnit::resized()
 
     const int t = juce::jmin (w - 20, (int) ((float) (w - 20) * 0.11f));
     const int th = juce::jmax (hh - 6 - 12, 0);
-    titleDrawable.setPath (plu::textPath (title, "Medium", 13.0f,
-                                          { 10.0f, 6.0f, (float) juce::jmax (t, 0), (float) th }, 0.8f));
+    titleDrawable.setPath (plu::textPath (title, "Medium", 13.0f, { 10.0f, 6.0f, (float) juce::jmax (t, 0), (float) th }, 0.8f));
 
     juce::Path body;
     body.addRoundedRectangle (0.5f, (float) hh + 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (r - 1, 0), 2.0f);

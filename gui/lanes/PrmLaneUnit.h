@@ -7,10 +7,12 @@
 // the reverse, play-FX and roll lanes. The rows show while the lane's step control is on (switched
 // in the lane list); the running step is lit while the lane is on screen. Every control is a
 // "stepmodetree" property, bound as the step editor binds (a missing key shows its default and is
-// written only by an edit). Message thread only.
+// written only by an edit). A lane of kind 12 is the Step-FX lane instead: an FxPanel fills it and
+// takes its actions; the lane area builds no lane of that kind. Message thread only.
 
 #include "gui/kit/ZvKitWidgets.h"
 #include "gui/lanes/LaneValueTexts.h"
+#include "gui/lanes/StepFxPanels.h"
 #include "gui/lanes/StepMenuPanels.h"
 #include "gui/step/LanePanelFactory.h"
 #include "gui/step/StepLanes.h"
@@ -41,7 +43,11 @@ public:
     };
     static const StepRowSpec& stepRowSpec (int laneKind);
 
-    /** `stepUnit` 0..4 (the keys "B_C_A_" .. "B_C_E_"), `laneKind` 0..10 (letters A..K). */
+    /** The Step-FX lane's kind: the whole lane is an FxPanel, which takes the lane's actions. The
+        lane area builds kinds 0 to 10 only. */
+    static constexpr int stepFxKind = 12;
+
+    /** `stepUnit` 0..4 (the keys "B_C_A_" .. "B_C_E_"), `laneKind` 0..10 (letters A..K) or 12. */
     PrmLaneUnit (int stepUnit, int laneKind, MasterData* model);
     ~PrmLaneUnit() override;
 
@@ -59,7 +65,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void handleCommandMessage (int commandId) override;
 
-    /** The lane letter 'A'..'K'. */
+    /** The lane letter 'A'..'K' ('M' for kind 12). */
     char letter() const noexcept { return (char) ('A' + kind); }
     /** The step the highlight shows, -1 for none. */
     int highlightedStep() const noexcept { return lastHighlightedStep; }
@@ -74,6 +80,8 @@ public:
     std::unique_ptr<Mbutton> stepToggleRow;
     std::unique_ptr<PrmStepMenuPanel> stepMenuPanel;
     std::unique_ptr<PrmStepPlyFxBtnPanel> stepPlayFxPanel;
+    /** Kind 12 only, built by setStateTree. */
+    std::unique_ptr<FxPanel> stepFxLane;
     juce::DrawablePath headerBackground, bodyBackground;
     AniButton stepControlToggle;
     AniButton diceButton, resetButton;

@@ -52,10 +52,10 @@ struct StepTextCase
 };
 
 const StepTextCase stepTextCases[] = {
-    { 4, 0, 0.0, "-" },   { 4, 1, 3.0, "4" },       { 6, 0, 0.0, "L0" },       { 6, 1, -37.0, "L37" },
-    { 0, 0, 1.0, "150" }, { 0, 1, NAN, "100" },     { 7, 0, 0.0, "20 Hz" },    { 7, 1, 1.0, "22 kHz" },
-    { 5, 0, 7.0, "+7" },  { 5, 1, 3.4, "+3" },      { 1, 0, NAN, "100" },      { 9, 0, NAN, "0" },
-    { 2, 0, 0.5, "50" },  { 8, 0, 0.25, "25" },     { 3, 0, NAN, "100" },      { 10, 0, 0.125, "12" },
+    { 4, 0, 0.0, "-" },   { 4, 1, 3.0, "4" },   { 6, 0, 0.0, "L0" },    { 6, 1, -37.0, "L37" },
+    { 0, 0, 1.0, "150" }, { 0, 1, NAN, "100" }, { 7, 0, 0.0, "20 Hz" }, { 7, 1, 1.0, "22 kHz" },
+    { 5, 0, 7.0, "+7" },  { 5, 1, 3.4, "+3" },  { 1, 0, NAN, "100" },   { 9, 0, NAN, "0" },
+    { 2, 0, 0.5, "50" },  { 8, 0, 0.25, "25" }, { 3, 0, NAN, "100" },   { 10, 0, 0.125, "12" },
 };
 
 TEST_F (LaneCase, EachKindShowsItsStepTextsTitleAndTooltip)
@@ -198,6 +198,47 @@ TEST_F (LaneCase, LaneActionsLeaveLockedStepsAlone)
         const int curve = key (stepKey ('E', 'b', s), 1);
         EXPECT_TRUE (curve >= 1 && curve <= 3) << curve;
     }
+}
+
+TEST_F (LaneCase, AStepFxLaneIsTheWholeLaneAndTakesTheLanesActions)
+{
+    PrmLaneUnit stepFx (0, PrmLaneUnit::stepFxKind, &processor.masterData);
+    EXPECT_EQ (stepFx.stepFxLane, nullptr) << "built with the tree";
+    stepFx.setBounds (0, 0, 928, 225);
+    stepFx.setStateTree (processor.stateRoot);
+    ASSERT_NE (stepFx.stepFxLane, nullptr);
+    EXPECT_TRUE (stepFx.stepFxLane->isVisible());
+    EXPECT_EQ (stepFx.stepFxLane->getBounds(), juce::Rectangle<int> (0, 0, 928, 225));
+    EXPECT_EQ (stepFx.title, "Step FX");
+    EXPECT_TRUE (stepFx.stepControlToggle.getBounds().isEmpty());
+    EXPECT_TRUE (stepFx.diceButton.getBounds().isEmpty());
+
+    // Slot 2's step row: on everywhere, then the lane's action 5 (slot 2's reset) clears it and
+    // leaves slot 1's row as it was; an action outside the slots does nothing.
+    auto slotStep = [] (char slot, int step) { return "B_C_" + juce::String::charToString (slot) + "_l" + juce::String (10 + step); };
+    for (int i = 0; i < 16; ++i)
+    {
+        stepTree().setProperty (juce::Identifier (slotStep ('M', i)), true, nullptr);
+        stepTree().setProperty (juce::Identifier (slotStep ('N', i)), true, nullptr);
+    }
+    EXPECT_TRUE (testwait::drainMessages());
+    stepFx.applyLaneMenuAction (9);
+    stepFx.applyLaneMenuAction (3);
+    EXPECT_TRUE (testwait::drainMessages());
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_TRUE ((bool) key (slotStep ('M', i))) << "slot 1, step " << i + 1;
+        EXPECT_FALSE ((bool) key (slotStep ('N', i))) << "slot 2, step " << i + 1;
+    }
+
+    // A second tree builds the Step-FX lane afresh: one is there, not two.
+    stepFx.setStateTree (processor.stateRoot);
+    int fxPanels = 0;
+    for (auto* child : stepFx.getChildren())
+        fxPanels += dynamic_cast<FxPanel*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (fxPanels, 1);
+    ASSERT_NE (stepFx.stepFxLane, nullptr);
+    EXPECT_EQ (stepFx.stepFxLane->getBounds(), juce::Rectangle<int> (0, 0, 928, 225));
 }
 
 TEST_F (LaneCase, ALaneGoneBeforeItsStartUpActionIsLeftAlone)
