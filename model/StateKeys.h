@@ -539,9 +539,22 @@ namespace HostState
 }
 
 //==============================================================================================
-/** Host parameter identifiers built from parts (the others are the parameter table's). */
+/** Host parameter identifiers: those named outside the parameter table, and those built from parts. */
 namespace Param
 {
+    /** The host parameters named outside the parameter table (its rows use these names too). */
+    inline constexpr const char* slicerUnit = "Z_a";
+    inline constexpr const char* masterVolume = "Z_d";
+    inline constexpr const char* patternBank = "W_k";
+    inline constexpr const char* patternSlot = "W_l";
+    inline constexpr const char* chainerOn = "W_p";
+    inline constexpr const char* chainerPeriod = "W_q";
+    inline constexpr const char* chainerLength = "W_r";
+    inline constexpr const char* clockPower = "B_Z_a";
+    inline constexpr const char* clockSpeed = "B_Z_c";
+    inline constexpr const char* clockType = "B_Z_d";
+    inline constexpr const char* clockShuffle = "B_Z_f";
+
     /** A step unit's volume. */
     inline juce::String trackVolume (int unit)
     {

@@ -12,8 +12,8 @@ namespace step_fx_panels
 {
 using NumberText::general;
 
-const juce::Identifier arrowsizeKey ("arrowsize"), centerKey ("center"), svgnameKey ("svgname"), scaleKey ("scale"),
-    cornerKey ("corner"), barflagKey ("barflag"), dispbipolarKey ("dispbipolar"), maxvalKey ("maxval"), outlineKey ("outline");
+const juce::Identifier arrowsizeKey ("arrowsize"), centerKey ("center"), svgnameKey ("svgname"), scaleKey ("scale"), cornerKey ("corner"),
+    barflagKey ("barflag"), dispbipolarKey ("dispbipolar"), maxvalKey ("maxval"), outlineKey ("outline");
 
 /** r, g and b times k, truncated; alpha kept. */
 juce::Colour scaled (juce::Colour c, float k)
@@ -72,16 +72,13 @@ void setUpPanelKnob (juce::Slider& slider, const juce::String& name, juce::Colou
 
 //==================================================================================================
 FxUnit::FxUnit (int slotIndex, juce::Colour slotColour, MasterData* model)
-    : slot (juce::jlimit (0, 3, slotIndex)),
-      colour (slotColour),
-      lightColour (slotColour.brighter (0.1f)),
-      darkColour (sfp::scaled (slotColour, 0.45454544f)),
-      mixOutlineColour (sfp::scaled (slotColour, 0.37037036f)),
-      numberColour (slotColour.brighter (0.5f)),
-      shortSyncList { "1/64T", "1/64", "1/64D", "1/32T", "1/32", "1/32D", "1/16T", "1/16", "1/16D", "1/8T",
-                      "1/8",   "1/8D", "1/4T",  "1/4",   "1/4D", "1/2T",  "1/2",   "1/2D", "1/1T",  "1/1" },
-      longSyncList { "4/1",  "4/1T", "2/1D", "2/1",   "2/1T",  "1/1D",  "1/1",  "1/1T",  "1/2D",  "1/2",  "1/2T",  "1/4D",  "1/4",
-                     "1/4T", "1/8D", "1/8",  "1/8T",  "1/16D", "1/16",  "1/16T", "1/32D", "1/32",  "1/32T", "1/64D", "1/64", "1/64T" },
+    : slot (juce::jlimit (0, 3, slotIndex)), colour (slotColour), lightColour (slotColour.brighter (0.1f)),
+      darkColour (sfp::scaled (slotColour, 0.45454544f)), mixOutlineColour (sfp::scaled (slotColour, 0.37037036f)),
+      numberColour (slotColour.brighter (0.5f)), shortSyncList { "1/64T", "1/64",  "1/64D", "1/32T", "1/32", "1/32D", "1/16T",
+                                                                 "1/16",  "1/16D", "1/8T",  "1/8",   "1/8D", "1/4T",  "1/4",
+                                                                 "1/4D",  "1/2T",  "1/2",   "1/2D",  "1/1T", "1/1" },
+      longSyncList { "4/1",  "4/1T", "2/1D", "2/1",  "2/1T",  "1/1D", "1/1",   "1/1T",  "1/2D", "1/2",   "1/2T",  "1/4D", "1/4",
+                     "1/4T", "1/8D", "1/8",  "1/8T", "1/16D", "1/16", "1/16T", "1/32D", "1/32", "1/32T", "1/64D", "1/64", "1/64T" },
       masterData (model)
 {
     framePath.setFill (colour.withAlpha ((juce::uint8) 0x1f));
@@ -220,7 +217,8 @@ void FxUnit::attachToTree()
             knob.getProperties().set (sfp::centerKey, table->knobBipolar[t][i]);
             knob.setName (table->knobLabels[t][i]);
             knob.setValue (v, juce::sendNotification);
-            knob.setDoubleClickReturnValue (true, juce::jlimit (0.0, 1.0, (double) table->knobDefaults[t][i]), juce::ModifierKeys::altModifier);
+            knob.setDoubleClickReturnValue (true, juce::jlimit (0.0, 1.0, (double) table->knobDefaults[t][i]),
+                                            juce::ModifierKeys::altModifier);
             knob.updateText();
         }
 

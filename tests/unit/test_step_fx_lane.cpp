@@ -153,7 +153,7 @@ TEST_F (StepFxUnit, StoredTypesTheTableLacksShowAsBypassAndTheUnofferedOnesAsThe
         bool knob1On, mixOn;
     };
     const Case cases[] = {
-        { 0, -1, "--", false, false },  { 99, -1, "--", false, false }, { -3, -1, "--", false, false },
+        { 0, -1, "--", false, false },   { 99, -1, "--", false, false },     { -3, -1, "--", false, false },
         { 15, -1, "Time", true, false }, { 17, -1, "Duration", true, true }, { 14, 13, "Pre", true, true },
     };
     for (const auto& c : cases)
@@ -367,7 +367,7 @@ TEST_F (StepFxLane, TheStepSizeBoundsTheRowsAndTheirActionsAndLockedStepsKeepThe
     for (int step = 0; step < 16; ++step)
         block.stepTree.setProperty (StateKeys::StepFx::step (1, step), 1, nullptr);
     block.stepTree.setProperty (StateKeys::Step::lock (1), 1, nullptr); // step 2 locked
-    block.stepTree.setProperty ("B_I_a", 3, nullptr);                 // shown "4"
+    block.stepTree.setProperty ("B_I_a", 3, nullptr);                   // shown "4"
     ASSERT_TRUE (testwait::pumpUntil ([&] { return ! lane.stepRows[2].stepButtons[4].isEnabled(); }, "the step size to apply"));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (lane.stepRows[0].stepButtons[(size_t) i].isEnabled(), i <= 3) << "step " << i + 1;
@@ -469,8 +469,7 @@ int countUnder (juce::Component& c)
 }
 
 struct TheLiveEditor : step_page_fixture::StepPageFixture
-{
-};
+{};
 
 TEST_F (TheLiveEditor, BuildsNoStepFxLane)
 {
