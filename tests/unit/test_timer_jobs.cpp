@@ -267,44 +267,64 @@ TEST (TimerJobs, RestoreFromAnotherThreadWhileTimersRun)
 
 TEST (TimerJobs, BankChangeSwitchesOnlyOutsideTheSuspension)
 {
-    Zelmo2AudioProcessor p;
-    const auto blob = saveState (p);
-
-    // Whether job 9 runs or waits once the messages the change posted are handled, and whether
-    // the suspension still holds then.
+    // A bank change while the hold lasts (job 10, which ends it, still due once the messages the
+    // change posted are handled) leaves job 9 unstarted. A machine that stalls for the hold's
+    // whole length lets job 10 run first: such an attempt shows nothing of the hold and is made
+    // again, so the case asks the processor's own timers, not the machine's clock.
     struct After
     {
-        bool suspended = false, switching = true;
+        bool suspended = false, switching = true, holding = false;
     };
-    const auto afterTheChange = [&p]
+    const auto afterAChange = [] (Zelmo2AudioProcessor& p, float bank)
     {
+        p.masterData.hostParameterChanged ("W_k", bank);
         After a;
         EXPECT_TRUE (testwait::drainMessages (
             [&]
             {
                 a.suspended = p.patternSwitchSuspended.load();
                 a.switching = p.isTimerRunning (9);
+                a.holding = p.isTimerRunning (Zelmo2AudioProcessor::holdEndJob);
             }));
         return a;
     };
+    constexpr int attempts = 20;
 
     // The first 2 s after construction.
-    p.masterData.hostParameterChanged ("W_k", 2.0f);
-    auto after = afterTheChange();
-    EXPECT_TRUE (after.suspended);
-    EXPECT_FALSE (after.switching);
+    int seen = 0;
+    for (int i = 0; i < attempts && seen == 0; ++i)
+    {
+        Zelmo2AudioProcessor fresh;
+        const auto after = afterAChange (fresh, 2.0f);
+        if (! after.holding)
+            continue;
+        ++seen;
+        EXPECT_TRUE (after.suspended);
+        EXPECT_FALSE (after.switching);
+    }
+    EXPECT_EQ (seen, 1) << "no attempt handled the change within the start-up hold";
 
+    // Within 100 ms of a restore.
+    Zelmo2AudioProcessor p;
+    const auto blob = saveState (p);
     EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
-
-    // Within 100 ms of a restore (job 10, which ends it, is still pending).
-    loadState (p, blob);
-    p.masterData.hostParameterChanged ("W_k", 1.0f);
-    after = afterTheChange();
-    EXPECT_TRUE (after.suspended);
-    EXPECT_FALSE (after.switching);
+    seen = 0;
+    for (int i = 0; i < attempts && seen == 0; ++i)
+    {
+        loadState (p, blob);
+        const auto after = afterAChange (p, i % 2 == 0 ? 1.0f : 2.0f);
+        if (after.holding)
+        {
+            ++seen;
+            EXPECT_TRUE (after.suspended);
+            EXPECT_FALSE (after.switching);
+        }
+        EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load() && ! p.isTimerRunning (9); },
+                                "job 10 to lift the suspension and a switch it started to run"));
+    }
+    EXPECT_EQ (seen, 1) << "no attempt handled the change within the restore's hold";
 
     // Afterwards a bank change starts job 9.
-    EXPECT_TRUE (pumpUntil ([&] { return ! p.patternSwitchSuspended.load(); }, "job 10 to lift the suspension"));
     p.masterData.hostParameterChanged ("W_k", 3.0f);
     EXPECT_TRUE (p.isTimerRunning (9));
 }
