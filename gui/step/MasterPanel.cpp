@@ -2,6 +2,7 @@
 
 #include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
+#include "gui/kit/GridPageLink.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/StateKeys.h"
@@ -71,7 +72,12 @@ void MasterPanelSelButton3::selectPage (int i)
 }
 
 //==================================================================================================
-MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
+MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters) : MixerUnitPanel (&parameters, 0, false) {}
+
+MixerUnitPanel::MixerUnitPanel (int gridTrack) : MixerUnitPanel (nullptr, juce::jlimit (0, 15, gridTrack), true) {}
+
+MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState* parameters, int track, bool isGridStrip)
+    : trackIndex (track), gridStrip (isGridStrip)
 {
     const auto& p = *palette;
     auto styleStripButton = [&] (AniButton& b, const juce::String& text, float fontSize, const char* outline)
@@ -89,7 +95,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     {
         styleStripButton (*toggles[i], i == 0 ? "M" : "S", 0.9f, "ff606060");
         toggles[i]->setTooltip (i == 0 ? "Mute" : "Solo");
-        if (auto* parameter = parameters.getParameter (ids[i]))
+        if (auto* parameter = parameters != nullptr ? parameters->getParameter (ids[i]) : nullptr)
             buttonAttachments[(size_t) i] = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *toggles[i]);
     }
 
@@ -103,7 +109,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     for (auto* s : { &panSlider, &volumeSlider })
         setupValueSlider (*s, {}, p.valueFill, juce::Colour (0xff505050), 0.71f, *this);
 
-    if (auto* parameter = parameters.getParameter (StateKeys::Param::trackVolume (trackIndex)))
+    if (auto* parameter = parameters != nullptr ? parameters->getParameter (StateKeys::Param::trackVolume (trackIndex)) : nullptr)
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, volumeSlider);
     volumeSlider.setSliderStyle (juce::Slider::LinearVertical);
     volumeSlider.setLookAndFeel (&faderLook.get());
@@ -138,7 +144,9 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
         root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings).getChildWithName (Node::gridTrack (trackIndex));
     trackButton.setButtonText (trackRecord.isValid()
                                    ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
-                                   : Grid::trackNameDefault (0));
+                                   : Grid::trackNameDefault (gridStrip ? trackIndex : 0));
+    if (gridStrip)
+        return;
 
     auto tree = root.getChildWithName (Node::stepMode);
     if (tree.isValid())
@@ -153,6 +161,8 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 
 void MixerUnitPanel::refreshPanLaneState()
 {
+    if (gridStrip)
+        return;
     const auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
     const int perStep = TreeRead::varInt (tree, StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
     panSlider.setVisible (perStep < 1);
@@ -165,6 +175,9 @@ void MixerUnitPanel::trackButtonClicked()
     const bool on = trackButton.getToggleState();
     if (auto* page = findParentComponentOfClass<StepMode_MainPanel>())
         page->selectTrack (on ? trackIndex : -1, false);
+    // On a grid page the strip focuses its track in the track column; the step editor has none.
+    if (auto* gridPage = findParentComponentOfClass<GridPageLink>())
+        gridPage->setColumnFocusedTrack (trackIndex);
 }
 
 void MixerUnitPanel::resized()
