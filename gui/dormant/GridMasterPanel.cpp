@@ -33,7 +33,8 @@ MasterPanelSelButton::MasterPanelSelButton()
 {
     const auto& p = *palette;
     const char* texts[] = { "MIXER", "DELAY", "REVERB", "MFX" };
-    const char* tips[] = { "Shows the mixer", "Shows the Send FX1(Delay) Panel", "Shows the Send FX2(Reverb) Panel", "Shows the Master FX" };
+    const char* tips[] = { "Shows the mixer", "Shows the Send FX1(Delay) Panel", "Shows the Send FX2(Reverb) Panel",
+                           "Shows the Master FX" };
     for (int i = 0; i < numSections; ++i)
     {
         auto& b = buttons[(size_t) i];

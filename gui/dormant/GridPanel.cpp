@@ -189,7 +189,8 @@ void GridPanel::resized()
 
     const auto A = cellOf (0, 0);
     const auto V = cells[15].size() >= numSteps ? cellOf (15, numSteps - 1) : juce::Rectangle<float>();
-    overlay.constrainer.gridArea = { juce::roundToInt (juce::jmin (V.getRight(), A.getX())), juce::roundToInt (juce::jmin (V.getBottom(), A.getY())),
+    overlay.constrainer.gridArea = { juce::roundToInt (juce::jmin (V.getRight(), A.getX())),
+                                     juce::roundToInt (juce::jmin (V.getBottom(), A.getY())),
                                      juce::roundToInt (std::abs (A.getX() - V.getRight())),
                                      juce::roundToInt (std::abs (A.getY() - V.getBottom())) };
     overlay.constrainer.cells = intCells;
@@ -360,7 +361,8 @@ void GridPanel::mouseDrag (const juce::MouseEvent& e)
         const auto rightmost = length > 0 ? cellOf (pending.track, pending.start + length - 1) : cellOf (pending.track, pending.start);
         const float edge = rightmost.getRight();
         const juce::Rectangle<int> bounds (juce::roundToInt (juce::jmin (edge, leftmost.getX())), juce::roundToInt (leftmost.getY()),
-                                           juce::roundToInt (juce::jmax (edge - leftmost.getX(), 0.0f)), juce::roundToInt (leftmost.getHeight()));
+                                           juce::roundToInt (juce::jmax (edge - leftmost.getX(), 0.0f)),
+                                           juce::roundToInt (leftmost.getHeight()));
         if (overlay.getBounds() != bounds)
             overlay.setBounds (bounds);
         return;
@@ -393,7 +395,8 @@ void GridPanel::mouseUp (const juce::MouseEvent& e)
 
     if (dragMode == moving)
     {
-        const juce::Point<int> p ((int) ((float) overlay.getX() + 1.5f), (int) ((float) overlay.getY() + (float) overlay.getHeight() * 0.5f));
+        const juce::Point<int> p ((int) ((float) overlay.getX() + 1.5f),
+                                  (int) ((float) overlay.getY() + (float) overlay.getHeight() * 0.5f));
         const int row = rowAtPoint (p);
         const int step = row >= 0 ? stepAtPoint (p, row) : -1;
         if (row >= 0 && step >= 0)
@@ -574,8 +577,8 @@ void GridPanel::writeGridToTree()
 
 void GridPanel::readGridFromTree()
 {
-    const auto node = tree.isValid() && prefix.isNotEmpty() ? tree.getChildWithName (prefix + juce::String (currentPattern() + 1))
-                                                            : juce::ValueTree();
+    const auto node =
+        tree.isValid() && prefix.isNotEmpty() ? tree.getChildWithName (prefix + juce::String (currentPattern() + 1)) : juce::ValueTree();
     for (auto& row : blocks)
         row.clear();
     if (! node.isValid())

@@ -30,16 +30,11 @@ namespace GridStepLanes
 const Lane& lane (int index)
 {
     static const Lane lanes[count] = {
-        { "Velocity", "Velocity", 'M', 0.0, 1.0, 0.0, 0.79 },
-        { "Chance", "Chance", 'N', 0.0, 1.0, 0.0, 1.0 },
-        { "Reverse", "Reverse", 'O', 0.0, 1.0, 0.0, 1.0 },
-        { "Roll", "Roll", 'P', 0.0, 7.0, 1.0, 0.0 },
-        { "Tune", "Tune", 'Q', -24.0, 24.0, 1.0, 0.0 },
-        { "Pan", "Pan", 'R', -1.0, 1.0, 0.0, 0.0 },
-        { "Cutoff", "Cutoff", 'S', 0.0, 1.0, 0.0, 1.0 },
-        { "Start Pos", "Start Pos", 'T', 0.0, 1.0, 0.0, 0.0 },
-        { "Trig Delay", "Delay", 'U', 0.0, 1.0, 0.0, 0.0 },
-        { "Send Delay", "SendDelay", 'V', 0.0, 1.0, 0.0, 0.0 },
+        { "Velocity", "Velocity", 'M', 0.0, 1.0, 0.0, 0.79 },     { "Chance", "Chance", 'N', 0.0, 1.0, 0.0, 1.0 },
+        { "Reverse", "Reverse", 'O', 0.0, 1.0, 0.0, 1.0 },        { "Roll", "Roll", 'P', 0.0, 7.0, 1.0, 0.0 },
+        { "Tune", "Tune", 'Q', -24.0, 24.0, 1.0, 0.0 },           { "Pan", "Pan", 'R', -1.0, 1.0, 0.0, 0.0 },
+        { "Cutoff", "Cutoff", 'S', 0.0, 1.0, 0.0, 1.0 },          { "Start Pos", "Start Pos", 'T', 0.0, 1.0, 0.0, 0.0 },
+        { "Trig Delay", "Delay", 'U', 0.0, 1.0, 0.0, 0.0 },       { "Send Delay", "SendDelay", 'V', 0.0, 1.0, 0.0, 0.0 },
         { "Send Reverb", "SendReverb", 'W', 0.0, 1.0, 0.0, 0.0 },
     };
     return lanes[juce::jlimit (0, count - 1, index)];
@@ -101,7 +96,8 @@ StepSlider::StepSlider (int t, int l, int p, juce::ValueTree s)
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 100, 20);
         // The row takes the pointer and hands it on.
         slider.setInterceptsMouseClicks (false, false);
-        slider.setVelocityModeParameters (1.0, 1, 0.05, true, (juce::ModifierKeys::Flags) (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier));
+        slider.setVelocityModeParameters (1.0, 1, 0.05, true,
+                                          (juce::ModifierKeys::Flags) (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier));
         slider.setRange (0.0, 1.0);
         slider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff181818));
         slider.setColour (juce::Slider::trackColourId, juce::Colour (0xffdddddd));
@@ -174,14 +170,15 @@ void StepSlider::mouseDown (const juce::MouseEvent& e)
 {
     if (activeSlider != nullptr)
         activeSlider->mouseUp (e.getEventRelativeTo (activeSlider));
-    activeSlider = findSliderAt (e.getPosition());
+    // A slider sets its value on the press itself: a right press edits nothing, as its drag does not.
+    activeSlider = e.mods.isRightButtonDown() ? nullptr : findSliderAt (e.getPosition());
     if (activeSlider != nullptr)
         activeSlider->mouseDown (e.getEventRelativeTo (activeSlider));
 }
 
 void StepSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (StepModifierSource::current().isRightButtonDown())
+    if (e.mods.isRightButtonDown() || StepModifierSource::current().isRightButtonDown())
         return;
     auto* found = findSliderAt ({ juce::jlimit (probeLeft, juce::jmax (probeLeft, probeRight), e.x), probeY });
     if (found == nullptr)
@@ -499,7 +496,8 @@ void StepCtrlButtonPanel::resized()
 }
 
 //==================================================================================================
-GridStepEditPanel::GridStepEditPanel (int t, int p, juce::ValueTree s) : track (juce::jlimit (0, 15, t)), pattern (juce::jlimit (0, 31, p)), state (s)
+GridStepEditPanel::GridStepEditPanel (int t, int p, juce::ValueTree s)
+    : track (juce::jlimit (0, 15, t)), pattern (juce::jlimit (0, 31, p)), state (s)
 {
     pages.setOutline (0);
     pages.setTabBarDepth (0);

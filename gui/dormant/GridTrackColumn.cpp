@@ -115,7 +115,8 @@ void GridTrkUnitSamplePanel::resized()
 
     const float iw = innerArea.getWidth(), ih = innerArea.getHeight();
     auto speaker = speakerIcon();
-    const juce::Rectangle<float> box (1.0f + 0.15f * ih, 1.0f + 0.15f * ih, juce::jmax (iw - 0.3f * ih, 0.0f), juce::jmax (0.7f * ih, 0.0f));
+    const juce::Rectangle<float> box (1.0f + 0.15f * ih, 1.0f + 0.15f * ih, juce::jmax (iw - 0.3f * ih, 0.0f),
+                                      juce::jmax (0.7f * ih, 0.0f));
     if (! box.isEmpty())
         speaker.applyTransform (speaker.getTransformToScaleToFit (box, true, juce::Justification::centred));
     icon.setPath (speaker);
@@ -147,7 +148,8 @@ void GridTrkUnitSamplePanel::drawSlice (juce::Graphics& g, juce::Rectangle<int> 
     const double length = thumbnail->getTotalLength();
     g.setColour (palette->unitColours[(size_t) unitIndex].brighter (0.3f));
     const int m = (int) (-0.05f * (float) area.getWidth());
-    const juce::Rectangle<int> wave (area.getX() - m, area.getY(), juce::jmax (area.getWidth() + 2 * m, 0), juce::jmax (area.getHeight(), 0));
+    const juce::Rectangle<int> wave (area.getX() - m, area.getY(), juce::jmax (area.getWidth() + 2 * m, 0),
+                                     juce::jmax (area.getHeight(), 0));
     thumbnail->drawChannels (g, wave, sliceStart * length, sliceEnd * length, 1.0f);
 }
 
@@ -614,7 +616,8 @@ void GridTrkUnitPanel::bindToTree()
     if (! node.isValid())
         return;
 
-    binder->bindSlider (node, Grid::patternSetting (trackIndex, 'b'), Grid::patternSettingBDefault, { 0.0, 5.0, 1.0, 1.0 }, directionSlider);
+    binder->bindSlider (node, Grid::patternSetting (trackIndex, 'b'), Grid::patternSettingBDefault, { 0.0, 5.0, 1.0, 1.0 },
+                        directionSlider);
     binder->bindSlider (node, Grid::patternSetting (trackIndex, 'a'), Grid::lastStepDefault, { 0.0, 31.0, 1.0, 1.0 }, lastStepSlider);
     binder->bindButton (node, Grid::patternSetting (trackIndex, 'c'), false, buttons[0]);
     binder->bindButton (node, Grid::patternSetting (trackIndex, 'd'), false, buttons[1]);
@@ -692,7 +695,8 @@ void GridTrkUnitPanel::resized()
     const float W = (float) juce::jmax (getWidth() - 2, 0), H = (float) juce::jmax (getHeight() - 2, 0);
 
     juce::Path frame;
-    frame.addRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) getWidth() - 1.0f, 0.0f), juce::jmax ((float) getHeight() - 1.0f, 0.0f), 2.0f);
+    frame.addRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) getWidth() - 1.0f, 0.0f), juce::jmax ((float) getHeight() - 1.0f, 0.0f),
+                               2.0f);
     decoration.setPath (frame);
     decoration2.setPath (juce::Path());
 
@@ -756,7 +760,8 @@ void GridTrkSettingPanel::setFocusedTrack (int track)
         u->nameButton.button.setToggleState (u->trackIndex == track, juce::dontSendNotification);
 
     auto node = root.getChildWithName (StateKeys::Node::grid).getChildWithName (StateKeys::Node::gridTrackSettings);
-    if (node.isValid() && ! (node.getProperty (StateKeys::Grid::focusTrack).isInt() && (int) node.getProperty (StateKeys::Grid::focusTrack) == track))
+    if (node.isValid()
+        && ! (node.getProperty (StateKeys::Grid::focusTrack).isInt() && (int) node.getProperty (StateKeys::Grid::focusTrack) == track))
         node.setProperty (StateKeys::Grid::focusTrack, track, nullptr);
 }
 

@@ -50,7 +50,10 @@ struct GridOnPage : ::testing::Test
         grid.insertBlock();
         grid.dragMode = GridPanel::drawing;
     }
-    bool written() { return message_pump::pumpUntil ([this] { return ! grid.isTimerRunning (GridPanel::writeTimer); }); }
+    bool written()
+    {
+        return message_pump::pumpUntil ([this] { return ! grid.isTimerRunning (GridPanel::writeTimer); });
+    }
 
     juce::ValueTree root = DefaultStateTree::build();
     RecordingGridPage page;
@@ -168,10 +171,20 @@ TEST_F (GridOnPage, StoredBlocksOutsideTheGridAreRefusedOrLimitedToIt)
         int row, blocks;
     };
     const Case cases[] = {
-        { "3_4_2", 3, 2 },           { "99_0_1", -1, 0 },         { "-1_0_1", -1, 0 },       { "0_40_1", -1, 0 },
-        { "0_-3_1", -1, 0 },         { "0_0_2000000000", 0, 32 }, { "0_31_-2000000000", 0, 32 }, { "15_31_99999999999999", 15, 1 },
-        { "2147483647_1_1", -1, 0 }, { "0_5_0", -1, 0 },          { "1_2", -1, 0 },          { "1_2_3_4", -1, 0 },
-        { "x_y_z", -1, 0 },          { "", -1, 0 },
+        { "3_4_2", 3, 2 },
+        { "99_0_1", -1, 0 },
+        { "-1_0_1", -1, 0 },
+        { "0_40_1", -1, 0 },
+        { "0_-3_1", -1, 0 },
+        { "0_0_2000000000", 0, 32 },
+        { "0_31_-2000000000", 0, 32 },
+        { "15_31_99999999999999", 15, 1 },
+        { "2147483647_1_1", -1, 0 },
+        { "0_5_0", -1, 0 },
+        { "1_2", -1, 0 },
+        { "1_2_3_4", -1, 0 },
+        { "x_y_z", -1, 0 },
+        { "", -1, 0 },
     };
     for (const auto& c : cases)
     {

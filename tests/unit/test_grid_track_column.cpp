@@ -24,8 +24,8 @@ using namespace StateKeys;
 static juce::MouseEvent eventOn (juce::Component& c)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now, 1,
-                             false);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {}, now,
+                             1, false);
 }
 
 /** A slice drag's source: the slice-point editor's three properties. */
@@ -49,7 +49,10 @@ struct Column : ::testing::Test
         column.setStateTree (root());
         column.setBounds (6, 31, 226, 445);
     }
-    ~Column() override { pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }); }
+    ~Column() override
+    {
+        pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    }
 
     juce::ValueTree root() { return services.getStateRoot(); }
     juce::ValueTree settings (int t)
@@ -328,7 +331,8 @@ TEST_F (Column, ReplacingASliceAsksFirst)
     ASSERT_NE (slot.confirmWindow, nullptr);
     auto* window = slot.confirmWindow.get();
     EXPECT_EQ (window->getParentComponent(), &page);
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (slot.getScreenX() - page.getScreenX(), slot.getScreenY() - page.getScreenY() + 35, 292, 100));
+    EXPECT_EQ (window->getBounds(),
+               juce::Rectangle<int> (slot.getScreenX() - page.getScreenX(), slot.getScreenY() - page.getScreenY() + 35, 292, 100));
     EXPECT_TRUE (window->isCurrentlyModal());
     EXPECT_EQ ((int) settings (5)[Grid::sliceUnit (5)], 3);
 
