@@ -31,7 +31,10 @@ struct GridStepEditor : ::testing::Test
     }
 
     juce::ValueTree root() { return services.getStateRoot(); }
-    juce::ValueTree stepTrack (int t) { return root().getChildWithName (Node::grid).getChildWithName (Node::gridSteps).getChildWithName (Node::gridTrack (t)); }
+    juce::ValueTree stepTrack (int t)
+    {
+        return root().getChildWithName (Node::grid).getChildWithName (Node::gridSteps).getChildWithName (Node::gridTrack (t));
+    }
     juce::ValueTree patternNode (int t, int p) { return stepTrack (t).getChildWithName (Node::gridStepPattern (p)); }
     juce::Point<float> centreOf (juce::Component& c) { return (c.getScreenBounds().getCentre() - page.getScreenPosition()).toFloat(); }
     juce::Array<int> visiblePages()
@@ -138,9 +141,9 @@ TEST_F (GridStepEditor, EachLaneWritesItsValuesInItsOwnWords)
         double value;
         const char* text;
     };
-    const Case cases[] = { { 3, 0.0, "-" },   { 3, 1.0, "2" },    { 3, 7.0, "8" },   { 4, 3.0, "+3" },  { 4, -3.0, "-3" },
-                           { 4, 0.0, "0" },   { 5, 0.5, "+50" },  { 5, -0.005, "-1" }, { 5, 0.0, "0" }, { 0, 0.79, "100" },
-                           { 0, 1.0, "127" }, { 1, 0.5, "50" },   { 10, 0.25, "25" } };
+    const Case cases[] = { { 3, 0.0, "-" },   { 3, 1.0, "2" },   { 3, 7.0, "8" },     { 4, 3.0, "+3" }, { 4, -3.0, "-3" },
+                           { 4, 0.0, "0" },   { 5, 0.5, "+50" }, { 5, -0.005, "-1" }, { 5, 0.0, "0" },  { 0, 0.79, "100" },
+                           { 0, 1.0, "127" }, { 1, 0.5, "50" },  { 10, 0.25, "25" } };
     for (const auto& c : cases)
     {
         EXPECT_EQ (GridStepLanes::valueText (c.lane, c.value), c.text) << "lane " << c.lane << " value " << c.value;
