@@ -1,6 +1,7 @@
 #include "gui/step/MasterPanel.h"
 
 #include "core/EditorCommands.h"
+#include "core/ParamTexts.h"
 #include "gui/kit/EditorServices.h"
 #include "gui/kit/GridPageLink.h"
 #include "gui/step/StepKit.h"
@@ -111,6 +112,14 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState* parameters, 
 
     if (auto* parameter = parameters != nullptr ? parameters->getParameter (StateKeys::Param::trackVolume (trackIndex)) : nullptr)
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, volumeSlider);
+    else
+    {
+        // A grid strip drives no host parameter: it shows a track fader at its default level.
+        volumeSlider.setRange (0.0, 1.0);
+        volumeSlider.textFromValueFunction = [] (double v) { return ParamTexts::trackVolumeText ((float) v, 0); };
+        volumeSlider.setValue (0.7, juce::dontSendNotification);
+        volumeSlider.setDoubleClickReturnValue (true, 0.7);
+    }
     volumeSlider.setSliderStyle (juce::Slider::LinearVertical);
     volumeSlider.setLookAndFeel (&faderLook.get());
     volumeSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 100, 10);

@@ -88,7 +88,9 @@ TEST_F (GridLayers, StepValuesOutsideTheRowLightTheLastCellOrNothing)
         int step;
         int litStep; // -1: nothing lit
     };
-    const Case cases[] = { { 0, 0 }, { 31, 31 }, { 40, 31 }, { std::numeric_limits<int>::max(), 31 }, { -1, -1 }, { std::numeric_limits<int>::min(), -1 } };
+    const Case cases[] = { { 0, 0 },   { 31, 31 },
+                           { 40, 31 }, { std::numeric_limits<int>::max(), 31 },
+                           { -1, -1 }, { std::numeric_limits<int>::min(), -1 } };
     for (const auto& c : cases)
     {
         std::array<int, 16> steps;
@@ -159,7 +161,8 @@ TEST_F (GridLayers, TheBackgroundAlternatesInGroupsOfFourSteps)
     const auto both = display_render::render (page, "grid-background-leds").getClippedImage (area);
     const auto ledOverDark = darker.overlaidWith (juce::Colour (GridLedPanel::ledColour));
     EXPECT_TRUE (display_render::shows (both, (int) centre (0, 2).x, (int) centre (0, 2).y, ledOverDark));
-    EXPECT_TRUE (display_render::shows (both, (int) centre (9, 13).x, (int) centre (9, 13).y, lighter.overlaidWith (juce::Colour (GridLedPanel::ledColour))));
+    EXPECT_TRUE (display_render::shows (both, (int) centre (9, 13).x, (int) centre (9, 13).y,
+                                        lighter.overlaidWith (juce::Colour (GridLedPanel::ledColour))));
     EXPECT_TRUE (display_render::shows (both, (int) centre (9, 11).x, (int) centre (9, 11).y, darker));
 }
 }
