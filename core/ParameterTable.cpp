@@ -23,9 +23,9 @@ constexpr float stepped = 1.0f;    // and of a whole-number one
 
 // Rows 0..55; the chainer step rows 56..87 and the track rows 88..90 are built in code.
 const RowSpec leadingRows[] = {
-    { "Z_a", "Slicer Unit", 0, 7, stepped, 0.0f, oneBasedText },
+    { StateKeys::Param::slicerUnit, "Slicer Unit", 0, 7, stepped, 0.0f, oneBasedText },
     { "Z_e", "Step Master Panel", 0, 3, stepped, 0.0f, oneBasedText },
-    { "Z_d", "Master Volume", 0, 1, continuous, 1.0f, volumeDbText },
+    { StateKeys::Param::masterVolume, "Master Volume", 0, 1, continuous, 1.0f, volumeDbText },
     { "I_A_a", "Master EQ On/Off", 0, 1, stepped, 0.0f, onOffText },
     { "I_A_b", "Master EQ Lo Gain", 0, 1, continuous, 0.5f, eqGainText },
     { "I_A_c", "Master EQ Mid Gain", 0, 1, continuous, 0.5f, eqGainText },
@@ -74,18 +74,18 @@ const RowSpec leadingRows[] = {
     { "F_D_j", "Step SndRvrb Duck Sens", 0, 1, continuous, 0.0f, hundredthsText },
     { "F_D_k", "Step SndRvrb Duck Release", 0, 1, continuous, 0.5f, duckReleaseText },
     { "J_A_a", "StepTrk1 Vol", 0, 1, continuous, 0.7f, trackVolumeText },
-    { "W_k", "Step Pattern Bank", 0, 3, stepped, 0.0f, patternBankText },
-    { "W_l", "Step Bank ", 0, 7, stepped, 0.0f, patternSlotText },
-    { "W_p", "Step Chainer On/Off", 0, 1, stepped, 0.0f, onOffText },
-    { "W_q", "Step Chainer Step Inc", 0, 3, stepped, 0.0f, chainerIncText },
-    { "W_r", "Step Chainer Step size", 0, 15, stepped, 3.0f, oneBasedText },
+    { StateKeys::Param::patternBank, "Step Pattern Bank", 0, 3, stepped, 0.0f, patternBankText },
+    { StateKeys::Param::patternSlot, "Step Bank ", 0, 7, stepped, 0.0f, patternSlotText },
+    { StateKeys::Param::chainerOn, "Step Chainer On/Off", 0, 1, stepped, 0.0f, onOffText },
+    { StateKeys::Param::chainerPeriod, "Step Chainer Step Inc", 0, 3, stepped, 0.0f, chainerIncText },
+    { StateKeys::Param::chainerLength, "Step Chainer Step size", 0, 15, stepped, 3.0f, oneBasedText },
 };
 
 const RowSpec trailingRows[] = {
-    { "B_Z_a", "Master Clock Power", 0, 1, stepped, 1.0f, onOffText },
-    { "B_Z_c", "Master Clock Speed", 0, 6, stepped, 4.0f, nullptr }, // choice list
-    { "B_Z_d", "Master Clock Type", 0, 2, stepped, 0.0f, nullptr },  // choice list
-    { "B_Z_f", "Master Clock Shuffle", -1, 1, continuous, 0.0f, percentText },
+    { StateKeys::Param::clockPower, "Master Clock Power", 0, 1, stepped, 1.0f, onOffText },
+    { StateKeys::Param::clockSpeed, "Master Clock Speed", 0, 6, stepped, 4.0f, nullptr }, // choice list
+    { StateKeys::Param::clockType, "Master Clock Type", 0, 2, stepped, 0.0f, nullptr },   // choice list
+    { StateKeys::Param::clockShuffle, "Master Clock Shuffle", -1, 1, continuous, 0.0f, percentText },
 };
 
 constexpr int numChainerSteps = 16;

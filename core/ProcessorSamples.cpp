@@ -571,7 +571,7 @@ void Zelmo2AudioProcessor::importSampleToUnit (const juce::File& file, int unit,
     filePreviewStopRequested = true;
 
     if (unit == -1)
-        unit = (int) getParameterValue (parameterTable.indexOf ("Z_a"));
+        unit = (int) getParameterValue (parameterTable.indexOf (StateKeys::Param::slicerUnit));
 
     if (! juce::isPositiveAndBelow (unit, numSampleSlots))
         return;

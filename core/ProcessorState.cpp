@@ -423,7 +423,7 @@ void Zelmo2AudioProcessor::restoreStateFromXml (const juce::XmlElement* xml, con
         presetName = restoredPresetName (*xml, wasInitial, presetFileName);
         browserFolder = restoredBrowserFolder (*xml, browserRoot);
 
-        modelSetCurrentStepPattern (readIndex (*xml, "W_k", 3), readIndex (*xml, "W_l", 7));
+        modelSetCurrentStepPattern (readIndex (*xml, StateKeys::Param::patternBank, 3), readIndex (*xml, StateKeys::Param::patternSlot, 7));
 
         if (applyParameters)
             restoreStoredParameters (*xml, wasInitial);

@@ -333,8 +333,13 @@ namespace Track
         value, "i" .. "k" more base values). */
 namespace Lane
 {
-    constexpr char amp = 'A', chance = 'B', reverse = 'C', roll = 'D', playEffect = 'E', tune = 'F', pan = 'G', filter = 'H',
+    constexpr char amp = 'A', chance = 'B', reverse = 'C', playEffect = 'D', roll = 'E', tune = 'F', pan = 'G', filter = 'H',
                    envelope = 'I', sendDelay = 'J', sendReverb = 'K';
+    /** The letter of lane kind `kind` (0..10: amp .. sendReverb; clamped). */
+    inline char letterOfKind (int kind)
+    {
+        return (char) ('A' + juce::jlimit (0, 10, kind));
+    }
 
     inline juce::String stem (int unit, char lane)
     {
@@ -413,16 +418,27 @@ namespace StepFx
     {
         return "B_C_" + StateKeys::detail::character ((char) ('M' + juce::jlimit (0, 3, slot))) + "_" + StateKeys::detail::character (name);
     }
-    /** Whether slot `slot` is on at step `step` ("l" + 10 + step). */
+    /** The row of slot `slot`'s step switches ("l" + 10 + step); missing: off. */
+    inline StepRow stepRow (int slot)
+    {
+        return StepRow ("B_C_" + StateKeys::detail::character ((char) ('M' + juce::jlimit (0, 3, slot))) + "_l");
+    }
+    /** Whether slot `slot` is on at step `step`. */
     inline juce::Identifier step (int slot, int s)
     {
-        return StepRow ("B_C_" + StateKeys::detail::character ((char) ('M' + juce::jlimit (0, 3, slot))) + "_l") (s);
+        return stepRow (slot) (s);
     }
+    /** Defaults a missing field reads as: type 'b' 1 (bypass), switches 'c'..'f' off, knobs
+            'g'..'j' 0.5 (the mix 'k' takes its type's default). */
+    constexpr int typeDefault = 1;
+    constexpr double knobDefault = 0.5;
     /** The step-effect clock: 'a' last step (missing 15), 'b' direction (1), 'c' divide (1). */
     inline juce::Identifier clock (char name)
     {
         return "B_I_" + StateKeys::detail::character (name);
     }
+    constexpr double lastStepDefault = 15.0;
+    constexpr int directionDefault = 1, divideDefault = 1;
     /** Whether the step-effect clock drives step unit `unit`; missing: on. */
     inline juce::Identifier unitSwitch (int unit)
     {
@@ -554,9 +570,22 @@ namespace HostState
 }
 
 //==============================================================================================
-/** Host parameter identifiers built from parts (the others are the parameter table's). */
+/** Host parameter identifiers: those named outside the parameter table, and those built from parts. */
 namespace Param
 {
+    /** The host parameters named outside the parameter table (its rows use these names too). */
+    inline constexpr const char* slicerUnit = "Z_a";
+    inline constexpr const char* masterVolume = "Z_d";
+    inline constexpr const char* patternBank = "W_k";
+    inline constexpr const char* patternSlot = "W_l";
+    inline constexpr const char* chainerOn = "W_p";
+    inline constexpr const char* chainerPeriod = "W_q";
+    inline constexpr const char* chainerLength = "W_r";
+    inline constexpr const char* clockPower = "B_Z_a";
+    inline constexpr const char* clockSpeed = "B_Z_c";
+    inline constexpr const char* clockType = "B_Z_d";
+    inline constexpr const char* clockShuffle = "B_Z_f";
+
     /** A step unit's volume. */
     inline juce::String trackVolume (int unit)
     {

@@ -517,7 +517,8 @@ void BrowserMainPanel::handleMenuResult (int result)
     {
         if (services != nullptr)
         {
-            services->setParameterValue (services->getParameterIndex ("Z_a"), (float) juce::jlimit (0, 7, result - 4));
+            services->setParameterValue (services->getParameterIndex (StateKeys::Param::slicerUnit),
+                                         (float) juce::jlimit (0, 7, result - 4));
             services->showCurrentSlicerPageSoon();
             services->loadBrowserSelection();
         }

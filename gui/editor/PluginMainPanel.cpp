@@ -499,7 +499,7 @@ PluginMainPanel::PluginMainPanel (EditorServices& editorServices)
 
     addAndMakeVisible (tooltipBar);
     addAndMakeVisible (unitSelector);
-    unitSelector.attachToParameter (parameters, "Z_a");
+    unitSelector.attachToParameter (parameters, StateKeys::Param::slicerUnit);
 
     addAndMakeVisible (modeButton);
     addAndMakeVisible (slicerPanel);
@@ -517,7 +517,8 @@ PluginMainPanel::PluginMainPanel (EditorServices& editorServices)
     setupValueSlider (masterVolume, "Master Vol", palette->valueFill, juce::Colour (0xff656565), 0.71f, *this);
     masterVolume.setLookAndFeel (&masterVolumeLook.get());
     masterVolume.setTooltip ("sets the master volume");
-    masterVolumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "Z_d", masterVolume);
+    masterVolumeAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, StateKeys::Param::masterVolume, masterVolume);
 
     // The first page selection waits 300 ms; the panel's own timer, so nothing outlives the panel.
     startTimer (300);

@@ -213,7 +213,7 @@ void Zelmo2AudioProcessorEditor::filesDropped (const juce::StringArray& files, i
 
 void Zelmo2AudioProcessorEditor::loadSampleIntoCurrentUnit (const juce::String& path)
 {
-    const int unit = (int) owner.getParameterValue (owner.parameterTable.indexOf ("Z_a"));
+    const int unit = (int) owner.getParameterValue (owner.parameterTable.indexOf (StateKeys::Param::slicerUnit));
     auto unitTree = stateTree.getChildWithName (StateKeys::Node::slicer).getChildWithName (StateKeys::Node::slicerUnit (unit));
     if (unitTree.isValid())
         unitTree.setProperty (StateKeys::Slicer::fileName, path, nullptr);

@@ -549,16 +549,16 @@ GridPatternPanel::~GridPatternPanel()
 void GridPatternPanel::attachToParameters (juce::AudioProcessorValueTreeState& state)
 {
     using APVTS = juce::AudioProcessorValueTreeState;
-    bankButtons.attachToParameter (state, "W_k");
+    bankButtons.attachToParameter (state, StateKeys::Param::patternBank);
     for (auto* u : chainSteps.units)
         u->attachToParameters (state);
-    slotButtons.attachToParameter (state, "W_l");
+    slotButtons.attachToParameter (state, StateKeys::Param::patternSlot);
     chainerOnAttachment.reset();
-    chainerOnAttachment = std::make_unique<APVTS::ButtonAttachment> (state, "W_p", chainerOnButton);
+    chainerOnAttachment = std::make_unique<APVTS::ButtonAttachment> (state, StateKeys::Param::chainerOn, chainerOnButton);
     periodAttachment.reset();
-    periodAttachment = std::make_unique<APVTS::ComboBoxAttachment> (state, "W_q", periodCombo);
+    periodAttachment = std::make_unique<APVTS::ComboBoxAttachment> (state, StateKeys::Param::chainerPeriod, periodCombo);
     chainLengthAttachment.reset();
-    chainLengthAttachment = std::make_unique<APVTS::SliderAttachment> (state, "W_r", chainLengthSlider);
+    chainLengthAttachment = std::make_unique<APVTS::SliderAttachment> (state, StateKeys::Param::chainerLength, chainLengthSlider);
     notifyGridMainPanel();
     updateChainerEnablement();
 }

@@ -109,10 +109,10 @@ StepMode_CtrlPanel::StepMode_CtrlPanel (juce::AudioProcessorValueTreeState& para
 
     // Only the first track's switch is laid out and attached.
     monoAttachments[0] = std::make_unique<ButtonAttachment> (parameters, StateKeys::Param::trackSetting (0, 'f'), monoButtons[0]);
-    powerAttachment = std::make_unique<ButtonAttachment> (parameters, "B_Z_a", powerButton);
-    knobAttachments[0] = std::make_unique<SliderAttachment> (parameters, "B_Z_c", speedBox);
-    knobAttachments[1] = std::make_unique<SliderAttachment> (parameters, "B_Z_f", shuffleBox);
-    clockType.attachToParameter (parameters, "B_Z_d");
+    powerAttachment = std::make_unique<ButtonAttachment> (parameters, StateKeys::Param::clockPower, powerButton);
+    knobAttachments[0] = std::make_unique<SliderAttachment> (parameters, StateKeys::Param::clockSpeed, speedBox);
+    knobAttachments[1] = std::make_unique<SliderAttachment> (parameters, StateKeys::Param::clockShuffle, shuffleBox);
+    clockType.attachToParameter (parameters, StateKeys::Param::clockType);
 }
 
 StepMode_CtrlPanel::~StepMode_CtrlPanel()

@@ -236,13 +236,18 @@ void LanePanelBase::timerCallback (int timerId)
     }
 }
 
-std::array<juce::uint8, 16> LanePanelBase::copyLockFlags() const
+std::array<juce::uint8, 16> copyStepLockFlags (const MasterData* model)
 {
     std::array<juce::uint8, 16> locks {};
-    if (masterData != nullptr)
+    if (model != nullptr)
         for (size_t i = 0; i < locks.size(); ++i)
-            locks[i] = masterData->stepData.stepSampler.lockFlags[i].get() ? 1 : 0;
+            locks[i] = model->stepData.stepSampler.lockFlags[i].get() ? 1 : 0;
     return locks;
+}
+
+std::array<juce::uint8, 16> LanePanelBase::copyLockFlags() const
+{
+    return copyStepLockFlags (masterData);
 }
 
 //==================================================================================================

@@ -13,6 +13,11 @@
 
 class MasterData;
 
+/** The data model's 16 step-lock flags (`stepSampler.lockFlags`, the lock lane's "B_G_a10" ..
+    "B_G_a25"), copied (locked = 1); all 0 without a model. What a lane hands to its rows'
+    randomize and reset, so that a locked step keeps its value. */
+std::array<juce::uint8, 16> copyStepLockFlags (const MasterData* model);
+
 /** The lane menu's action codes. */
 enum LaneMenuAction
 {
