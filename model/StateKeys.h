@@ -523,6 +523,37 @@ namespace Grid
     {
         return modulationPart ("A_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (parameter), part);
     }
+    /** A track's sound setting `parameter` ('e' .. 'x'), in its parameter node: the ints and
+            flags ('j' filter type, 's' choke group, 't' reverse, 'u' invert, 'v' drive on) under
+            this key itself; a modulated value ('e' .. 'i', 'k' .. 'r', 'x') keeps its base under
+            soundBase and its modulation parts under parameterModulation. */
+    inline juce::Identifier soundSetting (int track, char parameter)
+    {
+        return "A_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (parameter);
+    }
+    /** The base value of a modulated sound setting: its key with the part digit 0. */
+    inline juce::Identifier soundBase (int track, char parameter)
+    {
+        return soundSetting (track, parameter).toString() + "0";
+    }
+    /** A track effect's setting, in its parameter node: "X_" + track + "_" + effect ('A' tilt,
+            'B' compressor, 'C' lo-fi, 'D' ring modulator, 'E' sends) + "_" + field; 'a' is an
+            effect's on switch. A modulated setting keeps its base under effectBase and its
+            modulation parts under effectPart. */
+    inline juce::Identifier effectSetting (int track, char effect, char name)
+    {
+        return "X_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (effect) + "_"
+               + StateKeys::detail::character (name);
+    }
+    inline juce::Identifier effectBase (int track, char effect, char name)
+    {
+        return effectSetting (track, effect, name).toString() + "0";
+    }
+    /** Modulation part 1..4 of a track effect's setting, in the form the grid model decodes. */
+    inline juce::Identifier effectPart (int track, char effect, char name, int part)
+    {
+        return modulationPart (effectSetting (track, effect, name).toString(), part);
+    }
     /** A track effect's modulation part, as the default tree stores it: "X_" + track + "__" +
             effect + "_" + field + part. */
     inline juce::Identifier effectModulation (int track, char effect, char name, int part)
@@ -547,6 +578,9 @@ namespace Grid
         return "TRK " + juce::String (juce::jlimit (0, 15, track) + 1);
     }
     inline const juce::Identifier modulationTab { "modtab" };
+    /** The sampler page a track shows (an int: 0 main settings, 1 effects); missing: 0. */
+    inline const juce::Identifier samplerPage { "smppage" };
+    constexpr int samplerPageDefault = 0;
     /** The focused track ("gridtrksettingtree") and a track's selected parameter ("gridsteptree"). */
     inline const juce::Identifier focusTrack { "focustrk" };
     inline const juce::Identifier parameterSelection { "prmsel" };

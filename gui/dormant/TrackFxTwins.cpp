@@ -1,5 +1,6 @@
 #include "gui/dormant/TrackFxTwins.h"
 
+#include "gui/dormant/SamplerFxPanels.h"
 #include "model/MasterData.h"
 
 namespace track_fx_twins
@@ -14,9 +15,17 @@ float takeMeter (GridTrackRecord& record, std::vector<float>& into)
 
 TiltEqDispPanel::TiltEqDispPanel()
     : TiltEqDisplay ({ juce::Colour (0xff3a3a3a), juce::Colour (0xff555555), 0.013f, 0.1f, 1.2f, 0.0f, false,
-                       // The sampler's tilt section reaches it with its own issue; until then a
-                       // drag changes nothing.
-                       [] (juce::Component&, float, float) { return false; } })
+                       // A drag sets the centre and tilt of the sampler page's tilt section that
+                       // holds the display; without one it changes nothing.
+                       [] (juce::Component& display, float centre, float tilt)
+                       {
+                           if (auto* section = display.findParentComponentOfClass<SamplerFxTiltPanel>())
+                           {
+                               section->setCentreAndTilt ({ centre, tilt });
+                               return true;
+                           }
+                           return false;
+                       } })
 {}
 
 CompDispPanel::CompDispPanel (int trackIndex, MasterData* data)

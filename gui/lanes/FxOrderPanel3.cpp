@@ -24,7 +24,9 @@ void ZvDraggableToolbar::itemDragExit (const SourceDetails&)
 
 void ZvDraggableToolbar::scheduleOrderSync()
 {
-    if (auto* owner = findParentComponentOfClass<FxOrderPanel3>())
+    if (auto* editor = findParentComponentOfClass<FxOrderSyncTarget>())
+        editor->scheduleOrderSync (50);
+    else if (auto* owner = findParentComponentOfClass<FxOrderPanel3>())
         owner->startTimer (FxOrderPanel3::syncTimer, 50);
 }
 

@@ -9,6 +9,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** An effect-order editor that keeps its toolbar's order somewhere else than a step track's key
+    (the grid track's order editor): a toolbar's order sync goes to the nearest one among its
+    parents first, and to the nearest FxOrderPanel3 only without one. */
+class FxOrderSyncTarget
+{
+public:
+    virtual ~FxOrderSyncTarget() = default;
+    /** Starts the write of the toolbar's order, `delayMs` from now. */
+    virtual void scheduleOrderSync (int delayMs) = 0;
+};
+
 /** A toolbar that is its own drag container and target, whose tiles stay on it when dragged off. */
 class ZvDraggableToolbar : public juce::Toolbar
 {
@@ -22,7 +33,8 @@ public:
     void itemDragExit (const SourceDetails&) override;
 
 private:
-    /** Starts the owning strip's write of the order, 50 ms on. */
+    /** Starts the owning editor's write of the order, 50 ms on: the nearest FxOrderSyncTarget's,
+        else the nearest FxOrderPanel3's. */
     void scheduleOrderSync();
 };
 
