@@ -318,8 +318,7 @@ void SamplerFxSendPanel::resized()
 }
 
 //==================================================================================================
-SamplerFxRmPanel::SamplerFxRmPanel (int trackIndex, juce::ValueTree root, EditorServices* services)
-    : track (sfp::clampedTrack (trackIndex))
+SamplerFxRmPanel::SamplerFxRmPanel (int trackIndex, juce::ValueTree root, EditorServices* services) : track (sfp::clampedTrack (trackIndex))
 {
     const char* const names[] = { "Freq", "Offset", "Drive", "Mix" };
     for (int i = 0; i < 4; ++i)

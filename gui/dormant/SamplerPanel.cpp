@@ -250,10 +250,8 @@ void SamplerPanelSelButton::buttonClicked (juce::Button* b)
 //==================================================================================================
 SamplerMainPrmPanel::SamplerMainPrmPanel (int track, juce::ValueTree root, MasterData* data, GridSeqData* grid, ThumbnailSet* thumbnails,
                                           EditorServices* services)
-    : buttonPanel (track, root, sp::gridOf (grid, data)),
-      pitchPanel (track, root, sp::gridOf (grid, data), thumbnails, services),
-      filterPanel (track, root, data, sp::gridOf (grid, data), services),
-      envPanel (track, root, sp::gridOf (grid, data), services)
+    : buttonPanel (track, root, sp::gridOf (grid, data)), pitchPanel (track, root, sp::gridOf (grid, data), thumbnails, services),
+      filterPanel (track, root, data, sp::gridOf (grid, data), services), envPanel (track, root, sp::gridOf (grid, data), services)
 {
     for (juce::Component* c : std::initializer_list<juce::Component*> { &background, &buttonPanel, &pitchPanel, &filterPanel, &envPanel })
         addAndMakeVisible (c);
@@ -313,16 +311,11 @@ void SamplerMainPrmPanel::resized()
 
 //==================================================================================================
 SamplerFxPrmPanel::SamplerFxPrmPanel (int track, juce::ValueTree root, MasterData* data, GridSeqData* grid, EditorServices* services)
-    : background (track, root),
-      orderPanel (track, root),
-      tiltPanel (track, root),
-      compPanel (track, root, data),
-      lofiPanel (track, root, services),
-      rmPanel (track, root, services),
-      sendPanel (track, root, sp::gridOf (grid, data), services)
+    : background (track, root), orderPanel (track, root), tiltPanel (track, root), compPanel (track, root, data),
+      lofiPanel (track, root, services), rmPanel (track, root, services), sendPanel (track, root, sp::gridOf (grid, data), services)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &background, &orderPanel, &tiltPanel, &compPanel, &lofiPanel,
-                                                                         &rmPanel, &sendPanel })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &background, &orderPanel, &tiltPanel, &compPanel, &lofiPanel, &rmPanel, &sendPanel })
         addAndMakeVisible (c);
     for (int i = 0; i < 4; ++i)
         background.powerButtons[i].onStateChange = [this, i] { updateSectionEnablement (i); };
@@ -404,8 +397,7 @@ void SamplerFxPrmPanel::resized()
 //==================================================================================================
 SamplerPanel::SamplerPanel (int track, juce::ValueTree root, MasterData* data, GridSeqData* grid, ThumbnailSet* thumbnails,
                             EditorServices* services)
-    : trackIndex (sp::clampedTrack (track)),
-      mainPage (track, root, data, grid, thumbnails, services),
+    : trackIndex (sp::clampedTrack (track)), mainPage (track, root, data, grid, thumbnails, services),
       fxPage (track, root, data, grid, services)
 {
     addAndMakeVisible (background);

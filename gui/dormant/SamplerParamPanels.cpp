@@ -29,8 +29,8 @@ namespace
     void bindSound (ZvModulatableKnob& knob, const juce::ValueTree& root, int track, char parameter, double defaultValue,
                     juce::NormalisableRange<double> range = { 0.0, 1.0 })
     {
-        GridPages::bindModulatedKnob (knob, GridPages::trackParameters (root, track), StateKeys::Grid::soundSetting (track, parameter).toString(),
-                                      defaultValue, range, track);
+        GridPages::bindModulatedKnob (knob, GridPages::trackParameters (root, track),
+                                      StateKeys::Grid::soundSetting (track, parameter).toString(), defaultValue, range, track);
     }
 
     void enable (bool on, std::initializer_list<juce::Component*> components)
@@ -464,8 +464,8 @@ void FilterDispPanel::rebuildGrid()
     juce::Path minor, major;
     for (int k : { 1, 2, 3, 5, 6, 7 })
         minor.addRectangle (1.0f, (float) k * e / 8.0f - 0.2f, w, 0.4f);
-    static const float decadeLines[] = { 18.013f,   26.565f,   33.553f,  39.461f,   44.5789f,  49.093f,   79.696f,   95.2356f,
-                                         106.2613f, 114.8134f, 121.801f, 127.7089f, 132.8266f, 137.3407f, 167.944f,  183.4837f,
+    static const float decadeLines[] = { 18.013f,   26.565f,   33.553f,   39.461f,   44.5789f,  49.093f,   79.696f,  95.2356f,
+                                         106.2613f, 114.8134f, 121.801f,  127.7089f, 132.8266f, 137.3407f, 167.944f, 183.4837f,
                                          194.5094f, 203.0615f, 210.0491f, 215.957f,  221.0747f, 225.5888f };
     for (const auto v : decadeLines)
         minor.addRectangle (v / 256.0f * w - 0.15f, 1.0f, 0.3f, e);
@@ -619,8 +619,7 @@ void FilterTypeButton::buttonClicked (juce::Button* b)
 }
 
 //==================================================================================================
-SamplerFilterPanel::SamplerFilterPanel (int trackIndex, juce::ValueTree root, MasterData* data, GridSeqData* grid,
-                                        EditorServices* services)
+SamplerFilterPanel::SamplerFilterPanel (int trackIndex, juce::ValueTree root, MasterData* data, GridSeqData* grid, EditorServices* services)
     : track (spp::clampedTrack (trackIndex)), display (trackIndex, data), gridData (grid)
 {
     const char* const names[] = { "Cutoff", "Reso", "Drive" };

@@ -50,7 +50,10 @@ void setLaneSwitch (juce::ValueTree root, int track, int pattern, int lane, bool
 /** The grid page as the sampler page sees it: it records what it is asked. */
 struct RecordingHost : juce::Component, GridTrackPageHost
 {
-    void syncTrackPageSections (int track, int section) override { calls.add ("sync " + juce::String (track) + " " + juce::String (section)); }
+    void syncTrackPageSections (int track, int section) override
+    {
+        calls.add ("sync " + juce::String (track) + " " + juce::String (section));
+    }
     void showTrackPage (bool show, int track, int page) override
     {
         calls.add ("show " + juce::String ((int) show) + " " + juce::String (track) + " " + juce::String (page));
@@ -88,7 +91,8 @@ TEST_F (SamplerPages, PitchSectionBandsAndEnablementFollowTheTunePowerSwitch)
     // The Tune lane switched on in the current pattern: knob 0 and its label are off.
     EXPECT_TRUE (pitch.knobs[0].isEnabled());
     setLaneSwitch (root, 0, 0, GridPages::tuneLane, true);
-    const auto stored = root.getChildWithName ("gridtree").getChildWithName ("gridsteptree").getChildWithName ("trktree1").getChildWithName ("ptrntree1");
+    const auto stored =
+        root.getChildWithName ("gridtree").getChildWithName ("gridsteptree").getChildWithName ("trktree1").getChildWithName ("ptrntree1");
     EXPECT_EQ ((int) stored["Y_Z_A_14"], 1) << "the Tune switch of track 1 in pattern 1";
     pitch.updateControlStates();
     EXPECT_FALSE (pitch.knobs[0].isEnabled());
@@ -457,7 +461,8 @@ TEST_F (SamplerPages, PageLayoutsAndSectionSwitches)
     // The main page: the envelope section as wide as the pitch section.
     auto& main = page.mainPage;
     // The envelope piece is as wide as the pitch section's net width and loses its own gap.
-    EXPECT_NEAR (main.sections[2].getWidth(), main.sections[0].getWidth() - juce::jmax (0.075f * ((float) main.getHeight() - 1.0f), 1.0f), 1.0e-3f);
+    EXPECT_NEAR (main.sections[2].getWidth(), main.sections[0].getWidth() - juce::jmax (0.075f * ((float) main.getHeight() - 1.0f), 1.0f),
+                 1.0e-3f);
     EXPECT_LT (main.sections[0].getRight(), main.sections[1].getX());
     EXPECT_LT (main.sections[1].getRight(), main.sections[2].getX());
 
