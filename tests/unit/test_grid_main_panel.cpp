@@ -26,7 +26,10 @@ struct GridPage : ::testing::Test
     GridPage() { panel->setBounds (0, 0, 1050, 780); }
 
     juce::ValueTree root() { return services.getStateRoot(); }
-    juce::ValueTree settings (int t) { return root().getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings).getChildWithName (Node::gridTrack (t)); }
+    juce::ValueTree settings (int t)
+    {
+        return root().getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings).getChildWithName (Node::gridTrack (t));
+    }
     juce::Point<float> centreOf (juce::Component& c) { return (c.getScreenBounds().getCentre() - panel->getScreenPosition()).toFloat(); }
     juce::Point<float> cell (int row, int step) { return panel->cells[(size_t) row].getReference (step).getCentre(); }
     void setPattern (int bank, int slot)
@@ -263,7 +266,8 @@ TEST_F (GridPage, ThePicture)
     const auto blockCell = cell (0, 1).toInt(), ledCell = cell (9, 20).toInt(), emptyCell = cell (9, 16).toInt();
     EXPECT_TRUE (display_render::shows (image, blockCell.x, blockCell.y, juce::Colour (0xffa2a2a2)));
     EXPECT_TRUE (display_render::shows (image, emptyCell.x, emptyCell.y, juce::Colour (0xff1d1d1d)));
-    EXPECT_TRUE (display_render::shows (image, ledCell.x, ledCell.y, juce::Colour (0xff252525).overlaidWith (juce::Colour (GridLedPanel::ledColour))));
+    EXPECT_TRUE (display_render::shows (image, ledCell.x, ledCell.y,
+                                        juce::Colour (0xff252525).overlaidWith (juce::Colour (GridLedPanel::ledColour))));
     panel->removeFromDesktop();
 }
 }
