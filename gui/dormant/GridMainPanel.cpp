@@ -14,8 +14,8 @@ static juce::Rectangle<int> nearest (float x, float y, float w, float h)
 
 GridMainPanel::GridMainPanel (juce::ValueTree root, juce::AudioProcessorValueTreeState& parameters, MasterData* data,
                               EditorServices* services)
-    : stepLeds (data != nullptr ? &data->gridStepDisplay : nullptr), masterPanel (parameters, data), patternPanel (data, services),
-      trackSettings (services), state (root)
+    : stepLeds (data != nullptr ? &data->gridStepDisplay : nullptr), masterPanel (parameters, data), modulationPanel (root, data, services),
+      patternPanel (data, services), trackSettings (services), state (root)
 {
     using namespace StateKeys;
     addAndMakeVisible (gridBackground);
@@ -34,6 +34,7 @@ GridMainPanel::GridMainPanel (juce::ValueTree root, juce::AudioProcessorValueTre
     // The master band shows first; the modulation pages take its place on demand.
     addAndMakeVisible (masterPanel);
     masterPanel.setStateTree (root);
+    addChildComponent (modulationPanel);
 
     addAndMakeVisible (patternPanel);
     addAndMakeVisible (trackSettings);
@@ -91,6 +92,7 @@ void GridMainPanel::setFocusedTrack (int track)
     focusTrackPage (track);
     for (int t = 0; t < masterPanel.mixer.strips.size(); ++t)
         masterPanel.mixer.strips[t]->trackButton.setToggleState (t == track, juce::dontSendNotification);
+    modulationPanel.setCurrentTrack (track);
 }
 
 void GridMainPanel::setColumnFocusedTrack (int track)
@@ -102,7 +104,9 @@ void GridMainPanel::showTrackPage (bool show, int track, int page)
 {
     if (track < 0 || track >= numTracks)
         return;
-    juce::ignoreUnused (page);
+    modulationPanel.setVisible (show);
+    modulationPanel.setCurrentTrack (track);
+    modulationPanel.postToCurrentPage (page);
     if (show)
         if (auto* current = trackPages.getCurrentContentComponent())
             current->postCommandMessage (modulationButtonCommand);
@@ -226,4 +230,7 @@ void GridMainPanel::resized()
     // The bottom band.
     const float g = juce::jmin (juce::jmax (0.025f * T, 1.0f), T), B = T - g, mb = juce::jmax (0.01f * B, 1.0f);
     masterPanel.setBounds (grid_main_panel::nearest (1.0f, U + g + mb, juce::jmax (W - 2.0f, 0.0f), juce::jmax (B - 2.0f * mb, 0.0f)));
+    const float l = juce::jmax (0.013f * B, 1.0f);
+    modulationPanel.setBounds (
+        grid_main_panel::nearest (l + 1.0f, U + g + mb, juce::jmax (W - 2.0f - l, 0.0f), juce::jmax (B - 2.0f * mb, 0.0f)));
 }

@@ -14,6 +14,7 @@
 #include "gui/dormant/GridPanel.h"
 #include "gui/dormant/GridStepEditor.h"
 #include "gui/dormant/GridTrackColumn.h"
+#include "gui/dormant/ModPageFrame.h"
 #include "gui/dormant/SamplerPanel.h"
 #include "gui/kit/GridPageLink.h"
 #include "gui/step/PatternPanel.h"
@@ -62,7 +63,7 @@ public:
         modulationButtonCommand = SamplerPanel::showModulationOn,
         refreshControlsCommand = SamplerPanel::refreshControls,
         sectionCommandBase = SamplerPanel::showMainPage,
-        modulationTabCommandBase = 1000
+        modulationTabCommandBase = GridTrkModPanel::firstTabCommand
     };
     static constexpr int numTracks = 16, numSteps = 32;
     /** The step editor's height, its widest and its shadow. */
@@ -77,6 +78,7 @@ public:
     juce::OwnedArray<SamplerPanel> samplerPages;
     MyTabbedComp trackPages;
     MasterPanel masterPanel;
+    GridModeModMainPanel modulationPanel;
     GridPatternPanel patternPanel;
     GridTrkSettingPanel trackSettings;
     std::unique_ptr<GridStepEditPanel> stepEditor;

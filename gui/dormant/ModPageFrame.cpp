@@ -87,8 +87,12 @@ void ModBgPanel::updateTabShapes()
     const int k = currentIndex;
     const auto tab = [this] (int i) { return juce::isPositiveAndBelow (i, numTabs) ? tabRects[(size_t) i] : juce::Rectangle<float>(); };
     const auto first = tab (0), selected = tab (k);
-    tabPaths[1].setPath (mpf::strokedPolyline ({ first.getBottomLeft(), selected.getBottomLeft(), selected.getTopLeft(),
-                                                 selected.getTopRight(), selected.getBottomRight(), { x + cw, y } }));
+    tabPaths[1].setPath (mpf::strokedPolyline ({ first.getBottomLeft(),
+                                                 selected.getBottomLeft(),
+                                                 selected.getTopLeft(),
+                                                 selected.getTopRight(),
+                                                 selected.getBottomRight(),
+                                                 { x + cw, y } }));
     tabPaths[1].setFill (mpf::frameFill);
 
     juce::Path closed;
@@ -96,7 +100,8 @@ void ModBgPanel::updateTabShapes()
         if (i != k)
         {
             const auto r = tabRects[(size_t) i];
-            closed.addRectangle (r.getX() + 1.0f, r.getY() + 1.0f, juce::jmax (r.getWidth() - 2.0f, 0.0f), juce::jmax (r.getHeight() - 2.0f, 0.0f));
+            closed.addRectangle (r.getX() + 1.0f, r.getY() + 1.0f, juce::jmax (r.getWidth() - 2.0f, 0.0f),
+                                 juce::jmax (r.getHeight() - 2.0f, 0.0f));
         }
     tabPaths[2].setPath (closed);
     tabPaths[2].setFill (mpf::closedTabFill);
@@ -147,7 +152,8 @@ TrkModSrcPanel::TrkModSrcPanel (EditorServices* services)
     const char* const texts[] = { "Velocity", "Random 1", "Random 2", "Accent" };
     for (int i = 0; i < 4; ++i)
     {
-        sourceItems[(size_t) i] = std::make_unique<DdItem> (names->identifiers[i], names->labelOf (i + 1), juce::Colour (0xffd0d0d0), services);
+        sourceItems[(size_t) i] =
+            std::make_unique<DdItem> (names->identifiers[i], names->labelOf (i + 1), juce::Colour (0xffd0d0d0), services);
         addAndMakeVisible (*sourceItems[(size_t) i]);
         setUpPanelLabel (sourceLabels[i], texts[i], juce::Colour (0xffb0b0b0), 0.8f, "Medium", juce::Justification::centredLeft, *this);
         sourceLabels[i].setLookAndFeel (&look.get());
@@ -171,13 +177,9 @@ void TrkModSrcPanel::resized()
 
 //==================================================================================================
 GridTrkModPanel::GridTrkModPanel (int track, juce::ValueTree root, MasterData* data, EditorServices* services)
-    : trackIndex (juce::jlimit (0, MasterData::numGridTracks - 1, track)),
-      trackSourcePage (services),
-      lfoPage (trackIndex, root, data, services),
-      twoDLfoPage (trackIndex, root, data, services),
-      sahPage (trackIndex, root, data, services),
-      envelopePage (trackIndex, root, services),
-      stateRoot (root)
+    : trackIndex (juce::jlimit (0, MasterData::numGridTracks - 1, track)), trackSourcePage (services),
+      lfoPage (trackIndex, root, data, services), twoDLfoPage (trackIndex, root, data, services),
+      sahPage (trackIndex, root, data, services), envelopePage (trackIndex, root, services), stateRoot (root)
 {
     addAndMakeVisible (background);
     const char* const names[] = { "track", "lfo", "2dlfo", "sah", "env" };

@@ -78,10 +78,7 @@ float LfoShapeTables::read (int shape, float phase) const noexcept
 //==================================================================================================
 LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUnitPanel* owner)
     : curveTable ([] (float x) { return std::tanh (1.5f * x) / std::tanh (1.5f); }, -1.0f, 1.0f, 128),
-      trackIndex (msd::clampedTrack (track)),
-      slotIndex (msd::clampedSlot (slot)),
-      masterData (data),
-      unit (owner)
+      trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data), unit (owner)
 {
     msd::addLayers (*this, { { &backgroundPath, msd::backgroundFill },
                              { &spareLayer, msd::backgroundFill },
@@ -298,7 +295,8 @@ void TwoDLfoWaveDispPanel::updateDot()
         [this, x, y]
         {
             const float side = plotRect.getWidth();
-            const juce::Point<float> centre (plotRect.getX() + (0.5f * x + 0.5f) * side, plotRect.getY() + (1.0f - (0.5f * y + 0.5f)) * side);
+            const juce::Point<float> centre (plotRect.getX() + (0.5f * x + 0.5f) * side,
+                                             plotRect.getY() + (1.0f - (0.5f * y + 0.5f)) * side);
             return msd::dotAt (centre, markerSize);
         }));
 }
@@ -364,7 +362,8 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
 SahWaveDispPanel::SahWaveDispPanel (int track, int slot, MasterData* data)
     : trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data)
 {
-    msd::addLayers (*this, { { &backgroundPath, msd::backgroundFill }, { &tracePath, msd::contentFill }, { &centreLinePath, msd::lineFill } });
+    msd::addLayers (*this,
+                    { { &backgroundPath, msd::backgroundFill }, { &tracePath, msd::contentFill }, { &centreLinePath, msd::lineFill } });
     centreLinePath.setVisible (false);
 }
 

@@ -148,9 +148,7 @@ void TwoDLFO_WaveformButton::askUnitForRedraw()
 
 //==================================================================================================
 ModSourceUnitBase::ModSourceUnitBase (int trackIndex, int slotIndex, char source, const juce::String& title, juce::ValueTree root)
-    : track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)),
-      slot (juce::jlimit (0, 1, slotIndex)),
-      sourceLetter (source),
+    : track (juce::jlimit (0, MasterData::numGridTracks - 1, trackIndex)), slot (juce::jlimit (0, 1, slotIndex)), sourceLetter (source),
       unitTree (GridPages::trackSources (root, trackIndex))
 {
     setUpPanelLabel (titleLabel, title + " " + juce::String (slot + 1), msu::titleOff, 0.8f, "Medium", juce::Justification::centredLeft,

@@ -9,6 +9,7 @@
 
 #include "gui/dormant/GridMainPanel.h"
 #include "gui/dormant/GridStepEditor.h"
+#include "gui/dormant/ModPageFrame.h"
 #include "gui/dormant/SamplerPanel.h"
 #include "gui/lanes/LanePanels.h"
 #include "gui/lanes/StepFxPanels.h"
@@ -112,14 +113,15 @@ TEST (GridHooks, ASliceDroppedOnAStepSlotFocusesItsTrack)
 /** The dormant grid classes found in a component tree, by name. */
 static void findDormantParts (juce::Component& c, juce::StringArray& found)
 {
-    const auto* kind = dynamic_cast<GridMainPanel*> (&c) != nullptr         ? "GridMainPanel"
-                       : dynamic_cast<SamplerPanel*> (&c) != nullptr        ? "SamplerPanel"
-                       : dynamic_cast<GridStepEditPanel*> (&c) != nullptr   ? "GridStepEditPanel"
-                       : dynamic_cast<FxPanel*> (&c) != nullptr             ? "FxPanel"
-                       : dynamic_cast<StepMode_TrackFX*> (&c) != nullptr    ? "StepMode_TrackFX"
-                       : dynamic_cast<GridPageLink*> (&c) != nullptr        ? "a grid page"
-                       : dynamic_cast<GridTrackPageHost*> (&c) != nullptr   ? "a track page host"
-                                                                            : nullptr;
+    const auto* kind = dynamic_cast<GridMainPanel*> (&c) != nullptr          ? "GridMainPanel"
+                       : dynamic_cast<SamplerPanel*> (&c) != nullptr         ? "SamplerPanel"
+                       : dynamic_cast<GridModeModMainPanel*> (&c) != nullptr ? "GridModeModMainPanel"
+                       : dynamic_cast<GridStepEditPanel*> (&c) != nullptr    ? "GridStepEditPanel"
+                       : dynamic_cast<FxPanel*> (&c) != nullptr              ? "FxPanel"
+                       : dynamic_cast<StepMode_TrackFX*> (&c) != nullptr     ? "StepMode_TrackFX"
+                       : dynamic_cast<GridPageLink*> (&c) != nullptr         ? "a grid page"
+                       : dynamic_cast<GridTrackPageHost*> (&c) != nullptr    ? "a track page host"
+                                                                             : nullptr;
     if (kind != nullptr)
         found.addIfNotAlreadyThere (kind);
     for (auto* child : c.getChildren())
@@ -136,13 +138,13 @@ TEST (GridHooks, TheSearchFindsTheGridPagesParts)
     findDormantParts (page, found);
     EXPECT_TRUE (found.contains ("GridMainPanel"));
     EXPECT_TRUE (found.contains ("SamplerPanel"));
+    EXPECT_TRUE (found.contains ("GridModeModMainPanel"));
     EXPECT_TRUE (found.contains ("GridStepEditPanel"));
 }
 
 /** The live editor, open over a processor. */
 struct GridLiveEditor : step_page_fixture::StepPageFixture
-{
-};
+{};
 
 TEST_F (GridLiveEditor, BuildsNoGridPageNorAnyOfItsParts)
 {

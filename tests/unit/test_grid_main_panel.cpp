@@ -56,7 +56,9 @@ TEST_F (GridPage, ThePartsTakeTheirPlacesAtTheDesignSize)
         EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (235, 31, 807, 445));
     EXPECT_EQ (panel->trackPages.getBounds(), juce::Rectangle<int> (13, 487, 1023, 115));
     EXPECT_EQ (panel->masterPanel.getBounds(), juce::Rectangle<int> (1, 616, 1048, 162));
+    EXPECT_EQ (panel->modulationPanel.getBounds(), juce::Rectangle<int> (3, 616, 1046, 162));
     EXPECT_TRUE (panel->masterPanel.isVisible());
+    EXPECT_FALSE (panel->modulationPanel.isVisible());
 
     const auto first = panel->cells[0].getReference (0), last = panel->cells[15].getReference (31);
     EXPECT_NEAR (first.getWidth(), 25.23, 0.01);
@@ -219,14 +221,50 @@ TEST_F (GridPage, TheStepEditorHangsBelowItsAnchorAndStaysOwnedWhenClosed)
 
 TEST_F (GridPage, TheBottomBandSwapsForTheModulationPages)
 {
+    auto& modulation = panel->modulationPanel;
+    auto tabOf = [&modulation] (int t) { return modulation.trackPanels[(size_t) t]->pages.getCurrentTabIndex(); };
+    bool drained = false;
+    auto drain = [&drained]
+    {
+        drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        return pumpUntil ([&drained] { return drained; });
+    };
+
+    // Hiding: the master band shows, the track's modulation page still turns to the tab, and the
+    // track page's modulation button is left alone.
+    panel->showTrackPage (false, 3, 2);
+    EXPECT_FALSE (modulation.isVisible());
+    EXPECT_TRUE (panel->masterPanel.isVisible());
+    EXPECT_EQ (modulation.pages.getCurrentTabIndex(), 3);
+    ASSERT_TRUE (drain()) << "the posted commands";
+    EXPECT_EQ (tabOf (3), 2);
+    EXPECT_FALSE (panel->trackPage (0)->modPageButton.getToggleState());
+
+    // Showing: the modulation pages take the band, and the shown track page's button turns on.
     panel->setFocusedTrack (2);
-    panel->showTrackPage (true, 2, 0);
+    EXPECT_EQ (modulation.pages.getCurrentTabIndex(), 2);
+    panel->showTrackPage (true, 2, 4);
+    EXPECT_TRUE (modulation.isVisible());
     EXPECT_FALSE (panel->masterPanel.isVisible());
-    EXPECT_TRUE (pumpUntil ([this] { return panel->trackPage (2)->modPageButton.getToggleState(); })) << "command 1001";
-    panel->showTrackPage (false, 3, 0);
+    ASSERT_TRUE (drain()) << "the posted commands";
+    EXPECT_EQ (tabOf (2), 4);
+    EXPECT_TRUE (panel->trackPage (2)->modPageButton.getToggleState());
+
+    // A tab number that is none turns to the nearest tab; a track that is none changes nothing.
+    panel->showTrackPage (true, 2, 77);
+    ASSERT_TRUE (drain()) << "the posted commands";
+    EXPECT_EQ (tabOf (2), 4);
+    panel->showTrackPage (false, 99, 0);
+    EXPECT_TRUE (modulation.isVisible());
+
+    // The track page's own button hides the modulation pages again, through the page.
+    PeerPointer pointer (*panel);
+    pointer.click (centreOf (panel->trackPage (2)->modPageButton));
+    EXPECT_FALSE (modulation.isVisible());
     EXPECT_TRUE (panel->masterPanel.isVisible());
-    panel->showTrackPage (true, 99, 0);
-    EXPECT_TRUE (panel->masterPanel.isVisible());
+    pointer.click (centreOf (panel->trackPage (2)->modPageButton));
+    EXPECT_TRUE (modulation.isVisible());
 }
 
 TEST_F (GridPage, APageBuiltWithoutItsCollaboratorsStillWorks)

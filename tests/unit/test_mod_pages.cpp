@@ -136,8 +136,7 @@ TEST_F (ModPages, TheStripTakesClicksAndDrawsTheSelectedTabOpen)
     EXPECT_EQ (strip.contentRect, juce::Rectangle<float> (0.5f, s + 0.5f, w, h - s));
     EXPECT_EQ (strip.tabRects[1], juce::Rectangle<float> (0.5f + tw, 0.5f, tw, s));
     EXPECT_EQ (strip.tabRects[4].getWidth(), w - 4.0f * tw);
-    EXPECT_EQ (strip.tabButtons[0].getBounds(),
-               juce::Rectangle<float> (1.5f, 1.5f, 0.24f * (tw - 2.0f), s - 2.0f).toNearestInt());
+    EXPECT_EQ (strip.tabButtons[0].getBounds(), juce::Rectangle<float> (1.5f, 1.5f, 0.24f * (tw - 2.0f), s - 2.0f).toNearestInt());
     EXPECT_EQ (strip.tabButtons[3].getWidth(), juce::roundToInt (0.32f * (tw - 2.0f)));
     const float m = juce::jmax (0.015f * (h - s), 1.0f);
     EXPECT_EQ (panel.pages.getBounds(), juce::Rectangle<float> (0.5f + m, s + 0.5f + m, w - 2.0f * m, h - s - 2.0f * m).toNearestInt());
@@ -277,7 +276,8 @@ TEST_F (ModPages, PagesPutTheirUnitsSideBySideWithADashedLine)
     EnvelopePanel page (0, root, &services);
     page.setBounds (0, 0, 601, 201);
     const float w = 600.0f, h = 200.0f, m = 0.05f * h;
-    EXPECT_EQ (page.units[1].getBounds(), juce::Rectangle<float> (0.5f + 0.5f * w + m, 0.5f + m, 0.5f * w - 2.0f * m, h - 2.0f * m).toNearestInt());
+    EXPECT_EQ (page.units[1].getBounds(),
+               juce::Rectangle<float> (0.5f + 0.5f * w + m, 0.5f + m, 0.5f * w - 2.0f * m, h - 2.0f * m).toNearestInt());
     const float d = 0.04f * h;
     EXPECT_TRUE (page.separator.getPath().contains (0.5f + 0.5f * w + 0.4f, 0.5f + 0.5f * d));
     EXPECT_FALSE (page.separator.getPath().contains (0.5f + 0.5f * w + 0.4f, 0.5f + 1.5f * d)) << "a gap after the first dash";
@@ -517,7 +517,8 @@ TEST_F (ModPages, PicturesOfTheDisplaysAndOfThePageFrame)
     const int dotX = juce::roundToInt (ld.markerPath.getPath().getBounds().getCentreX());
     const int dotY = juce::roundToInt (ld.markerPath.getPath().getBounds().getCentreY());
     EXPECT_TRUE (display_render::shows (lfoImage, dotX, dotY, juce::Colour (0xfffaca55))) << "the dot";
-    EXPECT_TRUE (display_render::shows (lfoImage, 3, ld.getHeight() / 2, juce::Colour (0xff161616)) || ! display_render::clearAt (lfoImage, 3, ld.getHeight() / 2))
+    EXPECT_TRUE (display_render::shows (lfoImage, 3, ld.getHeight() / 2, juce::Colour (0xff161616))
+                 || ! display_render::clearAt (lfoImage, 3, ld.getHeight() / 2))
         << "the background";
 
     panel.handleCommandMessage (1002);
@@ -529,7 +530,8 @@ TEST_F (ModPages, PicturesOfTheDisplaysAndOfThePageFrame)
     display_render::render (xyUnit.display, "mod-2dlfo-display");
     const auto xyImage = atFourTimes (xyUnit.display);
     const auto xc = xyUnit.display.plotRect.getCentre();
-    EXPECT_TRUE (display_render::showsNear (xyImage, juce::roundToInt (4.0f * xc.x), juce::roundToInt (4.0f * xc.y) - 8, juce::Colour (0xff404040)))
+    EXPECT_TRUE (
+        display_render::showsNear (xyImage, juce::roundToInt (4.0f * xc.x), juce::roundToInt (4.0f * xc.y) - 8, juce::Colour (0xff404040)))
         << "the crosshair's vertical line";
 
     panel.handleCommandMessage (1003);
