@@ -9,6 +9,8 @@
 #include "tests/unit/MessagePump.h"
 
 #include "gui/dormant/GridMainPanel.h"
+#include "gui/lanes/LanePanels.h"
+#include "gui/step/SliceLane.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
 
@@ -265,6 +267,43 @@ TEST_F (GridPage, TheBottomBandSwapsForTheModulationPages)
     EXPECT_TRUE (panel->masterPanel.isVisible());
     pointer.click (centreOf (panel->trackPage (2)->modPageButton));
     EXPECT_TRUE (modulation.isVisible());
+}
+
+TEST_F (GridPage, TheLiveStripsCallsReachThePage)
+{
+    // A modulation ring of a track page: "Open Mod Panel" with a sample-and-hold source opens
+    // the track's modulation page on its sample-and-hold tab.
+    std::function<FxModKnob*(juce::Component&)> firstRing = [&firstRing] (juce::Component& c) -> FxModKnob*
+    {
+        if (auto* ring = dynamic_cast<FxModKnob*> (&c))
+            return ring;
+        for (auto* child : c.getChildren())
+            if (auto* ring = firstRing (*child))
+                return ring;
+        return nullptr;
+    };
+    panel->setFocusedTrack (2);
+    auto* ring = firstRing (*panel->trackPage (2));
+    ASSERT_NE (ring, nullptr);
+    EXPECT_EQ (ring->trackIndex, 2);
+    ring->sourceSlider.setValue (11.0, juce::dontSendNotification);
+    ring->applyMenuResult (1000);
+    EXPECT_TRUE (panel->modulationPanel.isVisible());
+    EXPECT_FALSE (panel->masterPanel.isVisible());
+    EXPECT_TRUE (pumpUntil ([this] { return panel->modulationPanel.trackPanels[2]->pages.getCurrentTabIndex() == 3; })) << "tab 3";
+
+    // A slice dropped on a step slot focuses the slot's track.
+    SliceLane_StepSamplePanel slot (6, services, LanePanels::factory());
+    panel->addAndMakeVisible (slot);
+    slot.setStateTree (root());
+    juce::Component region;
+    region.getProperties().set ("slu", 2);
+    region.getProperties().set ("slp1", 0.25);
+    region.getProperties().set ("slp2", 0.5);
+    slot.itemDropped ({ "slice", &region, { 4, 4 } });
+    EXPECT_EQ (panel->trackPages.getCurrentTabIndex(), slot.trackIndex);
+    EXPECT_TRUE (panel->trackSettings.unit (slot.trackIndex).nameButton.button.getToggleState());
+    panel->removeChildComponent (&slot);
 }
 
 TEST_F (GridPage, APageBuiltWithoutItsCollaboratorsStillWorks)

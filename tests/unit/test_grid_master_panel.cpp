@@ -91,6 +91,15 @@ TEST_F (GridMasterBand, ASectionButtonShowsItsPageAndTheSliderFollowsOnlyInRange
     band.showSelectedPage();
     EXPECT_EQ (band.pages.getCurrentTabIndex(), 3);
 
+    // Each section's button shows its page.
+    for (int section : { 0, 1, 2, 3 })
+    {
+        pointer.click (centreOf (band.selector.buttons[(size_t) section]));
+        EXPECT_EQ (band.pages.getCurrentTabIndex(), section);
+        EXPECT_TRUE (band.pages.getCurrentContentComponent()->isVisible());
+        EXPECT_EQ (band.selector.sectionSlider.getValue(), (double) section);
+    }
+
     // Out of range values reach only the four buttons there are.
     for (double hostile : { 7.0, -5.0, 1.0e9 })
     {

@@ -440,4 +440,29 @@ TEST_F (Column, TheSlotDrawsEmptyOrTheSliceInItsUnitsColour)
     // The waveform's middle row is drawn in unit 1's colour made brighter by 0.3.
     EXPECT_TRUE (display_render::showsNear (wave, 60, 24, juce::Colour (0xfff3cd53).brighter (0.3f)));
 }
+
+TEST_F (Column, ThePictureOfTheColumn)
+{
+    SliceSource source (3, 0.0, 1.0);
+    column.unit (2).samplePanel.itemDropped (dragOf (source));
+    column.setFocusedTrack (4);
+    const auto image = display_render::render (column, "grid-track-column");
+
+    // The focused name button is on, the others off; the slot of track 3 no longer says "Empty".
+    auto areaOf = [this] (juce::Component& c) { return column.getLocalArea (&c, c.getLocalBounds()); };
+    const auto on = areaOf (column.unit (4).nameButton), off = areaOf (column.unit (5).nameButton);
+    EXPECT_TRUE (display_render::shows (image, on.getX() + 3, on.getCentreY(), juce::Colour (column.unit (4).nameButton.storedOnColour)));
+    EXPECT_TRUE (
+        display_render::shows (image, off.getX() + 3, off.getCentreY(), juce::Colour (column.unit (5).nameButton.storedOffColour)));
+    auto saysEmpty = [&image] (juce::Rectangle<int> area)
+    {
+        for (int x = area.getX() + 8; x < area.getRight() - 8; ++x)
+            for (int y = area.getY() + 4; y < area.getBottom() - 4; ++y)
+                if (display_render::shows (image, x, y, juce::Colour (0xff4a4a4a)))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE (saysEmpty (areaOf (column.unit (2).samplePanel)));
+    EXPECT_TRUE (saysEmpty (areaOf (column.unit (3).samplePanel)));
+}
 }
