@@ -246,25 +246,38 @@ ValueToText choiceText (juce::StringArray choices)
     };
 }
 
-juce::String compRatioText (const ParameterTable& table, float v)
+juce::String compRatioFromCurve (double c)
 {
-    const double r = table.compCurve (v) * 9.01 + 1.0;
-    return fixed (r, 2) + "  :  1";
+    return fixed (c * 9.01 + 1.0, 2) + "  :  1";
 }
 
-juce::String compAttackText (const ParameterTable& table, float v)
+juce::String compAttackFromCurve (double c)
 {
-    const double d = table.compCurve (v) * 499.6 + 1.0;
-    return general (fineSteps (d)) + " ms"; // same steps: hundredths below 100, tenths above
+    return general (fineSteps (c * 499.6 + 1.0)) + " ms"; // same steps: hundredths below 100, tenths above
 }
 
-juce::String compReleaseText (const ParameterTable& table, float v)
+juce::String compReleaseFromCurve (double c)
 {
-    const double d = table.compCurve (v) * ZvCompressor::releaseSpanMs + ZvCompressor::shortestReleaseMs;
+    const double d = c * ZvCompressor::releaseSpanMs + ZvCompressor::shortestReleaseMs;
 
     if (d < 1000.0)
         return general (fineSteps (d)) + " ms";
 
     return general (std::floor (d)) + " ms";
+}
+
+juce::String compRatioText (const ParameterTable& table, float v)
+{
+    return compRatioFromCurve (table.compCurve (v));
+}
+
+juce::String compAttackText (const ParameterTable& table, float v)
+{
+    return compAttackFromCurve (table.compCurve (v));
+}
+
+juce::String compReleaseText (const ParameterTable& table, float v)
+{
+    return compReleaseFromCurve (table.compCurve (v));
 }
 } // namespace ParamTexts

@@ -55,4 +55,11 @@ ValueToText choiceText (juce::StringArray choices);
 juce::String compRatioText (const ParameterTable& table, float v);   // 0.552 -> "3.00  :  1"
 juce::String compAttackText (const ParameterTable& table, float v);  // 0.15 -> "15.91 ms"
 juce::String compReleaseText (const ParameterTable& table, float v); // 0.43 -> "173.2 ms"
+
+/** The same three rules from the compressor curve's value c (0..1) at the control's value, for
+        every compressor control that reads the curve from a table of its own (the step units'
+        compressors on the quick panel show what the same compressor plays). */
+juce::String compRatioFromCurve (double c);   // 0.1406 -> "2.27  :  1"
+juce::String compAttackFromCurve (double c);  // 0 -> "1 ms"
+juce::String compReleaseFromCurve (double c); // 1 -> "1200 ms"
 }

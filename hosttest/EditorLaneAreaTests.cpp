@@ -74,8 +74,9 @@ namespace editor_lane_area
             return s.trim();
         }
 
-        /** Clicks the centre of a design area, then rests the pointer on the empty lane page
-            until the hover glow has faded (250 ms) and the picture is still. */
+        /** Clicks the centre of a design area, then rests the pointer on the lane pages (a step
+            cell of a lane, or the quick panel's ground under the filter type) until the list's
+            hover glow has faded (250 ms) and the picture is still. */
         void clickIn (juce::Rectangle<float> area)
         {
             session->click (area.getCentreX(), area.getCentreY());
@@ -222,7 +223,7 @@ namespace editor_lane_area
         s.movePointer (pageX + 115.0f + 19.0f, pageY + 62.0f + 40.0f);
         EXPECT_TRUE (showsText (tooltipArea, "Step on/off"));
 
-        // Off onto the empty lane page: the bar empties at its next poll.
+        // Off onto the quick panel's ground (no tooltip there): the bar empties at its next poll.
         s.movePointer (700.0f, 360.0f);
         auto tipGone = [&s] { return s.readText (tooltipArea).isEmpty(); };
         EXPECT_TRUE (until (tipGone, "the tooltip bar to empty"));

@@ -90,7 +90,7 @@ LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUn
 
 LfoWaveDispPanel::~LfoWaveDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -180,14 +180,14 @@ void LfoWaveDispPanel::updateTimerState()
     markerPath.setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateWaveform();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -195,9 +195,9 @@ void LfoWaveDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: updateDot(); break;
+        case ModDisplayTimer::dotTimer: updateDot(); break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -206,23 +206,23 @@ void LfoWaveDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 wavePath.setVisible (true);
                 markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateWaveform();
             break;
 
@@ -243,7 +243,7 @@ TwoDLfoWaveDispPanel::TwoDLfoWaveDispPanel (int track, int slot, MasterData* dat
 
 TwoDLfoWaveDispPanel::~TwoDLfoWaveDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -308,14 +308,14 @@ void TwoDLfoWaveDispPanel::updateTimerState()
     markerPath.setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateFigure();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -323,9 +323,9 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: updateDot(); break;
+        case ModDisplayTimer::dotTimer: updateDot(); break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -334,23 +334,23 @@ void TwoDLfoWaveDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 figurePath.setVisible (true);
                 markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateFigure();
             break;
 
@@ -482,7 +482,7 @@ EnvDispPanel::EnvDispPanel()
 
 EnvDispPanel::~EnvDispPanel()
 {
-    for (int id = dotTimer; id <= redrawTimer; ++id)
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
         stopTimer (id);
 }
 
@@ -528,14 +528,14 @@ void EnvDispPanel::updateTimerState()
         layer->setVisible (showing);
     if (showing)
     {
-        msd::startUnlessRunning (*this, dotTimer, 55);
-        msd::startUnlessRunning (*this, requestTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
         updateEnvelopeCurve();
     }
     else
     {
-        stopTimer (dotTimer);
-        stopTimer (requestTimer);
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
     }
 }
 
@@ -543,9 +543,9 @@ void EnvDispPanel::timerCallback (int timerId)
 {
     switch (timerId)
     {
-        case dotTimer: break;
+        case ModDisplayTimer::dotTimer: break;
 
-        case requestTimer:
+        case ModDisplayTimer::requestTimer:
             if (redrawRequested)
             {
                 redrawRequested = false;
@@ -554,23 +554,23 @@ void EnvDispPanel::timerCallback (int timerId)
             }
             break;
 
-        case showTimer:
+        case ModDisplayTimer::showTimer:
             if (isShowing() && isEnabled())
             {
                 for (auto* layer : { &outlinePath, &areaPath, &extraLayer })
                     layer->setVisible (true);
-                msd::startUnlessRunning (*this, dotTimer, 55);
-                msd::startUnlessRunning (*this, requestTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
             }
             else
             {
-                stopTimer (dotTimer);
-                stopTimer (requestTimer);
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
             }
             break;
 
-        case redrawTimer:
-            stopTimer (redrawTimer);
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
             updateEnvelopeCurve();
             break;
 

@@ -44,13 +44,16 @@ struct LfoDisplaySettings
 };
 
 /** The timers of the LFO, 2D-LFO and envelope displays. */
-enum ModDisplayTimer
+namespace ModDisplayTimer
+{
+enum Id
 {
     dotTimer = 0,     // the dot (LFO, 2D LFO), every 55 ms while shown
     requestTimer = 1, // a redraw when one is requested, every 55 ms while shown
     showTimer = 2,    // shows the content and starts 0 and 1 while shown and enabled
     redrawTimer = 3   // a one-shot redraw
 };
+}
 
 //==================================================================================================
 /** One cycle of an LFO's wave as its unit's settings shape it, with a dot at the phase the LFO

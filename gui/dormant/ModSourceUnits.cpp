@@ -50,9 +50,9 @@ void setBounds (juce::Component& c, float x, float y, float w, float h)
 void watchWhileOn (juce::MultiTimer& display, bool on)
 {
     if (! on)
-        display.stopTimer (showTimer);
-    else if (! display.isTimerRunning (showTimer))
-        display.startTimer (showTimer, 500);
+        display.stopTimer (ModDisplayTimer::showTimer);
+    else if (! display.isTimerRunning (ModDisplayTimer::showTimer))
+        display.startTimer (ModDisplayTimer::showTimer, 500);
 }
 }
 
@@ -404,7 +404,7 @@ void LfoUnitPanel::updateRateVisibility()
 
 void LfoUnitPanel::requestDisplayRedraw()
 {
-    display.startTimer (redrawTimer, 10);
+    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 LfoDisplaySettings LfoUnitPanel::getDisplaySettings() const
@@ -542,7 +542,7 @@ void TwoDLfoUnitPanel::updateRateVisibility()
 
 void TwoDLfoUnitPanel::requestDisplayRedraw()
 {
-    display.startTimer (redrawTimer, 10);
+    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 void TwoDLfoUnitPanel::resized()

@@ -47,11 +47,11 @@ namespace
 }
 }
 
-namespace sfp = sampler_fx_panels;
+namespace samfx = sampler_fx_panels;
 
 //==================================================================================================
 SamplerFxCompPanel::SamplerFxCompPanel (int trackIndex, juce::ValueTree root, MasterData* data)
-    : track (sfp::clampedTrack (trackIndex)), display (trackIndex, data)
+    : track (samfx::clampedTrack (trackIndex)), display (trackIndex, data)
 {
     const char* const names[] = { "Thresh", "Ratio", "Attack", "Release", "Gain", "Mix" };
     for (int i = 0; i < 6; ++i)
@@ -87,10 +87,10 @@ void SamplerFxCompPanel::setStateTree (juce::ValueTree root)
 {
     const double defaults[] = { 0.8728, 0.552, 0.15, 0.43, 0.5, 1.0 };
     for (int i = 0; i < 6; ++i)
-        sfp::bindEffectSlider (*binder, sliders[i], root, track, 'B', (char) ('b' + i), defaults[i]);
+        samfx::bindEffectSlider (*binder, sliders[i], root, track, 'B', (char) ('b' + i), defaults[i]);
     auto parameters = GridPages::trackParameters (root, track);
     if (parameters.isValid())
-        binder->bindButton (parameters, sfp::effectSetting (track, 'B', 'h'), false, makeupButton);
+        binder->bindButton (parameters, samfx::effectSetting (track, 'B', 'h'), false, makeupButton);
     updateDisplay();
 }
 
@@ -107,10 +107,10 @@ void SamplerFxCompPanel::resized()
     const float ya = 1.0f + 0.05f * U, ha = 0.9f * U, r = 0.46f * ha;
     const float c = 0.282f * Wp - 0.04f * U;
     const float lx = m + 0.02f * U, rx = m + Wp - c + 0.02f * U, rw = c - 0.04f * U;
-    sfp::placeRow (labels[0], sliders[0], lx, ya, c, r);
-    sfp::placeRow (labels[1], sliders[1], lx, ya + ha - r, c, r);
-    sfp::placeRow (labels[4], sliders[4], rx, ya, rw, r);
-    sfp::placeRow (labels[5], sliders[5], rx, ya + ha - r, rw, r);
+    samfx::placeRow (labels[0], sliders[0], lx, ya, c, r);
+    samfx::placeRow (labels[1], sliders[1], lx, ya + ha - r, c, r);
+    samfx::placeRow (labels[4], sliders[4], rx, ya, rw, r);
+    samfx::placeRow (labels[5], sliders[5], rx, ya + ha - r, rw, r);
 
     const float g = 0.718f * Wp - c;
     GridPages::setBoundsRounded (display, m + 0.282f * Wp + 0.03f * g, 2.0f, 0.94f * g, U - 2.0f);
@@ -135,11 +135,11 @@ void SamplerFxCompPanel::timerCallback (int timerId)
 
 //==================================================================================================
 SamplerFxLofiPanel::SamplerFxLofiPanel (int trackIndex, juce::ValueTree root, EditorServices* services)
-    : track (sfp::clampedTrack (trackIndex))
+    : track (samfx::clampedTrack (trackIndex))
 {
     const char* const names[] = { "SR", "Bit", "Quality", "Mix" };
     for (int i = 0; i < 4; ++i)
-        sfp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     for (int i : { 0, 1 })
         knobs[i].mainKnob.onValueChange = [this] { updateDisplay(); };
     const char* const sliderNames[] = { "HP", "LP" };
@@ -164,9 +164,9 @@ void SamplerFxLofiPanel::setStateTree (juce::ValueTree root)
     stateRoot = root;
     const char knobFields[] = { 'e', 'f', 'g', 'h' };
     for (int i = 0; i < 4; ++i)
-        sfp::bindEffectKnob (knobs[i], root, track, 'C', knobFields[i], 1.0);
-    sfp::bindEffectSlider (*binder, sliders[0], root, track, 'C', 'c', 0.0);
-    sfp::bindEffectSlider (*binder, sliders[1], root, track, 'C', 'd', 1.0);
+        samfx::bindEffectKnob (knobs[i], root, track, 'C', knobFields[i], 1.0);
+    samfx::bindEffectSlider (*binder, sliders[0], root, track, 'C', 'c', 0.0);
+    samfx::bindEffectSlider (*binder, sliders[1], root, track, 'C', 'd', 1.0);
     auto parameters = GridPages::trackParameters (root, track);
     if (parameters.isValid())
     {
@@ -174,7 +174,7 @@ void SamplerFxLofiPanel::setStateTree (juce::ValueTree root)
         // the slider's value 100 ms after each change.
         auto& slider = typeButton.valueSlider;
         slider.getValueObject().removeListener (&typeButton);
-        binder->bindSlider (parameters, sfp::effectSetting (track, 'C', 'b'), 0.0, { 0.0, 2.0, 1.0 }, slider);
+        binder->bindSlider (parameters, samfx::effectSetting (track, 'C', 'b'), 0.0, { 0.0, 2.0, 1.0 }, slider);
         slider.getValueObject().addListener (&typeButton);
         typeButton.timerCallback (ZvThreeWaySelector::syncTimer);
     }
@@ -206,7 +206,7 @@ void SamplerFxLofiPanel::resized()
 }
 
 //==================================================================================================
-SamplerFxTiltPanel::SamplerFxTiltPanel (int trackIndex, juce::ValueTree root) : track (sfp::clampedTrack (trackIndex))
+SamplerFxTiltPanel::SamplerFxTiltPanel (int trackIndex, juce::ValueTree root) : track (samfx::clampedTrack (trackIndex))
 {
     const char* const names[] = { "Center", "Tilt", "Q" };
     for (int i = 0; i < 3; ++i)
@@ -234,7 +234,7 @@ SamplerFxTiltPanel::~SamplerFxTiltPanel()
 void SamplerFxTiltPanel::setStateTree (juce::ValueTree root)
 {
     for (int i = 0; i < 3; ++i)
-        sfp::bindEffectSlider (*binder, sliders[i], root, track, 'A', (char) ('b' + i), 0.5);
+        samfx::bindEffectSlider (*binder, sliders[i], root, track, 'A', (char) ('b' + i), 0.5);
     updateDisplay();
 }
 
@@ -273,11 +273,11 @@ void SamplerFxTiltPanel::timerCallback (int timerId)
 
 //==================================================================================================
 SamplerFxSendPanel::SamplerFxSendPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, EditorServices* services)
-    : track (sfp::clampedTrack (trackIndex)), gridData (grid)
+    : track (samfx::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const names[] = { "Delay", "Reverb" };
     for (int i = 0; i < 2; ++i)
-        sfp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     setStateTree (root);
 }
 
@@ -286,8 +286,8 @@ SamplerFxSendPanel::~SamplerFxSendPanel() = default;
 void SamplerFxSendPanel::setStateTree (juce::ValueTree root)
 {
     stateRoot = root;
-    sfp::bindEffectKnob (knobs[0], root, track, 'E', 'a', 0.0);
-    sfp::bindEffectKnob (knobs[1], root, track, 'E', 'b', 0.0);
+    samfx::bindEffectKnob (knobs[0], root, track, 'E', 'a', 0.0);
+    samfx::bindEffectKnob (knobs[1], root, track, 'E', 'b', 0.0);
     updateControlStates();
 }
 
@@ -318,11 +318,12 @@ void SamplerFxSendPanel::resized()
 }
 
 //==================================================================================================
-SamplerFxRmPanel::SamplerFxRmPanel (int trackIndex, juce::ValueTree root, EditorServices* services) : track (sfp::clampedTrack (trackIndex))
+SamplerFxRmPanel::SamplerFxRmPanel (int trackIndex, juce::ValueTree root, EditorServices* services)
+    : track (samfx::clampedTrack (trackIndex))
 {
     const char* const names[] = { "Freq", "Offset", "Drive", "Mix" };
     for (int i = 0; i < 4; ++i)
-        sfp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     caption.setFill (juce::Colour (0xffb0b0b0));
     addAndMakeVisible (caption);
     setStateTree (root);
@@ -336,7 +337,7 @@ void SamplerFxRmPanel::setStateTree (juce::ValueTree root)
     const char fields[] = { 'e', 'd', 'c', 'b' };
     const double defaults[] = { 1.0, 0.0, 0.5, 0.5 };
     for (int i = 0; i < 4; ++i)
-        sfp::bindEffectKnob (knobs[i], root, track, 'D', fields[i], defaults[i]);
+        samfx::bindEffectKnob (knobs[i], root, track, 'D', fields[i], defaults[i]);
 }
 
 void SamplerFxRmPanel::resized()

@@ -130,7 +130,13 @@ void ZvThreeWaySelector::showIndex (int index)
 
 void ZvThreeWaySelector::bindToTree (juce::ValueTree tree, const juce::Identifier& property, TreeBinder& binder)
 {
-    binder.bindSlider (tree, property, 0.0, { 0.0, 2.0, 1.0 }, valueSlider);
+    bindModel ([&] (juce::Slider& s) { binder.bindSlider (tree, property, 0.0, { 0.0, 2.0, 1.0 }, s); });
+}
+
+void ZvThreeWaySelector::bindModel (const std::function<void (juce::Slider&)>& bind)
+{
+    valueSlider.getValueObject().removeListener (this);
+    bind (valueSlider);
     valueSlider.getValueObject().addListener (this);
     showIndex (juce::jlimit (0, 2, (int) valueSlider.getValue()));
 }

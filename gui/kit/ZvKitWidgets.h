@@ -12,6 +12,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 class EditorServices;
 
 //==================================================================================================
@@ -43,6 +45,11 @@ public:
     void buttonClicked (juce::Button*);
     void valueChanged (juce::Value&) override;
     void sliderValueChanged (juce::Slider*) override;
+
+    /** Binds the model slider through `bind` (which ties the slider's value to its property, its
+        range 0..2 in steps of 1) and follows it from then on: for owners whose bindings follow a
+        rule of their own. */
+    void bindModel (const std::function<void (juce::Slider&)>& bind);
 
     int currentIndex = 0;
     juce::Slider valueSlider;

@@ -1,9 +1,10 @@
 #include "gui/lanes/LanePanels.h"
 
 #include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/QuickPanel.h"
 #include "gui/lanes/SampleEditPanels.h"
 #include "gui/lanes/SendFxPanels.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/lanes/PrmLaneUnit.h"
 
 namespace lane_panels
 {

@@ -3,6 +3,7 @@
 #include "dsp/CurveFilterHelpers.h"
 #include "dsp/ShaperTables.h"
 #include "gui/lanes/MasterFxPanels.h"
+#include "gui/lanes/QuickPanel.h"
 #include "gui/lanes/TrackFxPages.h"
 #include "model/MasterData.h"
 
@@ -441,10 +442,15 @@ TiltEqDispPanel2::TiltEqDispPanel2()
     : TiltEqDisplay ({ juce::Colour (0xff454545), juce::Colour (0xff656565), 0.0132f, 0.0f, 1.0f, 0.5f, true,
                        [] (juce::Component& display, float centre, float tilt)
                        {
-                           // The track-effect page first; the quick panel's lookup comes with it.
+                           // The track-effect page first, else the quick panel.
                            if (auto* page = display.findParentComponentOfClass<StepTrkFxTiltPanel>())
                            {
                                page->setCentreAndTilt (centre, tilt);
+                               return true;
+                           }
+                           if (auto* quick = display.findParentComponentOfClass<QuickPanel>())
+                           {
+                               quick->setCentreAndTilt (centre, tilt);
                                return true;
                            }
                            return false;

@@ -484,8 +484,9 @@ void StepMode_StepPrmLane::handleCommandMessage (int commandId)
             break;
         case PanelCommands::shiftLeft:
         case PanelCommands::shiftRight:
-            // The lanes with per-step menus: reverse, play effects and pan.
-            for (int page : { 3, 4, 7 })
+            // The lanes whose steps carry more than a value row: reverse, play effects, roll (its
+            // per-step menus rotate with the steps) and pan.
+            for (int page : { 3, 4, 5, 7 })
                 postToPage (page, commandId);
             break;
         case PanelCommands::laneListChanged: laneAddPanel.refresh(); break;

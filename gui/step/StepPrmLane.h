@@ -138,6 +138,8 @@ public:
     void applyLaneMenuAction (int pageIndex, int action);
 
     static int pageForKind (int kind) { return kind == 12 ? 0 : kind + 1; }
+    /** Whether the first lane choice (300 ms after construction) is still to come. */
+    bool firstChoicePending() const { return isTimerRunning(); }
 
     juce::SharedResourcePointer<ZvCLAF_DirButton2> dirLook;
     int unit = 0;

@@ -257,6 +257,26 @@ TEST (LadderEngine, ABlockOfOneSampleStartsTheSlotsRampsAtItsOnlySample)
     EXPECT_GT (rig.engine->getEngageGain(), 0.0f);
 }
 
+TEST (LadderEngine, OnceItsRampHasSettledTheDriveSetsTheInputGainWithinItsBounds)
+{
+    // Drive 0 and 1 (and values beyond them) are held inside 1e-5 .. 0.999999: gains 1.00004 and
+    // 4.999996 once the drive ramp has settled.
+    struct Case
+    {
+        float drive, gain;
+    };
+    for (const auto& c : { Case { 0.0f, 1.00004f }, Case { -3.0f, 1.00004f }, Case { 1.0f, 4.999996f }, Case { 7.0f, 4.999996f } })
+    {
+        SCOPED_TRACE (juce::String (c.drive));
+        LadderRig rig (48000.0, 256);
+        rig.setSettings (0.5f, 0.5f, c.drive);
+        rig.setOn (true);
+        auto b = noise (4096, 0.1f, 5);
+        rig.render (b, 256);
+        EXPECT_NEAR (rig.engine->getFilter().inputGain, c.gain, 2.0e-6f);
+    }
+}
+
 TEST (LadderEngine, NoSlotBuildsIt)
 {
     MasterData data (nullptr);

@@ -7,7 +7,8 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/lanes/LanePanels.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/lanes/QuickPanel.h"
+#include "gui/lanes/PrmLaneUnit.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,14 @@
 namespace lane_area_tests
 {
 
-static StandInLanePage& pageAt (StepMode_StepPrmLane& lanes, int index)
+static PrmLaneUnit& laneAt (StepMode_StepPrmLane& lanes, int index)
 {
-    return *dynamic_cast<StandInLanePage*> (lanes.lanePages.getTabContentComponent (index));
+    return *dynamic_cast<PrmLaneUnit*> (lanes.lanePages.getTabContentComponent (index));
+}
+
+static QuickPanel& quickPanelOf (StepMode_StepPrmLane& lanes)
+{
+    return *dynamic_cast<QuickPanel*> (lanes.lanePages.getTabContentComponent (0));
 }
 
 /** Counts the writes of one property of a tree. */
@@ -39,15 +45,8 @@ struct LaneArea : step_page_fixture::StepPageFixture
     void SetUp() override
     {
         StepPageFixture::SetUp();
-        // The lane area's first lane choice (300 ms after it is built) shows its page,
-        // which gets command 1000.
-        ASSERT_TRUE (until (
-            [this]
-            {
-                const auto index = shownPage();
-                return index >= 0 && pageAt (lanes(), index).receivedCommands.contains (1000);
-            },
-            "the lane area's first lane choice"));
+        // The lane area's first lane choice (300 ms after it is built) shows its page.
+        ASSERT_TRUE (until ([this] { return ! lanes().firstChoicePending() && shownPage() >= 0; }, "the lane area's first lane choice"));
         settle();
     }
 
@@ -97,23 +96,51 @@ TEST (LaneAreaAlone, LaysOutShowsLevelFirstAndRelaysCommandsToTheRightPages)
     EXPECT_EQ (lanes.lanePages.getCurrentTabIndex(), -1) << "\"Track FX\" has no page";
     EXPECT_EQ (lanes.lanePages.getCurrentContentComponent(), nullptr);
 
-    for (int p = 0; p < 12; ++p)
-        pageAt (lanes, p).receivedCommands.clear();
-    lanes.postCommandMessage (1001);
-    lanes.postCommandMessage (1002);
-    lanes.postCommandMessage (4000);
-    EXPECT_TRUE (testwait::drainMessages());
+    // The pages as the lane area builds them: page k + 1 the lane of kind k, of unit 0.
     for (int p = 1; p < 12; ++p)
     {
-        const bool shifts = p == 3 || p == 4 || p == 7;
-        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1001), shifts) << "page " << p;
-        EXPECT_EQ (pageAt (lanes, p).receivedCommands.contains (1002), shifts) << "page " << p;
+        EXPECT_EQ (laneAt (lanes, p).kind, p - 1);
+        EXPECT_EQ (laneAt (lanes, p).track, 0);
     }
-    EXPECT_TRUE (pageAt (lanes, 0).receivedCommands.contains (4000)) << "4000 goes to the quick panel";
-    EXPECT_FALSE (pageAt (lanes, 7).receivedCommands.contains (4000));
 
+    juce::ValueTree root ("mastertree");
+    root.appendChild (juce::ValueTree ("stepmodetree"), nullptr);
+    auto steps = root.getChildWithName ("stepmodetree");
+    lanes.setStateTree (root);
+    auto& quick = quickPanelOf (lanes);
+    EXPECT_TRUE (quick.valueBoxes[QuickPanel::cutoffBox].isVisible());
+    steps.setProperty ("B_C_A_H_y", 1, nullptr);
+
+    // Distinct roll curves and shapes on the first steps, to see each shift move them one step.
+    auto& roll = *laneAt (lanes, 5).stepMenuPanel;
+    auto& shapes = *laneAt (lanes, 4).stepPlayFxPanel;
+    steps.setProperty ("B_C_A_E_b10", 2, nullptr);
+    steps.setProperty ("B_C_A_E_b11", 3, nullptr);
+    steps.setProperty ("B_C_A_D_b10", 7, nullptr);
+    EXPECT_TRUE (testwait::drainMessages());
+    ASSERT_EQ (roll.menus[0].getSelectedId(), 2);
+    ASSERT_EQ (shapes.selectors[0].getSelectedShapeIndex(), 6);
+
+    lanes.postCommandMessage (1001);
+    lanes.postCommandMessage (4000);
+    EXPECT_TRUE (testwait::drainMessages());
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b10"), 3) << "the roll menus (page 5) moved left once";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b25"), 2);
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_D_b25"), 7) << "the shapes (page 4) moved left once";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_D_b10"), 1);
+    EXPECT_FALSE (quick.valueBoxes[QuickPanel::cutoffBox].isVisible()) << "4000 goes to the quick panel, which hides Cutoff";
+
+    lanes.postCommandMessage (1002);
+    EXPECT_TRUE (testwait::drainMessages());
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b10"), 2) << "and right again";
+    EXPECT_EQ ((int) steps.getProperty ("B_C_A_E_b11"), 3);
+    EXPECT_EQ (shapes.selectors[0].getSelectedShapeIndex(), 6);
+
+    // A lane action picked in the list reaches its page's lane: page 2 resets the chance steps.
+    steps.setProperty ("B_C_A_B_a13", 0.25, nullptr);
+    EXPECT_TRUE (testwait::drainMessages());
     lanes.applyLaneMenuAction (2, 1);
-    EXPECT_EQ (dynamic_cast<PrmLaneUnit&> (pageAt (lanes, 2)).lastMenuAction, 1);
+    EXPECT_DOUBLE_EQ ((double) steps.getProperty ("B_C_A_B_a13"), 1.0);
 
     // Narrower than the step area: no column, the pages take the width.
     lanes.setBounds (0, 0, 900, 225);
@@ -130,8 +157,8 @@ TEST_F (LaneArea, AFreshStateShowsMainAndStoresItForEveryUnit)
     EXPECT_TRUE (item (0).isSelected());
     EXPECT_EQ (list().getSelectedKind(), 12);
     EXPECT_NE (dynamic_cast<QuickPanel*> (lanes().lanePages.getTabContentComponent (0)), nullptr);
-    EXPECT_TRUE (pageAt (lanes(), 0).stateTree.isValid()) << "the pages get the tree";
-    EXPECT_TRUE (pageAt (lanes(), 11).stateTree.isValid());
+    EXPECT_TRUE (quickPanelOf (lanes()).stateTree.isValid()) << "the pages get the tree";
+    EXPECT_TRUE (laneAt (lanes(), 11).stateTree.isValid());
 }
 
 TEST_F (LaneArea, ClickingANameSelectsItsLaneOnceAndAStrayStoredKindReadsAsMain)
@@ -187,7 +214,8 @@ TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
     auto nameOff = [&pan] { return pan.nameButton.findColour (juce::TextButton::textColourOffId); };
     EXPECT_EQ (nameOff(), juce::Colour (0xff6a6a6a)) << "a lane whose step control is off reads dimmer";
     EXPECT_EQ (item (0).nameButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffb0b0b0));
-    pageAt (lanes(), 0).receivedCommands.clear();
+    auto& panBox = quickPanelOf (lanes()).valueBoxes[QuickPanel::panBox];
+    EXPECT_TRUE (panBox.isVisible());
 
     pan.stepControlButton.triggerClick();
     settle();
@@ -196,7 +224,7 @@ TEST_F (LaneArea, StepControlSwitchWritesItsLaneSelectsItAndDimsTheNameWhenOff)
     EXPECT_EQ (shownPage(), 7);
     EXPECT_TRUE (pan.isSelected());
     EXPECT_EQ (nameOff(), juce::Colour (0xffcccccc));
-    EXPECT_TRUE (pageAt (lanes(), 0).receivedCommands.contains (4000)) << "the quick panel re-applies its sections";
+    EXPECT_FALSE (panBox.isVisible()) << "the quick panel re-applies its sections: Pan plays per step";
     auto& record = processor.masterData.stepData.stepSampler.record (0, processor.masterData.stepData.getCurrentPattern());
     EXPECT_TRUE (until ([&] { return record.laneRows[7].laneOn.get(); }, "the model to switch the pan lane on"));
 

@@ -397,12 +397,12 @@ TEST_F (ModPages, TheDisplaysFollowWhatTheEnginesPublish)
     EXPECT_GT (phase, 0.0f);
     LfoWaveDispPanel lfoDisplay (6, 1, &data, nullptr);
     lfoDisplay.setBounds (0, 0, 200, 100);
-    lfoDisplay.timerCallback (dotTimer);
+    lfoDisplay.timerCallback (ModDisplayTimer::dotTimer);
     EXPECT_NEAR (lfoDisplay.markerPath.getPath().getBounds().getCentreX(),
                  lfoDisplay.plotRect.getX() + phase * lfoDisplay.plotRect.getWidth(), 1.0e-3f);
     // An unchanged phase leaves the dot alone.
     lfoDisplay.markerPath.setPath ({});
-    lfoDisplay.timerCallback (dotTimer);
+    lfoDisplay.timerCallback (ModDisplayTimer::dotTimer);
     EXPECT_TRUE (lfoDisplay.markerPath.getPath().isEmpty());
 
     // A 2D LFO: the dot at its last point.
@@ -412,7 +412,7 @@ TEST_F (ModPages, TheDisplaysFollowWhatTheEnginesPublish)
     const auto& r2 = data.gridTracks[6].lfo2d[0];
     TwoDLfoWaveDispPanel xyDisplay (6, 0, &data);
     xyDisplay.setBounds (0, 0, 201, 101);
-    xyDisplay.timerCallback (dotTimer);
+    xyDisplay.timerCallback (ModDisplayTimer::dotTimer);
     const float side = xyDisplay.plotRect.getWidth();
     EXPECT_EQ (side, 100.0f);
     const auto centre = xyDisplay.markerPath.getPath().getBounds().getCentre();
@@ -421,8 +421,8 @@ TEST_F (ModPages, TheDisplaysFollowWhatTheEnginesPublish)
     EXPECT_NEAR (xyDisplay.markerPath.getPath().getBounds().getWidth(), 2.0f * juce::jlimit (1.0f, 20.0f, 0.06f * 100.0f), 1.0e-3f);
     EXPECT_FALSE (xyDisplay.figurePath.getPath().isEmpty());
     xyDisplay.setEnabled (false);
-    xyDisplay.timerCallback (dotTimer);
-    xyDisplay.timerCallback (redrawTimer);
+    xyDisplay.timerCallback (ModDisplayTimer::dotTimer);
+    xyDisplay.timerCallback (ModDisplayTimer::redrawTimer);
     EXPECT_TRUE (xyDisplay.markerPath.getPath().isEmpty());
     EXPECT_TRUE (xyDisplay.figurePath.getPath().isEmpty());
 
@@ -464,8 +464,8 @@ TEST_F (ModPages, ShownDisplaysRunTheirTimersAndHiddenOnesStop)
     {
         ShownWindow window (lfo);
         EXPECT_TRUE (lfo.showing);
-        EXPECT_TRUE (lfo.isTimerRunning (dotTimer));
-        EXPECT_TRUE (lfo.isTimerRunning (requestTimer));
+        EXPECT_TRUE (lfo.isTimerRunning (ModDisplayTimer::dotTimer));
+        EXPECT_TRUE (lfo.isTimerRunning (ModDisplayTimer::requestTimer));
         EXPECT_TRUE (lfo.wavePath.isVisible());
         lfo.redrawRequested = true;
         ASSERT_TRUE (pumpUntil ([&] { return lfo.drawnOnce; })) << "waited for the requested redraw";
@@ -473,7 +473,7 @@ TEST_F (ModPages, ShownDisplaysRunTheirTimersAndHiddenOnesStop)
         window.window.removeChildComponent (&lfo);
     }
     EXPECT_FALSE (lfo.showing);
-    EXPECT_FALSE (lfo.isTimerRunning (dotTimer));
+    EXPECT_FALSE (lfo.isTimerRunning (ModDisplayTimer::dotTimer));
 
     SahWaveDispPanel sah (0, 0, &data);
     sah.setSize (200, 100);

@@ -7,7 +7,7 @@
 #include "core/Zelmo2AudioProcessor.h"
 #include "gui/editor/Zelmo2AudioProcessorEditor.h"
 #include "gui/lanes/LanePanels.h"
-#include "gui/lanes/StandInLanePages.h"
+#include "gui/lanes/PrmLaneUnit.h"
 #include "model/MasterData.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ struct StepEditor : step_page_fixture::StepPageFixture
     SliceLaneUnit& unit() { return *page().sliceLane.units[0]; }
     SliceLane_StepSamplePanel& slot (int k) { return *unit().stepPanels[(size_t) k]; }
     Mbutton& lockRow() { return page().onOffEtcLane.lockLane.stepRow; }
-    StandInLanePage& reverseLane() { return *dynamic_cast<StandInLanePage*> (page().prmLane.lanePages.getTabContentComponent (3)); }
+    PrmLaneUnit& laneOfKind (int kind) { return *dynamic_cast<PrmLaneUnit*> (page().prmLane.lanePages.getTabContentComponent (kind + 1)); }
     /** A step-tree key; a missing one reads as `fallback` (as the model reads it). */
     juce::var key (const juce::String& id, juce::var fallback = {}) { return stepTree().getProperty (juce::Identifier (id), fallback); }
     StepPatternRecord& record()
@@ -507,20 +507,32 @@ TEST_F (StepEditor, ClearEmptiesTheUnlockedStepsInTreeAndRecords)
 TEST_F (StepEditor, ShiftRightRotatesTheStepsAndTheSlotsFollow)
 {
     assignEverySlot();
+    // A roll step of "Up" on step 1 and a level step on step 1, to see the lanes shift once.
+    stepTree().setProperty ("B_C_A_E_b10", 2, nullptr);
+    stepTree().setProperty ("B_C_A_A_a10", 0.25, nullptr);
+    settleSlots();
+    auto& roll = *laneOfKind (4).stepMenuPanel;
+    ASSERT_EQ (roll.menus[0].getSelectedId(), 2);
     unit().applyMenuAction (laneShiftRight);
     EXPECT_EQ (processor.lastRotatedUnit, 0);
     EXPECT_NEAR ((double) key ("B_A_A_100_slp1"), 15.0 / 16.0, 1.0e-6) << "the tree moved at once";
     settleSlots(); // 5000 reaches the editor, which refreshes the unit's slots
     EXPECT_NEAR (slot (0).sliceStart, 15.0f / 16.0f, 1.0e-6f);
     EXPECT_NEAR (slot (1).sliceStart, 0.0f, 1.0e-6f);
-    EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1002) << "the step lanes shift with it";
+    EXPECT_EQ ((int) key ("B_C_A_E_b11"), 2) << "the roll lane's menus shift with the steps";
+    EXPECT_EQ ((int) key ("B_C_A_E_b10", 1), 1);
+    EXPECT_EQ (roll.menus[1].getSelectedId(), 2);
+    EXPECT_DOUBLE_EQ ((double) key ("B_C_A_A_a11"), 0.25) << "the value rows move once, with the tree";
+    EXPECT_NEAR ((double) key ("B_C_A_A_a10", 0.6667), 0.6667, 1.0e-6);
     const StepEntry first = record().steps[0];
     EXPECT_NEAR (first.sliceStart, 15.0f / 16.0f, 1.0e-6f);
 
     unit().applyMenuAction (laneShiftLeft);
     settleSlots();
     EXPECT_NEAR (slot (0).sliceStart, 0.0f, 1.0e-6f);
-    EXPECT_EQ (reverseLane().receivedCommands.getLast(), 1001);
+    EXPECT_EQ ((int) key ("B_C_A_E_b10"), 2) << "and back";
+    EXPECT_EQ ((int) key ("B_C_A_E_b11", 1), 1);
+    EXPECT_DOUBLE_EQ ((double) key ("B_C_A_A_a10"), 0.25);
 }
 
 //==================================================================================================
