@@ -87,10 +87,12 @@ namespace Node
 
     inline const juce::Identifier grid { "gridtree" };
     inline const juce::Identifier gridPatterns { "gridptrnmaintree" };
+    /** The start of a grid pattern's node name, to which the pattern's number (1..32) is appended. */
+    inline const juce::String gridPatternPrefix { "gridptrn" };
     /** A grid pattern's note blocks (0..31) under "gridptrnmaintree": "gridptrn1" .. "gridptrn32". */
     inline juce::Identifier gridPattern (int pattern)
     {
-        return "gridptrn" + juce::String (juce::jlimit (0, 31, pattern) + 1);
+        return gridPatternPrefix + juce::String (juce::jlimit (0, 31, pattern) + 1);
     }
     inline const juce::Identifier gridTrackSettings { "gridtrksettingtree" };
     inline const juce::Identifier gridSteps { "gridsteptree" };
@@ -454,38 +456,67 @@ namespace Grid
     {
         return "Y_G_" + juce::String (n);
     }
+    /** A grid pattern's blocks: at most 16 tracks of 32 steps. */
+    constexpr int numTracks = 16, numSteps = 32;
+
+    /** The start of the step values of array `array` ('M'..'Z') of a track, to which the step's
+            number (10 + index) is appended: "Y_" + array + "_" + track + "_". */
+    inline juce::String stepValuePrefix (char array, int track)
+    {
+        return "Y_" + StateKeys::detail::character (array) + "_" + StateKeys::detail::trackLetter (track) + "_";
+    }
     /** Step value `index` of array `array` ('M'..'Z') of a track's step pattern node:
-            "Y_" + array + "_" + track + "_" + (10 + index); the switches 'Z' take indices 0..10. */
+            "Y_" + array + "_" + track + "_" + (10 + index); the switches 'Z' take indices 0..10.
+            The arrays: 'M' velocity (missing 0.79), 'N' chance (1), 'O' reverse amount (1), 'P' roll
+            (0), 'Q' tune (0), 'R' pan (0), 'S' cutoff (1), 'T' start position (0), 'U' trigger delay
+            (0), 'V' send delay (0), 'W' send reverb (0); 'X' roll shape (item id, 1), 'Y' reverse
+            switch (0), 'Z' lane power (0). */
     inline juce::Identifier stepValue (char array, int track, int index)
     {
-        return "Y_" + StateKeys::detail::character (array) + "_" + StateKeys::detail::trackLetter (track) + "_" + juce::String (10 + index);
+        return stepValuePrefix (array, track) + juce::String (10 + index);
+    }
+    /** The lane the step editor shows, in a track's step pattern node (0..10); missing: 0. */
+    inline const juce::Identifier selectedLane { "z_z_z" };
+    constexpr int selectedLaneDefault = 0;
+    /** The start of a track's slice keys, to which "slu", "slp1" and "slp2" are appended: "D_" + track + "_". */
+    inline juce::String slicePrefix (int track)
+    {
+        return "D_" + StateKeys::detail::trackLetter (track) + "_";
     }
     /** A track's slice, in its settings node: start and end (fractions 0..1 of the sample, -1
             for none) and the sample slot it is cut from (0..7, -1 for none). */
     inline juce::Identifier sliceStart (int track)
     {
-        return "D_" + StateKeys::detail::trackLetter (track) + "_slp1";
+        return slicePrefix (track) + "slp1";
     }
     inline juce::Identifier sliceEnd (int track)
     {
-        return "D_" + StateKeys::detail::trackLetter (track) + "_slp2";
+        return slicePrefix (track) + "slp2";
     }
     inline juce::Identifier sliceUnit (int track)
     {
-        return "D_" + StateKeys::detail::trackLetter (track) + "_slu";
+        return slicePrefix (track) + "slu";
+    }
+    constexpr int sliceUnitDefault = -1;
+    /** The start of a track's range keys, to which 'a' or 'b' is appended: "F_" + track + "_". */
+    inline juce::String rangePrefix (int track)
+    {
+        return "F_" + StateKeys::detail::trackLetter (track) + "_";
     }
     /** A track's value range ('a' low, missing 0; 'b' high, missing 1), in its settings node:
             the part of its slice that plays, as fractions 0..1 of the slice. */
     inline juce::Identifier range (int track, char name)
     {
-        return "F_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (name);
+        return rangePrefix (track) + StateKeys::detail::character (name);
     }
+    constexpr double rangeLowDefault = 0.0, rangeHighDefault = 1.0;
     /** A track's last step ('a', missing 15), setting 'b', mute 'c' and solo 'd' of a pattern
             ("dirsizetree" node). */
     inline juce::Identifier patternSetting (int track, char name)
     {
         return "A_" + StateKeys::detail::trackLetter (track) + "_" + StateKeys::detail::character (name);
     }
+    constexpr double lastStepDefault = 15.0, patternSettingBDefault = 0.0;
     /** A track's sound parameter `parameter` ('e' .. 'r'), modulation part `part` (1..4: source,
             amount, source, amount), in its parameter node. */
     inline juce::Identifier parameterModulation (int track, char parameter, int part)

@@ -2,6 +2,7 @@
 
 #include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
+#include "gui/kit/GridPageLink.h"
 #include "model/StateKeys.h"
 
 namespace zv_kit_widgets
@@ -588,11 +589,33 @@ void FxModKnob::showSourceMenu()
 
 void FxModKnob::applyMenuResult (int result)
 {
-    // "Open Mod Panel" (1000) needs the grid-mode editor as an ancestor, which this edition never
-    // builds: it does nothing here.
-    if (result != 0 && result != 1000)
+    // "Open Mod Panel" (1000) opens the page of the assigned source's group on a grid page above
+    // the ring; the editor of this edition has none, and there it does nothing.
+    if (result == 1000)
+    {
+        const int source = (int) sourceSlider.getValue();
+        auto* page = findParentComponentOfClass<GridPageLink>();
+        if (page != nullptr && source > 0)
+            page->showTrackPage (true, trackIndex, modulationPageOfSource (source));
+    }
+    else if (result != 0)
+    {
         setSourceIndex (result - 1);
+    }
     startTimer (menuRepaintTimer, 100);
+}
+
+int FxModKnob::modulationPageOfSource (int source)
+{
+    if (source >= 5 && source <= 6)
+        return 1;
+    if (source >= 7 && source <= 10)
+        return 2;
+    if (source >= 11 && source <= 12)
+        return 3;
+    if (source >= 13 && source <= 14)
+        return 4;
+    return 0;
 }
 
 void FxModKnob::setSourceIndex (double v)

@@ -207,6 +207,9 @@ public:
     juce::PopupMenu buildSourceMenu() const;
     void showSourceMenu();
     void applyMenuResult (int result);
+    /** The modulation page of a source's group: 0 for the track sources 1..4, 1 the LFOs 5..6,
+        2 the 2D LFOs 7..10, 3 the sample-and-holds 11..12, 4 the envelopes 13..14; 0 otherwise. */
+    static int modulationPageOfSource (int source);
     void setSourceIndex (double);
     void setAmount (double);
 

@@ -1,7 +1,9 @@
 #include "gui/step/MasterPanel.h"
 
 #include "core/EditorCommands.h"
+#include "core/ParamTexts.h"
 #include "gui/kit/EditorServices.h"
+#include "gui/kit/GridPageLink.h"
 #include "gui/step/StepKit.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/StateKeys.h"
@@ -71,7 +73,12 @@ void MasterPanelSelButton3::selectPage (int i)
 }
 
 //==================================================================================================
-MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
+MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters) : MixerUnitPanel (&parameters, 0, false) {}
+
+MixerUnitPanel::MixerUnitPanel (int gridTrack) : MixerUnitPanel (nullptr, juce::jlimit (0, 15, gridTrack), true) {}
+
+MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState* parameters, int track, bool isGridStrip)
+    : trackIndex (track), gridStrip (isGridStrip)
 {
     const auto& p = *palette;
     auto styleStripButton = [&] (AniButton& b, const juce::String& text, float fontSize, const char* outline)
@@ -89,7 +96,7 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     {
         styleStripButton (*toggles[i], i == 0 ? "M" : "S", 0.9f, "ff606060");
         toggles[i]->setTooltip (i == 0 ? "Mute" : "Solo");
-        if (auto* parameter = parameters.getParameter (ids[i]))
+        if (auto* parameter = parameters != nullptr ? parameters->getParameter (ids[i]) : nullptr)
             buttonAttachments[(size_t) i] = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *toggles[i]);
     }
 
@@ -103,8 +110,16 @@ MixerUnitPanel::MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters)
     for (auto* s : { &panSlider, &volumeSlider })
         setupValueSlider (*s, {}, p.valueFill, juce::Colour (0xff505050), 0.71f, *this);
 
-    if (auto* parameter = parameters.getParameter (StateKeys::Param::trackVolume (trackIndex)))
+    if (auto* parameter = parameters != nullptr ? parameters->getParameter (StateKeys::Param::trackVolume (trackIndex)) : nullptr)
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, volumeSlider);
+    else
+    {
+        // A grid strip drives no host parameter: it shows a track fader at its default level.
+        volumeSlider.setRange (0.0, 1.0);
+        volumeSlider.textFromValueFunction = [] (double v) { return ParamTexts::trackVolumeText ((float) v, 0); };
+        volumeSlider.setValue (0.7, juce::dontSendNotification);
+        volumeSlider.setDoubleClickReturnValue (true, 0.7);
+    }
     volumeSlider.setSliderStyle (juce::Slider::LinearVertical);
     volumeSlider.setLookAndFeel (&faderLook.get());
     volumeSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 100, 10);
@@ -138,7 +153,9 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
         root.getChildWithName (Node::grid).getChildWithName (Node::gridTrackSettings).getChildWithName (Node::gridTrack (trackIndex));
     trackButton.setButtonText (trackRecord.isValid()
                                    ? trackRecord.getProperty (Grid::trackName, Grid::trackNameDefault (trackIndex)).toString()
-                                   : Grid::trackNameDefault (0));
+                                   : Grid::trackNameDefault (gridStrip ? trackIndex : 0));
+    if (gridStrip)
+        return;
 
     auto tree = root.getChildWithName (Node::stepMode);
     if (tree.isValid())
@@ -153,6 +170,8 @@ void MixerUnitPanel::setStateTree (juce::ValueTree root)
 
 void MixerUnitPanel::refreshPanLaneState()
 {
+    if (gridStrip)
+        return;
     const auto tree = stateTree.getChildWithName (StateKeys::Node::stepMode);
     const int perStep = TreeRead::varInt (tree, StateKeys::Lane::stepControl (trackIndex, StateKeys::Lane::pan), 0);
     panSlider.setVisible (perStep < 1);
@@ -165,6 +184,9 @@ void MixerUnitPanel::trackButtonClicked()
     const bool on = trackButton.getToggleState();
     if (auto* page = findParentComponentOfClass<StepMode_MainPanel>())
         page->selectTrack (on ? trackIndex : -1, false);
+    // On a grid page the strip focuses its track in the track column; the step editor has none.
+    if (auto* gridPage = findParentComponentOfClass<GridPageLink>())
+        gridPage->setColumnFocusedTrack (trackIndex);
 }
 
 void MixerUnitPanel::resized()

@@ -33,11 +33,17 @@ public:
 };
 
 /** One channel strip of the mixer: track A's volume ("J_A_a"), mute and solo ("B_C_A_Q_a/b") as
-    host parameters, its pan ("B_C_A_G_h") and track-edit switch ("B_H_A_w") in the step tree. */
+    host parameters, its pan ("B_C_A_G_h") and track-edit switch ("B_H_A_w") in the step tree.
+    A grid strip (the grid page's mixer, one per grid track 0..15) shows its track's name and
+    binds nothing else: the grid tracks have no host parameters and no step-tree keys of their
+    own in this edition. */
 class MixerUnitPanel : public ZvGuiBase
 {
 public:
+    /** The strip of step track A. */
     explicit MixerUnitPanel (juce::AudioProcessorValueTreeState& parameters);
+    /** The strip of grid track `gridTrack` (0..15). */
+    explicit MixerUnitPanel (int gridTrack);
     ~MixerUnitPanel() override;
 
     void setStateTree (juce::ValueTree root);
@@ -51,12 +57,14 @@ public:
     juce::SharedResourcePointer<ZvCLAF_PanSlider> panLook;
 
     int trackIndex = 0;
+    const bool gridStrip = false;
     juce::Label panLabel, volumeLabel;
     AniSlider panSlider, volumeSlider;
     AniButton trackButton, muteButton, soloButton;
     juce::ValueTree stateTree;
 
 private:
+    MixerUnitPanel (juce::AudioProcessorValueTreeState* parameters, int track, bool isGridStrip);
     void trackButtonClicked();
 
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;

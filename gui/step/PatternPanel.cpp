@@ -1,6 +1,7 @@
 #include "gui/step/PatternPanel.h"
 
 #include "gui/kit/EditorServices.h"
+#include "gui/kit/GridPageLink.h"
 #include "gui/step/StepCtrlPanel.h"
 #include "gui/step/StepKit.h"
 #include "model/MasterData.h"
@@ -221,6 +222,12 @@ PatternButton::PatternButton() : PatternRowBase (0.122f)
         addRowButton (new SnapButtonBase (i), juce::String (i + 1),
                       "Parameters of the sampler units and Step FX (except fx types) will be stored in a pattern.  "
                       "Right-click to open the edit menu");
+}
+
+void PatternButton::displayUpdated()
+{
+    if (auto* page = findParentComponentOfClass<GridPageLink>())
+        page->refreshPattern();
 }
 
 //==================================================================================================
@@ -571,7 +578,9 @@ int GridPatternPanel::getCurrentPatternIndex() const
 
 void GridPatternPanel::notifyGridMainPanel()
 {
-    // No grid-mode page holds the step editor's strip: nothing to tell.
+    // A grid page above the strip follows the pattern; the step editor has none.
+    if (auto* page = findParentComponentOfClass<GridPageLink>())
+        page->refreshPattern();
 }
 
 void GridPatternPanel::resized()

@@ -95,6 +95,10 @@ public:
     PatternButton();
     int getSlot() const noexcept { return current; }
     SnapButtonBase& slotButton (int slot) { return static_cast<SnapButtonBase&> (*buttons[slot]); }
+
+private:
+    /** A grid page above the row follows the slot. */
+    void displayUpdated() override;
 };
 
 //==================================================================================================
@@ -210,7 +214,7 @@ public:
     void attachToParameters (juce::AudioProcessorValueTreeState&);
     void updateChainerEnablement();
     int getCurrentPatternIndex() const;
-    /** Tells a grid-mode page above this panel about a bank change; the step editor has none. */
+    /** Tells a grid page above this panel (GridPageLink) that the pattern changed; the step editor has none. */
     void notifyGridMainPanel();
     void resized() override;
 

@@ -2,6 +2,7 @@
 
 #include "core/EditorCommands.h"
 #include "gui/kit/EditorServices.h"
+#include "gui/kit/GridPageLink.h"
 #include "gui/step/StepModeMainPanel.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
@@ -532,6 +533,9 @@ bool SliceLane_StepSamplePanel::applyDroppedSlice (const SourceDetails& details,
         written = stepTree().isValid();
     }
 
+    // A grid page above the slot focuses its track; the step editor has none.
+    if (auto* page = findParentComponentOfClass<GridPageLink>())
+        page->setFocusedTrack (trackIndex);
     frameOutline.setFill (juce::Colour (0xff2d2e2f));
     if (auto* lane = findParentComponentOfClass<StepMode_SliceLane>())
         lane->followEditMode (trackIndex);

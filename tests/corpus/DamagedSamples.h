@@ -70,7 +70,10 @@ namespace detail
     }
     inline void tag (Bytes& b, const char* t)
     {
-        b.insert (b.end(), t, t + 4);
+        // One byte at a time: GCC 12 misreads a range insert into an empty vector as an overflow
+        // (-Wstringop-overflow) in some unity batches.
+        for (int i = 0; i < 4; ++i)
+            b.push_back ((std::uint8_t) t[i]);
     }
     inline void append (Bytes& b, const Bytes& more)
     {
