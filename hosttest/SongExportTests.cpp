@@ -137,32 +137,6 @@ namespace song_export_tests
             audio.join();
             return result;
         }
-
-        /** Waits until a restored state plays: one block from the start of bar 2 (a step of the
-        current pattern) at a time, until it sounds. Until the plug-in has taken in the state and
-        its samples it renders silence without running its engine. The probe's note then rings
-        out with the transport stopped, as a host's transport stands before it starts. */
-        bool waitUntilItPlays (juce::AudioPluginInstance& plugin)
-        {
-            auto sounds = [&]
-            {
-                ScriptedPlayHead probe (transport (true, 4.0), rate);
-                RenderOptions one;
-                one.numSamples = blockSize;
-                return measure (render (plugin, probe, blockSize, one).audio).peak > 1.0e-3f;
-            };
-
-            const auto played = testwait::pumpUntil (sounds, "the restored song to play");
-            EXPECT_TRUE (played);
-            if (! played)
-                return false;
-
-            ScriptedPlayHead stopped (transport (false), rate);
-            RenderOptions rest;
-            rest.numSamples = (int) rate;
-            render (plugin, stopped, blockSize, rest);
-            return true;
-        }
     }
 
     class SongExport : public HostedPluginTest
@@ -194,7 +168,11 @@ namespace song_export_tests
             prepare (*plugin, rate, blockSize);
             setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
 
-            if (! waitUntilItPlays (*plugin))
+            // Until the plug-in has taken in the state and its samples it is silent; the shared
+            // wait starts the transport afresh for each try, then prepares the plug-in again.
+            const auto played = waitUntilRestoredStatePlays (*plugin, rate, blockSize, bpm, 1.0);
+            EXPECT_TRUE (played);
+            if (! played)
                 return {};
 
             struct Automation
