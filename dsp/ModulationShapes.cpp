@@ -90,7 +90,7 @@ float tdLfoShapeScale (int shape) noexcept
 
 namespace modulation_shapes
 {
-void tdPoint (int shape, float phase, float p, float& outX, float& outY) noexcept
+static void tdPoint (int shape, float phase, float p, float& outX, float& outY) noexcept
 {
     const auto g = twoPi * phase;
     switch (shape)

@@ -11,7 +11,7 @@ namespace phase_ramp
 {
 /** x[i] = w > 1 ? w - 1 : w with w = x[i] + o. Four at a time the wrap subtracts 1 or +0,
         and w - 0 is w for every w. */
-void addOffset (float* x, int n, float o) noexcept
+static void addOffset (float* x, int n, float o) noexcept
 {
     int i = 0;
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)

@@ -7,13 +7,13 @@
 namespace ladder_engine
 {
 /** A settings value within lo..hi; a value that is not a number reads as lo. */
-float bounded (float v, float lo, float hi) noexcept
+static float bounded (float v, float lo, float hi) noexcept
 {
     return std::isfinite (v) ? juce::jlimit (lo, hi, v) : lo;
 }
 
 /** The make-up that keeps the level of a driven saturation stage about even. */
-float makeUpOf (float gain) noexcept
+static float makeUpOf (float gain) noexcept
 {
     return std::pow (gain, -2.642f) * 0.6103f + 0.3903f;
 }

@@ -27,18 +27,18 @@ namespace editor_browser_tests
 
     /** OCR output reduced to lower-case letters and digits, for comparing short names ("o" and "0"
     read alike). */
-    juce::String letters (const juce::String& text)
+    static juce::String letters (const juce::String& text)
     {
         return text.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789").replaceCharacter ('o', '0');
     }
 
-    bool shows (const juce::String& ocr, const juce::String& expected)
+    static bool shows (const juce::String& ocr, const juce::String& expected)
     {
         return letters (ocr).contains (letters (expected));
     }
 
     /** The calling thread's CPU time so far, in milliseconds. */
-    double threadCpuMs()
+    static double threadCpuMs()
     {
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
@@ -46,7 +46,7 @@ namespace editor_browser_tests
     }
 
     /** A tone at half level, `seconds` long, written with JUCE's writer for the file's extension. */
-    bool writeTone (const juce::File& file, double rate, int channels, double seconds)
+    static bool writeTone (const juce::File& file, double rate, int channels, double seconds)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -75,7 +75,7 @@ namespace editor_browser_tests
 
     // Rows of the tree (22 high from editor y 78) and the browser's buttons, at design coordinates.
     constexpr float rowX = 60.0f;
-    float rowY (int row)
+    static float rowY (int row)
     {
         return 78.0f + 22.0f * (float) row + 11.0f;
     }

@@ -20,21 +20,21 @@ namespace editor_lane_area
     const juce::Rectangle<float> tooltipArea { 255.0f, 759.0f, 700.0f, 20.0f };
 
     /** Lane row i (0 "Main" .. 11 "Send Reverb") of the lane-add column. */
-    juce::Rectangle<float> rowArea (int i)
+    static juce::Rectangle<float> rowArea (int i)
     {
         return { listX + 3.0f, listY + 10.0f + 17.0f * (float) i, 96.0f, 15.0f };
     }
-    juce::Rectangle<float> nameArea (int i)
+    static juce::Rectangle<float> nameArea (int i)
     {
         return rowArea (i).withTrimmedLeft (2.0f).withWidth (70.0f);
     }
-    juce::Rectangle<float> stpArea (int i)
+    static juce::Rectangle<float> stpArea (int i)
     {
         return rowArea (i).withTrimmedLeft (77.0f).withWidth (17.0f);
     }
 
     /** Whether any pixel of a design area is within `tolerance` of a colour. */
-    bool shows (const juce::Image& shot, juce::Rectangle<float> area, juce::uint32 argb, int tolerance = 3)
+    static bool shows (const juce::Image& shot, juce::Rectangle<float> area, juce::uint32 argb, int tolerance = 3)
     {
         const auto r = area.toNearestInt();
         for (int y = r.getY(); y < r.getBottom(); ++y)
@@ -45,7 +45,7 @@ namespace editor_lane_area
     }
 
     /** A host state with one key of its step tree set. */
-    juce::MemoryBlock withStepKey (const juce::MemoryBlock& hostState, const char* id, const juce::var& value)
+    static juce::MemoryBlock withStepKey (const juce::MemoryBlock& hostState, const char* id, const juce::var& value)
     {
         const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());

@@ -21,37 +21,37 @@ namespace editor_lane_pages
     constexpr float listX = 231.0f + 7.0f, listY = 144.0f + 148.0f;
 
     /** A rectangle of the lane pages, in design coordinates of the editor. */
-    juce::Rectangle<float> onPage (float x, float y, float w, float h)
+    static juce::Rectangle<float> onPage (float x, float y, float w, float h)
     {
         return { pagesX + x, pagesY + y, w, h };
     }
 
     /** Lane row i (0 "Main" .. 11 "Send Reverb") of the lane-add column. */
-    juce::Rectangle<float> rowArea (int i)
+    static juce::Rectangle<float> rowArea (int i)
     {
         return { listX + 3.0f, listY + 10.0f + 17.0f * (float) i, 96.0f, 15.0f };
     }
-    juce::Rectangle<float> nameArea (int i)
+    static juce::Rectangle<float> nameArea (int i)
     {
         return rowArea (i).withTrimmedLeft (2.0f).withWidth (70.0f);
     }
-    juce::Rectangle<float> stpArea (int i)
+    static juce::Rectangle<float> stpArea (int i)
     {
         return rowArea (i).withTrimmedLeft (77.0f).withWidth (17.0f);
     }
 
     /** The quick panel's value columns (pitch 0 and 1, amp 3 and 4, filter 6 and 7, two to
         a section) and rows (46 apart): a caption over a value box. */
-    float columnX (int column)
+    static float columnX (int column)
     {
         constexpr float xs[] = { 36.0f, 102.0f, 0.0f, 180.0f, 247.0f, 0.0f, 326.0f, 393.0f };
         return xs[column];
     }
-    juce::Rectangle<float> captionArea (int column, int row)
+    static juce::Rectangle<float> captionArea (int column, int row)
     {
         return onPage (columnX (column) - 2.0f, 32.0f + 46.0f * (float) row, 64.0f, 17.0f);
     }
-    juce::Rectangle<float> boxArea (int column, int row)
+    static juce::Rectangle<float> boxArea (int column, int row)
     {
         return onPage (columnX (column), 50.0f + 46.0f * (float) row, 53.0f, 21.0f);
     }
@@ -62,13 +62,14 @@ namespace editor_lane_pages
     const juce::Rectangle<float> cutoffBox = boxArea (6, 1);
 
     /** The saved step tree as XML text, the order of its properties kept. */
-    juce::String stepTreeText (const juce::MemoryBlock& hostState)
+    static juce::String stepTreeText (const juce::MemoryBlock& hostState)
     {
         return savedStepTree (hostState).toXmlString();
     }
 
     /** A host state with keys of its step tree set. */
-    juce::MemoryBlock withStepKeys (const juce::MemoryBlock& hostState, std::initializer_list<std::pair<const char*, const char*>> keys)
+    static juce::MemoryBlock withStepKeys (const juce::MemoryBlock& hostState,
+                                           std::initializer_list<std::pair<const char*, const char*>> keys)
     {
         const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -315,16 +316,28 @@ namespace editor_lane_pages
 
         // LOFI dragged above TILT.
         s.drag (tileX, pagesY + 167.0f, tileX, pagesY + 88.0f, 30);
-        // The dropped tile keeps its hover outline until the pointer passes over it and leaves
-        // again (the drag ends without a mouse exit for it).
+        // The drag's image goes once the drop is handled. Until the picture is still, the X
+        // server may leave the image's pixels where it was; then the pointer passes over the
+        // dropped tile and leaves it, as a person's does (the drag ends without a mouse exit
+        // for the tile, which keeps its hover outline until then).
+        EXPECT_TRUE (showsAStillPicture());
         s.movePointer (tileX, pagesY + 95.0f);
         s.movePointer (110.0f, 400.0f);
         EXPECT_TRUE (until ([this] { return savedKey ("B_C_A_R_Z_a").toString() == "TB:3 1 2 4"; }, "the new order to be saved"))
             << savedKey ("B_C_A_R_Z_a").toString();
         EXPECT_TRUE (showsAStillPicture());
         keepScreenshot ("quick-panel-lofi-first");
-        const auto moved = stripReading();
-        EXPECT_TRUE (findReading (moved, "TILT") >= 0 && findReading (moved, "TILT") < findReading (moved, "LOFI")) << moved;
+        // Read until the strip shows LOFI first: a read made while the dropped tile still
+        // settles may find neither word.
+        juce::String moved;
+        EXPECT_TRUE (until (
+            [&]
+            {
+                moved = stripReading();
+                return findReading (moved, "TILT") >= 0 && findReading (moved, "TILT") < findReading (moved, "LOFI");
+            },
+            "the strip to show LOFI above TILT"))
+            << moved;
     }
 }
 } // namespace zhost

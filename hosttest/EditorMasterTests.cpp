@@ -20,7 +20,7 @@ namespace master_editor_window
     constexpr float stripX = frameX + 93.0f + 64.0f, stripY = frameY + 1.0f + 1.0f;
     constexpr float stripW = 59.0f;
 
-    float selectorY (int i)
+    static float selectorY (int i)
     {
         return frameY + 28.0f + 13.0f + 12.5f + 37.5f * (float) i;
     }
@@ -46,7 +46,7 @@ namespace master_editor_window
     };
 
     /** The bounds of the pixels near one colour within `area` (empty when there are none). */
-    juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb, int tolerance = 1)
+    static juce::Rectangle<int> boundsOfColour (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 argb, int tolerance = 1)
     {
         juce::Rectangle<int> found;
         area = area.getIntersection (image.getBounds());
@@ -58,7 +58,7 @@ namespace master_editor_window
     }
 
     /** How many pixels of `area` differ between two screenshots. */
-    int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    static int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -68,7 +68,7 @@ namespace master_editor_window
     }
 
     /** A parameter of the hosted instance by its identifier (hosts list them by name). */
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
     {
         for (const auto& expected : getExpectedParameters())
             if (expected.id == id)

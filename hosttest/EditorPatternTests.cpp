@@ -18,26 +18,26 @@ namespace pattern_editor_window
     constexpr float clockX = pageX + 6.0f, clockY = pageY + 613.0f - 238.0f;
     constexpr double rate = 48000.0, bpm = 120.0;
 
-    float bankCentre (int b)
+    static float bankCentre (int b)
     {
         return stripX + 57.0f + 3.0f + 19.0f * (float) b + 9.5f;
     }
-    float slotCentre (int s)
+    static float slotCentre (int s)
     {
         return stripX + 141.0f + 4.0f + 20.0f * (float) s + 10.0f;
     }
-    float cellLeft (int i)
+    static float cellLeft (int i)
     {
         return stripX + 525.0f + 31.0f * (float) i;
     }
     /** The N, T and D buttons: 15 wide from 2 px into the 50 px selector at bar (162, 12). */
-    float clockTypeLeft (int i)
+    static float clockTypeLeft (int i)
     {
         return clockX + 162.0f + 2.0f + 15.0f * (float) i;
     }
     constexpr float clockTypeTop = clockY + 13.0f;
 
-    juce::XmlElement* findElement (juce::XmlElement& xml, const juce::String& tag)
+    static juce::XmlElement* findElement (juce::XmlElement& xml, const juce::String& tag)
     {
         if (xml.hasTagName (tag))
             return &xml;
@@ -49,8 +49,8 @@ namespace pattern_editor_window
 
     /** The plug-in's state with a sample of 16 slices on unit 1, pattern 0's step switches from
         `maskA` and a stored pattern `other` that plays the same slices with the switches of `maskB`. */
-    juce::MemoryBlock twoPatternState (const juce::MemoryBlock& hostState, const juce::File& sample, const char* maskA, const char* maskB,
-                                       int other)
+    static juce::MemoryBlock twoPatternState (const juce::MemoryBlock& hostState, const juce::File& sample, const char* maskA,
+                                              const char* maskB, int other)
     {
         PatternSpec spec;
         spec.sample = sample;
@@ -77,7 +77,7 @@ namespace pattern_editor_window
     }
 
     /** Which of the 16 steps sound, from onset times of a 2 s bar (step n starts at n x 125 ms). */
-    juce::String soundingSteps (const std::vector<double>& onsetsMs)
+    static juce::String soundingSteps (const std::vector<double>& onsetsMs)
     {
         juce::String mask ("0000000000000000");
         for (auto t : onsetsMs)

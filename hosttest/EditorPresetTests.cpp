@@ -14,7 +14,7 @@ namespace editor_preset_tests
 {
 
     /** Whether every text shows, in this order. */
-    ::testing::AssertionResult readsInOrder (const juce::String& ocr, const juce::StringArray& texts)
+    static ::testing::AssertionResult readsInOrder (const juce::String& ocr, const juce::StringArray& texts)
     {
         int at = 0;
         for (const auto& t : texts)

@@ -126,8 +126,7 @@ struct EditorSession::Window : juce::Component, juce::ComponentListener
 };
 
 //==================================================================================================
-EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile, bool transportRunning)
-    : pluginKind (kindOfFile (pluginFile))
+EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile, bool startRunning) : pluginKind (kindOfFile (pluginFile))
 {
     juce::String error;
     instance = loader.load (pluginFile, sampleRate, blockSize, error);
@@ -140,9 +139,9 @@ EditorSession::EditorSession (PluginLoader& loader, const juce::File& pluginFile
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
 
-    this->transportRunning = transportRunning;
+    transportRunning = startRunning;
     ScriptedPlayHead::Script script;
-    script.playing = transportRunning;
+    script.playing = startRunning;
     playHead = std::make_unique<ScriptedPlayHead> (script, sampleRate);
     instance->setPlayHead (playHead.get());
 

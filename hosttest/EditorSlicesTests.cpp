@@ -20,13 +20,13 @@ namespace slices_window
     constexpr float stepPageX = 231.0f, slotTop = 144.0f + 62.0f;
     constexpr double rate = 48000.0, bpm = 120.0;
 
-    float slotCentreX (int screenStep)
+    static float slotCentreX (int screenStep)
     {
         return stepPageX + 115.0f + 58.0f * (float) (screenStep - 1) + 28.0f;
     }
 
     /** The zero crossings per second of `audio`'s channel over [start, start + length). */
-    double crossingRate (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
+    static double crossingRate (const juce::AudioBuffer<float>& audio, int channel, int start, int length)
     {
         int crossings = 0;
         const auto* x = audio.getReadPointer (channel);
@@ -312,8 +312,8 @@ namespace slices_window
         }
 
         // "S" dragged by its flag to the middle, then the call-out closed.
-        const float flagX = (float) flags.getX() + 6.0f, flagY = (float) flags.getY() + 6.0f;
-        session->drag (flagX, flagY, flagX + 512.0f, flagY);
+        const float gripX = (float) flags.getX() + 6.0f, gripY = (float) flags.getY() + 6.0f;
+        session->drag (gripX, gripY, gripX + 512.0f, gripY);
         EXPECT_TRUE (showsAStillPicture());
         keepScreenshot ("start-end-editor");
         shot = session->screenshot();

@@ -21,22 +21,22 @@ namespace step_editor_window
     constexpr float slotTop = pageY + 62.0f;
     constexpr double rate = 48000.0, bpm = 120.0;
 
-    float slotLeft (int k)
+    static float slotLeft (int k)
     {
         return pageX + 115.0f + 58.0f * (float) k;
     }
-    juce::Rectangle<int> waveArea (int k)
+    static juce::Rectangle<int> waveArea (int k)
     {
         return { (int) slotLeft (k) + 3, (int) slotTop + 3, 51, 27 };
     }
 
-    std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
+    static std::vector<double> renderedOnsetsMs (PluginLoader& loader, const juce::MemoryBlock& hostState)
     {
         return zhost::renderedOnsetsMs (loader, hostState, rate, bpm);
     }
 
     /** The step starts in ms of steps on (0-based indices), repeated over a cycle of `length` steps. */
-    std::vector<double> gridMs (std::initializer_list<int> steps, int length = 16)
+    static std::vector<double> gridMs (std::initializer_list<int> steps, int length = 16)
     {
         std::vector<double> out;
         for (int cycle = 0; cycle * length < 16; ++cycle)
@@ -46,7 +46,7 @@ namespace step_editor_window
         return out;
     }
 
-    ::testing::AssertionResult onGrid (const std::vector<double>& found, const std::vector<double>& expected)
+    static ::testing::AssertionResult onGrid (const std::vector<double>& found, const std::vector<double>& expected)
     {
         bool ok = found.size() == expected.size();
         for (size_t i = 0; ok && i < found.size(); ++i)

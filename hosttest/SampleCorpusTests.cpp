@@ -42,7 +42,7 @@ namespace sample_corpus_tests
     constexpr double limitMegabytes = 100.0;
     constexpr const char* addressSpaceKb = "2621440"; // 2.5 GB
 
-    double millisecondsSince (std::chrono::steady_clock::time_point start)
+    static double millisecondsSince (std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
@@ -55,7 +55,7 @@ namespace sample_corpus_tests
     };
 
     /** "case NAME restore_ms prepare_ms sound_ms peak_mb" lines of the child's output. */
-    std::vector<Measured> parse (const juce::String& output)
+    static std::vector<Measured> parse (const juce::String& output)
     {
         std::vector<Measured> found;
         for (const auto& line : juce::StringArray::fromLines (output))

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <execinfo.h>
 #include <link.h>
+#include <malloc.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -678,10 +679,10 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
     dl_iterate_phdr (
         [] (dl_phdr_info* info, size_t, void* context)
         {
-            auto& search = *static_cast<Search*> (context);
+            auto& into = *static_cast<Search*> (context);
             const std::string name (info->dlpi_name != nullptr ? info->dlpi_name : "");
 
-            if (search.prefix.empty() || name.compare (0, search.prefix.size(), search.prefix) != 0)
+            if (into.prefix.empty() || name.compare (0, into.prefix.size(), into.prefix) != 0)
                 return 0;
 
             Loaded loaded { name, (std::uintptr_t) info->dlpi_addr, {} };
@@ -699,7 +700,7 @@ bool recogniseParameterNotification (const std::string& pluginPath, std::string&
                 }
             }
 
-            search.found.push_back (loaded);
+            into.found.push_back (loaded);
             return 0;
         },
         &search);

@@ -4,7 +4,7 @@
 
 namespace dormant_lane_pieces
 {
-void setUpItem (juce::TextButton& b, const juce::String& text, juce::LookAndFeel& look, juce::Component& parent)
+static void setUpItem (juce::TextButton& b, const juce::String& text, juce::LookAndFeel& look, juce::Component& parent)
 {
     b.setButtonText (text);
     b.setLookAndFeel (&look);

@@ -9,7 +9,7 @@ namespace mod_page_frame
 {
 const juce::Colour frameFill { 0xff909090 }, closedTabFill { 0xff141414 };
 
-juce::Path strokedPolyline (std::initializer_list<juce::Point<float>> points)
+static juce::Path strokedPolyline (std::initializer_list<juce::Point<float>> points)
 {
     juce::Path result;
     juce::PathStrokeType (1.0f).createStrokedPath (result, ZvPaths::polyline (points));

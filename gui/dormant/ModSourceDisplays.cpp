@@ -12,17 +12,17 @@ namespace mod_source_displays
 {
 const juce::Colour backgroundFill { 0xff161616 }, contentFill { 0xffe8e8e8 }, dotFill { 0xfffaca55 }, lineFill { 0xff505050 };
 
-int clampedTrack (int track)
+static int clampedTrack (int track)
 {
     return juce::jlimit (0, MasterData::numGridTracks - 1, track);
 }
 
-int clampedSlot (int slot)
+static int clampedSlot (int slot)
 {
     return juce::jlimit (0, 1, slot);
 }
 
-juce::Path stroked (const juce::Path& source, float thickness)
+static juce::Path stroked (const juce::Path& source, float thickness)
 {
     juce::Path result;
     juce::PathStrokeType (thickness).createStrokedPath (result, source);
@@ -30,7 +30,7 @@ juce::Path stroked (const juce::Path& source, float thickness)
 }
 
 /** Adds the layers to the display in the order given, each with its fill. */
-void addLayers (juce::Component& display, std::initializer_list<std::pair<juce::DrawablePath*, juce::Colour>> layers)
+static void addLayers (juce::Component& display, std::initializer_list<std::pair<juce::DrawablePath*, juce::Colour>> layers)
 {
     for (const auto& [layer, fill] : layers)
     {
@@ -40,21 +40,21 @@ void addLayers (juce::Component& display, std::initializer_list<std::pair<juce::
     }
 }
 
-juce::Path roundedBackground (float w, float h)
+static juce::Path roundedBackground (float w, float h)
 {
     juce::Path p;
     p.addRoundedRectangle (0.5f, 0.5f, w, h, 4.0f);
     return p;
 }
 
-juce::Path dotAt (juce::Point<float> centre, float radius)
+static juce::Path dotAt (juce::Point<float> centre, float radius)
 {
     juce::Path p;
     p.addEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
     return p;
 }
 
-void startUnlessRunning (juce::MultiTimer& timers, int id, int ms)
+static void startUnlessRunning (juce::MultiTimer& timers, int id, int ms)
 {
     if (! timers.isTimerRunning (id))
         timers.startTimer (id, ms);

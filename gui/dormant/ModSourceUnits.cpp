@@ -13,41 +13,41 @@ const juce::Colour titleOn { 0xffc0c0c0 }, titleOff { 0xff707070 };
 const juce::Colour lfoColour { 0xffe0a040 }, twoDColour { 0xff40c0e0 }, sahColour { 0xffa080ff }, envColour { 0xff60d080 };
 
 /** The source identifier `stem` + (slot + 1) and its short label. */
-juce::String sourceId (const juce::String& stem, int slot)
+static juce::String sourceId (const juce::String& stem, int slot)
 {
     return stem + juce::String (juce::jlimit (0, 1, slot) + 1);
 }
 
-juce::String labelOf (const juce::String& id)
+static juce::String labelOf (const juce::String& id)
 {
     const juce::SharedResourcePointer<ModSourceNameTable> names;
     return names->labelOf (names->sourceOf (id));
 }
 
-juce::String percent (double v)
+static juce::String percent (double v)
 {
     return juce::String (juce::roundToInt (100.0 * v)) + "%";
 }
 
 /** The envelope's time curve (the envelope engine's): 0..1 to a share of the longest time. */
-double envelopeCurve (double v)
+static double envelopeCurve (double v)
 {
     return (std::pow (300.0, juce::jlimit (0.0, 1.0, v)) - 1.0) / 299.0;
 }
 
-juce::String milliseconds (double ms)
+static juce::String milliseconds (double ms)
 {
     return ms < 100.0 ? juce::String (ms, 1) + " ms" : juce::String (juce::roundToInt (ms)) + " ms";
 }
 
-void setBounds (juce::Component& c, float x, float y, float w, float h)
+static void setBounds (juce::Component& c, float x, float y, float w, float h)
 {
     GridPages::setBoundsRounded (c, x, y, w, h);
 }
 
 /** A display's watch over whether it is shown (its timer 2, every 500 ms) runs while its source
     is on: a page shown or hidden by its tab container tells its displays nothing. */
-void watchWhileOn (juce::MultiTimer& display, bool on)
+static void watchWhileOn (juce::MultiTimer& display, bool on)
 {
     if (! on)
         display.stopTimer (ModDisplayTimer::showTimer);
@@ -282,7 +282,7 @@ struct ControlRow
     float togglesX, togglesWidth;
 };
 
-ControlRow layOutSyncRow (const ModSourceUnitBase::Frame& f, float ml, juce::Component& sync, juce::Component& clock)
+static ControlRow layOutSyncRow (const ModSourceUnitBase::Frame& f, float ml, juce::Component& sync, juce::Component& clock)
 {
     const float sw = juce::jmin (f.rc - ml, 1.6f * f.rh);
     setBounds (sync, f.xr + ml, f.yh, sw, f.rh);
@@ -294,7 +294,7 @@ ControlRow layOutSyncRow (const ModSourceUnitBase::Frame& f, float ml, juce::Com
 }
 
 /** One drag item at the right end of the used header area, the title left of it. */
-void layOutTitleAndItem (const ModSourceUnitBase::Frame& f, juce::Range<float> used, juce::Component& title, juce::Component& item)
+static void layOutTitleAndItem (const ModSourceUnitBase::Frame& f, juce::Range<float> used, juce::Component& title, juce::Component& item)
 {
     const float iw = juce::jmin (used.getLength(), 2.3f * f.hh);
     setBounds (item, used.getEnd() - iw, f.yh, iw, f.hh);

@@ -6,7 +6,7 @@
 namespace track_fx_twins
 {
 /** Takes a grid track's meter: its level history (emptied) and its gain reduction. */
-float takeMeter (GridTrackRecord& record, std::vector<float>& into)
+static float takeMeter (GridTrackRecord& record, std::vector<float>& into)
 {
     record.compressorMeter.takeLevels (into);
     return record.compressorMeter.getGainReduction();

@@ -10,13 +10,13 @@ namespace lane_value_texts
 using NumberText::general;
 
 /** "+" when x is above the middle, else nothing (a negative number carries its own minus). */
-juce::String signAbove (double x, double middle)
+static juce::String signAbove (double x, double middle)
 {
     return x > middle ? "+" : "";
 }
 
 /** An int of x rounded toward zero, held within int range (NaN gives 0). */
-int truncated (double x)
+static int truncated (double x)
 {
     if (! (x == x))
         return 0;
@@ -24,14 +24,14 @@ int truncated (double x)
 }
 
 /** exp (ln lo + (ln hi - ln lo) x): the logarithmic map of a frequency control. */
-double logMap (double lo, double hi, double x)
+static double logMap (double lo, double hi, double x)
 {
     const double a = std::log (lo);
     return std::exp (a + (std::log (hi) - a) * x);
 }
 
 /** Below 1 kHz tenths of a hertz, from 1 kHz hundredths of a kilohertz, both cut down. */
-juce::String hertzOrKilohertz (double f)
+static juce::String hertzOrKilohertz (double f)
 {
     if (f < 1000.0)
         return general (std::floor (f * 10.0) * 0.1) + " Hz";
@@ -39,12 +39,12 @@ juce::String hertzOrKilohertz (double f)
 }
 
 /** Below 100 one decimal, from 100 none, both cut down, then "Hz" without a blank. */
-juce::String passCutoff (double f)
+static juce::String passCutoff (double f)
 {
     return general (f < 100.0 ? std::floor (f * 10.0) * 0.1 : std::floor (f)) + "Hz";
 }
 
-double curveAt (const juce::dsp::LookupTableTransform<float>& curve, double x)
+static double curveAt (const juce::dsp::LookupTableTransform<float>& curve, double x)
 {
     return (double) curve.processSample ((float) juce::jlimit (0.0, 1.0, x));
 }

@@ -32,7 +32,7 @@ const PrmLaneUnit::StepRowSpec stepRows[11] = {
 const PrmLaneUnit::StepRowSpec stepFxLaneSpec = { 0.0, 1.0, 0.0, 0.0, "Step FX", "" };
 
 /** The lane's base value "_h": its range and the value a missing key shows. */
-juce::NormalisableRange<double> baseRange (int kind)
+static juce::NormalisableRange<double> baseRange (int kind)
 {
     if (kind == 0)
         return { 0.0, 1.5, 0.0, 1.0 };
@@ -41,7 +41,7 @@ juce::NormalisableRange<double> baseRange (int kind)
     return { 0.0, 1.0, 0.0, 1.0 };
 }
 
-double baseDefault (int kind)
+static double baseDefault (int kind)
 {
     switch (kind)
     {
@@ -55,7 +55,7 @@ double baseDefault (int kind)
 }
 
 /** The base value's text and tooltip by kind (the play-FX and roll lanes have neither). */
-TextFunction baseText (int kind)
+static TextFunction baseText (int kind)
 {
     switch (kind)
     {
@@ -69,7 +69,7 @@ TextFunction baseText (int kind)
     }
 }
 
-const char* baseTooltip (int kind)
+static const char* baseTooltip (int kind)
 {
     switch (kind)
     {
@@ -87,7 +87,8 @@ const char* baseTooltip (int kind)
 }
 
 /** The glyph outlines of one line of text at a height in points, fitted into a box. */
-juce::Path textPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box, float minimumScale)
+static juce::Path textPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box,
+                            float minimumScale)
 {
     juce::Font font (faceWord, 10.0f, juce::Font::plain);
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;

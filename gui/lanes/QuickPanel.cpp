@@ -65,20 +65,19 @@ const BoxSpec boxes[QuickPanel::numBoxes] = {
 };
 // clang-format on
 
-juce::Identifier boxKey (int track, const BoxSpec& spec)
+static juce::Identifier boxKey (int track, const BoxSpec& spec)
 {
     if (spec.group == 'L')
         return StateKeys::Lane::field (track, spec.letter, spec.field);
     return StateKeys::UnitFx::field (track, spec.letter, spec.field);
 }
 
-/** The effect letters of the power toggles and their tooltips, in effect order. */
-const char effectLetters[4] = { StateKeys::UnitFx::tilt, StateKeys::UnitFx::compressor, StateKeys::UnitFx::lofi, StateKeys::UnitFx::drive };
+/** The tooltips of the power toggles, in effect order. */
 const char* const powerTooltips[4] = { "Tilt FX on/off", "Compressor FX on/off", "Lofi FX on/off", "Drive FX on/off" };
 const char* const sectionTexts[QuickPanel::numSections] = { "PITCH/ETC", "FILTER", "AMP", "TILT", "COMP", "LOFI", "DRIVE" };
 
 /** The boxes of each effect, for its enablement. */
-const std::vector<int>& effectBoxes (int effect)
+static const std::vector<int>& effectBoxes (int effect)
 {
     static const std::vector<int> groups[4] = {
         { QuickPanel::tiltCenterBox, QuickPanel::tiltBox, QuickPanel::tiltQBox },
@@ -92,7 +91,7 @@ const std::vector<int>& effectBoxes (int effect)
 }
 
 /** The box a lane's step mode hides (-1: none; lane 2 also hides the "Reverse" toggle). */
-int laneBox (int lane)
+static int laneBox (int lane)
 {
     switch (lane)
     {
@@ -111,19 +110,19 @@ int laneBox (int lane)
 
 /** A component's bounds from a rectangle in fractional pixels: to the nearest pixel, a negative
     size as 0. */
-void place (juce::Component& c, float x, float y, float w, float h)
+static void place (juce::Component& c, float x, float y, float w, float h)
 {
     c.setBounds (juce::roundToInt (x), juce::roundToInt (y), juce::jmax (0, juce::roundToInt (w)), juce::jmax (0, juce::roundToInt (h)));
 }
 
-void place (juce::Component& c, juce::Rectangle<float> r)
+static void place (juce::Component& c, juce::Rectangle<float> r)
 {
     place (c, r.getX(), r.getY(), r.getWidth(), r.getHeight());
 }
 
 /** The glyph outlines of one line of text at a height in points, fitted into a box. */
-juce::Path textPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box,
-                     juce::Justification justification, float minimumScale)
+static juce::Path textPath (const juce::String& text, const juce::String& faceWord, float points, juce::Rectangle<float> box,
+                            juce::Justification justification, float minimumScale)
 {
     juce::Font font (faceWord, 10.0f, juce::Font::plain);
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
@@ -136,7 +135,7 @@ juce::Path textPath (const juce::String& text, const juce::String& faceWord, flo
 }
 
 /** A box's value text; the compressor's read the panel's curve table. */
-LaneValueTexts::TextFunction textOf (int box, const juce::dsp::LookupTableTransform<float>& curve)
+static LaneValueTexts::TextFunction textOf (int box, const juce::dsp::LookupTableTransform<float>& curve)
 {
     switch (box)
     {

@@ -16,25 +16,25 @@ const juce::Identifier arrowsizeKey ("arrowsize"), centerKey ("center"), svgname
     barflagKey ("barflag"), dispbipolarKey ("dispbipolar"), maxvalKey ("maxval"), outlineKey ("outline");
 
 /** r, g and b times k, truncated; alpha kept. */
-juce::Colour scaled (juce::Colour c, float k)
+static juce::Colour scaled (juce::Colour c, float k)
 {
     return juce::Colour ((juce::uint8) ((float) c.getRed() * k), (juce::uint8) ((float) c.getGreen() * k),
                          (juce::uint8) ((float) c.getBlue() * k), c.getAlpha());
 }
 
-juce::String sign (double v)
+static juce::String sign (double v)
 {
     return v > 0.5 ? "+" : "";
 }
 
 /** Bounds with negative sizes taken as 0. */
-void place (juce::Component& c, int x, int y, int w, int h)
+static void place (juce::Component& c, int x, int y, int w, int h)
 {
     c.setBounds (x, y, juce::jmax (0, w), juce::jmax (0, h));
 }
 
 /** The glyph outlines of one line of text in the "Medium" face at `points`, fitted into `box`. */
-juce::Path textPath (const juce::String& text, juce::Rectangle<float> box, float points, float minScale)
+static juce::Path textPath (const juce::String& text, juce::Rectangle<float> box, float points, float minScale)
 {
     juce::Font font (ZvCLAF_Base::typefaceForFaceWord ("Medium"));
     const auto toPoints = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getHeightToPointsFactor() : 1.0f;
@@ -46,7 +46,7 @@ juce::Path textPath (const juce::String& text, juce::Rectangle<float> box, float
     return p;
 }
 
-juce::String percentText (double v)
+static juce::String percentText (double v)
 {
     return general (std::floor (v * 100.0));
 }

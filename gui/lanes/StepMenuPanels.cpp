@@ -10,19 +10,19 @@ const juce::Identifier arrowsizeKey ("arrowsize"), waveKey ("wave");
 constexpr int shapeRadioGroup = 1000;
 
 /** A draw of the rows' randomize: uniform in [0, 1), a 1.0 that rounding gives read as just below. */
-float draw (juce::Random& random)
+static float draw (juce::Random& random)
 {
     const auto r = random.nextFloat();
     return r >= 1.0f ? 0.9999999f : r;
 }
 
-bool isLocked (const juce::uint8* locks, int step)
+static bool isLocked (const juce::uint8* locks, int step)
 {
     return locks != nullptr && locks[step] != 0;
 }
 
 /** The layout of both rows: step i in a 58-pixel slot, its control 56 wide, 1 pixel in. */
-void placeSteps (juce::Component& parent, const std::function<juce::Component&(int)>& control)
+static void placeSteps (juce::Component& parent, const std::function<juce::Component&(int)>& control)
 {
     const int h = parent.getHeight() < 3 ? 0 : parent.getHeight() - 2;
     for (int i = 0; i < 16; ++i)
@@ -30,7 +30,7 @@ void placeSteps (juce::Component& parent, const std::function<juce::Component&(i
 }
 
 /** The sixteen values rotated by one step: direction 0 left (step i takes step i + 1's), else right. */
-std::array<int, 16> rotated (const std::array<int, 16>& ids, int direction)
+static std::array<int, 16> rotated (const std::array<int, 16>& ids, int direction)
 {
     std::array<int, 16> out {};
     for (size_t i = 0; i < 16; ++i)
@@ -39,7 +39,7 @@ std::array<int, 16> rotated (const std::array<int, 16>& ids, int direction)
 }
 
 /** The "stepmodetree" of a root, or the tree itself when it is one. */
-juce::ValueTree stepTreeOf (const juce::ValueTree& root)
+static juce::ValueTree stepTreeOf (const juce::ValueTree& root)
 {
     return root.hasType (StateKeys::Node::stepMode) ? root : root.getChildWithName (StateKeys::Node::stepMode);
 }

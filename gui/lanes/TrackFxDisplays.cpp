@@ -15,20 +15,20 @@ constexpr double displayRate = 44100.0;
 constexpr double pi = juce::MathConstants<double>::pi;
 
 /** A path replaced by its outline at `thickness` (mitered joints, butt ends). */
-juce::Path outlined (const juce::Path& source, float thickness)
+static juce::Path outlined (const juce::Path& source, float thickness)
 {
     juce::Path result;
     juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (result, source);
     return result;
 }
 
-void setFillIfChanged (juce::DrawablePath& d, juce::Colour c)
+static void setFillIfChanged (juce::DrawablePath& d, juce::Colour c)
 {
     if (d.getFill() != juce::FillType (c))
         d.setFill (c);
 }
 
-int clampedUnit (int unit)
+static int clampedUnit (int unit)
 {
     return juce::jlimit (0, StepModeData::numUnits - 1, unit);
 }

@@ -7,26 +7,26 @@
 namespace track_fx_pages
 {
 /** x truncated toward zero, and a size that would be negative as 0. */
-int trunc (double x)
+static int trunc (double x)
 {
     return (int) x;
 }
-int size (double x)
+static int size (double x)
 {
     return juce::jmax (0, juce::roundToInt (x));
 }
-int atLeast3 (int v)
+static int atLeast3 (int v)
 {
     return v < 3 ? 0 : v;
 }
 
-void setBoundsRounded (juce::Component& c, double x, double y, double w, double h)
+static void setBoundsRounded (juce::Component& c, double x, double y, double w, double h)
 {
     c.setBounds (juce::roundToInt (x), juce::roundToInt (y), size (w), size (h));
 }
 
 /** The step units' effect captions, by letter. */
-juce::String captionOf (char effect)
+static juce::String captionOf (char effect)
 {
     switch (effect)
     {
@@ -38,7 +38,7 @@ juce::String captionOf (char effect)
 }
 
 /** A knob of the pages: no modulation rings (the step units have no modulation sources). */
-void setUpKnob (ZvModulatableKnob& knob, const juce::String& name, juce::Component& parent)
+static void setUpKnob (ZvModulatableKnob& knob, const juce::String& name, juce::Component& parent)
 {
     knob.ringCount = 0;
     knob.compact = true;

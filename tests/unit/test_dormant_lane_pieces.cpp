@@ -16,7 +16,7 @@ namespace test_dormant_lane_pieces
 {
 using message_pump::pumpUntil;
 
-std::array<bool, 16> stepsOf (const Mbutton& row)
+static std::array<bool, 16> stepsOf (const Mbutton& row)
 {
     std::array<bool, 16> on {};
     for (size_t i = 0; i < 16; ++i)

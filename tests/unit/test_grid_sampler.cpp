@@ -101,7 +101,7 @@ TEST (GridSampler, ModulationOffsetsFollowTheSlotsSwitchAndSources)
     modulation.clear();
     juce::FloatVectorOperations::fill (modulation.getWritePointer (1), 0.8f, 256); // LFO 1 (source 5)
     modulation.setSample (1, 128, 0.4f);                                           // the sample read in a long block
-    const juce::dsp::AudioBlock<float> block (modulation);
+    const juce::dsp::AudioBlock<float> modulationBlock (modulation);
     const float perVoice[4] { 0.9f, 0.3f, -0.2f, 0.5f };
 
     struct Case
@@ -128,7 +128,7 @@ TEST (GridSampler, ModulationOffsetsFollowTheSlotsSwitchAndSources)
         v.amount2 = c.amount2;
         v.source2 = c.source2;
         v.modulated = c.on;
-        EXPECT_NEAR (GridMode_SamplerVoice::computeModulationOffset (v, block, perVoice, c.n, *shapers), c.expected, 1.0e-6f)
+        EXPECT_NEAR (GridMode_SamplerVoice::computeModulationOffset (v, modulationBlock, perVoice, c.n, *shapers), c.expected, 1.0e-6f)
             << c.source1 << " " << c.source2 << " " << c.n;
     }
 }

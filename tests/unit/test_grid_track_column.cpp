@@ -2,6 +2,7 @@
 // window, the focus, the track menu and its owner, and the sample slot's slice drops with the
 // confirmation, the preview note and the picture.
 
+#include "tests/unit/DesktopAtoms.h"
 #include "tests/unit/DisplayRenderTools.h"
 #include "tests/unit/FakeEditorServices.h"
 #include "tests/unit/GridPageTestSupport.h"
@@ -164,6 +165,8 @@ TEST_F (Column, NamesAreStoredFromTheButtonAndTheRenameWindow)
 
 TEST_F (Column, ARightPressOnTheNameOpensTheRenameWindowInAnEditor)
 {
+    if (! desktop_atoms::available())
+        GTEST_SKIP() << "the rename call-out needs a display";
     grid_page_test::TestEditorWindow editor (services.host);
     editor.addAndMakeVisible (page);
     PeerPointer pointer (editor);
@@ -322,6 +325,8 @@ TEST_F (Column, ASliceDropOnAnEmptyTrackIsStoredAtOnce)
 
 TEST_F (Column, ReplacingASliceAsksFirst)
 {
+    if (! desktop_atoms::available())
+        GTEST_SKIP() << "the confirmation window needs a display";
     auto& slot = column.unit (5).samplePanel;
     settings (5).setProperty (Grid::sliceUnit (5), 3, nullptr);
     settings (5).setProperty (Grid::sliceStart (5), 0.1, nullptr);
@@ -356,6 +361,8 @@ TEST_F (Column, ReplacingASliceAsksFirst)
 
 TEST_F (Column, AConfirmationThatOutlivesItsSlotChangesNothing)
 {
+    if (! desktop_atoms::available())
+        GTEST_SKIP() << "the confirmation window needs a display";
     auto slot = std::make_unique<GridTrkUnitSamplePanel> (6, &services);
     page.addAndMakeVisible (*slot);
     slot->setStateTree (root());

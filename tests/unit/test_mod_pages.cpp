@@ -36,7 +36,7 @@ struct ShownWindow
 
 /** The component's own pixels at four times its size, so that thin lines own whole pixels: probes
     read at design coordinates times four. */
-juce::Image atFourTimes (juce::Component& c)
+static juce::Image atFourTimes (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 4.0f);
 }
@@ -52,7 +52,7 @@ struct ChangeCounter : juce::ValueTree::Listener
     int changes = 0;
 };
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+static juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();

@@ -17,7 +17,7 @@ namespace test_sampler_pages
 {
 using message_pump::pumpUntil;
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+static juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
@@ -27,14 +27,14 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 
 /** The component's own pixels at four times its size, so that a line half a pixel wide owns whole
     pixels: probes then read its colour at design coordinates times four. */
-juce::Image atFourTimes (juce::Component& c)
+static juce::Image atFourTimes (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 4.0f);
 }
 
 /** Sets lane switch `lane` (0..10) of grid track `track` in grid pattern `pattern`, creating the
     pattern's node as the step editor does. */
-void setLaneSwitch (juce::ValueTree root, int track, int pattern, int lane, bool on)
+static void setLaneSwitch (juce::ValueTree root, int track, int pattern, int lane, bool on)
 {
     using namespace StateKeys;
     auto steps = root.getChildWithName (Node::grid).getChildWithName (Node::gridSteps).getChildWithName (Node::gridTrack (track));
@@ -125,7 +125,7 @@ TEST_F (SamplerPages, PitchSectionBindsTheTracksSoundSettingsAndTheChokeGroup)
     auto p = parameters (2);
     // The base values carry the part digit 0, the rings the default tree's parts.
     EXPECT_EQ ((double) p["A_C_e0"], 0.0);
-    EXPECT_EQ ((double) p["A_C_h0"].isVoid() ? 1.0 : 0.0, 1.0) << "the pitch section binds no filter key";
+    EXPECT_TRUE (p["A_C_h0"].isVoid()) << "the pitch section binds no filter key";
     pitch.knobs[0].mainKnob.setValue (7.0, juce::sendNotificationSync);
     EXPECT_EQ ((double) p["A_C_e0"], 7.0);
     EXPECT_FLOAT_EQ (data.gridTracks[2].soundE.baseValue.get(), 7.0f) << "the grid model reads the base value";

@@ -41,7 +41,7 @@ struct ChangeCount : juce::ComboBox::Listener
     int count = 0;
 };
 
-juce::String knobText (AniSlider& knob)
+static juce::String knobText (AniSlider& knob)
 {
     return knob.getTextFromValue (knob.getValue());
 }
@@ -272,7 +272,7 @@ TEST_F (StepFxLights, ARowNotOnScreenDoesNotPoll)
 
 /** The row on the desktop: shown it polls, hidden it stops and its lights stay as they are.
         Returns 0 when all of it holds. */
-int lightsWhileShownAndHidden()
+static int lightsWhileShownAndHidden()
 {
     int failures = 0;
     auto check = [&] (bool ok, const char* what)

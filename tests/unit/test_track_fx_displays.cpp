@@ -34,13 +34,13 @@ struct DesktopWindow
     juce::Component window;
 };
 
-bool haveDisplay()
+static bool haveDisplay()
 {
     return desktop_atoms::available();
 }
 
 /** The y at the middle of what `path` covers in the column at x (NaN when nothing). */
-float centreOfColumn (const juce::Path& path, float x, float height)
+static float centreOfColumn (const juce::Path& path, float x, float height)
 {
     float sum = 0.0f;
     int n = 0;
@@ -55,7 +55,7 @@ float centreOfColumn (const juce::Path& path, float x, float height)
 
 /** The filter display on the desktop: a published set is drawn once, an unchanged one not
         again, and hiding stops the poll. Returns 0 when all of it holds, else says what failed. */
-int filterDisplayWhileShown()
+static int filterDisplayWhileShown()
 {
     int failures = 0;
     auto check = [&] (bool ok, const char* what)

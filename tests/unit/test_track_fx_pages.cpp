@@ -14,7 +14,7 @@ namespace track_fx_page_tests
 using message_pump::pump;
 using message_pump::pumpUntil;
 
-juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
@@ -147,5 +147,5 @@ TEST (TrackFxPages, LayoutAndPicture)
     // The tilt page's display, fed by the page: flat at the middle in the curve's colour.
     auto& tilt = p.fx.tiltPage.display;
     const auto image = display_render::render (tilt, "track-fx-tilt-display");
-    EXPECT_TRUE (display_render::showsNear (image, 20, juce::roundToInt ((tilt.getHeight() - 2) / 2.0f), juce::Colours::white));
+    EXPECT_TRUE (display_render::showsNear (image, 20, juce::roundToInt ((float) (tilt.getHeight() - 2) / 2.0f), juce::Colours::white));
 }
