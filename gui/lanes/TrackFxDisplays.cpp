@@ -723,6 +723,9 @@ void LofiDisplay::resized()
 void LofiDisplay::enablementChanged()
 {
     wave.setVisible (isEnabled());
+    // A reduction that came while the display was off drew nothing: switched on, it draws it.
+    if (isEnabled())
+        startTimer (waveTimer, 5);
 }
 
 void LofiDisplay::timerCallback (int timerId)

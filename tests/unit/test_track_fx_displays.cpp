@@ -339,6 +339,18 @@ TEST (LofiDisplay, FullRateAndDepthDrawOneSmoothPeriod)
     tfdr::render (display, "lofi-reduced");
 }
 
+TEST (LofiDisplay, AReductionThatCameWhileOffIsDrawnOnceSwitchedOn)
+{
+    LofiDispPanel2 display;
+    display.setBounds (0, 0, 124, 62);
+    display.setEnabled (false);
+    display.setReduction (4000, 8);
+    ASSERT_TRUE (message_pump::pumpUntil ([&] { return ! display.isTimerRunning (LofiDisplay::waveTimer); }));
+    EXPECT_TRUE (display.wave.getPath().isEmpty()) << "an off display draws no wave";
+    display.setEnabled (true);
+    EXPECT_TRUE (message_pump::pumpUntil ([&] { return ! display.wave.getPath().isEmpty(); })) << "waited for the wave";
+}
+
 TEST (LofiTypeSelector, StoredIndexIsClampedToTheThreeButtons)
 {
     struct Case
