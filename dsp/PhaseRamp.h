@@ -46,6 +46,17 @@ private:
     void run (int n, Sink&& out) noexcept;
 };
 
-/** a.advance (n) and b.advance (n); two steady cycling ramps step together in the lanes of one
-    vector, each lane with the scalar steps' operations. */
+/** a.advance (n) and b.advance (n); two steady cycling ramps jump over the steps that provably
+    add the same number of units in the last place (see phase_ramp::cycleAfter). */
 void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept;
+
+namespace phase_ramp
+{
+/** What n steps of `v = p + inc; p = v > 1 ? v - 1 : v` in single precision leave in p, bit for
+    bit, without taking them one by one where it can: while p stays within one binade, the
+    rounded sum adds the same whole number of units in its last place at every step (the
+    increment rounded to that unit), so a run of such steps is one multiplication; the step that
+    leaves the binade or wraps is taken as it is. A cycle of the phase costs a few operations per
+    binade it climbs through, instead of one step per sample. */
+float cycleAfter (float p, float inc, int n) noexcept;
+}
