@@ -1,5 +1,6 @@
 #include "dsp/ClipperFx.h"
 #include "dsp/CurveFilterHelpers.h"
+#include "dsp/VectorClones.h"
 
 ClipperFx::ClipperFx()
 {
@@ -54,21 +55,26 @@ void ClipperFx::reset()
     stages.get<2>().reset();
 }
 
-void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
 {
-    if (context.isBypassed)
-        return; // in place: the block already holds the input
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            if (context.isBypassed)
+                return; // in place: the block already holds the input
 
-    auto block = context.getOutputBlock();
-    if (mixer.isFullyWet())
-    {
-        // Fully wet: nothing of the dry copy would reach the output.
-        mixer.skipDrySamples (block);
-        stages.process (context);
-        return;
-    }
+            auto block = context.getOutputBlock();
+            if (mixer.isFullyWet())
+            {
+                // Fully wet: nothing of the dry copy would reach the output.
+                mixer.skipDrySamples (block);
+                stages.process (context);
+                return;
+            }
 
-    mixer.pushDrySamples (block);
-    stages.process (context);
-    mixer.mixWetSamples (block);
+            mixer.pushDrySamples (block);
+            stages.process (context);
+            mixer.mixWetSamples (block);
+        },
+        contextIn);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "CurveFilterHelpers.h"
+#include "dsp/TptOnePole.h"
+#include "dsp/VectorClones.h"
 #include "Remembered.h"
 #include "ScratchDryWetMixer.h"
 #include "StereoLanes.h"
-#include "dsp/TptOnePole.h"
 
 #include <array>
 #include <vector>
@@ -76,7 +77,7 @@ private:
     /** Quantises one or two channels with the gains fused in (1 while a gain glides: then it
         runs on its own before or after). */
     template <bool stereo>
-    void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
+    ZV_ALWAYS_INLINE void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
 
     float sampleRate = 44100.0f;
     int type = 0;

@@ -1,5 +1,6 @@
 #include "dsp/PhaseRamp.h"
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 #include <cstdint>
@@ -228,13 +229,18 @@ struct Discard
 };
 }
 
-bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
+bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> blockIn, int nIn) noexcept
 {
-    if (n <= 0 || block.getNumChannels() == 0)
-        return true;
+    return zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> block, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            if (n <= 0 || block.getNumChannels() == 0)
+                return true;
 
-    run (n, phase_ramp::Store { block.getChannelPointer (0) });
-    return true;
+            run (n, phase_ramp::Store { block.getChannelPointer (0) });
+            return true;
+        },
+        blockIn, nIn);
 }
 
 void PhaseRamp::advance (int n) noexcept

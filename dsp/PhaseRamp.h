@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VectorClones.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -43,7 +45,7 @@ public:
 
 private:
     template <typename Sink>
-    void run (int n, Sink&& out) noexcept;
+    ZV_ALWAYS_INLINE void run (int n, Sink&& out) noexcept;
 };
 
 /** a.advance (n) and b.advance (n); two steady cycling ramps jump over the steps that provably
