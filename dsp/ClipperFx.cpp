@@ -53,6 +53,17 @@ void ClipperFx::reset()
     stages.get<0>().reset();
     stages.get<1>().reset();
     stages.get<2>().reset();
+    clear = true;
+}
+
+void ClipperFx::processSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (isClear());
+    if (mixer.isFullyWet())
+        mixer.skipSilence (numChannels, numSamples);
+    else
+        mixer.pushAndMixSilence (numChannels, numSamples);
+    stages.get<0>().advanceSilent (numSamples);
 }
 
 void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
@@ -63,6 +74,7 @@ void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& contex
             if (context.isBypassed)
                 return; // in place: the block already holds the input
 
+            clear = false;
             auto block = context.getOutputBlock();
             if (mixer.isFullyWet())
             {

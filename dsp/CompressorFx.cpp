@@ -175,6 +175,13 @@ void ZvCompressor::process (const juce::dsp::ProcessContextReplacing<float>& con
         envelope = 0.0f;
 }
 
+void ZvCompressor::processSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (isClear());
+    blockInputPeak = 0.0f;
+    blockMaximumGain = numSamples > 0 && numChannels > 0 && detectorBlock.getNumSamples() > 0 ? 1.0f : 0.0f;
+}
+
 void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& blockIn)
 {
     zvVectorCloned (
@@ -310,7 +317,7 @@ void CompressorFx::setParameters (const CompressorSettings& s)
         makeUp = m < 1.0f ? 1.0f : juce::jmin (m, 20.0f);
     }
 
-    outputGainTarget = gainMap12dB (juce::jlimit (1e-8f, 1.0f, s.outputGain)) * makeUp;
+    outputGainTarget = outputLevel (juce::jlimit (1e-8f, 1.0f, s.outputGain), [] (float v) { return gainMap12dB (v); }) * makeUp;
     chain.get<1>().setGainLinear (outputGainTarget);
 }
 
@@ -325,7 +332,19 @@ void CompressorFx::process (const juce::dsp::ProcessContextReplacing<float>& con
     mixer.pushDrySamples (block);
     chain.process (context);
     mixer.mixWetSamples (block);
+    feedMeters (n);
+}
 
+void CompressorFx::processSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    mixer.pushAndMixSilence (numChannels, numSamples);
+    chain.get<0>().processSilence (numChannels, numSamples);
+    chain.get<1>().advanceSilent (numSamples);
+    feedMeters ((int) numSamples);
+}
+
+void CompressorFx::feedMeters (int n) noexcept
+{
     const auto& core = chain.get<0>();
     if (meterSink != nullptr)
         meterSink->pushLevel (core.getBlockInputPeak() * 0.65f);

@@ -44,6 +44,7 @@ void ZvOdDist::reset()
     highPass.reset();
     lowPass.reset();
     outputGain.reset();
+    clear = true;
 }
 
 void ZvOdDist::setParameters (const DriveSettings& s)
@@ -91,6 +92,7 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
     if (context.isBypassed)
         return;
 
+    clear = false;
     auto block = context.getOutputBlock();
     const size_t numSamples = block.getNumSamples();
 
@@ -118,6 +120,26 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
 
     if (mixing)
         mixer.mixWetSamples (block);
+}
+
+void ZvOdDist::processSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (isClear());
+    const bool gainStill = ! outputGain.isSmoothing();
+    const bool mixing = ! (gainStill && outputGain.getGainLinear() > 0.0f && mixer.isFullyWet());
+    if (mixing)
+        mixer.pushAndMixSilence (numChannels, numSamples);
+    else
+        mixer.skipSilence (numChannels, numSamples);
+
+    // The shapers draw one amount per sample of each of the first two channels while it glides.
+    if (type >= 0 && type <= 2 && workBuffer.getNumSamples() > 0)
+        for (size_t c = 0; c < juce::jmin (numChannels, (size_t) 2); ++c)
+            for (size_t i = 0; i < numSamples && amount[c].isSmoothing(); ++i)
+                amount[c].getNextValue();
+
+    if (! gainStill)
+        outputGain.advanceSilent (numSamples);
 }
 
 void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& blockIn, const float* gainIn)

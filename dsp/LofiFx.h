@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveFilterHelpers.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/TptOnePole.h"
 #include "dsp/VectorClones.h"
 #include "Remembered.h"
@@ -84,7 +85,7 @@ private:
     float s1[2] {}, s2[2] {}, y[2] {};
     juce::SmoothedValue<float> bitDepth;
     Remembered driveCurve;
-    juce::dsp::Gain<float> preGain, postGain;
+    SmoothGain preGain, postGain;
     juce::Random noiseGenerator;
     juce::HeapBlock<float> noiseStorage;
     size_t noiseSize = 0;

@@ -143,8 +143,26 @@ void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& blockIn, bool bypassAl
         blockIn, bypassAllIn);
 }
 
+void EQ3::processSilence (size_t numSamples) noexcept
+{
+    // Biquads that hold +0 and take +0 give +0 and end on +0 (their states are snapped).
+    jassert (clear);
+    if (mode == 0)
+        return;
+    const auto glides = [this]
+    {
+        for (const auto* s : { &lowGain, &midGain, &highGain, &lowFreq, &midFreq, &highFreq })
+            if (s->isSmoothing())
+                return true;
+        return false;
+    };
+    for (size_t pos = 0; pos < numSamples && glides(); pos += chunkSize)
+        updateGlidingBands();
+}
+
 void EQ3::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    clear = false;
     if (mode == 0)
     {
         // As the chain's own processing: every stage runs over the whole block, bypassed or not.
@@ -187,6 +205,7 @@ void EQ3::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     filters.prepare (spec);
     states.assign ((juce::jmax (1u, spec.numChannels) + 1) / 2, PairState {});
+    clear = true;
 
     const auto upper = juce::jmin (0.499f * (float) spec.sampleRate, 20000.0f);
     lowRange[1] = midRange[1] = highRange[1] = upper;
@@ -212,4 +231,5 @@ void EQ3::reset()
     for (auto& s : states)
         s = PairState {};
     jumpSmoothersToTargets();
+    clear = true;
 }

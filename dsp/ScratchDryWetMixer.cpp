@@ -124,6 +124,8 @@ void ScratchDryWetMixer::skipDrySamples (const juce::dsp::AudioBlock<const float
     if (fifoSize == 0 || maximumWetLatency == 0)
         return;
 
+    clear = clear && drySamples.getNumSamples() == 0;
+
     // As many samples as pushDrySamples() would take in, so that the dry history is the same.
     const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels(), dryRingChannels);
     const auto n = (size_t) juce::jmin ((juce::uint64) drySamples.getNumSamples(), fifoSize - storedCount);
@@ -195,8 +197,57 @@ void ScratchDryWetMixer::reset()
         std::fill (dryAllPassState.get(), dryAllPassState.get() + dryRingChannels, 0.0f);
     }
     allPassStateStale = false;
+    clear = true;
     readIndex = 0;
     storedCount = 0;
+}
+
+void ScratchDryWetMixer::pushAndMixSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (clear);
+    const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
+    const auto stepWet = [this, numSamples]
+    {
+        for (size_t i = 0; i < numSamples && wetVolume.isSmoothing(); ++i)
+            wetVolume.getNextValue();
+    };
+    if (fifoSize == 0)
+    {
+        stepWet();
+        return;
+    }
+
+    // The push: a ring of +0 and an all-pass state of +0 (a rebuilt one as well) stay as they
+    // are; only the write positions move.
+    allPassStateStale = false;
+    const auto pushed = (size_t) juce::jmin ((juce::uint64) numSamples, fifoSize - storedCount);
+    if (maximumWetLatency > 0)
+        for (size_t c = 0; c < juce::jmin (numChannels, dryBlock.getNumChannels(), dryRingChannels); ++c)
+            dryRingPosition[c] = (dryRingPosition[c] + (int) pushed) & dryRingMask;
+    storedCount += pushed;
+
+    // The mix: +0 times a gain of 0 or more, plus +0, is +0.
+    if (! steady)
+        stepWet();
+    const auto toRead = juce::jmin ((juce::uint64) numSamples, storedCount);
+    if (! steady)
+        for (juce::uint64 i = 0; i < toRead && dryVolume.isSmoothing(); ++i)
+            dryVolume.getNextValue();
+    storedCount -= toRead;
+    readIndex = (readIndex + toRead) % fifoSize;
+}
+
+void ScratchDryWetMixer::skipSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (clear);
+    if (fifoSize == 0 || maximumWetLatency == 0)
+        return;
+
+    const auto n = (size_t) juce::jmin ((juce::uint64) numSamples, fifoSize - storedCount);
+    for (size_t c = 0; c < juce::jmin (numChannels, dryBlock.getNumChannels(), dryRingChannels); ++c)
+        dryRingPosition[c] = (dryRingPosition[c] + (int) n) & dryRingMask;
+    if (dryDelayFraction != 0.0f && n > 0)
+        allPassStateStale = true;
 }
 
 void ScratchDryWetMixer::setDryBlock (juce::dsp::AudioBlock<float> block)
@@ -215,6 +266,7 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
             if (fifoSize == 0)
                 return;
 
+            clear = clear && (drySamples.getNumSamples() == 0 || maximumWetLatency == 0);
             if (allPassStateStale)
             {
                 for (size_t c = 0; c < dryRingChannels; ++c)

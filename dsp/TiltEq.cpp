@@ -72,6 +72,7 @@ void TiltEq::prepare (const juce::dsp::ProcessSpec& newSpec)
 void TiltEq::reset()
 {
     std::fill (&memory[0][0][0], &memory[0][0][0] + 8, 0.0f);
+    clear = true;
     for (auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
         s->setCurrentAndTargetValue (s->getTargetValue());
 }
@@ -228,8 +229,29 @@ void TiltEq::runShelves (juce::dsp::AudioBlock<float>& pieceIn, bool bypassedIn)
         pieceIn, bypassedIn);
 }
 
+void TiltEq::processSilence (size_t numSamples) noexcept
+{
+    // Shelves that hold +0 and take +0 give +0 and end on +0 (their memories are snapped).
+    jassert (clear);
+    if (mode == 0)
+        return;
+    for (size_t start = 0; start < numSamples && (start == 0 || glides()); start += tilt_eq::chunkSize)
+        updateCoefficients();
+}
+
+bool TiltEq::glides() const noexcept
+{
+    // Once a coefficient update has drawn values from glides that stand still, the next one
+    // draws the same values and leaves everything as it is.
+    for (const auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
+        if (s->isSmoothing())
+            return true;
+    return false;
+}
+
 void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    clear = false;
     auto block = context.getOutputBlock();
 
     if (mode == 0)
@@ -243,7 +265,8 @@ void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)
     for (size_t start = 0; start < numSamples; start += tilt_eq::chunkSize)
     {
         auto chunk = block.getSubBlock (start, juce::jmin ((size_t) tilt_eq::chunkSize, numSamples - start));
-        updateCoefficients();
+        if (start == 0 || glides())
+            updateCoefficients();
         runShelves (chunk, context.isBypassed);
     }
 }

@@ -14,6 +14,7 @@
 #include "dsp/LofiFx.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/ScratchDryWetMixer.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/SendDelay.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TempoLfo.h"
@@ -146,7 +147,7 @@ private:
 
     const bool reversed;
     std::array<SegmentPlayer, 2> players;
-    juce::dsp::Gain<float> level;
+    SmoothGain level;
     juce::SmoothedValue<float> lowPassAmount, highPassAmount;
     ScratchDryWetMixer switchMixer { 64 };
     juce::dsp::DryWetMixer<float> mixMixer;
@@ -216,7 +217,7 @@ public:
 private:
     void readParameters();
 
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     DattoroTank tank;
     DattoroDiffuser diffuser;
     TptOnePole<float> lowPass, highPass;
@@ -300,7 +301,7 @@ private:
     juce::SmoothedValue<float> freq, fine;
     CarrierPhase carrier;
     HilbertAllpassPair hilbert;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     juce::AudioBuffer<float> phaseBlock, branchA, branchB;
     juce::dsp::LookupTableTransform<float> freqTable;
     ScratchDryWetMixer mixer { 64 };
@@ -375,7 +376,7 @@ private:
     void processCore (juce::dsp::AudioBlock<float>& block);
 
     TptOnePole<float> lowPass, highPass, dcBlocker;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float coreRate = 44100.0f, pulseWidth = 0.5f, train = 0.5f, amp = 0.5f, phase = 0.0f;
     juce::dsp::LookupTableTransform<float> periodTable;
@@ -403,7 +404,7 @@ private:
     void processCore (juce::dsp::AudioBlock<float>& block);
 
     TptOnePole<float> lowPass, highPass;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::SmoothedValue<float> drive[2];
     juce::dsp::LookupTableTransform<float> driveTable;
@@ -465,7 +466,7 @@ private:
 
     void processCore (juce::dsp::AudioBlock<float>& block);
 
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::array<FormantBand, 3> bands;
     juce::AudioBuffer<float> bandBlock, inputBlock;
     ScratchDryWetMixer mixer { 64 };
@@ -492,7 +493,7 @@ private:
     juce::SmoothedValue<float> rateSmoother { 0.5f }, stereoSmoother { 0.0f };
     juce::dsp::LookupTableTransform<float> mixTable;
     juce::dsp::DryWetMixer<float> mixer;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     TempoLfo lfo;
     juce::AudioBuffer<float> lfoBlock;
 };
@@ -525,7 +526,7 @@ private:
     juce::SmoothedValue<float> feedbackSmoother { 0.5f }, toneSmoother { 0.5f };
     std::array<Line, 2> lines;
     TptOnePole<float> lowpass, highpass;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     juce::dsp::DryWetMixer<float> mixer;
     float smootherCoefficient = 0.0f, s1[2][2] {}, s2[2][2] {};
 };

@@ -446,12 +446,13 @@ void Zelmo2_MainEngine::stopVoicesOfTrack (int slot) noexcept
 void Zelmo2_MainEngine::updateOutputGain() noexcept
 {
     // Master volume as decibels, floored at -100 dB, which counts as silence.
-    const auto v = masterData.masterVolume.load();
-    float target = 0.0f;
-    if (v > 0.0f)
-    {
-        const auto db = juce::jmax (20.0f * std::log10 (v), -100.0f);
-        target = juce::Decibels::decibelsToGain (db, -100.0f);
-    }
+    const auto target = outputLevel (masterData.masterVolume.load(),
+                                     [] (float v)
+                                     {
+                                         if (! (v > 0.0f))
+                                             return 0.0f;
+                                         const auto db = juce::jmax (20.0f * std::log10 (v), -100.0f);
+                                         return juce::Decibels::decibelsToGain (db, -100.0f);
+                                     });
     outputGain.setGainLinear (target);
 }
