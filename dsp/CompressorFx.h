@@ -134,7 +134,7 @@ private:
     double outputRamp = (double) 0.005f;
     bool stepUnitRole = false;
     juce::dsp::ProcessorChain<ZvCompressor, SmoothGain> chain;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     int meterPeriod = 1024;
     int meterCountdown = 0;
     CompressorMeterSink* meterSink = nullptr;

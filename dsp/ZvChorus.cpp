@@ -16,7 +16,7 @@ ZvChorus::ZvChorus()
             return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
         })
 {
-    mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
+    mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
 }
@@ -62,13 +62,7 @@ void ZvChorus::applyParameters()
 {
     lfo.setRate (std::abs (rateHz) * lfo.inverseSampleRate);
     lfoAmountSmoother.setTargetValue (lfoAmount * 0.99999f);
-    const auto wet = juce::jlimit (0.0f, 1.0f, mix);
-    if (wet != mixerTarget)
-    {
-        mixerTarget = wet;
-        mixerGlideLeft = (int) std::ceil (0.05 * sampleRate) + 1;
-    }
-    mixer.setWetMixProportion (wet);
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
     for (auto& s : centreDelaySmoothers)
         s.setTargetValue (centreDelayMs);
     for (auto& s : feedbackSmoothers)
@@ -92,12 +86,12 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     delayLine.prepare ((int) spec.numChannels, maxDelaySamples);
     mixer.prepare (spec);
+    mixer.setDryBlock (
+        juce::dsp::AudioBlock<float> (dryStorage, juce::jmax (1u, spec.numChannels), juce::jmax (1u, spec.maximumBlockSize)));
 
     feedbackSmoothers.resize (spec.numChannels);
     feedbackState.resize (spec.numChannels, 0.0f);
     lfoBuffer.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize), false, false, true);
-    silence.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize));
-    silence.clear();
 
     applyParameters();
     reset();
@@ -113,7 +107,6 @@ void ZvChorus::resetSilent()
 {
     std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
     mixer.reset(); // its gains stand at their targets
-    mixerGlideLeft = 0;
     lfo.reset();
 
     const auto steps = (int) std::floor (sampleRate * 0.05);
@@ -181,7 +174,6 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
 
             auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
             mixer.pushDrySamples (block);
-            mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
 
             if (numChannels == 2)
             {
@@ -255,7 +247,7 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
                         const auto x = d[j];
                         delayLine.push ((int) c, x - fbState);
                         const auto y = delayLine.read ((int) c, delays[j]);
-                        d[j] = 1.15f * y + 0.15f * x;
+                        d[j] = (1.15f * y + 0.15f * x) * 1.3f;
                         fbState = fbSmoother.getNextValue() * y;
                     }
                     continue;
@@ -288,7 +280,7 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
                     std::copy (pushed + untilWrap, pushed + len, ring);
 
                     for (int j = 0; j < len; ++j)
-                        x[j] = 1.15f * y[j] + 0.15f * x[j];
+                        x[j] = (1.15f * y[j] + 0.15f * x[j]) * 1.3f;
 
                     pos = (pos + len) & mask;
                     fbState = k * y[len - 1];
@@ -297,7 +289,8 @@ void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context
                 feedbackState[c] = fbState;
             }
 
-            block.multiplyBy (1.3f);
+            // The blend's gain of 1.3 is taken in the loops above, sample by sample as a pass over
+            // the block would.
             mixer.mixWetSamples (block);
         },
         contextIn);
@@ -308,19 +301,11 @@ void ZvChorus::advanceSilent (int numSamples, int channels) noexcept
     // process() less the samples: the filters, the line and the blend turn +0 into +0 and the
     // line takes +0 where +0 stands; the feedback state becomes the feedback gain times +0.
     const auto numChannels = juce::jmin ((size_t) channels, (size_t) 2, feedbackState.size());
-    const auto n =
-        (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples(), (size_t) silence.getNumSamples());
+    const auto n = (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples());
     if (numChannels == 0 || n <= 0)
         return;
 
-    if (mixerGlideLeft > 0)
-    {
-        juce::dsp::AudioBlock<float> zeros (silence);
-        zeros = zeros.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
-        mixer.pushDrySamples (zeros);
-        mixer.mixWetSamples (zeros);
-        mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
-    }
+    mixer.pushAndMixSilence (numChannels, (size_t) n);
 
     lfo.advance (n, lfoBuffer.getNumChannels());
     advanceGlide (lfoAmountSmoother, n);

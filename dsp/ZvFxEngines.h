@@ -107,7 +107,7 @@ private:
     SendDelayLine delayLine;
     TptOnePole<float> timeFilter, highPass, lowPass;
     juce::SmoothedValue<float> feedbackGain, highPassAmount, lowPassAmount;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     float feedbackState[2] {};
 };
 
@@ -149,7 +149,7 @@ private:
     std::array<SegmentPlayer, 2> players;
     SmoothGain level;
     juce::SmoothedValue<float> lowPassAmount, highPassAmount;
-    ScratchDryWetMixer switchMixer { 64 };
+    ScratchDryWetMixer switchMixer;
     juce::dsp::DryWetMixer<float> mixMixer;
     float sampleRate = 48000.0f, maxSegmentSeconds = 5.0f;
     int currentPlayer = 0, capacity = 0, offSamples = 0;
@@ -191,7 +191,7 @@ private:
 
     SendDelayLine delayLine;
     TptOnePole<float> lowPass[2];
-    ScratchDryWetMixer switchMixer { 64 };
+    ScratchDryWetMixer switchMixer;
     bool active = false, waiting = false;
     int waitSamples = 0, lineLength = 0;
     float stopSeconds = 0.1f, sampleRate = 48000.0f, maxStopSeconds = 5.0f, progressExponent = 1.5f;
@@ -221,7 +221,7 @@ private:
     DattoroTank tank;
     DattoroDiffuser diffuser;
     TptOnePole<float> lowPass, highPass;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -278,7 +278,7 @@ private:
     CarrierPhase carrierLeft, carrierRight;
     HilbertAllpassPair hilbert;
     juce::AudioBuffer<float> phaseBlock, branchA, branchB;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 /** Case 12: ring modulation of the branch-B signal by a sine carrier, with a gain and a mix. */
@@ -304,7 +304,7 @@ private:
     SmoothGain gain;
     juce::AudioBuffer<float> phaseBlock, branchA, branchB;
     juce::dsp::LookupTableTransform<float> freqTable;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -355,7 +355,7 @@ public:
 private:
     ZvOverDrive drive;
     RingModEngine ringMod;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -380,7 +380,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float coreRate = 44100.0f, pulseWidth = 0.5f, train = 0.5f, amp = 0.5f, phase = 0.0f;
     juce::dsp::LookupTableTransform<float> periodTable;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { 64 };
 };
 
@@ -409,7 +409,7 @@ private:
     juce::SmoothedValue<float> drive[2];
     juce::dsp::LookupTableTransform<float> driveTable;
     bool lowPassOff = false;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { 64 };
     juce::SmoothedValue<float> highPassAmount { 0.1f }, lowPassAmount { 0.99f };
     float lowPassTop = 21000.0f;
@@ -432,7 +432,7 @@ private:
     void applyTone();
 
     LofiChain chain;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::SmoothedValue<float> highPassAmount { 0.1f }, lowPassAmount { 0.99f };
     float lowPassTop = 21000.0f;
 };
@@ -469,7 +469,7 @@ private:
     SmoothGain gain;
     std::array<FormantBand, 3> bands;
     juce::AudioBuffer<float> bandBlock, inputBlock;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -613,7 +613,7 @@ private:
     static constexpr int chunkSize = 64;
     SpreadSvfFilter filter;
     ZvOverDrive drive;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     float cutoffTarget = 1.0f, cutoffSmoothed = 0.0f, cutoffCoefficient = 1.0f;
     juce::SmoothedValue<float> morph, resonance, driveAmount;
     juce::dsp::LookupTableTransform<float> cutoffTable, resonanceTable;

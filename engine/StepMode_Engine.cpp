@@ -170,6 +170,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& outputIn, juce::ds
             // out as a gate's would be (adding +0 would only turn a -0 into +0), while it plays the
             // output takes it as it took the stage's own.
             bool unitsSilent = false, unitsStepped = false;
+            float levelToAdd = 1.0f;
             {
                 float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
                 juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
@@ -204,14 +205,22 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& outputIn, juce::ds
             else if (! unitsSilent && ! unitsStepped) // silence scaled by a level of 0 or more stays silence
             {
                 synthBufferZeros = 0;
-                synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
-                synthBuffer.applyGain (1, 0, n, unitLevel.getTargetValue());
+                levelToAdd = unitLevel.getTargetValue();
+                // A level of 0 clears the samples, which are then added: not a product to add.
+                if (levelToAdd == 0.0f)
+                {
+                    synthBuffer.applyGain (0, 0, n, levelToAdd);
+                    synthBuffer.applyGain (1, 0, n, levelToAdd);
+                    levelToAdd = 1.0f;
+                }
             }
 
+            // The steady level is applied as the samples are added (the same product, then the
+            // same sum), in one pass instead of two.
             const auto outChannels = juce::jmin (2, output.getNumChannels());
             if (! unitsSilent)
                 for (int c = 0; c < outChannels; ++c)
-                    output.addFrom (c, 0, synthBuffer, c, 0, n);
+                    output.addFrom (c, 0, synthBuffer, c, 0, n, levelToAdd);
 
             bool delaySilent = false, reverbSilent = false;
 
