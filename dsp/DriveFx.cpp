@@ -135,8 +135,7 @@ void ZvOdDist::processSilence (size_t numChannels, size_t numSamples) noexcept
     // The shapers draw one amount per sample of each of the first two channels while it glides.
     if (type >= 0 && type <= 2 && workBuffer.getNumSamples() > 0)
         for (size_t c = 0; c < juce::jmin (numChannels, (size_t) 2); ++c)
-            for (size_t i = 0; i < numSamples && amount[c].isSmoothing(); ++i)
-                amount[c].getNextValue();
+            amount[c].advance (numSamples);
 
     if (! gainStill)
         outputGain.advanceSilent (numSamples);

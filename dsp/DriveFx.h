@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScratchDryWetMixer.h"
+#include "dsp/LinearGlide.h"
 #include "dsp/SmoothGain.h"
 #include "dsp/TptOnePole.h"
 
@@ -57,7 +58,7 @@ private:
     float sampleRate = 44100.0f;
     int type = 0;
     bool clear = true;
-    juce::SmoothedValue<float> amount[2];
+    LinearGlide amount[2];
     TptOnePole<float> highPass, lowPass;
     juce::AudioBuffer<float> workBuffer;
     SmoothGain outputGain;

@@ -174,7 +174,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
         {
             for (int i = 0; i < n; ++i)
             {
-                phase = std::fmod (phase + nextIncrement(), 1.0f);
+                phase = phase_ramp::fmodOne (phase + nextIncrement());
                 out (i, [this] { return phase; });
             }
         }
@@ -183,7 +183,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
             for (int i = 0; i < n; ++i)
             {
                 phase += nextIncrement();
-                out (i, [this, o] { return std::fmod (phase + o, 1.0f); });
+                out (i, [this, o] { return phase_ramp::fmodOne (phase + o); });
             }
             phase -= std::floor (phase);
         }
@@ -201,7 +201,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
         for (int i = 0; i < n; ++i)
         {
             phase += nextIncrement();
-            out (i, [this, o] { return std::fmod (juce::jmin (o + oneShotLimit, phase), 1.0f); });
+            out (i, [this, o] { return phase_ramp::fmodOne (juce::jmin (o + oneShotLimit, phase)); });
         }
         phase = juce::jmin (phase, oneShotLimit);
     }
@@ -254,7 +254,35 @@ void PhaseRamp::advance (int n) noexcept
     }
     else if (n > 0)
     {
-        run (n, phase_ramp::Discard {});
+        if (! oneShot && countdown > 1)
+        {
+            // The steps that leave the glide gliding add its step to the increment, then the
+            // increment to the phase: those two sums alone, as run() makes them.
+            const auto m = juce::jmin (n, countdown - 1);
+            auto inc = increment, p = phase;
+            const auto s = stepSize;
+            if (offset == 0.0f)
+                for (int i = 0; i < m; ++i)
+                {
+                    inc += s;
+                    p = phase_ramp::fmodOne (p + inc);
+                }
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    inc += s;
+                    p += inc;
+                }
+            increment = inc;
+            phase = p;
+            countdown -= m;
+            n -= m;
+            // run() with an offset keeps the phase's whole part until the end of the call.
+            if (n == 0 && offset != 0.0f)
+                phase -= std::floor (phase);
+        }
+        if (n > 0)
+            run (n, phase_ramp::Discard {});
     }
 }
 

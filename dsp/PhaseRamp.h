@@ -54,6 +54,18 @@ void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept;
 
 namespace phase_ramp
 {
+/** std::fmod (v, 1), without the library call where a comparison does: below 1 in magnitude v
+    is its own remainder, and from 1 to 2 the remainder v - 1 is exact. */
+template <typename T>
+ZV_ALWAYS_INLINE T fmodOne (T v) noexcept
+{
+    if (v > T (-1) && v < T (1))
+        return v;
+    if (v >= T (1) && v < T (2))
+        return v - T (1);
+    return std::fmod (v, T (1));
+}
+
 /** What n steps of `v = p + inc; p = v > 1 ? v - 1 : v` in single precision leave in p, bit for
     bit, without taking them one by one where it can: while p stays within one binade, the
     rounded sum adds the same whole number of units in its last place at every step (the

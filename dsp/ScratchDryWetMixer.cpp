@@ -206,14 +206,9 @@ void ScratchDryWetMixer::pushAndMixSilence (size_t numChannels, size_t numSample
 {
     jassert (clear);
     const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
-    const auto stepWet = [this, numSamples]
-    {
-        for (size_t i = 0; i < numSamples && wetVolume.isSmoothing(); ++i)
-            wetVolume.getNextValue();
-    };
     if (fifoSize == 0)
     {
-        stepWet();
+        wetVolume.advance (numSamples);
         return;
     }
 
@@ -227,12 +222,12 @@ void ScratchDryWetMixer::pushAndMixSilence (size_t numChannels, size_t numSample
     storedCount += pushed;
 
     // The mix: +0 times a gain of 0 or more, plus +0, is +0.
-    if (! steady)
-        stepWet();
     const auto toRead = juce::jmin ((juce::uint64) numSamples, storedCount);
     if (! steady)
-        for (juce::uint64 i = 0; i < toRead && dryVolume.isSmoothing(); ++i)
-            dryVolume.getNextValue();
+    {
+        wetVolume.advance (numSamples);
+        dryVolume.advance ((size_t) toRead);
+    }
     storedCount -= toRead;
     readIndex = (readIndex + toRead) % fifoSize;
 }
@@ -311,7 +306,7 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockI
         {
             const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
             if (! steady || fifoSize == 0)
-                inOutBlock.multiplyBy (wetVolume);
+                wetVolume.applyTo (inOutBlock);
 
             if (fifoSize == 0)
                 return;
@@ -347,7 +342,7 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockI
                 else
                 {
                     auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
-                    dry.multiplyBy (dryVolume);
+                    dryVolume.applyTo (dry);
                     inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
                 }
 

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/LinearGlide.h"
+
 #include <cstring>
 
 /** Dry/wet blender with the mixing rules and smoothed gains of juce::dsp::DryWetMixer, whose dry
@@ -99,7 +101,7 @@ public:
     int getRampLengthInSamples() const noexcept { return rampLength; }
 
 private:
-    juce::SmoothedValue<float> dryVolume, wetVolume;
+    LinearGlide dryVolume, wetVolume;
     // The dry delay: a Thiran all-pass read of a power-of-two ring per channel (the same
     // arithmetic as juce::dsp::DelayLine<float, Thiran>, without its per-sample modulo).
     void delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept;

@@ -1,4 +1,5 @@
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/PhaseRamp.h"
 #include "dsp/VectorClones.h"
 
 #include <cmath>
@@ -270,7 +271,7 @@ StereoDelayBuffer::StereoDelayBuffer() : buffer (storage, 2, (size_t) 44100 + 16
 
 float StereoDelayBuffer::window (float x) noexcept
 {
-    const auto f = std::fmod (x + 0.5f, 1.0f);
+    const auto f = phase_ramp::fmodOne (x + 0.5f);
     return 1.0f - std::pow (std::abs (2.0f * std::abs (2.0f * f - 1.0f) - 1.0f), 25.0f);
 }
 

@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/LinearGlide.h"
 #include "dsp/Remembered.h"
 
 class SmoothGain
@@ -94,14 +95,10 @@ public:
     }
 
     /** The ramp's steps of a processed block of numSamples, without the block. */
-    void advanceSilent (size_t numSamples) noexcept
-    {
-        for (size_t i = 0; i < numSamples && gain.isSmoothing(); ++i)
-            gain.getNextValue();
-    }
+    void advanceSilent (size_t numSamples) noexcept { gain.advance (numSamples); }
 
 private:
-    juce::SmoothedValue<float> gain;
+    LinearGlide gain;
     Remembered decibels;
     double sampleRate = 0, rampDurationSeconds = 0;
 };

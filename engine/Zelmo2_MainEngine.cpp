@@ -347,7 +347,7 @@ bool Zelmo2_MainEngine::fillCycleRamp (double phaseIn, float* outIn, int nIn) no
                         --r.countdown;
                         r.increment = r.countdown > 0 ? r.increment + r.stepSize : r.targetIncrement;
                     }
-                    phase = std::fmod (phase + (double) (r.countdown > 0 ? r.increment : r.targetIncrement), 1.0);
+                    phase = phase_ramp::fmodOne (phase + (double) (r.countdown > 0 ? r.increment : r.targetIncrement));
                     out[k] = (float) phase;
                 }
             }

@@ -159,4 +159,42 @@ TEST_F (RampFixture, SilentAdvanceLeavesThePhaseOfTheFilledBlocks)
     }
 }
 
+TEST_F (RampFixture, SilentAdvanceThroughRateGlidesLeavesWhatFillingLeaves)
+{
+    // Glides of the rate, with and without an offset, over blocks shorter and longer than them.
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    for (const auto offset : { 0.0f, 0.3f })
+    {
+        SCOPED_TRACE (offset);
+        PhaseRamp a, b;
+        for (auto* r : { &a, &b })
+        {
+            r->setSampleRate (1000.0f, 700);
+            r->hostLock = true;
+            r->setOffset (offset);
+            r->phase = 0.2f;
+        }
+        std::mt19937 random (45);
+        juce::AudioBuffer<float> out (1, 1024);
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 9 == 0)
+                for (auto* r : { &a, &b })
+                    r->setRate (1.0f + (float) (block % 5) * 37.0f);
+            const auto n = 1 + (int) (random() % 1024u);
+            juce::dsp::AudioBlock<float> target (out);
+            a.fillBlock (target, n);
+            b.advance (n);
+            ASSERT_EQ (bits (a.phase), bits (b.phase)) << "after block " << block;
+            ASSERT_EQ (bits (a.increment), bits (b.increment)) << "after block " << block;
+            ASSERT_EQ (a.countdown, b.countdown) << "after block " << block;
+        }
+    }
+}
+
 } // namespace test_phase_ramp
