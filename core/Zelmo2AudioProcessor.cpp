@@ -185,19 +185,27 @@ void Zelmo2AudioProcessor::stageSampleHandover (int slot, std::unique_ptr<Sample
     // A sample staged for the same slot and not yet taken is replaced; the audio thread never
     // sees it, so it can be freed here.
     delete pendingSlots[(size_t) slot].exchange (sample.release());
+    samplesStaged.store (true);
 }
 
 void Zelmo2AudioProcessor::installPendingSamples() noexcept
 {
     // The step sampler's views change here alone, together with installedSlots: no other thread
-    // writes them, so they always show the installed samples.
+    // writes them, so they always show the installed samples. A hand-over is staged before it is
+    // flagged, so a block that finds no flag has nothing to look for.
+    if (! samplesStaged.exchange (false))
+        return;
+
     auto installedAny = false;
     for (int i = 0; i < numSampleSlots; ++i)
     {
         // The retire queue has room for many hand-overs between two publications; while it is
         // full, staged samples wait for a later block rather than being freed here.
         if (mainEngine == nullptr || retiredSamples.size_approx() >= retiredSamples.max_capacity())
+        {
+            samplesStaged.store (true);
             break;
+        }
 
         auto* incoming = pendingSlots[(size_t) i].exchange (nullptr);
         if (incoming == nullptr)

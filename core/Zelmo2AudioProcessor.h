@@ -401,6 +401,8 @@ private:
     // samples go into retiredSamples and are freed on the message thread by the publication it
     // asks for, after the engines no longer hold views on them.
     std::array<std::atomic<SampleSlot*>, numSampleSlots> pendingSlots {};
+    // Set after a hand-over is staged; the audio thread looks at the slots only while it is set.
+    std::atomic<bool> samplesStaged { false };
     std::array<std::atomic<SampleSlot*>, numSampleSlots> installedSlots {};
     moodycamel::ReaderWriterQueue<SampleSlot*> retiredSamples { 64 };
 

@@ -1,5 +1,6 @@
 #include "dsp/ClipperFx.h"
 #include "dsp/CurveFilterHelpers.h"
+#include "dsp/VectorClones.h"
 
 ClipperFx::ClipperFx()
 {
@@ -52,23 +53,40 @@ void ClipperFx::reset()
     stages.get<0>().reset();
     stages.get<1>().reset();
     stages.get<2>().reset();
+    clear = true;
 }
 
-void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void ClipperFx::processSilence (size_t numChannels, size_t numSamples) noexcept
 {
-    if (context.isBypassed)
-        return; // in place: the block already holds the input
-
-    auto block = context.getOutputBlock();
+    jassert (isClear());
     if (mixer.isFullyWet())
-    {
-        // Fully wet: nothing of the dry copy would reach the output.
-        mixer.skipDrySamples (block);
-        stages.process (context);
-        return;
-    }
+        mixer.skipSilence (numChannels, numSamples);
+    else
+        mixer.pushAndMixSilence (numChannels, numSamples);
+    stages.get<0>().advanceSilent (numSamples);
+}
 
-    mixer.pushDrySamples (block);
-    stages.process (context);
-    mixer.mixWetSamples (block);
+void ClipperFx::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
+{
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            if (context.isBypassed)
+                return; // in place: the block already holds the input
+
+            clear = false;
+            auto block = context.getOutputBlock();
+            if (mixer.isFullyWet())
+            {
+                // Fully wet: nothing of the dry copy would reach the output.
+                mixer.skipDrySamples (block);
+                stages.process (context);
+                return;
+            }
+
+            mixer.pushDrySamples (block);
+            stages.process (context);
+            mixer.mixWetSamples (block);
+        },
+        contextIn);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Remembered.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/ScratchDryWetMixer.h"
 #include "dsp/ZvClip.h"
 #include "dsp/TptOnePole.h"
@@ -33,13 +34,21 @@ public:
     float getDryDelay() const noexcept { return mixer.getDryDelay(); }
     const ZvClip& getClip() const noexcept { return stages.get<1>(); }
 
+    /** True from reset until a block is processed, while the mixer's dry delay holds nothing
+        either: the oversampler's, the clip's and the tone filter's memories hold +0. */
+    bool isClear() const noexcept { return clear && mixer.isClear(); }
+    /** For a stage that isClear(): process() of numSamples of +0 over numChannels (every curve
+        gives +0 for +0), without the samples: the ramps and the mixer move as they would. */
+    void processSilence (size_t numChannels, size_t numSamples) noexcept;
+
 private:
     void updateToneCutoff (float value) noexcept;
 
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, ZvClip, TptOnePole<float>> stages;
+    juce::dsp::ProcessorChain<SmoothGain, ZvClip, TptOnePole<float>> stages;
     ScratchDryWetMixer mixer { 64 };
     Remembered wetShare;
+    bool clear = true;
     juce::SmoothedValue<float> tone { 0.99f };
     float toneRange[2] { 100.0f, 21000.0f };
 

@@ -1,4 +1,5 @@
 #include "CompressorFx.h"
+#include "dsp/VectorClones.h"
 #include "SendDelayBlocks.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace compressor_fx
 {
 /** detector[i] = the largest magnitude of the channels at sample i, where a NaN counts as
         nothing (jmax keeps its first operand then); returns the largest of them. */
-static float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
+static ZV_ALWAYS_INLINE float fillDetector (const juce::dsp::AudioBlock<float>& block, float* detector, size_t n) noexcept
 {
     const size_t numChannels = block.getNumChannels();
     size_t done = 0;
@@ -174,83 +175,95 @@ void ZvCompressor::process (const juce::dsp::ProcessContextReplacing<float>& con
         envelope = 0.0f;
 }
 
-void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& block)
+void ZvCompressor::processSilence (size_t numChannels, size_t numSamples) noexcept
 {
-    const size_t n = block.getNumSamples();
-    const size_t numChannels = block.getNumChannels();
-    if (n == 0 || numChannels == 0 || detectorBlock.getNumSamples() == 0)
-        return;
+    jassert (isClear());
+    blockInputPeak = 0.0f;
+    blockMaximumGain = numSamples > 0 && numChannels > 0 && detectorBlock.getNumSamples() > 0 ? 1.0f : 0.0f;
+}
 
-    auto* detector = detectorBlock.getChannelPointer (0);
-    auto* gainCurve = detectorBlock.getChannelPointer (1);
-
-    blockInputPeak = juce::jmax (blockInputPeak, compressor_fx::fillDetector (block, detector, n));
-
-    // The envelope, written over the detector values it follows. Its largest value tells whether
-    // any gain target of the chunk can be other than 1.
-    //
-    // d >= env ? d : d + (env - d) c, without a branch: with c > 0 the release value is at most
-    // d when d >= env and at least d when d < env, so the larger of the two is the one chosen.
-    // Where it is a NaN (d and env both infinite) the select gives d, as the comparison does.
-    const float fastRelease = fastReleaseCoefficient;
-    float env = envelope;
-    float envelopePeak = 0.0f;
-    forEachSampleUnrolled (n,
-                           [&] (size_t i)
-                           {
-                               const float d = detector[i];
-                               const float released = d + (env - d) * fastRelease;
-                               env = released > d ? released : d;
-                               detector[i] = env;
-                               envelopePeak = envelopePeak > env ? envelopePeak : env;
-                           });
-    envelope = env;
-
-    // The gain is never negative (it moves from a non-negative value towards a non-negative
-    // target by a fraction of at most 1), so it is its own magnitude for the meter's maximum.
-    float g = gain;
-    float maximumGain = blockMaximumGain;
-    const bool belowThreshold = ! (envelopePeak > thresholdGain);
-
-    if (belowThreshold && g == 1.0f)
-    {
-        // Every target is 1 and the gain stands on it: it stays there (1 + 0 x c), and a
-        // multiplication by 1 leaves every sample as it is.
-        blockMaximumGain = juce::jmax (maximumGain, 1.0f);
-        return;
-    }
-
-    // c = (g > target ? attack : release) by the sign of g - target (where it is 0 so is the step).
-    const ConstantBySign coefficient { { attackCoefficient, releaseCoefficient } };
-    if (belowThreshold)
-    {
-        forEachSampleUnrolled (n,
-                               [&] (size_t i)
-                               {
-                                   const float difference = g - 1.0f;
-                                   g = 1.0f + difference * coefficient (difference);
-                                   gainCurve[i] = g;
-                                   maximumGain = maximumGain > g ? maximumGain : g;
-                               });
-    }
-    else
-    {
-        const float threshold = thresholdGain, power = exponent, factor = thresholdFactor;
-        for (size_t i = 0; i < n; ++i)
+void ZvCompressor::processChunk (juce::dsp::AudioBlock<float>& blockIn)
+{
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float>& block) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const float e = detector[i];
-            const float target = e > threshold ? std::pow (e, power) * factor : 1.0f;
-            const float difference = g - target;
-            g = target + difference * coefficient (difference);
-            gainCurve[i] = g;
-            maximumGain = maximumGain > g ? maximumGain : g;
-        }
-    }
-    gain = g;
-    blockMaximumGain = maximumGain;
+            const size_t n = block.getNumSamples();
+            const size_t numChannels = block.getNumChannels();
+            if (n == 0 || numChannels == 0 || detectorBlock.getNumSamples() == 0)
+                return;
 
-    for (size_t c = 0; c < numChannels; ++c)
-        juce::FloatVectorOperations::multiply (block.getChannelPointer (c), gainCurve, (int) n);
+            auto* detector = detectorBlock.getChannelPointer (0);
+            auto* gainCurve = detectorBlock.getChannelPointer (1);
+
+            blockInputPeak = juce::jmax (blockInputPeak, compressor_fx::fillDetector (block, detector, n));
+
+            // The envelope, written over the detector values it follows. Its largest value tells whether
+            // any gain target of the chunk can be other than 1.
+            //
+            // d >= env ? d : d + (env - d) c, without a branch: with c > 0 the release value is at most
+            // d when d >= env and at least d when d < env, so the larger of the two is the one chosen.
+            // Where it is a NaN (d and env both infinite) the select gives d, as the comparison does.
+            const float fastRelease = fastReleaseCoefficient;
+            float env = envelope;
+            float envelopePeak = 0.0f;
+            forEachSampleUnrolled (n,
+                                   [&] (size_t i)
+                                   {
+                                       const float d = detector[i];
+                                       const float released = d + (env - d) * fastRelease;
+                                       env = released > d ? released : d;
+                                       detector[i] = env;
+                                       envelopePeak = envelopePeak > env ? envelopePeak : env;
+                                   });
+            envelope = env;
+
+            // The gain is never negative (it moves from a non-negative value towards a non-negative
+            // target by a fraction of at most 1), so it is its own magnitude for the meter's maximum.
+            float g = gain;
+            float maximumGain = blockMaximumGain;
+            const bool belowThreshold = ! (envelopePeak > thresholdGain);
+
+            if (belowThreshold && g == 1.0f)
+            {
+                // Every target is 1 and the gain stands on it: it stays there (1 + 0 x c), and a
+                // multiplication by 1 leaves every sample as it is.
+                blockMaximumGain = juce::jmax (maximumGain, 1.0f);
+                return;
+            }
+
+            // c = (g > target ? attack : release) by the sign of g - target (where it is 0 so is the step).
+            const ConstantBySign coefficient { { attackCoefficient, releaseCoefficient } };
+            if (belowThreshold)
+            {
+                forEachSampleUnrolled (n,
+                                       [&] (size_t i)
+                                       {
+                                           const float difference = g - 1.0f;
+                                           g = 1.0f + difference * coefficient (difference);
+                                           gainCurve[i] = g;
+                                           maximumGain = maximumGain > g ? maximumGain : g;
+                                       });
+            }
+            else
+            {
+                const float threshold = thresholdGain, power = exponent, factor = thresholdFactor;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const float e = detector[i];
+                    const float target = e > threshold ? std::pow (e, power) * factor : 1.0f;
+                    const float difference = g - target;
+                    g = target + difference * coefficient (difference);
+                    gainCurve[i] = g;
+                    maximumGain = maximumGain > g ? maximumGain : g;
+                }
+            }
+            gain = g;
+            blockMaximumGain = maximumGain;
+
+            for (size_t c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (c), gainCurve, (int) n);
+        },
+        blockIn);
 }
 
 //==============================================================================
@@ -304,7 +317,7 @@ void CompressorFx::setParameters (const CompressorSettings& s)
         makeUp = m < 1.0f ? 1.0f : juce::jmin (m, 20.0f);
     }
 
-    outputGainTarget = gainMap12dB (juce::jlimit (1e-8f, 1.0f, s.outputGain)) * makeUp;
+    outputGainTarget = outputLevel (juce::jlimit (1e-8f, 1.0f, s.outputGain), [] (float v) { return gainMap12dB (v); }) * makeUp;
     chain.get<1>().setGainLinear (outputGainTarget);
 }
 
@@ -319,7 +332,19 @@ void CompressorFx::process (const juce::dsp::ProcessContextReplacing<float>& con
     mixer.pushDrySamples (block);
     chain.process (context);
     mixer.mixWetSamples (block);
+    feedMeters (n);
+}
 
+void CompressorFx::processSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    mixer.pushAndMixSilence (numChannels, numSamples);
+    chain.get<0>().processSilence (numChannels, numSamples);
+    chain.get<1>().advanceSilent (numSamples);
+    feedMeters ((int) numSamples);
+}
+
+void CompressorFx::feedMeters (int n) noexcept
+{
     const auto& core = chain.get<0>();
     if (meterSink != nullptr)
         meterSink->pushLevel (core.getBlockInputPeak() * 0.65f);

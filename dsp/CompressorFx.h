@@ -3,6 +3,8 @@
 #include "model/CompressorMeterSink.h"
 #include "CurveFilterHelpers.h"
 #include "ScratchDryWetMixer.h"
+#include "dsp/Remembered.h"
+#include "dsp/SmoothGain.h"
 
 class MasterData;
 
@@ -27,6 +29,13 @@ public:
     float getRatio() const noexcept { return ratio; }
     float getBlockInputPeak() const noexcept { return blockInputPeak; }
     float getBlockMaximumGain() const noexcept { return blockMaximumGain; }
+
+    /** True while the detector's envelope is 0 and the gain 1: a block of +0 then leaves them so
+        and passes as it is. */
+    bool isClear() const noexcept { return envelope == 0.0f && gain == 1.0f; }
+    /** For a core that isClear(): process() of numSamples of +0 over numChannels, without the
+        samples (the meters' block values as it leaves them). */
+    void processSilence (size_t numChannels, size_t numSamples) noexcept;
 
     /** The release (ms) runs from shortestReleaseMs along the exponential curve over
         releaseSpanMs: the gain's time constant in which it covers 63 % of its way back to unity
@@ -111,17 +120,26 @@ public:
     float getOutputGainTarget() const noexcept { return outputGainTarget; }
     float getWetProportion() const noexcept { return mixer.getMix(); }
 
+    /** True while the core, the mixer's dry delay and so the whole stage hold nothing but +0. */
+    bool isClear() const noexcept { return getCore().isClear() && mixer.isClear(); }
+    /** For a stage that isClear(): process() of numSamples of +0 over numChannels (it gives +0),
+        without the samples: the ramps, the mixer's positions and the meters move as they would. */
+    void processSilence (size_t numChannels, size_t numSamples) noexcept;
+
 private:
+    void feedMeters (int numSamples) noexcept;
+
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int index = 0;
     double outputRamp = (double) 0.005f;
     bool stepUnitRole = false;
-    juce::dsp::ProcessorChain<ZvCompressor, juce::dsp::Gain<float>> chain;
-    ScratchDryWetMixer mixer { 64 };
+    juce::dsp::ProcessorChain<ZvCompressor, SmoothGain> chain;
+    ScratchDryWetMixer mixer;
     int meterPeriod = 1024;
     int meterCountdown = 0;
     CompressorMeterSink* meterSink = nullptr;
     float outputGainTarget = 1.0f;
+    Remembered outputLevel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorFx)
 };

@@ -1,4 +1,5 @@
 #include "DriveFx.h"
+#include "dsp/VectorClones.h"
 #include "dsp/VectorMath.h"
 
 ZvOdDist::ZvOdDist()
@@ -43,6 +44,7 @@ void ZvOdDist::reset()
     highPass.reset();
     lowPass.reset();
     outputGain.reset();
+    clear = true;
 }
 
 void ZvOdDist::setParameters (const DriveSettings& s)
@@ -90,6 +92,7 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
     if (context.isBypassed)
         return;
 
+    clear = false;
     auto block = context.getOutputBlock();
     const size_t numSamples = block.getNumSamples();
 
@@ -119,105 +122,129 @@ void ZvOdDist::process (const juce::dsp::ProcessContextReplacing<float>& context
         mixer.mixWetSamples (block);
 }
 
-void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& block, const float* gain)
+void ZvOdDist::processSilence (size_t numChannels, size_t numSamples) noexcept
 {
-    const size_t n = block.getNumSamples();
-    const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+    jassert (isClear());
+    const bool gainStill = ! outputGain.isSmoothing();
+    const bool mixing = ! (gainStill && outputGain.getGainLinear() > 0.0f && mixer.isFullyWet());
+    if (mixing)
+        mixer.pushAndMixSilence (numChannels, numSamples);
+    else
+        mixer.skipSilence (numChannels, numSamples);
 
-    // Writes y (times the gain when it is fused in); the compiler keeps the two loops apart.
-    const auto shapeEach = [&] (float* x, auto&& shape)
-    {
-        if (gain != nullptr)
-        {
-            const float g = *gain;
-            for (size_t i = 0; i < n; ++i)
-                x[i] = shape (x[i]) * g;
-        }
-        else
-        {
-            for (size_t i = 0; i < n; ++i)
-                x[i] = shape (x[i]);
-        }
-    };
+    // The shapers draw one amount per sample of each of the first two channels while it glides.
+    if (type >= 0 && type <= 2 && workBuffer.getNumSamples() > 0)
+        for (size_t c = 0; c < juce::jmin (numChannels, (size_t) 2); ++c)
+            amount[c].advance (numSamples);
 
-    if (type == 0 || type == 2)
-    {
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            auto* x = block.getChannelPointer (c);
-            auto& b = amount[c];
+    if (! gainStill)
+        outputGain.advanceSilent (numSamples);
+}
 
-            if (b.isSmoothing())
+void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& blockIn, const float* gainIn)
+{
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float>& block, const float* gain) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            const size_t n = block.getNumSamples();
+            const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+
+            // Writes y (times the gain when it is fused in); the compiler keeps the two loops apart.
+            const auto shapeEach = [&] (float* x, auto&& shape)
             {
-                if (type == 0)
-                    shapeEach (x, [&b] (float v) { return overdrive (v, b.getNextValue()); });
+                if (gain != nullptr)
+                {
+                    const float g = *gain;
+                    for (size_t i = 0; i < n; ++i)
+                        x[i] = shape (x[i]) * g;
+                }
                 else
-                    shapeEach (x, [&b] (float v) { return saturate (v, b.getNextValue()); });
-            }
-            else if (type == 0)
-            {
-                // The amount stands still: the curve's divisor once per piece.
-                const OverdriveCurve curve (b.getTargetValue());
-                vectormath::sinScaled (x, curve.w, x, (int) n);
-                shapeEach (x, [curve] (float v) { return v / curve.divisor; });
-            }
-            else
-            {
-                const float bStill = b.getTargetValue();
-                shapeEach (x, [bStill] (float v) { return saturate (v, bStill); });
-            }
-        }
-
-        if (gain != nullptr && block.getNumChannels() > numChannels)
-            block.getSubsetChannelBlock (numChannels, block.getNumChannels() - numChannels).multiplyBy (*gain);
-    }
-    else if (type == 1)
-    {
-        juce::dsp::AudioBlock<float> work (workBuffer);
-        auto clean = work.getSubsetChannelBlock (0, numChannels).getSubBlock (0, n);
-        auto drive = work.getSubsetChannelBlock (2, numChannels).getSubBlock (0, n);
-        auto input = block.getSubsetChannelBlock (0, numChannels);
-
-        clean.copyFrom (input);
-        drive.copyFrom (input);
-        highPass.process (juce::dsp::ProcessContextReplacing<float> (drive));
-
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            const auto* x = clean.getChannelPointer (c);
-            auto* d = drive.getChannelPointer (c);
-            auto& b = amount[c];
-
-            const auto distort = [] (float k, float dry, float wet)
-            {
-                const float u = juce::jlimit (-1.0f, 1.0f, k * wet);
-                const float h = 1.0416666f * u;
-                const float v = juce::jlimit (-1.4f, 1.4f, 0.96f * (1.5f * h - 0.5f * h * h * h) + dry);
-                return 0.5f * v;
+                {
+                    for (size_t i = 0; i < n; ++i)
+                        x[i] = shape (x[i]);
+                }
             };
 
-            if (b.isSmoothing())
+            if (type == 0 || type == 2)
             {
-                for (size_t i = 0; i < n; ++i)
-                    d[i] = distort (106.383f * b.getNextValue() + 11.851f, x[i], d[i]);
-            }
-            else
-            {
-                const float k = 106.383f * b.getTargetValue() + 11.851f;
-                for (size_t i = 0; i < n; ++i)
-                    d[i] = distort (k, x[i], d[i]);
-            }
-        }
+                for (size_t c = 0; c < numChannels; ++c)
+                {
+                    auto* x = block.getChannelPointer (c);
+                    auto& b = amount[c];
 
-        input.copyFrom (drive);
-        input.multiplyBy (0.5f);
-        lowPass.process (juce::dsp::ProcessContextReplacing<float> (input));
-        input.multiplyBy (1.5f);
-        if (gain != nullptr)
-            block.multiplyBy (*gain);
-    }
-    else if (gain != nullptr)
-    {
-        block.multiplyBy (*gain);
-    }
+                    if (b.isSmoothing())
+                    {
+                        if (type == 0)
+                            shapeEach (x, [&b] (float v) { return overdrive (v, b.getNextValue()); });
+                        else
+                            shapeEach (x, [&b] (float v) { return saturate (v, b.getNextValue()); });
+                    }
+                    else if (type == 0)
+                    {
+                        // The amount stands still: the curve's divisor once per piece.
+                        const OverdriveCurve curve (b.getTargetValue());
+                        vectormath::sinScaled (x, curve.w, x, (int) n);
+                        shapeEach (x, [curve] (float v) { return v / curve.divisor; });
+                    }
+                    else
+                    {
+                        const float bStill = b.getTargetValue();
+                        shapeEach (x, [bStill] (float v) { return saturate (v, bStill); });
+                    }
+                }
+
+                if (gain != nullptr && block.getNumChannels() > numChannels)
+                    block.getSubsetChannelBlock (numChannels, block.getNumChannels() - numChannels).multiplyBy (*gain);
+            }
+            else if (type == 1)
+            {
+                juce::dsp::AudioBlock<float> work (workBuffer);
+                auto clean = work.getSubsetChannelBlock (0, numChannels).getSubBlock (0, n);
+                auto drive = work.getSubsetChannelBlock (2, numChannels).getSubBlock (0, n);
+                auto input = block.getSubsetChannelBlock (0, numChannels);
+
+                clean.copyFrom (input);
+                drive.copyFrom (input);
+                highPass.process (juce::dsp::ProcessContextReplacing<float> (drive));
+
+                for (size_t c = 0; c < numChannels; ++c)
+                {
+                    const auto* x = clean.getChannelPointer (c);
+                    auto* d = drive.getChannelPointer (c);
+                    auto& b = amount[c];
+
+                    const auto distort = [] (float k, float dry, float wet)
+                    {
+                        const float u = juce::jlimit (-1.0f, 1.0f, k * wet);
+                        const float h = 1.0416666f * u;
+                        const float v = juce::jlimit (-1.4f, 1.4f, 0.96f * (1.5f * h - 0.5f * h * h * h) + dry);
+                        return 0.5f * v;
+                    };
+
+                    if (b.isSmoothing())
+                    {
+                        for (size_t i = 0; i < n; ++i)
+                            d[i] = distort (106.383f * b.getNextValue() + 11.851f, x[i], d[i]);
+                    }
+                    else
+                    {
+                        const float k = 106.383f * b.getTargetValue() + 11.851f;
+                        for (size_t i = 0; i < n; ++i)
+                            d[i] = distort (k, x[i], d[i]);
+                    }
+                }
+
+                input.copyFrom (drive);
+                input.multiplyBy (0.5f);
+                lowPass.process (juce::dsp::ProcessContextReplacing<float> (input));
+                input.multiplyBy (1.5f);
+                if (gain != nullptr)
+                    block.multiplyBy (*gain);
+            }
+            else if (gain != nullptr)
+            {
+                block.multiplyBy (*gain);
+            }
+        },
+        blockIn, gainIn);
 }

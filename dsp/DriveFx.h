@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ScratchDryWetMixer.h"
+#include "dsp/LinearGlide.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/TptOnePole.h"
 
 /** Settings of the unit drive (control values 0..1; type 0 OverDrive, 1 Distortion,
@@ -30,6 +32,13 @@ public:
 
     void setCoreScratchBlock (juce::dsp::AudioBlock<float> block) { mixer.setDryBlock (block); }
 
+    /** True from reset until a block is processed, while the mixer holds nothing either: the
+        filters' memories hold +0. */
+    bool isClear() const noexcept { return clear && mixer.isClear(); }
+    /** For a stage that isClear(): process() of numSamples of +0 over numChannels (every curve
+        gives +0 for +0), without the samples: the glides and the mixer move as they would. */
+    void processSilence (size_t numChannels, size_t numSamples) noexcept;
+
     /** The OverDrive and Saturation curves for an amount b (exposed for the tests). */
     static float overdrive (float x, float b) noexcept;
     static float saturate (float x, float b) noexcept;
@@ -48,10 +57,11 @@ private:
 
     float sampleRate = 44100.0f;
     int type = 0;
-    juce::SmoothedValue<float> amount[2];
+    bool clear = true;
+    LinearGlide amount[2];
     TptOnePole<float> highPass, lowPass;
     juce::AudioBuffer<float> workBuffer;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     ScratchDryWetMixer mixer; // no dry delay: the shaping adds no latency
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZvOdDist)

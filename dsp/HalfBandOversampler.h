@@ -8,6 +8,8 @@
 // same. The shorter path is padded with stages of coefficient 1, which pass their input through
 // unchanged while their state stays 0.
 
+#include "dsp/VectorClones.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -50,109 +52,119 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
 
     /** Upsamples `input` (at most the prepared block) into the returned block of twice its length. */
-    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+    juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& inputIn) noexcept
     {
-        const auto n = juce::jmin (input.getNumSamples(), (size_t) buffer.getNumSamples() / 2);
-        const auto numChannels = juce::jmin ((int) input.getNumChannels(), channels);
-        for (int c = 0; c < numChannels; c += 2)
-        {
-            const auto* a = input.getChannelPointer ((size_t) c);
-            const auto* b = c + 1 < numChannels ? input.getChannelPointer ((size_t) c + 1) : nullptr;
-            auto* outA = buffer.getWritePointer (c);
-            auto* outB = c + 1 < numChannels ? buffer.getWritePointer (c + 1) : nullptr;
-            auto& s = states[(size_t) c / 2].up;
-            const auto run = [&] (auto stages)
+        return zvVectorCloned (
+            [this] (const juce::dsp::AudioBlock<const float>& input) ZV_LAMBDA_ALWAYS_INLINE
             {
-                constexpr int count = decltype (stages)::value;
-                Lanes v[(size_t) count];
-                for (int k = 0; k < count; ++k)
-                    v[k] = s[(size_t) k];
-                for (size_t i = 0; i < n; ++i)
+                const auto n = juce::jmin (input.getNumSamples(), (size_t) buffer.getNumSamples() / 2);
+                const auto numChannels = juce::jmin ((int) input.getNumChannels(), channels);
+                for (int c = 0; c < numChannels; c += 2)
                 {
-                    const auto xb = b != nullptr ? b[i] : 0.0f;
-                    Lanes x { a[i], a[i], xb, xb };
-                    for (int k = 0; k < count; ++k)
-                        x = allPass (x, up.alpha[(size_t) k], v[k]);
-                    outA[2 * i] = x[0];
-                    outA[2 * i + 1] = x[1];
-                    if (outB != nullptr)
+                    const auto* a = input.getChannelPointer ((size_t) c);
+                    const auto* b = c + 1 < numChannels ? input.getChannelPointer ((size_t) c + 1) : nullptr;
+                    auto* outA = buffer.getWritePointer (c);
+                    auto* outB = c + 1 < numChannels ? buffer.getWritePointer (c + 1) : nullptr;
+                    auto& s = states[(size_t) c / 2].up;
+                    const auto run = [&] (auto stages) ZV_LAMBDA_ALWAYS_INLINE
                     {
-                        outB[2 * i] = x[2];
-                        outB[2 * i + 1] = x[3];
-                    }
+                        constexpr int count = decltype (stages)::value;
+                        Lanes v[(size_t) count];
+                        for (int k = 0; k < count; ++k)
+                            v[k] = s[(size_t) k];
+                        for (size_t i = 0; i < n; ++i)
+                        {
+                            const auto xb = b != nullptr ? b[i] : 0.0f;
+                            Lanes x { a[i], a[i], xb, xb };
+                            for (int k = 0; k < count; ++k)
+                                x = allPass (x, up.alpha[(size_t) k], v[k]);
+                            outA[2 * i] = x[0];
+                            outA[2 * i + 1] = x[1];
+                            if (outB != nullptr)
+                            {
+                                outB[2 * i] = x[2];
+                                outB[2 * i + 1] = x[3];
+                            }
+                        }
+                        for (int k = 0; k < count; ++k)
+                            s[(size_t) k] = v[k];
+                    };
+                    dispatch (up.count, run);
+                    snapToZero (s);
                 }
-                for (int k = 0; k < count; ++k)
-                    s[(size_t) k] = v[k];
-            };
-            dispatch (up.count, run);
-            snapToZero (s);
-        }
-        return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels).getSubBlock (0, 2 * n);
+                return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels).getSubBlock (0, 2 * n);
+            },
+            inputIn);
     }
 
     /** Filters the upsampled block back down into `output`. */
-    void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+    void processSamplesDown (juce::dsp::AudioBlock<float>& outputIn) noexcept
     {
-        const auto n = juce::jmin (output.getNumSamples(), (size_t) buffer.getNumSamples() / 2);
-        const auto numChannels = juce::jmin ((int) output.getNumChannels(), channels);
-        for (int c = 0; c < numChannels; c += 2)
-        {
-            const auto* inA = buffer.getReadPointer (c);
-            const auto* inB = c + 1 < numChannels ? buffer.getReadPointer (c + 1) : nullptr;
-            auto* a = output.getChannelPointer ((size_t) c);
-            auto* b = c + 1 < numChannels ? output.getChannelPointer ((size_t) c + 1) : nullptr;
-            auto& pair = states[(size_t) c / 2];
-            auto& s = pair.down;
-            const auto run = [&] (auto stages)
+        zvVectorCloned (
+            [this] (juce::dsp::AudioBlock<float>& output) ZV_LAMBDA_ALWAYS_INLINE
             {
-                constexpr int count = decltype (stages)::value;
-                Lanes v[(size_t) count];
-                for (int k = 0; k < count; ++k)
-                    v[k] = s[(size_t) k];
-                auto delayA = pair.delay[0], delayB = pair.delay[1];
-                if (inB != nullptr && b != nullptr)
+                const auto n = juce::jmin (output.getNumSamples(), (size_t) buffer.getNumSamples() / 2);
+                const auto numChannels = juce::jmin ((int) output.getNumChannels(), channels);
+                for (int c = 0; c < numChannels; c += 2)
                 {
-                    // A pair: both channels' delayed-path samples wait in lanes 0 and 2, so the
-                    // sums and halvings of both run as one vector operation each.
-                    Lanes delay { delayA, 0.0f, delayB, 0.0f };
-                    for (size_t i = 0; i < n; ++i)
+                    const auto* inA = buffer.getReadPointer (c);
+                    const auto* inB = c + 1 < numChannels ? buffer.getReadPointer (c + 1) : nullptr;
+                    auto* a = output.getChannelPointer ((size_t) c);
+                    auto* b = c + 1 < numChannels ? output.getChannelPointer ((size_t) c + 1) : nullptr;
+                    auto& pair = states[(size_t) c / 2];
+                    auto& s = pair.down;
+                    const auto run = [&] (auto stages) ZV_LAMBDA_ALWAYS_INLINE
                     {
-                        auto x = loadHalves (inA + 2 * i, inB + 2 * i);
+                        constexpr int count = decltype (stages)::value;
+                        Lanes v[(size_t) count];
                         for (int k = 0; k < count; ++k)
-                            x = allPass (x, down.alpha[(size_t) k], v[k]);
-                        const Lanes y = (delay + x) * 0.5f;
-                        a[i] = y[0];
-                        b[i] = y[2];
-                        delay = __builtin_shufflevector (x, x, 1, 1, 3, 3);
-                    }
-                    delayA = delay[0];
-                    delayB = delay[2];
-                }
-                else
-                    for (size_t i = 0; i < n; ++i)
-                    {
-                        Lanes x { inA[2 * i], inA[2 * i + 1], 0.0f, 0.0f };
-                        if (inB != nullptr)
+                            v[k] = s[(size_t) k];
+                        auto delayA = pair.delay[0], delayB = pair.delay[1];
+                        if (inB != nullptr && b != nullptr)
                         {
-                            x[2] = inB[2 * i];
-                            x[3] = inB[2 * i + 1];
+                            // A pair: both channels' delayed-path samples wait in lanes 0 and 2, so the
+                            // sums and halvings of both run as one vector operation each.
+                            Lanes delay { delayA, 0.0f, delayB, 0.0f };
+                            for (size_t i = 0; i < n; ++i)
+                            {
+                                auto x = loadHalves (inA + 2 * i, inB + 2 * i);
+                                for (int k = 0; k < count; ++k)
+                                    x = allPass (x, down.alpha[(size_t) k], v[k]);
+                                const Lanes y = (delay + x) * 0.5f;
+                                a[i] = y[0];
+                                b[i] = y[2];
+                                delay = __builtin_shufflevector (x, x, 1, 1, 3, 3);
+                            }
+                            delayA = delay[0];
+                            delayB = delay[2];
                         }
+                        else
+                            for (size_t i = 0; i < n; ++i)
+                            {
+                                Lanes x { inA[2 * i], inA[2 * i + 1], 0.0f, 0.0f };
+                                if (inB != nullptr)
+                                {
+                                    x[2] = inB[2 * i];
+                                    x[3] = inB[2 * i + 1];
+                                }
+                                for (int k = 0; k < count; ++k)
+                                    x = allPass (x, down.alpha[(size_t) k], v[k]);
+                                a[i] = (delayA + x[0]) * 0.5f;
+                                delayA = x[1];
+                                if (b != nullptr)
+                                    b[i] = (delayB + x[2]) * 0.5f;
+                                delayB = x[3];
+                            }
+                        pair.delay[0] = delayA;
+                        pair.delay[1] = delayB;
                         for (int k = 0; k < count; ++k)
-                            x = allPass (x, down.alpha[(size_t) k], v[k]);
-                        a[i] = (delayA + x[0]) * 0.5f;
-                        delayA = x[1];
-                        if (b != nullptr)
-                            b[i] = (delayB + x[2]) * 0.5f;
-                        delayB = x[3];
-                    }
-                pair.delay[0] = delayA;
-                pair.delay[1] = delayB;
-                for (int k = 0; k < count; ++k)
-                    s[(size_t) k] = v[k];
-            };
-            dispatch (down.count, run);
-            snapToZero (s);
-        }
+                            s[(size_t) k] = v[k];
+                    };
+                    dispatch (down.count, run);
+                    snapToZero (s);
+                }
+            },
+            outputIn);
     }
 
 private:
@@ -222,7 +234,7 @@ private:
     }
 
     template <typename Run>
-    static void dispatch (int count, Run&& run)
+    ZV_ALWAYS_INLINE static void dispatch (int count, Run&& run)
     {
         switch (count)
         {

@@ -11,6 +11,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/VectorClones.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -91,34 +93,39 @@ private:
         idle = quietSamples >= memory;
     }
 
-    /** True when no sample has a bit of `mask` set; stops at the first run of 32 that has
+    /** True when no sample has a bit of `mask` set; stops at the first run of 128 that has
         (sound mostly shows within a block's first samples). */
-    static bool allBitsClear (const juce::dsp::AudioBlock<const float>& block, std::uint32_t mask) noexcept
+    static bool allBitsClear (const juce::dsp::AudioBlock<const float>& blockIn, std::uint32_t maskIn) noexcept
     {
-        constexpr size_t run = 32;
-        const auto n = block.getNumSamples();
-        const auto orOf = [mask] (const float* x, size_t count) noexcept
-        {
-            std::uint32_t bits = 0;
-            for (size_t i = 0; i < count; ++i)
+        return zvVectorCloned (
+            [] (const juce::dsp::AudioBlock<const float>& block, std::uint32_t mask) ZV_LAMBDA_ALWAYS_INLINE
             {
-                std::uint32_t b;
-                std::memcpy (&b, x + i, sizeof b);
-                bits |= b;
-            }
-            return bits & mask;
-        };
-        for (size_t c = 0; c < block.getNumChannels(); ++c)
-        {
-            const auto* x = block.getChannelPointer (c);
-            size_t start = 0;
-            for (; start + run <= n; start += run)
-                if (orOf (x + start, run) != 0)
-                    return false;
-            if (orOf (x + start, n - start) != 0)
-                return false;
-        }
-        return true;
+                constexpr size_t run = 128;
+                const auto n = block.getNumSamples();
+                const auto orOf = [mask] (const float* x, size_t count) ZV_LAMBDA_ALWAYS_INLINE
+                {
+                    std::uint32_t bits = 0;
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        std::uint32_t b;
+                        std::memcpy (&b, x + i, sizeof b);
+                        bits |= b;
+                    }
+                    return bits & mask;
+                };
+                for (size_t c = 0; c < block.getNumChannels(); ++c)
+                {
+                    const auto* x = block.getChannelPointer (c);
+                    size_t start = 0;
+                    for (; start + run <= n; start += run)
+                        if (orOf (x + start, run) != 0)
+                            return false;
+                    if (orOf (x + start, n - start) != 0)
+                        return false;
+                }
+                return true;
+            },
+            blockIn, maskIn);
     }
 
     int memory = 48000;

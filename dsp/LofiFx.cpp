@@ -1,4 +1,5 @@
 #include "LofiFx.h"
+#include "dsp/VectorClones.h"
 
 namespace
 {
@@ -67,44 +68,49 @@ void ZvSrr::setRate (float x)
         r.setTarget (rate);
 }
 
-void ZvSrr::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void ZvSrr::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
 {
-    if (context.isBypassed)
-        return;
-
-    auto block = context.getOutputBlock();
-    const size_t numChannels = juce::jmin (block.getNumChannels(), rates.size(), held.size());
-    const size_t n = block.getNumSamples();
-
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto* x = block.getChannelPointer (c);
-        auto& rate = rates[c];
-        auto counter = holdCounter;
-        auto h = held[c];
-        const auto hold = [&] (size_t i, int step)
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
         {
-            counter -= step;
-            if (counter <= 0)
+            if (context.isBypassed)
+                return;
+
+            auto block = context.getOutputBlock();
+            const size_t numChannels = juce::jmin (block.getNumChannels(), rates.size(), held.size());
+            const size_t n = block.getNumSamples();
+
+            for (size_t c = 0; c < numChannels; ++c)
             {
-                counter += holdBase;
-                h = x[i];
+                auto* x = block.getChannelPointer (c);
+                auto& rate = rates[c];
+                auto counter = holdCounter;
+                auto h = held[c];
+                const auto hold = [&] (size_t i, int step)
+                {
+                    counter -= step;
+                    if (counter <= 0)
+                    {
+                        counter += holdBase;
+                        h = x[i];
+                    }
+
+                    x[i] = h;
+                };
+
+                size_t i = 0;
+                for (; i < n && rate.remaining > 0; ++i)
+                    hold (i, rate.next());
+
+                // The glide has run out: next() would return the same rate for the rest.
+                for (const int step = rate.current; i < n; ++i)
+                    hold (i, step);
+
+                held[c] = h;
+                holdCounter = counter;
             }
-
-            x[i] = h;
-        };
-
-        size_t i = 0;
-        for (; i < n && rate.remaining > 0; ++i)
-            hold (i, rate.next());
-
-        // The glide has run out: next() would return the same rate for the rest.
-        for (const int step = rate.current; i < n; ++i)
-            hold (i, step);
-
-        held[c] = h;
-        holdCounter = counter;
-    }
+        },
+        contextIn);
 }
 
 //==============================================================================
@@ -184,57 +190,62 @@ void ZvBitCrusher::process (const juce::dsp::ProcessContextReplacing<float>& con
             s1[c] = s2[c] = y[c] = 0.0f;
 }
 
-void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& block, float a)
+void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& blockIn, float aIn)
 {
-    const size_t n = block.getNumSamples();
-    const size_t numChannels = block.getNumChannels();
-
-    if (type != 1)
-    {
-        // nextFloat() stays below 1 by its own limit, so a draw never needs holding below 1.
-        // The draws run in pieces: first the integer steps, then the conversion and the scaling
-        // four at a time.
-        stereolanes::RandomSequence random (noiseGenerator.getSeed());
-        float* noise = noiseStorage.get();
-        constexpr size_t piece = 64;
-        std::uint32_t bits[piece];
-        for (size_t start = 0; start < n; start += piece)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float>& block, float a) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto m = juce::jmin (piece, n - start);
-            for (size_t k = 0; k < m; ++k)
-                bits[k] = random.nextBits();
-            stereolanes::RandomSequence::toFloats (bits, noise + start, m);
-        }
-        for (size_t i = 0; i < n; ++i)
-            noise[i] = (noise[i] - 0.5f) * 2.0f * 1.526e-5f;
-        noiseGenerator.setSeed (random.getSeed());
-    }
+            const size_t n = block.getNumSamples();
+            const size_t numChannels = block.getNumChannels();
 
-    // A gain that stands still multiplies inside the quantiser's loop; a gliding one runs on its
-    // own before or after it, and the loop multiplies by 1 in its place.
-    juce::dsp::ProcessContextReplacing<float> ctx (block);
-    const bool preStill = ! preGain.isSmoothing();
-    const bool postStill = ! postGain.isSmoothing();
-    if (! preStill)
-        preGain.process (ctx);
-    const float pre = preStill ? preGain.getGainLinear() : 1.0f;
-    const float post = postStill ? postGain.getGainLinear() : 1.0f;
+            if (type != 1)
+            {
+                // nextFloat() stays below 1 by its own limit, so a draw never needs holding below 1.
+                // The draws run in pieces: first the integer steps, then the conversion and the scaling
+                // four at a time.
+                stereolanes::RandomSequence random (noiseGenerator.getSeed());
+                float* noise = noiseStorage.get();
+                constexpr size_t piece = 64;
+                std::uint32_t bits[piece];
+                for (size_t start = 0; start < n; start += piece)
+                {
+                    const auto m = juce::jmin (piece, n - start);
+                    for (size_t k = 0; k < m; ++k)
+                        bits[k] = random.nextBits();
+                    stereolanes::RandomSequence::toFloats (bits, noise + start, m);
+                }
+                for (size_t i = 0; i < n; ++i)
+                    noise[i] = (noise[i] - 0.5f) * 2.0f * 1.526e-5f;
+                noiseGenerator.setSeed (random.getSeed());
+            }
 
-    if (numChannels >= 2)
-        quantise<true> (block, a, pre, post);
-    else if (numChannels == 1)
-        quantise<false> (block, a, pre, post);
+            // A gain that stands still multiplies inside the quantiser's loop; a gliding one runs on its
+            // own before or after it, and the loop multiplies by 1 in its place.
+            juce::dsp::ProcessContextReplacing<float> ctx (block);
+            const bool preStill = ! preGain.isSmoothing();
+            const bool postStill = ! postGain.isSmoothing();
+            if (! preStill)
+                preGain.process (ctx);
+            const float pre = preStill ? preGain.getGainLinear() : 1.0f;
+            const float post = postStill ? postGain.getGainLinear() : 1.0f;
 
-    // Channels beyond the first two take the gains alone.
-    for (size_t c = 2; c < numChannels; ++c)
-    {
-        auto* x = block.getChannelPointer (c);
-        for (size_t i = 0; i < n; ++i)
-            x[i] = x[i] * pre * post;
-    }
+            if (numChannels >= 2)
+                quantise<true> (block, a, pre, post);
+            else if (numChannels == 1)
+                quantise<false> (block, a, pre, post);
 
-    if (! postStill)
-        postGain.process (ctx);
+            // Channels beyond the first two take the gains alone.
+            for (size_t c = 2; c < numChannels; ++c)
+            {
+                auto* x = block.getChannelPointer (c);
+                for (size_t i = 0; i < n; ++i)
+                    x[i] = x[i] * pre * post;
+            }
+
+            if (! postStill)
+                postGain.process (ctx);
+        },
+        blockIn, aIn);
 }
 
 template <bool stereo>

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CurveFilterHelpers.h"
+#include "dsp/SmoothGain.h"
+#include "dsp/TptOnePole.h"
+#include "dsp/VectorClones.h"
 #include "Remembered.h"
 #include "ScratchDryWetMixer.h"
 #include "StereoLanes.h"
-#include "dsp/TptOnePole.h"
 
 #include <array>
 #include <vector>
@@ -76,14 +78,14 @@ private:
     /** Quantises one or two channels with the gains fused in (1 while a gain glides: then it
         runs on its own before or after). */
     template <bool stereo>
-    void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
+    ZV_ALWAYS_INLINE void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
 
     float sampleRate = 44100.0f;
     int type = 0;
     float s1[2] {}, s2[2] {}, y[2] {};
     juce::SmoothedValue<float> bitDepth;
     Remembered driveCurve;
-    juce::dsp::Gain<float> preGain, postGain;
+    SmoothGain preGain, postGain;
     juce::Random noiseGenerator;
     juce::HeapBlock<float> noiseStorage;
     size_t noiseSize = 0;

@@ -1,4 +1,5 @@
 #include "dsp/MasterEq.h"
+#include "dsp/VectorClones.h"
 
 using Coeffs = juce::dsp::IIR::ArrayCoefficients<float>;
 
@@ -62,83 +63,106 @@ void EQ3::updateGlidingBands() noexcept
         updateHighBand();
 }
 
-void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& block, bool bypassAll) noexcept
+void EQ3::runBiquads (const juce::dsp::AudioBlock<float>& blockIn, bool bypassAllIn) noexcept
 {
-    // Per stage b0 b1 b2 a1 a2 (normalised by a0), as the chain's filters use them.
-    Lanes b0[3], b1[3], b2[3], a1[3], a2[3];
-    bool bypassed[3];
-    const IirFilterStage* stages[3] { &filters.get<0>(), &filters.get<1>(), &filters.get<2>() };
-    bool anyBypassed = false;
-    for (int k = 0; k < 3; ++k)
-    {
-        const auto* c = stages[k]->state->getRawCoefficients();
-        jassert (stages[k]->state->getFilterOrder() == 2);
-        b0[k] = Lanes {} + c[0];
-        b1[k] = Lanes {} + c[1];
-        b2[k] = Lanes {} + c[2];
-        a1[k] = Lanes {} + c[3];
-        a2[k] = Lanes {} + c[4];
-        bypassed[k] = bypassAll || (k == 0 ? filters.isBypassed<0>() : k == 1 ? filters.isBypassed<1>() : filters.isBypassed<2>());
-        anyBypassed = anyBypassed || bypassed[k];
-    }
-
-    const auto n = block.getNumSamples();
-    const auto numChannels = juce::jmin (block.getNumChannels(), 2 * states.size());
-
-    for (size_t c = 0; c < numChannels; c += 2)
-    {
-        auto* left = block.getChannelPointer (c);
-        auto* right = c + 1 < numChannels ? block.getChannelPointer (c + 1) : nullptr;
-        auto& state = states[c / 2];
-        auto s1 = state.s1, s2 = state.s2;
-
-        // As JUCE's filter: the output of a bypassed stage is its input, its state runs on.
-        const auto run = [&] (auto hasRight, auto withBypass)
+    zvVectorCloned (
+        [this] (const juce::dsp::AudioBlock<float>& block, bool bypassAll) ZV_LAMBDA_ALWAYS_INLINE
         {
-            for (size_t i = 0; i < n; ++i)
+            // Per stage b0 b1 b2 a1 a2 (normalised by a0), as the chain's filters use them.
+            Lanes b0[3], b1[3], b2[3], a1[3], a2[3];
+            bool bypassed[3];
+            const IirFilterStage* stages[3] { &filters.get<0>(), &filters.get<1>(), &filters.get<2>() };
+            bool anyBypassed = false;
+            for (int k = 0; k < 3; ++k)
             {
-                Lanes x { left[i], hasRight ? right[i] : 0.0f, 0.0f, 0.0f };
-                for (int k = 0; k < 3; ++k)
-                {
-                    const auto output = (x * b0[k]) + s1[(size_t) k];
-                    s1[(size_t) k] = (x * b1[k]) - (output * a1[k]) + s2[(size_t) k];
-                    s2[(size_t) k] = (x * b2[k]) - (output * a2[k]);
-                    if (! withBypass || ! bypassed[k])
-                        x = output;
-                }
-                left[i] = x[0];
-                if (hasRight)
-                    right[i] = x[1];
+                const auto* c = stages[k]->state->getRawCoefficients();
+                jassert (stages[k]->state->getFilterOrder() == 2);
+                b0[k] = Lanes {} + c[0];
+                b1[k] = Lanes {} + c[1];
+                b2[k] = Lanes {} + c[2];
+                a1[k] = Lanes {} + c[3];
+                a2[k] = Lanes {} + c[4];
+                bypassed[k] = bypassAll || (k == 0 ? filters.isBypassed<0>() : k == 1 ? filters.isBypassed<1>() : filters.isBypassed<2>());
+                anyBypassed = anyBypassed || bypassed[k];
             }
-        };
 
-        if (right != nullptr)
-        {
-            if (anyBypassed)
-                run (std::true_type(), std::true_type());
-            else
-                run (std::true_type(), std::false_type());
-        }
-        else
-        {
-            run (std::false_type(), std::true_type());
-        }
+            const auto n = block.getNumSamples();
+            const auto numChannels = juce::jmin (block.getNumChannels(), 2 * states.size());
 
-        for (auto* v : { &s1, &s2 })
-            for (auto& lanes : *v)
-                for (int lane = 0; lane < 4; ++lane)
+            for (size_t c = 0; c < numChannels; c += 2)
+            {
+                auto* left = block.getChannelPointer (c);
+                auto* right = c + 1 < numChannels ? block.getChannelPointer (c + 1) : nullptr;
+                auto& state = states[c / 2];
+                auto s1 = state.s1, s2 = state.s2;
+
+                // As JUCE's filter: the output of a bypassed stage is its input, its state runs on.
+                const auto run = [&] (auto hasRight, auto withBypass)
                 {
-                    auto value = lanes[lane];
-                    juce::dsp::util::snapToZero (value);
-                    lanes[lane] = value;
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        Lanes x { left[i], hasRight ? right[i] : 0.0f, 0.0f, 0.0f };
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            const auto output = (x * b0[k]) + s1[(size_t) k];
+                            s1[(size_t) k] = (x * b1[k]) - (output * a1[k]) + s2[(size_t) k];
+                            s2[(size_t) k] = (x * b2[k]) - (output * a2[k]);
+                            if (! withBypass || ! bypassed[k])
+                                x = output;
+                        }
+                        left[i] = x[0];
+                        if (hasRight)
+                            right[i] = x[1];
+                    }
+                };
+
+                if (right != nullptr)
+                {
+                    if (anyBypassed)
+                        run (std::true_type(), std::true_type());
+                    else
+                        run (std::true_type(), std::false_type());
                 }
-        state.s1 = s1;
-        state.s2 = s2;
-    }
+                else
+                {
+                    run (std::false_type(), std::true_type());
+                }
+
+                for (auto* v : { &s1, &s2 })
+                    for (auto& lanes : *v)
+                        for (int lane = 0; lane < 4; ++lane)
+                        {
+                            auto value = lanes[lane];
+                            juce::dsp::util::snapToZero (value);
+                            lanes[lane] = value;
+                        }
+                state.s1 = s1;
+                state.s2 = s2;
+            }
+        },
+        blockIn, bypassAllIn);
+}
+
+void EQ3::processSilence (size_t numSamples) noexcept
+{
+    // Biquads that hold +0 and take +0 give +0 and end on +0 (their states are snapped).
+    jassert (clear);
+    if (mode == 0)
+        return;
+    const auto glides = [this]
+    {
+        for (const auto* s : { &lowGain, &midGain, &highGain, &lowFreq, &midFreq, &highFreq })
+            if (s->isSmoothing())
+                return true;
+        return false;
+    };
+    for (size_t pos = 0; pos < numSamples && glides(); pos += chunkSize)
+        updateGlidingBands();
 }
 
 void EQ3::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    clear = false;
     if (mode == 0)
     {
         // As the chain's own processing: every stage runs over the whole block, bypassed or not.
@@ -181,6 +205,7 @@ void EQ3::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     filters.prepare (spec);
     states.assign ((juce::jmax (1u, spec.numChannels) + 1) / 2, PairState {});
+    clear = true;
 
     const auto upper = juce::jmin (0.499f * (float) spec.sampleRate, 20000.0f);
     lowRange[1] = midRange[1] = highRange[1] = upper;
@@ -206,4 +231,5 @@ void EQ3::reset()
     for (auto& s : states)
         s = PairState {};
     jumpSmoothersToTargets();
+    clear = true;
 }

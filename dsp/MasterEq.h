@@ -32,6 +32,12 @@ public:
     void setParameters (float highFreq, float highGain, float midFreq, float midGain, float lowFreq, float lowGain);
 
     int getMode() const noexcept { return mode; }
+
+    /** True from reset until a block is processed: the biquads' states hold +0. */
+    bool isClear() const noexcept { return clear; }
+    /** For an EQ that isClear(): process() of numSamples of +0 (it gives +0), without the
+        samples: the glides and the coefficients move as they would. */
+    void processSilence (size_t numSamples) noexcept;
     IirFilterTriple& getFilters() noexcept { return filters; }
 
     static constexpr int chunkSize = 64;
@@ -54,6 +60,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int mode = 0;
     bool firstUpdatePending = true;
+    bool clear = true;
     float highShelfCeiling = 22050.0f;
     IirFilterTriple filters;
     float lowRange[2] { 20.0f, 20000.0f };

@@ -1,7 +1,9 @@
 #include "dsp/PhaseRamp.h"
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -172,7 +174,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
         {
             for (int i = 0; i < n; ++i)
             {
-                phase = std::fmod (phase + nextIncrement(), 1.0f);
+                phase = phase_ramp::fmodOne (phase + nextIncrement());
                 out (i, [this] { return phase; });
             }
         }
@@ -181,7 +183,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
             for (int i = 0; i < n; ++i)
             {
                 phase += nextIncrement();
-                out (i, [this, o] { return std::fmod (phase + o, 1.0f); });
+                out (i, [this, o] { return phase_ramp::fmodOne (phase + o); });
             }
             phase -= std::floor (phase);
         }
@@ -199,7 +201,7 @@ void PhaseRamp::run (int n, Sink&& out) noexcept
         for (int i = 0; i < n; ++i)
         {
             phase += nextIncrement();
-            out (i, [this, o] { return std::fmod (juce::jmin (o + oneShotLimit, phase), 1.0f); });
+            out (i, [this, o] { return phase_ramp::fmodOne (juce::jmin (o + oneShotLimit, phase)); });
         }
         phase = juce::jmin (phase, oneShotLimit);
     }
@@ -227,55 +229,155 @@ struct Discard
 };
 }
 
-bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> block, int n) noexcept
+bool PhaseRamp::fillBlock (juce::dsp::AudioBlock<float> blockIn, int nIn) noexcept
 {
-    if (n <= 0 || block.getNumChannels() == 0)
-        return true;
+    return zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> block, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            if (n <= 0 || block.getNumChannels() == 0)
+                return true;
 
-    run (n, phase_ramp::Store { block.getChannelPointer (0) });
-    return true;
+            run (n, phase_ramp::Store { block.getChannelPointer (0) });
+            return true;
+        },
+        blockIn, nIn);
 }
 
 void PhaseRamp::advance (int n) noexcept
 {
-    if (n > 0)
-        run (n, phase_ramp::Discard {});
+    if (n > 0 && countdown <= 0 && ! oneShot)
+    {
+        // run()'s steady cycling steps without their stores.
+        steadyIncrement = targetIncrement;
+        phase = phase_ramp::cycleAfter (phase, steadyIncrement, n);
+        phase -= std::floor (phase);
+    }
+    else if (n > 0)
+    {
+        if (! oneShot && countdown > 1)
+        {
+            // The steps that leave the glide gliding add its step to the increment, then the
+            // increment to the phase: those two sums alone, as run() makes them.
+            const auto m = juce::jmin (n, countdown - 1);
+            auto inc = increment, p = phase;
+            const auto s = stepSize;
+            if (offset == 0.0f)
+                for (int i = 0; i < m; ++i)
+                {
+                    inc += s;
+                    p = phase_ramp::fmodOne (p + inc);
+                }
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    inc += s;
+                    p += inc;
+                }
+            increment = inc;
+            phase = p;
+            countdown -= m;
+            n -= m;
+            // run() with an offset keeps the phase's whole part until the end of the call.
+            if (n == 0 && offset != 0.0f)
+                phase -= std::floor (phase);
+        }
+        if (n > 0)
+            run (n, phase_ramp::Discard {});
+    }
+}
+
+float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
+{
+    const auto step = [inc] (float q) noexcept
+    {
+        const auto v = q + inc;
+        return v > 1.0f ? v - 1.0f : v;
+    };
+
+    // The shortcut covers a phase within 0..1 and a positive increment below a quarter (NaN
+    // included in neither); anything else is stepped as it is.
+    if (! (inc > 0.0f && inc < 0.25f && p >= 0.0f && p <= 1.0f))
+    {
+        for (; n > 0; --n)
+            p = step (p);
+        return p;
+    }
+
+    constexpr std::int64_t unitsBelowTop = (std::int64_t (1) << 24) - 1;
+    while (n > 0)
+    {
+        // A phase below the increment (just after a wrap) climbs out within a step or two; a
+        // phase of exactly 1 wraps.
+        if (p < inc || p >= 1.0f)
+        {
+            p = step (p);
+            --n;
+            continue;
+        }
+
+        // p lies in [2^(e-1), 2^e) with e <= 0: P units u = 2^(e-24), P within 2^23 .. 2^24 - 1,
+        // and inc is r units (both exact: the unit is a power of two).
+        int e = 0;
+        std::frexp (p, &e);
+        const auto u = std::ldexp (1.0, e - 24);
+        auto P = (std::int64_t) ((double) p / u);
+        const auto r = (double) inc / u;
+        const auto whole = std::floor (r);
+
+        // Rounded to the nearest unit, p + inc is P + D units while it stays below the binade's
+        // top: D is r rounded to the nearest whole; at a tie (r is a whole and a half) the even
+        // sum wins, so from an even P the step is the even one of whole and whole + 1.
+        std::int64_t D = 0;
+        if (r - whole == 0.5)
+        {
+            if ((P & 1) != 0)
+            {
+                p = step (p);
+                --n;
+                continue;
+            }
+            D = (std::int64_t) whole + (((std::int64_t) whole & 1) != 0 ? 1 : 0);
+        }
+        else
+        {
+            D = (std::int64_t) std::nearbyint (r);
+        }
+
+        if (D == 0)
+            return p; // every sum rounds back to p
+
+        // Each of these steps starts below top - D units, so its exact sum stays under half a
+        // unit below the top: it rounds within the binade, below 1, with no wrap.
+        const auto k = juce::jmin ((std::int64_t) n, (unitsBelowTop - P) / D);
+        if (k > 0)
+        {
+            P += k * D;
+            n -= (int) k;
+            p = (float) ((double) P * u);
+        }
+        if (n > 0)
+        {
+            p = step (p);
+            --n;
+        }
+    }
+    return p;
 }
 
 void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept
 {
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
     const auto steady = [] (const PhaseRamp& r) { return r.countdown <= 0 && ! r.oneShot; };
     if (n > 0 && steady (a) && steady (b))
     {
-        a.steadyIncrement = a.targetIncrement;
-        b.steadyIncrement = b.targetIncrement;
-        // v = p + inc; v > 1 ? v - 1 : v, as v - (1 or +0), which is v itself for +0.
-        const auto inc = _mm_setr_ps (a.steadyIncrement, b.steadyIncrement, 0.0f, 0.0f);
-        const auto one = _mm_set1_ps (1.0f);
-        auto p = _mm_setr_ps (a.phase, b.phase, 0.0f, 0.0f);
-        const auto step = [&]
+        // run() with its stores left out: the running sum, then the phase within 0..1.
+        for (auto* r : { &a, &b })
         {
-            const auto v = _mm_add_ps (p, inc);
-            p = _mm_sub_ps (v, _mm_and_ps (_mm_cmplt_ps (one, v), one));
-        };
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            step();
-            step();
-            step();
-            step();
+            r->steadyIncrement = r->targetIncrement;
+            const auto p = phase_ramp::cycleAfter (r->phase, r->steadyIncrement, n);
+            r->phase = p - std::floor (p);
         }
-        for (; i < n; ++i)
-            step();
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, p);
-        a.phase = lanes[0] - std::floor (lanes[0]);
-        b.phase = lanes[1] - std::floor (lanes[1]);
         return;
     }
-#endif
     a.advance (n);
     b.advance (n);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VectorClones.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -43,9 +45,32 @@ public:
 
 private:
     template <typename Sink>
-    void run (int n, Sink&& out) noexcept;
+    ZV_ALWAYS_INLINE void run (int n, Sink&& out) noexcept;
 };
 
-/** a.advance (n) and b.advance (n); two steady cycling ramps step together in the lanes of one
-    vector, each lane with the scalar steps' operations. */
+/** a.advance (n) and b.advance (n); two steady cycling ramps jump over the steps that provably
+    add the same number of units in the last place (see phase_ramp::cycleAfter). */
 void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept;
+
+namespace phase_ramp
+{
+/** std::fmod (v, 1), without the library call where a comparison does: below 1 in magnitude v
+    is its own remainder, and from 1 to 2 the remainder v - 1 is exact. */
+template <typename T>
+ZV_ALWAYS_INLINE T fmodOne (T v) noexcept
+{
+    if (v > T (-1) && v < T (1))
+        return v;
+    if (v >= T (1) && v < T (2))
+        return v - T (1);
+    return std::fmod (v, T (1));
+}
+
+/** What n steps of `v = p + inc; p = v > 1 ? v - 1 : v` in single precision leave in p, bit for
+    bit, without taking them one by one where it can: while p stays within one binade, the
+    rounded sum adds the same whole number of units in its last place at every step (the
+    increment rounded to that unit), so a run of such steps is one multiplication; the step that
+    leaves the binade or wraps is taken as it is. A cycle of the phase costs a few operations per
+    binade it climbs through, instead of one step per sample. */
+float cycleAfter (float p, float inc, int n) noexcept;
+}

@@ -4,6 +4,7 @@
 #include "dsp/ReservedMemory.h"
 #include "dsp/RingDelay.h"
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -58,29 +59,34 @@ void APF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& c
     processBlock (block.getChannelPointer (0), (int) block.getNumSamples());
 }
 
-void APF_For_Reverb::processBlock (float* samples, int n) noexcept
+void APF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
 {
-    const auto size = mask + 1;
-    const auto g = gain;
-    for (int done = 0; done < n;)
-    {
-        // A run wraps neither the read nor the write position and stays within one delay
-        // length, so its writes never reach its reads.
-        const auto writeAt = (position + 1) & mask;
-        const auto readAt = (writeAt - length) & mask;
-        const auto run = juce::jmin (n - done, length, juce::jmin (size - writeAt, size - readAt));
-        const float* __restrict u = data.get() + readAt;
-        float* __restrict w = data.get() + writeAt;
-        float* __restrict x = samples + done;
-        for (int i = 0; i < run; ++i)
+    zvVectorCloned (
+        [this] (float* samples, int n) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto wi = x[i] - g * u[i];
-            w[i] = wi;
-            x[i] = g * wi + u[i];
-        }
-        position = (position + run) & mask;
-        done += run;
-    }
+            const auto size = mask + 1;
+            const auto g = gain;
+            for (int done = 0; done < n;)
+            {
+                // A run wraps neither the read nor the write position and stays within one delay
+                // length, so its writes never reach its reads.
+                const auto writeAt = (position + 1) & mask;
+                const auto readAt = (writeAt - length) & mask;
+                const auto run = juce::jmin (n - done, length, juce::jmin (size - writeAt, size - readAt));
+                const float* __restrict u = data.get() + readAt;
+                float* __restrict w = data.get() + writeAt;
+                float* __restrict x = samples + done;
+                for (int i = 0; i < run; ++i)
+                {
+                    const auto wi = x[i] - g * u[i];
+                    w[i] = wi;
+                    x[i] = g * wi + u[i];
+                }
+                position = (position + run) & mask;
+                done += run;
+            }
+        },
+        samplesIn, nIn);
 }
 
 //==============================================================================
@@ -247,36 +253,41 @@ void ModulatedAPF_For_Reverb::sweep (int n, Span&& span) noexcept
     }
 }
 
-void ModulatedAPF_For_Reverb::processBlock (float* samples, int n) noexcept
+void ModulatedAPF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
 {
-    const auto size = mask + 1;
-    const auto g = gain;
-    sweep (n,
-           [&] (int done, int count)
-           {
-               const auto f = fraction;
-               for (int end = done + count; done < end;)
-               {
-                   // A run wraps none of the three positions; it is shorter than the delay (at most
-                   // 64 samples), so its writes never reach its reads.
-                   const auto readA = (writePosition - whole) & mask;
-                   const auto readB = (writePosition - whole - 1) & mask;
-                   const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
-                   const float* __restrict a = data.get() + readA;
-                   const float* __restrict b = data.get() + readB;
-                   float* __restrict w = data.get() + writePosition;
-                   float* __restrict x = samples + done;
-                   for (int i = 0; i < run; ++i)
+    zvVectorCloned (
+        [this] (float* samples, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            const auto size = mask + 1;
+            const auto g = gain;
+            sweep (n,
+                   [&] (int done, int count)
                    {
-                       const auto v = a[i] + f * (b[i] - a[i]);
-                       const auto wi = x[i] + g * v;
-                       w[i] = wi;
-                       x[i] = v - g * wi;
-                   }
-                   writePosition = (writePosition + run) & mask;
-                   done += run;
-               }
-           });
+                       const auto f = fraction;
+                       for (int end = done + count; done < end;)
+                       {
+                           // A run wraps none of the three positions; it is shorter than the delay (at most
+                           // 64 samples), so its writes never reach its reads.
+                           const auto readA = (writePosition - whole) & mask;
+                           const auto readB = (writePosition - whole - 1) & mask;
+                           const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
+                           const float* __restrict a = data.get() + readA;
+                           const float* __restrict b = data.get() + readB;
+                           float* __restrict w = data.get() + writePosition;
+                           float* __restrict x = samples + done;
+                           for (int i = 0; i < run; ++i)
+                           {
+                               const auto v = a[i] + f * (b[i] - a[i]);
+                               const auto wi = x[i] + g * v;
+                               w[i] = wi;
+                               x[i] = v - g * wi;
+                           }
+                           writePosition = (writePosition + run) & mask;
+                           done += run;
+                       }
+                   });
+        },
+        samplesIn, nIn);
 }
 
 void ModulatedAPF_For_Reverb::advanceSilent (int n) noexcept
@@ -338,38 +349,43 @@ void ZvNoFbMtapDelay::writeBlock (const float* x, int n) noexcept
     pending = n;
 }
 
-void ZvModMtapDelay::readModulatedAhead (int tap, const float* shift, float* out, int n) const noexcept
+void ZvModMtapDelay::readModulatedAhead (int tapIn, const float* shiftIn, float* outIn, int nIn) const noexcept
 {
-    jassert (tap > (int) depths[0] && tap <= length);
-    const auto back = tap + 1;
-    const float* __restrict q = spanAhead (back);
-    const auto t = (float) tap;
-    int i = 0;
+    zvVectorCloned (
+        [this] (int tap, const float* shift, float* out, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            jassert (tap > (int) depths[0] && tap <= length);
+            const auto back = tap + 1;
+            const float* __restrict q = spanAhead (back);
+            const auto t = (float) tap;
+            int i = 0;
 
 #if defined(__SSE2__) || defined(_M_X64)
-    // Four reads at a time, the same single-precision steps per lane.
-    const auto tv = _mm_set1_ps (t);
-    auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
-    for (; i + 4 <= n; i += 4)
-    {
-        const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
-        const auto whole = _mm_cvttps_epi32 (x);
-        const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
-        __m128 a, b;
-        loadReadPairs (q, at, whole, b, a);
-        _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
-        at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
-    }
+            // Four reads at a time, the same single-precision steps per lane.
+            const auto tv = _mm_set1_ps (t);
+            auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
+                const auto whole = _mm_cvttps_epi32 (x);
+                const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+                __m128 a, b;
+                loadReadPairs (q, at, whole, b, a);
+                _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+                at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
+            }
 #endif
 
-    for (; i < n; ++i)
-    {
-        const auto x = t - shift[i];
-        const auto whole = (int) x;
-        const auto a = q[i + back - whole];
-        const auto b = q[i + back - 1 - whole];
-        out[i] = a + (x - (float) whole) * (b - a);
-    }
+            for (; i < n; ++i)
+            {
+                const auto x = t - shift[i];
+                const auto whole = (int) x;
+                const auto a = q[i + back - whole];
+                const auto b = q[i + back - 1 - whole];
+                out[i] = a + (x - (float) whole) * (b - a);
+            }
+        },
+        tapIn, shiftIn, outIn, nIn);
 }
 
 void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor, int ahead)
@@ -473,67 +489,72 @@ void DattoroDiffuser::setPreDelay (float x)
     preDelay.setTargetValue (preDelayInSamples (x));
 }
 
-void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
 {
-    auto block = context.getOutputBlock();
-    const auto numChannels = block.getNumChannels();
-    const auto n = block.getNumSamples();
-
-    if (context.isBypassed || numChannels == 0 || ! prepared)
-        return;
-
-    auto* d = block.getChannelPointer (0);
-
-    if (numChannels >= 2)
-    {
-        const auto* r = block.getChannelPointer (1);
-        for (size_t i = 0; i < n; ++i)
-            d[i] = (d[i] + r[i]) * 0.707f;
-    }
-
-    // Per sample the pre-delay writes, then reads `delay` samples behind that write (0 = the
-    // sample itself). A piece is written first, then read as spans.
-    for (size_t start = 0; start < n; start += (size_t) piece)
-    {
-        const auto len = (int) juce::jmin ((size_t) piece, n - start);
-        auto* x = d + start;
-        if (! preDelay.isSmoothing())
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getTargetValue());
-            const auto whole = (int) delay; // the floor: delay is not negative
-            const auto fraction = delay - (float) whole;
-            preDelayLine.writeBlock (x, len);
-            const float* __restrict a = preDelayLine.spanAhead (whole);
-            const float* __restrict b = preDelayLine.spanAhead (whole + 1);
-            for (int i = 0; i < len; ++i)
-                x[i] = a[i] + fraction * (b[i] - a[i]);
-            preDelayLine.finishBlock();
-        }
-        else
-        {
-            for (int i = 0; i < len; ++i)
+            auto block = context.getOutputBlock();
+            const auto numChannels = block.getNumChannels();
+            const auto n = block.getNumSamples();
+
+            if (context.isBypassed || numChannels == 0 || ! prepared)
+                return;
+
+            auto* d = block.getChannelPointer (0);
+
+            if (numChannels >= 2)
             {
-                preDelayLine.write (x[i]);
-                const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getNextValue());
-                const auto whole = (int) delay;
-                const auto a = preDelayLine.readFixedTap (whole + 1);
-                x[i] = a + (delay - (float) whole) * (preDelayLine.readFixedTap (whole + 2) - a);
+                const auto* r = block.getChannelPointer (1);
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = (d[i] + r[i]) * 0.707f;
             }
-        }
-    }
 
-    {
-        const auto G = bandLimitGain;
-        auto s = bandLimitState;
-        for (size_t i = 0; i < n; ++i)
-            d[i] = plate_one_pole::lowPass (G, s, d[i]);
-        bandLimitState = s;
-    }
-    for (auto* stage : { &stage1, &stage2, &stage3, &stage4 })
-        stage->processBlock (d, (int) n);
+            // Per sample the pre-delay writes, then reads `delay` samples behind that write (0 = the
+            // sample itself). A piece is written first, then read as spans.
+            for (size_t start = 0; start < n; start += (size_t) piece)
+            {
+                const auto len = (int) juce::jmin ((size_t) piece, n - start);
+                auto* x = d + start;
+                if (! preDelay.isSmoothing())
+                {
+                    const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getTargetValue());
+                    const auto whole = (int) delay; // the floor: delay is not negative
+                    const auto fraction = delay - (float) whole;
+                    preDelayLine.writeBlock (x, len);
+                    const float* __restrict a = preDelayLine.spanAhead (whole);
+                    const float* __restrict b = preDelayLine.spanAhead (whole + 1);
+                    for (int i = 0; i < len; ++i)
+                        x[i] = a[i] + fraction * (b[i] - a[i]);
+                    preDelayLine.finishBlock();
+                }
+                else
+                {
+                    for (int i = 0; i < len; ++i)
+                    {
+                        preDelayLine.write (x[i]);
+                        const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getNextValue());
+                        const auto whole = (int) delay;
+                        const auto a = preDelayLine.readFixedTap (whole + 1);
+                        x[i] = a + (delay - (float) whole) * (preDelayLine.readFixedTap (whole + 2) - a);
+                    }
+                }
+            }
 
-    if (numChannels >= 2)
-        juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
+            {
+                const auto G = bandLimitGain;
+                auto s = bandLimitState;
+                for (size_t i = 0; i < n; ++i)
+                    d[i] = plate_one_pole::lowPass (G, s, d[i]);
+                bandLimitState = s;
+            }
+            for (auto* stage : { &stage1, &stage2, &stage3, &stage4 })
+                stage->processBlock (d, (int) n);
+
+            if (numChannels >= 2)
+                juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
+        },
+        contextIn);
 }
 
 void DattoroDiffuser::advanceSilent (int n) noexcept
@@ -666,75 +687,80 @@ void DattoroTank::restartModulation() noexcept
     ramp2.restart();
 }
 
-void DattoroTank::shiftsFromPhases (float* m1, float* m2, int n) noexcept
+void DattoroTank::shiftsFromPhases (float* m1In, float* m2In, int nIn) noexcept
 {
-    // The shape keeps the modulation within 0..1 and so does the depth, so the lines'
-    // modulated reads stay within their spans; the clamp (which never binds) makes that hold
-    // for any value.
-    const auto* shape = modulationShape;
-    const auto depthC = lineC.getDepth (0);
-    const auto depthD = lineD.getDepth (0);
-    const auto shiftFor = [shape] (float phase, float amount, float depth) noexcept
-    {
-        const auto index = 127.0f * juce::jlimit (0.0f, 1.0f, phase);
-        const auto whole = (int) index;
-        const auto x0 = shape[whole];
-        const auto v = x0 + (index - (float) whole) * (shape[whole + 1] - x0);
-        return depth * juce::jmin (1.0f, juce::jmax (0.0f, v * amount));
-    };
-
-    int i = 0;
-    if (modulationDepth.isSmoothing())
-    {
-        for (; i < n; ++i)
+    zvVectorCloned (
+        [this] (float* m1, float* m2, int n) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto g = modulationDepth.getNextValue();
-            m1[i] = shiftFor (m1[i], g, depthC);
-            m2[i] = shiftFor (m2[i], g, depthD);
-        }
-        return;
-    }
+            // The shape keeps the modulation within 0..1 and so does the depth, so the lines'
+            // modulated reads stay within their spans; the clamp (which never binds) makes that hold
+            // for any value.
+            const auto* shape = modulationShape;
+            const auto depthC = lineC.getDepth (0);
+            const auto depthD = lineD.getDepth (0);
+            const auto shiftFor = [shape] (float phase, float amount, float depth) noexcept
+            {
+                const auto index = 127.0f * juce::jlimit (0.0f, 1.0f, phase);
+                const auto whole = (int) index;
+                const auto x0 = shape[whole];
+                const auto v = x0 + (index - (float) whole) * (shape[whole + 1] - x0);
+                return depth * juce::jmin (1.0f, juce::jmax (0.0f, v * amount));
+            };
 
-    const auto g = modulationDepth.getTargetValue();
+            int i = 0;
+            if (modulationDepth.isSmoothing())
+            {
+                for (; i < n; ++i)
+                {
+                    const auto g = modulationDepth.getNextValue();
+                    m1[i] = shiftFor (m1[i], g, depthC);
+                    m2[i] = shiftFor (m2[i], g, depthD);
+                }
+                return;
+            }
+
+            const auto g = modulationDepth.getTargetValue();
 
 #if defined(__SSE2__) || defined(_M_X64)
-    // Four phases at a time, the same single-precision steps per lane.
-    const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), points = _mm_set1_ps (127.0f);
-    const auto amount = _mm_set1_ps (g);
-    for (auto [m, depth] : { std::pair<float*, float> { m1, depthC }, std::pair<float*, float> { m2, depthD } })
-    {
-        const auto dv = _mm_set1_ps (depth);
-        for (int j = 0; j + 4 <= n; j += 4)
-        {
-            const auto index = _mm_mul_ps (points, _mm_min_ps (_mm_max_ps (_mm_loadu_ps (m + j), zero), one));
-            const auto whole = _mm_cvttps_epi32 (index);
-            const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
-            __m128 x0, x1;
-            // The phases move slowly: the four mostly share one pair of points.
-            if (allLanesEqual (whole))
+            // Four phases at a time, the same single-precision steps per lane.
+            const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), points = _mm_set1_ps (127.0f);
+            const auto amount = _mm_set1_ps (g);
+            for (auto [m, depth] : { std::pair<float*, float> { m1, depthC }, std::pair<float*, float> { m2, depthD } })
             {
-                const auto* p = shape + _mm_cvtsi128_si32 (whole);
-                x0 = _mm_set1_ps (p[0]);
-                x1 = _mm_set1_ps (p[1]);
+                const auto dv = _mm_set1_ps (depth);
+                for (int j = 0; j + 4 <= n; j += 4)
+                {
+                    const auto index = _mm_mul_ps (points, _mm_min_ps (_mm_max_ps (_mm_loadu_ps (m + j), zero), one));
+                    const auto whole = _mm_cvttps_epi32 (index);
+                    const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
+                    __m128 x0, x1;
+                    // The phases move slowly: the four mostly share one pair of points.
+                    if (allLanesEqual (whole))
+                    {
+                        const auto* p = shape + _mm_cvtsi128_si32 (whole);
+                        x0 = _mm_set1_ps (p[0]);
+                        x1 = _mm_set1_ps (p[1]);
+                    }
+                    else
+                    {
+                        alignas (16) int k[4];
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
+                        gatherAdjacentPairs (shape, k, x0, x1);
+                    }
+                    const auto v = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0))), amount);
+                    _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
+                }
             }
-            else
-            {
-                alignas (16) int k[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (k), whole);
-                gatherAdjacentPairs (shape, k, x0, x1);
-            }
-            const auto v = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0))), amount);
-            _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
-        }
-    }
-    i = n & ~3;
+            i = n & ~3;
 #endif
 
-    for (; i < n; ++i)
-    {
-        m1[i] = shiftFor (m1[i], g, depthC);
-        m2[i] = shiftFor (m2[i], g, depthD);
-    }
+            for (; i < n; ++i)
+            {
+                m1[i] = shiftFor (m1[i], g, depthC);
+                m2[i] = shiftFor (m2[i], g, depthD);
+            }
+        },
+        m1In, m2In, nIn);
 }
 
 void DattoroTank::advanceSilent (int n, bool running) noexcept
@@ -766,81 +792,86 @@ void DattoroTank::advanceSilent (int n, bool running) noexcept
     }
 }
 
-void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
 {
-    auto block = context.getOutputBlock();
-    if (context.isBypassed || block.getNumChannels() != 2 || modulationBlock.getNumChannels() != 2)
-        return;
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            auto block = context.getOutputBlock();
+            if (context.isBypassed || block.getNumChannels() != 2 || modulationBlock.getNumChannels() != 2)
+                return;
 
-    const auto n = (int) juce::jmin (block.getNumSamples(), modulationBlock.getNumSamples());
-    if (n <= 0)
-        return;
+            const auto n = (int) juce::jmin (block.getNumSamples(), modulationBlock.getNumSamples());
+            if (n <= 0)
+                return;
 
-    if (dampingAmount.isSmoothing())
-        updateDampingCutoff (dampingAmount.getNextValue());
+            if (dampingAmount.isSmoothing())
+                updateDampingCutoff (dampingAmount.getNextValue());
 
-    const auto q = modulationRate.getNextValue();
-    ramp1.setRate (q);
-    ramp2.setRate (0.7f * q);
+            const auto q = modulationRate.getNextValue();
+            ramp1.setRate (q);
+            ramp2.setRate (0.7f * q);
 
-    auto* m1 = modulationBlock.getChannelPointer (0);
-    auto* m2 = modulationBlock.getChannelPointer (1);
-    ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
-    ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
+            auto* m1 = modulationBlock.getChannelPointer (0);
+            auto* m2 = modulationBlock.getChannelPointer (1);
+            ramp1.fillBlock (modulationBlock.getSingleChannelBlock (0), n);
+            ramp2.fillBlock (modulationBlock.getSingleChannelBlock (1), n);
 
-    shiftsFromPhases (m1, m2, n);
+            shiftsFromPhases (m1, m2, n);
 
-    const auto k = decay.getNextValue();
-    const auto G = dampingGain;
+            const auto k = decay.getNextValue();
+            const auto G = dampingGain;
 
-    auto* left = block.getChannelPointer (0);
-    auto* right = block.getChannelPointer (1);
+            auto* left = block.getChannelPointer (0);
+            auto* right = block.getChannelPointer (1);
 
-    // Per sample the loop reads each line before writing it. Every read that feeds the loop
-    // back (the cross feeds from lines C and D, the damped taps of lines A and B, the all-pass
-    // rings) reaches further back than a piece is long, so over a piece each stage can run to
-    // its end before the next: the arithmetic and its order per sample stay those of the
-    // sample-by-sample loop.
-    for (int start = 0; start < n; start += piece)
-    {
-        const auto len = juce::jmin (piece, n - start);
-        auto* __restrict l = left + start;
-        auto* __restrict r = right + start;
-        const auto* shiftC = m1 + start;
-        const auto* shiftD = m2 + start;
+            // Per sample the loop reads each line before writing it. Every read that feeds the loop
+            // back (the cross feeds from lines C and D, the damped taps of lines A and B, the all-pass
+            // rings) reaches further back than a piece is long, so over a piece each stage can run to
+            // its end before the next: the arithmetic and its order per sample stay those of the
+            // sample-by-sample loop.
+            for (int start = 0; start < n; start += piece)
+            {
+                const auto len = juce::jmin (piece, n - start);
+                auto* __restrict l = left + start;
+                auto* __restrict r = right + start;
+                const auto* shiftC = m1 + start;
+                const auto* shiftD = m2 + start;
 
-        // The cross feeds: the first from the last piece, the others from this piece's reads.
-        lineC.readModulatedAhead (3719, shiftC, readC, len);
-        lineD.readModulatedAhead (3163, shiftD, readD, len);
-        plateCrossFeed (l, readD, crossFeedLeft, k, feedA, len);
-        plateCrossFeed (r, readC, crossFeedRight, k, feedB, len);
-        crossFeedRight = k * readC[len - 1];
-        crossFeedLeft = k * readD[len - 1];
+                // The cross feeds: the first from the last piece, the others from this piece's reads.
+                lineC.readModulatedAhead (3719, shiftC, readC, len);
+                lineD.readModulatedAhead (3163, shiftD, readD, len);
+                plateCrossFeed (l, readD, crossFeedLeft, k, feedA, len);
+                plateCrossFeed (r, readC, crossFeedRight, k, feedB, len);
+                crossFeedRight = k * readC[len - 1];
+                crossFeedLeft = k * readD[len - 1];
 
-        modAllPassLeft.processBlock (feedA, len);
-        modAllPassRight.processBlock (feedB, len);
-        lineA.writeBlock (feedA, len);
-        lineB.writeBlock (feedB, len);
+                modAllPassLeft.processBlock (feedA, len);
+                modAllPassRight.processBlock (feedB, len);
+                lineA.writeBlock (feedA, len);
+                lineB.writeBlock (feedB, len);
 
-        plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
-        allPassLeft.processBlock (lineInA, len);
-        allPassRight.processBlock (lineInB, len);
-        lineC.writeBlock (lineInA, len);
-        lineD.writeBlock (lineInB, len);
+                plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
+                allPassLeft.processBlock (lineInA, len);
+                allPassRight.processBlock (lineInB, len);
+                lineC.writeBlock (lineInA, len);
+                lineD.writeBlock (lineInB, len);
 
-        lineC.readModulatedAhead (1063, shiftC, readC, len);
-        lineC.readModulatedAhead (2671, shiftC, readC2, len);
-        lineD.readModulatedAhead (127, shiftD, readD, len);
-        lineD.readModulatedAhead (1997, shiftD, readD2, len);
-        plateMixTaps (lineB.spanAhead (263), lineB.spanAhead (2971), readD2, lineA.spanAhead (1987), readC, l, len);
-        plateMixTaps (lineA.spanAhead (353), lineA.spanAhead (3623), readC2, lineB.spanAhead (2111), readD, r, len);
+                lineC.readModulatedAhead (1063, shiftC, readC, len);
+                lineC.readModulatedAhead (2671, shiftC, readC2, len);
+                lineD.readModulatedAhead (127, shiftD, readD, len);
+                lineD.readModulatedAhead (1997, shiftD, readD2, len);
+                plateMixTaps (lineB.spanAhead (263), lineB.spanAhead (2971), readD2, lineA.spanAhead (1987), readC, l, len);
+                plateMixTaps (lineA.spanAhead (353), lineA.spanAhead (3623), readC2, lineB.spanAhead (2111), readD, r, len);
 
-        for (auto* line : std::initializer_list<ZvNoFbMtapDelay*> { &lineA, &lineB, &lineC, &lineD })
-            line->finishBlock();
-    }
+                for (auto* line : std::initializer_list<ZvNoFbMtapDelay*> { &lineA, &lineB, &lineC, &lineD })
+                    line->finishBlock();
+            }
 
-    if (std::abs (crossFeedLeft) <= 1.0e-8f)
-        crossFeedLeft = 0.0f;
-    if (std::abs (crossFeedRight) <= 1.0e-8f)
-        crossFeedRight = 0.0f;
+            if (std::abs (crossFeedLeft) <= 1.0e-8f)
+                crossFeedLeft = 0.0f;
+            if (std::abs (crossFeedRight) <= 1.0e-8f)
+                crossFeedRight = 0.0f;
+        },
+        contextIn);
 }

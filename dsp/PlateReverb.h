@@ -6,6 +6,7 @@
 
 #include "dsp/PhaseRamp.h"
 #include "dsp/Remembered.h"
+#include "dsp/VectorClones.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -158,7 +159,7 @@ private:
     /** The sweep over n samples: span (first, count) for each stretch that shares a read
         position. */
     template <typename Span>
-    void sweep (int n, Span&& span) noexcept;
+    ZV_ALWAYS_INLINE void sweep (int n, Span&& span) noexcept;
 
     float sampleRate = 1000.0f;
     float delayTime = 0.0f;

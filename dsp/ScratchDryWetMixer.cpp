@@ -1,4 +1,5 @@
 #include "ScratchDryWetMixer.h"
+#include "dsp/VectorClones.h"
 
 ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn) : maximumWetLatency (juce::jmax (0, maximumWetLatencyIn))
 {
@@ -123,6 +124,8 @@ void ScratchDryWetMixer::skipDrySamples (const juce::dsp::AudioBlock<const float
     if (fifoSize == 0 || maximumWetLatency == 0)
         return;
 
+    clear = clear && drySamples.getNumSamples() == 0;
+
     // As many samples as pushDrySamples() would take in, so that the dry history is the same.
     const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels(), dryRingChannels);
     const auto n = (size_t) juce::jmin ((juce::uint64) drySamples.getNumSamples(), fifoSize - storedCount);
@@ -194,8 +197,52 @@ void ScratchDryWetMixer::reset()
         std::fill (dryAllPassState.get(), dryAllPassState.get() + dryRingChannels, 0.0f);
     }
     allPassStateStale = false;
+    clear = true;
     readIndex = 0;
     storedCount = 0;
+}
+
+void ScratchDryWetMixer::pushAndMixSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (clear);
+    const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
+    if (fifoSize == 0)
+    {
+        wetVolume.advance (numSamples);
+        return;
+    }
+
+    // The push: a ring of +0 and an all-pass state of +0 (a rebuilt one as well) stay as they
+    // are; only the write positions move.
+    allPassStateStale = false;
+    const auto pushed = (size_t) juce::jmin ((juce::uint64) numSamples, fifoSize - storedCount);
+    if (maximumWetLatency > 0)
+        for (size_t c = 0; c < juce::jmin (numChannels, dryBlock.getNumChannels(), dryRingChannels); ++c)
+            dryRingPosition[c] = (dryRingPosition[c] + (int) pushed) & dryRingMask;
+    storedCount += pushed;
+
+    // The mix: +0 times a gain of 0 or more, plus +0, is +0.
+    const auto toRead = juce::jmin ((juce::uint64) numSamples, storedCount);
+    if (! steady)
+    {
+        wetVolume.advance (numSamples);
+        dryVolume.advance ((size_t) toRead);
+    }
+    storedCount -= toRead;
+    readIndex = (readIndex + toRead) % fifoSize;
+}
+
+void ScratchDryWetMixer::skipSilence (size_t numChannels, size_t numSamples) noexcept
+{
+    jassert (clear);
+    if (fifoSize == 0 || maximumWetLatency == 0)
+        return;
+
+    const auto n = (size_t) juce::jmin ((juce::uint64) numSamples, fifoSize - storedCount);
+    for (size_t c = 0; c < juce::jmin (numChannels, dryBlock.getNumChannels(), dryRingChannels); ++c)
+        dryRingPosition[c] = (dryRingPosition[c] + (int) n) & dryRingMask;
+    if (dryDelayFraction != 0.0f && n > 0)
+        allPassStateStale = true;
 }
 
 void ScratchDryWetMixer::setDryBlock (juce::dsp::AudioBlock<float> block)
@@ -206,93 +253,104 @@ void ScratchDryWetMixer::setDryBlock (juce::dsp::AudioBlock<float> block)
     storedCount = 0;
 }
 
-void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float>& drySamples)
+void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float>& drySamplesIn)
 {
-    if (fifoSize == 0)
-        return;
-
-    if (allPassStateStale)
-    {
-        for (size_t c = 0; c < dryRingChannels; ++c)
-            rebuildAllPassState (c);
-        allPassStateStale = false;
-    }
-
-    const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels());
-    const auto room = fifoSize - storedCount;
-    auto toWrite = juce::jmin ((juce::uint64) drySamples.getNumSamples(), room);
-    auto writePos = (readIndex + storedCount) % fifoSize;
-    juce::uint64 offset = 0;
-
-    while (toWrite > 0)
-    {
-        const auto run = juce::jmin (toWrite, fifoSize - writePos);
-
-        for (size_t c = 0; c < numChannels; ++c)
+    zvVectorCloned (
+        [this] (const juce::dsp::AudioBlock<const float>& drySamples) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto* src = drySamples.getChannelPointer (c) + offset;
-            auto* dst = dryBlock.getChannelPointer (c) + writePos;
+            if (fifoSize == 0)
+                return;
 
-            if (maximumWetLatency == 0)
-                std::copy (src, src + run, dst);
-            else
-                delayDry (c, src, dst, (size_t) run);
-        }
+            clear = clear && (drySamples.getNumSamples() == 0 || maximumWetLatency == 0);
+            if (allPassStateStale)
+            {
+                for (size_t c = 0; c < dryRingChannels; ++c)
+                    rebuildAllPassState (c);
+                allPassStateStale = false;
+            }
 
-        offset += run;
-        toWrite -= run;
-        storedCount += run;
-        writePos = (writePos + run) % fifoSize;
-    }
+            const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels());
+            const auto room = fifoSize - storedCount;
+            auto toWrite = juce::jmin ((juce::uint64) drySamples.getNumSamples(), room);
+            auto writePos = (readIndex + storedCount) % fifoSize;
+            juce::uint64 offset = 0;
+
+            while (toWrite > 0)
+            {
+                const auto run = juce::jmin (toWrite, fifoSize - writePos);
+
+                for (size_t c = 0; c < numChannels; ++c)
+                {
+                    const auto* src = drySamples.getChannelPointer (c) + offset;
+                    auto* dst = dryBlock.getChannelPointer (c) + writePos;
+
+                    if (maximumWetLatency == 0)
+                        std::copy (src, src + run, dst);
+                    else
+                        delayDry (c, src, dst, (size_t) run);
+                }
+
+                offset += run;
+                toWrite -= run;
+                storedCount += run;
+                writePos = (writePos + run) % fifoSize;
+            }
+        },
+        drySamplesIn);
 }
 
-void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock)
+void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockIn)
 {
-    const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
-    if (! steady || fifoSize == 0)
-        inOutBlock.multiplyBy (wetVolume);
-
-    if (fifoSize == 0)
-        return;
-
-    const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), dryBlock.getNumChannels());
-    auto toRead = juce::jmin ((juce::uint64) inOutBlock.getNumSamples(), storedCount);
-    juce::uint64 offset = 0;
-    const auto wetGain = wetVolume.getTargetValue(), dryGain = dryVolume.getTargetValue();
-
-    if (steady)
-    {
-        // Without ramps in one pass: out * wet + dry * dry gain, the products and the sum of the
-        // multiply-then-add below. Channels without dry samples and samples past them only scale.
-        for (auto c = numChannels; c < inOutBlock.getNumChannels(); ++c)
-            juce::FloatVectorOperations::multiply (inOutBlock.getChannelPointer (c), wetGain, inOutBlock.getNumSamples());
-        if (toRead < inOutBlock.getNumSamples())
-            inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) toRead).multiplyBy (wetGain);
-    }
-
-    while (toRead > 0)
-    {
-        const auto run = juce::jmin (toRead, fifoSize - readIndex);
-        if (steady)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> inOutBlock) ZV_LAMBDA_ALWAYS_INLINE
         {
-            for (size_t c = 0; c < numChannels; ++c)
+            const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
+            if (! steady || fifoSize == 0)
+                wetVolume.applyTo (inOutBlock);
+
+            if (fifoSize == 0)
+                return;
+
+            const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), dryBlock.getNumChannels());
+            auto toRead = juce::jmin ((juce::uint64) inOutBlock.getNumSamples(), storedCount);
+            juce::uint64 offset = 0;
+            const auto wetGain = wetVolume.getTargetValue(), dryGain = dryVolume.getTargetValue();
+
+            if (steady)
             {
-                auto* out = inOutBlock.getChannelPointer (c) + offset;
-                const auto* dry = dryBlock.getChannelPointer (c) + readIndex;
-                for (size_t i = 0; i < (size_t) run; ++i)
-                    out[i] = out[i] * wetGain + dry[i] * dryGain;
+                // Without ramps in one pass: out * wet + dry * dry gain, the products and the sum of the
+                // multiply-then-add below. Channels without dry samples and samples past them only scale.
+                for (auto c = numChannels; c < inOutBlock.getNumChannels(); ++c)
+                    juce::FloatVectorOperations::multiply (inOutBlock.getChannelPointer (c), wetGain, inOutBlock.getNumSamples());
+                if (toRead < inOutBlock.getNumSamples())
+                    inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) toRead).multiplyBy (wetGain);
             }
-        }
-        else
-        {
-            auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
-            dry.multiplyBy (dryVolume);
-            inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
-        }
 
-        offset += run;
-        toRead -= run;
-        storedCount -= run;
-        readIndex = (readIndex + run) % fifoSize;
-    }
+            while (toRead > 0)
+            {
+                const auto run = juce::jmin (toRead, fifoSize - readIndex);
+                if (steady)
+                {
+                    for (size_t c = 0; c < numChannels; ++c)
+                    {
+                        auto* out = inOutBlock.getChannelPointer (c) + offset;
+                        const auto* dry = dryBlock.getChannelPointer (c) + readIndex;
+                        for (size_t i = 0; i < (size_t) run; ++i)
+                            out[i] = out[i] * wetGain + dry[i] * dryGain;
+                    }
+                }
+                else
+                {
+                    auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
+                    dryVolume.applyTo (dry);
+                    inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
+                }
+
+                offset += run;
+                toRead -= run;
+                storedCount -= run;
+                readIndex = (readIndex + run) % fifoSize;
+            }
+        },
+        inOutBlockIn);
 }

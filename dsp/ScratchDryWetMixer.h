@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/LinearGlide.h"
+
 #include <cstring>
 
 /** Dry/wet blender with the mixing rules and smoothed gains of juce::dsp::DryWetMixer, whose dry
@@ -81,6 +83,17 @@ public:
         later mix reads the same delayed dry samples as if every block had been pushed. */
     void skipDrySamples (const juce::dsp::AudioBlock<const float>& drySamples) noexcept;
 
+    /** True while the dry delay holds nothing but +0: from reset until dry samples are pushed
+        or skipped (always, for a mixer without a dry delay). */
+    bool isClear() const noexcept { return clear; }
+
+    /** For a mixer that isClear(): pushDrySamples then mixWetSamples of numSamples of +0 over
+        numChannels (the mix gives +0 then), without the samples: the gains' ramps, the FIFO and
+        the dry delay's positions move as they would. */
+    void pushAndMixSilence (size_t numChannels, size_t numSamples) noexcept;
+    /** For a mixer that isClear(): skipDrySamples of numSamples of +0 over numChannels. */
+    void skipSilence (size_t numChannels, size_t numSamples) noexcept;
+
     float getMix() const noexcept { return mix; }
     int getRule() const noexcept { return rule; }
     float getWetGainTarget() const noexcept { return wetVolume.getTargetValue(); }
@@ -88,7 +101,7 @@ public:
     int getRampLengthInSamples() const noexcept { return rampLength; }
 
 private:
-    juce::SmoothedValue<float> dryVolume, wetVolume;
+    LinearGlide dryVolume, wetVolume;
     // The dry delay: a Thiran all-pass read of a power-of-two ring per channel (the same
     // arithmetic as juce::dsp::DelayLine<float, Thiran>, without its per-sample modulo).
     void delayDry (size_t channel, const float* src, float* dst, size_t n) noexcept;
@@ -103,6 +116,7 @@ private:
     int dryDelayWhole = 0;
     // Set while skipped blocks left the delay's all-pass state behind its ring.
     bool allPassStateStale = false;
+    bool clear = true;
     juce::dsp::AudioBlock<float> dryBlock;
     float mix = 1.0f;
     int rule = linear;

@@ -1,4 +1,5 @@
 #include "dsp/SendDelay.h"
+#include "dsp/VectorClones.h"
 
 #include "dsp/RingDelay.h"
 #include "dsp/VectorMath.h"
@@ -115,20 +116,25 @@ int SendDelayLine::provide (int capacity) noexcept
     return resident;
 }
 
-void SendDelayLine::Cursor::readChunk (const float* delay, float* out, int n, float longest) const noexcept
+void SendDelayLine::Cursor::readChunk (const float* delayIn, float* outIn, int nIn, float longestIn) const noexcept
 {
-    int i = 0;
+    zvVectorCloned (
+        [this] (const float* delay, float* out, int n, float longest) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            int i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
-    // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
-    // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
-    if (pos > (int) longest)
-        i = readUnwrappedFours (ring, pos - 1, delay, out, n);
+            // The older sample of the read of delay[i] is the one at pos + i - 1 - floor (delay[i]); when
+            // even the longest delay's lies at or after the ring's start, no read of the chunk wraps and
+            // each one's two samples are neighbours, four reads at a time with readAhead()'s arithmetic.
+            if (pos > (int) longest)
+                i = readUnwrappedFours (ring, pos - 1, delay, out, n);
 #else
-    juce::ignoreUnused (longest);
+            juce::ignoreUnused (longest);
 #endif
-    for (; i < n; ++i)
-        out[i] = readAhead (i + 1, delay[i]);
+            for (; i < n; ++i)
+                out[i] = readAhead (i + 1, delay[i]);
+        },
+        delayIn, outIn, nIn, longestIn);
 }
 
 //==============================================================================
@@ -386,124 +392,129 @@ void SendDelayCore::glideTimes (int n) noexcept
     }
 }
 
-void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain)
+void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> blockIn, const juce::dsp::AudioBlock<const float>& sideChainIn)
 {
-    const int n = (int) block.getNumSamples();
-    const int c = (int) juce::jmin (block.getNumChannels(), (size_t) 2);
-    if (n <= 0 || c <= 0)
-        return;
-
-    clear = false;
-    updateParameters (n);
-
-    // The input fades in once after a prepare; its target is always 1, which leaves every
-    // sample as it is.
-    if (inputGain.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto g = inputGain.getNextValue();
-            for (int ch = 0; ch < c; ++ch)
-                block.getChannelPointer ((size_t) ch)[i] *= g;
-        }
-    }
+            const int n = (int) block.getNumSamples();
+            const int c = (int) juce::jmin (block.getNumChannels(), (size_t) 2);
+            if (n <= 0 || c <= 0)
+                return;
 
-    const auto fb = feedbackGain.getNextValue();
+            clear = false;
+            updateParameters (n);
 
-    const bool ducking = settings.duckSensitivity > 0.0f;
-    if (ducking)
-    {
-        ducker.setSensitivity (settings.duckSensitivity);
-        ducker.setRelease (settings.duckRelease);
-        duckLevel (sideChain);
-    }
-
-    juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
-    modBlock = modBlock.getSubBlock (0, (size_t) n);
-    lfo.render (modBlock, n);
-    for (int ch = 0; ch < c; ++ch)
-        waveTable.apply (modulationBuffer.getWritePointer (ch), n);
-    {
-        auto* m0 = modulationBuffer.getWritePointer (0);
-        auto* m1 = modulationBuffer.getWritePointer (1);
-        scaleByGlidingAmount (modulationDepth, m0, m1, n);
-    }
-
-    glideTimes (n);
-    auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
-
-    // Delay per channel and sample, written over the modulation values.
-    const auto depthTarget = modulationDepth.getTargetValue();
-    const auto readLimit = (float) (delayLine.getCapacity() - 1);
-    bool unchecked = true;
-    float shortest = readLimit, longestOf[2] {};
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* m = modulationBuffer.getWritePointer (ch);
-        const auto* t = timeSub.getChannelPointer ((size_t) ch);
-        float longest = 0.0f;
-        // Locals, so that the stores to m cannot be taken to change them. d is at least one
-        // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
-        const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
-        const auto depthOffset = scale * depthTarget;
-        int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-        // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
-        // NaN included.
-        // The range of the delays is taken in the same pass, as widenDelayRange() would.
-        if (n >= 4)
-        {
-            const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
-            const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
-            DelayRangeLanes range (shortest, longest);
-            for (; i + 4 <= n; i += 4)
+            // The input fades in once after a prepare; its target is always 1, which leaves every
+            // sample as it is.
+            if (inputGain.isSmoothing())
             {
-                const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
-                const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
-                _mm_storeu_ps (m + i, d);
-                range.take (d);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto g = inputGain.getNextValue();
+                    for (int ch = 0; ch < c; ++ch)
+                        block.getChannelPointer ((size_t) ch)[i] *= g;
+                }
             }
-            range.finish (shortest, longest);
-        }
+
+            const auto fb = feedbackGain.getNextValue();
+
+            const bool ducking = settings.duckSensitivity > 0.0f;
+            if (ducking)
+            {
+                ducker.setSensitivity (settings.duckSensitivity);
+                ducker.setRelease (settings.duckRelease);
+                duckLevel (sideChain);
+            }
+
+            juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
+            modBlock = modBlock.getSubBlock (0, (size_t) n);
+            lfo.render (modBlock, n);
+            for (int ch = 0; ch < c; ++ch)
+                waveTable.apply (modulationBuffer.getWritePointer (ch), n);
+            {
+                auto* m0 = modulationBuffer.getWritePointer (0);
+                auto* m1 = modulationBuffer.getWritePointer (1);
+                scaleByGlidingAmount (modulationDepth, m0, m1, n);
+            }
+
+            glideTimes (n);
+            auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
+
+            // Delay per channel and sample, written over the modulation values.
+            const auto depthTarget = modulationDepth.getTargetValue();
+            const auto readLimit = (float) (delayLine.getCapacity() - 1);
+            bool unchecked = true;
+            float shortest = readLimit, longestOf[2] {};
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* m = modulationBuffer.getWritePointer (ch);
+                const auto* t = timeSub.getChannelPointer ((size_t) ch);
+                float longest = 0.0f;
+                // Locals, so that the stores to m cannot be taken to change them. d is at least one
+                // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
+                const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
+                const auto depthOffset = scale * depthTarget;
+                int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+                // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
+                // NaN included.
+                // The range of the delays is taken in the same pass, as widenDelayRange() would.
+                if (n >= 4)
+                {
+                    const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
+                    const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+                    DelayRangeLanes range (shortest, longest);
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
+                        const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
+                        _mm_storeu_ps (m + i, d);
+                        range.take (d);
+                    }
+                    range.finish (shortest, longest);
+                }
 #endif
-        for (; i < n; ++i)
-        {
-            const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
-            m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
-            shortest = juce::jmin (shortest, m[i]);
-            longest = juce::jmax (longest, m[i]);
-        }
-        longestOf[ch] = longest;
-        unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
-    }
+                for (; i < n; ++i)
+                {
+                    const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
+                    m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
+                    shortest = juce::jmin (shortest, m[i]);
+                    longest = juce::jmax (longest, m[i]);
+                }
+                longestOf[ch] = longest;
+                unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
+            }
 
-    // Once the line holds more than the longest read, the reads need no check of what has been
-    // written (the usual case); and the reads of a run no longer than the shortest delay (at
-    // least a millisecond) reach only samples pushed before it, so a run is done stage by
-    // stage: reads, filters, feedback saturation, pushes.
-    if (const auto chunk = juce::jmin (maxChunk, (int) shortest); unchecked && chunk >= 1)
-    {
-        runLineInChunks (chunk, block, c, fb, longestOf);
-    }
-    else
-    {
-        struct Checked
-        {
-            SendDelayLine& line;
-            int channel;
-            void push (float x) noexcept { line.push (channel, x); }
-            float read (float delay) const noexcept { return line.read (channel, delay); }
-        };
-        Checked line0 { delayLine, 0 }, line1 { delayLine, 1 };
-        runLine (line0, line1, block, c, fb);
-    }
+            // Once the line holds more than the longest read, the reads need no check of what has been
+            // written (the usual case); and the reads of a run no longer than the shortest delay (at
+            // least a millisecond) reach only samples pushed before it, so a run is done stage by
+            // stage: reads, filters, feedback saturation, pushes.
+            if (const auto chunk = juce::jmin (maxChunk, (int) shortest); unchecked && chunk >= 1)
+            {
+                runLineInChunks (chunk, block, c, fb, longestOf);
+            }
+            else
+            {
+                struct Checked
+                {
+                    SendDelayLine& line;
+                    int channel;
+                    void push (float x) noexcept { line.push (channel, x); }
+                    float read (float delay) const noexcept { return line.read (channel, delay); }
+                };
+                Checked line0 { delayLine, 0 }, line1 { delayLine, 1 };
+                runLine (line0, line1, block, c, fb);
+            }
 
-    drive.processBlockInChunks (block.getSubsetChannelBlock (0, (size_t) c));
+            drive.processBlockInChunks (block.getSubsetChannelBlock (0, (size_t) c));
 
-    if (ducking)
-        ducker.applyGain (block.getSubsetChannelBlock (0, (size_t) c));
-    else
-        ducker.reset();
+            if (ducking)
+                ducker.applyGain (block.getSubsetChannelBlock (0, (size_t) c));
+            else
+                ducker.reset();
+        },
+        blockIn, sideChainIn);
 }
 
 template <typename Line>
@@ -567,76 +578,81 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
     lowPass.state (1) = ls1;
 }
 
-void SendDelayCore::runLineInChunks (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb,
-                                     const float* longest) noexcept
+void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& blockIn, int numChannelsIn, float fbIn,
+                                     const float* longestIn) noexcept
 {
-    const int n = (int) block.getNumSamples();
-    const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
-    using Pole = TptOnePole<float>;
-    const bool crossed = pingPong && numChannels > 1;
-
-    SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
-    // saturated[0] is the feedback sample before the chunk, saturated[1 + i] that after its
-    // sample i; pushed holds a chunk's input to one line.
-    float y[2][maxChunk], saturated[maxChunk + 1], pushed[maxChunk];
-
-    for (int start = 0; start < n; start += chunk)
-    {
-        const auto len = juce::jmin (chunk, n - start);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            lines[ch].readChunk (modulationBuffer.getReadPointer (ch) + start, y[ch], len, longest[ch]);
-
-        if (numChannels == 2)
+    zvVectorCloned (
+        [this] (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb, const float* longest) ZV_LAMBDA_ALWAYS_INLINE
         {
-            highThenLowPassStereo (highPass, lowPass, y[0], y[1], len);
-        }
-        else
-        {
-            auto* out = y[0];
-            auto hs = highPass.state (0), ls = lowPass.state (0);
-            for (int i = 0; i < len; ++i)
+            const int n = (int) block.getNumSamples();
+            const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
+            using Pole = TptOnePole<float>;
+            const bool crossed = pingPong && numChannels > 1;
+
+            SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
+            // saturated[0] is the feedback sample before the chunk, saturated[1 + i] that after its
+            // sample i; pushed holds a chunk's input to one line.
+            float y[2][maxChunk], saturated[maxChunk + 1], pushed[maxChunk];
+
+            for (int start = 0; start < n; start += chunk)
             {
-                const auto x = out[i];
-                out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
+                const auto len = juce::jmin (chunk, n - start);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    lines[ch].readChunk (modulationBuffer.getReadPointer (ch) + start, y[ch], len, longest[ch]);
+
+                if (numChannels == 2)
+                {
+                    highThenLowPassStereo (highPass, lowPass, y[0], y[1], len);
+                }
+                else
+                {
+                    auto* out = y[0];
+                    auto hs = highPass.state (0), ls = lowPass.state (0);
+                    for (int i = 0; i < len; ++i)
+                    {
+                        const auto x = out[i];
+                        out[i] = Pole::lowpassStep (lowG, ls, x - Pole::lowpassStep (highG, hs, x));
+                    }
+                    highPass.state (0) = hs;
+                    lowPass.state (0) = ls;
+                }
+
+                if (crossed)
+                {
+                    // Left takes both inputs less the right's saturated feedback; right takes left's output.
+                    saturated[0] = feedbackSample[1];
+                    vectormath::tanhScaled (y[1], fb, saturated + 1, len);
+
+                    auto* left = block.getChannelPointer (0) + start;
+                    auto* right = block.getChannelPointer (1) + start;
+                    for (int i = 0; i < len; ++i)
+                        pushed[i] = (right[i] + left[i]) * 0.707f - saturated[i];
+                    lines[0].pushSpan (pushed, len);
+                    lines[1].pushSpan (y[0], len);
+                    std::copy (y[0], y[0] + len, left);
+                    std::copy (y[1], y[1] + len, right);
+                    feedbackSample[0] = y[0][len - 1];
+                    feedbackSample[1] = saturated[len];
+                    continue;
+                }
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    saturated[0] = feedbackSample[ch];
+                    vectormath::tanhScaled (y[ch], fb, saturated + 1, len);
+
+                    auto* d = block.getChannelPointer ((size_t) ch) + start;
+                    for (int i = 0; i < len; ++i)
+                        pushed[i] = d[i] - saturated[i];
+                    lines[ch].pushSpan (pushed, len);
+                    std::copy (y[ch], y[ch] + len, d);
+                    feedbackSample[ch] = saturated[len];
+                }
             }
-            highPass.state (0) = hs;
-            lowPass.state (0) = ls;
-        }
 
-        if (crossed)
-        {
-            // Left takes both inputs less the right's saturated feedback; right takes left's output.
-            saturated[0] = feedbackSample[1];
-            vectormath::tanhScaled (y[1], fb, saturated + 1, len);
-
-            auto* left = block.getChannelPointer (0) + start;
-            auto* right = block.getChannelPointer (1) + start;
-            for (int i = 0; i < len; ++i)
-                pushed[i] = (right[i] + left[i]) * 0.707f - saturated[i];
-            lines[0].pushSpan (pushed, len);
-            lines[1].pushSpan (y[0], len);
-            std::copy (y[0], y[0] + len, left);
-            std::copy (y[1], y[1] + len, right);
-            feedbackSample[0] = y[0][len - 1];
-            feedbackSample[1] = saturated[len];
-            continue;
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            saturated[0] = feedbackSample[ch];
-            vectormath::tanhScaled (y[ch], fb, saturated + 1, len);
-
-            auto* d = block.getChannelPointer ((size_t) ch) + start;
-            for (int i = 0; i < len; ++i)
-                pushed[i] = d[i] - saturated[i];
-            lines[ch].pushSpan (pushed, len);
-            std::copy (y[ch], y[ch] + len, d);
-            feedbackSample[ch] = saturated[len];
-        }
-    }
-
-    delayLine.commit (0, lines[0]);
-    delayLine.commit (1, lines[1]);
+            delayLine.commit (0, lines[0]);
+            delayLine.commit (1, lines[1]);
+        },
+        chunkIn, blockIn, numChannelsIn, fbIn, longestIn);
 }

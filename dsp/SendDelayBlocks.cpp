@@ -1,4 +1,6 @@
 #include "dsp/SendDelayBlocks.h"
+#include "dsp/PhaseRamp.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 
@@ -80,33 +82,38 @@ void ZvOverDrive::process (const juce::dsp::ProcessContextReplacing<float>& cont
     processBlockInChunks (context.getOutputBlock());
 }
 
-void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& block, size_t start, size_t num) noexcept
+void ZvOverDrive::shapeRange (juce::dsp::AudioBlock<float>& blockIn, size_t startIn, size_t numIn) noexcept
 {
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        // shape() four samples at a time with its two limits as selects after the curve (the
-        // same value for every input: the curve of a limited input is simply not used).
-        auto* d = block.getChannelPointer (ch) + start;
-        size_t i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-        const auto kk = _mm_set1_ps (k), gg = _mm_set1_ps (g);
-        const auto c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
-        const auto plus3 = _mm_set1_ps (3.0f), minus3 = _mm_set1_ps (-3.0f);
-        const auto plus1 = _mm_set1_ps (1.0f), minus1 = _mm_set1_ps (-1.0f);
-        for (; i + 4 <= num; i += 4)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float>& block, size_t start, size_t num) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto v = _mm_mul_ps (kk, _mm_loadu_ps (d + i));
-            const auto v2 = _mm_mul_ps (v, v);
-            auto y = _mm_div_ps (_mm_mul_ps (v, _mm_add_ps (v2, c27)), _mm_add_ps (_mm_mul_ps (c9, v2), c27));
-            const auto low = _mm_cmplt_ps (v, minus3), high = _mm_cmpgt_ps (v, plus3);
-            y = _mm_or_ps (_mm_and_ps (low, minus1), _mm_andnot_ps (low, y));
-            y = _mm_or_ps (_mm_and_ps (high, plus1), _mm_andnot_ps (high, y));
-            _mm_storeu_ps (d + i, _mm_mul_ps (y, gg));
-        }
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            {
+                // shape() four samples at a time with its two limits as selects after the curve (the
+                // same value for every input: the curve of a limited input is simply not used).
+                auto* d = block.getChannelPointer (ch) + start;
+                size_t i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+                const auto kk = _mm_set1_ps (k), gg = _mm_set1_ps (g);
+                const auto c27 = _mm_set1_ps (27.0f), c9 = _mm_set1_ps (9.0f);
+                const auto plus3 = _mm_set1_ps (3.0f), minus3 = _mm_set1_ps (-3.0f);
+                const auto plus1 = _mm_set1_ps (1.0f), minus1 = _mm_set1_ps (-1.0f);
+                for (; i + 4 <= num; i += 4)
+                {
+                    const auto v = _mm_mul_ps (kk, _mm_loadu_ps (d + i));
+                    const auto v2 = _mm_mul_ps (v, v);
+                    auto y = _mm_div_ps (_mm_mul_ps (v, _mm_add_ps (v2, c27)), _mm_add_ps (_mm_mul_ps (c9, v2), c27));
+                    const auto low = _mm_cmplt_ps (v, minus3), high = _mm_cmpgt_ps (v, plus3);
+                    y = _mm_or_ps (_mm_and_ps (low, minus1), _mm_andnot_ps (low, y));
+                    y = _mm_or_ps (_mm_and_ps (high, plus1), _mm_andnot_ps (high, y));
+                    _mm_storeu_ps (d + i, _mm_mul_ps (y, gg));
+                }
 #endif
-        for (; i < num; ++i)
-            d[i] = shape (k * d[i]) * g;
-    }
+                for (; i < num; ++i)
+                    d[i] = shape (k * d[i]) * g;
+            }
+        },
+        blockIn, startIn, numIn);
 }
 
 void ZvOverDrive::processBlockInChunks (juce::dsp::AudioBlock<float> block)
@@ -182,68 +189,78 @@ void ZvDucker_Engine::setRelease (float x)
     releaseConstant = timeConstant ((float) releaseMs);
 }
 
-void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sideChain)
+void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sideChainIn)
 {
-    if (gainBlock.getNumChannels() == 0 || sideChain.getNumChannels() == 0)
-        return;
-
-    const auto n = (int) juce::jmin (sideChain.getNumSamples(), gainBlock.getNumSamples());
-    auto* s = gainBlock.getChannelPointer (0);
-
-    // The squared level of the side chain (its two channels summed at 0.707). The square of
-    // |x| and of x are the same number, so no absolute value is taken.
-    const auto* a = sideChain.getChannelPointer (0);
-    if (sideChain.getNumChannels() == 2)
-    {
-        const auto* b = sideChain.getChannelPointer (1);
-        for (int i = 0; i < n; ++i)
+    zvVectorCloned (
+        [this] (const juce::dsp::AudioBlock<const float>& sideChain) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto v = (a[i] + b[i]) * 0.707f;
-            s[i] = v * v;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            s[i] = a[i] * a[i];
-    }
+            if (gainBlock.getNumChannels() == 0 || sideChain.getNumChannels() == 0)
+                return;
 
-    // y = x + (x > y ? attack : release) (y - x), the constant picked by the sign of y - x:
-    // negative exactly where x > y; where it is a NaN the result is one whichever is picked.
-    auto y = meanSquare;
-    const ConstantBySign constant { { releaseConstant, attackConstant } };
-    forEachSampleUnrolled (n,
-                           [&] (int j)
-                           {
-                               const auto x = s[j];
-                               const auto difference = y - x;
-                               y = x + constant (difference) * difference;
-                               s[j] = y;
-                           });
-    meanSquare = y;
+            const auto n = (int) juce::jmin (sideChain.getNumSamples(), gainBlock.getNumSamples());
+            auto* s = gainBlock.getChannelPointer (0);
 
-    // Gain = 1 - clip (sensitivity x RMS, 0, 1).
-    int i = 0;
+            // The squared level of the side chain (its two channels summed at 0.707). The square of
+            // |x| and of x are the same number, so no absolute value is taken.
+            const auto* a = sideChain.getChannelPointer (0);
+            if (sideChain.getNumChannels() == 2)
+            {
+                const auto* b = sideChain.getChannelPointer (1);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto v = (a[i] + b[i]) * 0.707f;
+                    s[i] = v * v;
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    s[i] = a[i] * a[i];
+            }
+
+            // y = x + (x > y ? attack : release) (y - x), the constant picked by the sign of y - x:
+            // negative exactly where x > y; where it is a NaN the result is one whichever is picked.
+            auto y = meanSquare;
+            const ConstantBySign constant { { releaseConstant, attackConstant } };
+            forEachSampleUnrolled (n,
+                                   [&] (int j)
+                                   {
+                                       const auto x = s[j];
+                                       const auto difference = y - x;
+                                       y = x + constant (difference) * difference;
+                                       s[j] = y;
+                                   });
+            meanSquare = y;
+
+            // Gain = 1 - clip (sensitivity x RMS, 0, 1).
+            int i = 0;
 #if JUCE_USE_SSE_INTRINSICS
-    const auto k = _mm_set1_ps (sensitivity), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
-    for (; i + 4 <= n; i += 4)
-    {
-        const auto v = _mm_mul_ps (_mm_sqrt_ps (_mm_loadu_ps (s + i)), k);
-        _mm_storeu_ps (s + i, _mm_sub_ps (one, _mm_max_ps (_mm_min_ps (v, one), zero)));
-    }
+            const auto k = _mm_set1_ps (sensitivity), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+            for (; i + 4 <= n; i += 4)
+            {
+                const auto v = _mm_mul_ps (_mm_sqrt_ps (_mm_loadu_ps (s + i)), k);
+                _mm_storeu_ps (s + i, _mm_sub_ps (one, _mm_max_ps (_mm_min_ps (v, one), zero)));
+            }
 #endif
-    for (; i < n; ++i)
-        s[i] = 1.0f - juce::jmax (juce::jmin (std::sqrt (s[i]) * sensitivity, 1.0f), 0.0f);
+            for (; i < n; ++i)
+                s[i] = 1.0f - juce::jmax (juce::jmin (std::sqrt (s[i]) * sensitivity, 1.0f), 0.0f);
+        },
+        sideChainIn);
 }
 
-void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> block) const noexcept
+void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> blockIn) const noexcept
 {
-    if (gainBlock.getNumChannels() == 0)
-        return;
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> block) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            if (gainBlock.getNumChannels() == 0)
+                return;
 
-    const auto n = (int) juce::jmin (block.getNumSamples(), gainBlock.getNumSamples());
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gainBlock.getChannelPointer (0), n);
+            const auto n = (int) juce::jmin (block.getNumSamples(), gainBlock.getNumSamples());
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gainBlock.getChannelPointer (0), n);
+        },
+        blockIn);
 }
 
 //==============================================================================
@@ -254,7 +271,7 @@ StereoDelayBuffer::StereoDelayBuffer() : buffer (storage, 2, (size_t) 44100 + 16
 
 float StereoDelayBuffer::window (float x) noexcept
 {
-    const auto f = std::fmod (x + 0.5f, 1.0f);
+    const auto f = phase_ramp::fmodOne (x + 0.5f);
     return 1.0f - std::pow (std::abs (2.0f * std::abs (2.0f * f - 1.0f) - 1.0f), 25.0f);
 }
 

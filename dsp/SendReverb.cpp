@@ -1,4 +1,5 @@
 #include "dsp/SendReverb.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 #include <utility>
@@ -131,17 +132,22 @@ void SendReverbCore::processSilent (juce::dsp::AudioBlock<float> block, const ju
                   { silentPiece (b, side, running); });
 }
 
-void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereo) noexcept
+void SendReverbCore::filterInput (juce::dsp::AudioBlock<float> stereoIn) noexcept
 {
-    // The high-pass, then the low-pass, both channels together; the states snap to zero after
-    // the block.
-    highThenLowPassStereo (highPassGain, highPassState[0], highPassState[1], lowPassGain, lowPassState[0], lowPassState[1],
-                           stereo.getChannelPointer (0), stereo.getChannelPointer (1), (int) stereo.getNumSamples());
-    for (size_t c = 0; c < 2; ++c)
-    {
-        juce::dsp::util::snapToZero (highPassState[c]);
-        juce::dsp::util::snapToZero (lowPassState[c]);
-    }
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> stereo) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            // The high-pass, then the low-pass, both channels together; the states snap to zero after
+            // the block.
+            highThenLowPassStereo (highPassGain, highPassState[0], highPassState[1], lowPassGain, lowPassState[0], lowPassState[1],
+                                   stereo.getChannelPointer (0), stereo.getChannelPointer (1), (int) stereo.getNumSamples());
+            for (size_t c = 0; c < 2; ++c)
+            {
+                juce::dsp::util::snapToZero (highPassState[c]);
+                juce::dsp::util::snapToZero (lowPassState[c]);
+            }
+        },
+        stereoIn);
 }
 
 void SendReverbCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideChain)

@@ -6,6 +6,7 @@
 
 #include "dsp/PlateReverb.h"
 #include "dsp/Remembered.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TptOnePole.h"
 #include "dsp/ZvChorus.h"
@@ -100,7 +101,7 @@ private:
     // The input's first-order TPT high-pass and low-pass (their G and per-channel states).
     float highPassCutoff = 1000.0f, highPassGain = 0.0f, highPassState[2] {};
     float lowPassCutoff = 1000.0f, lowPassGain = 0.0f, lowPassState[2] {};
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     DattoroTank tank;
     ZvChorus chorus;
     Remembered rateCurve;

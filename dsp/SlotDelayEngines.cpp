@@ -3,6 +3,7 @@
 // phase ramp that the segment players run on.
 
 #include "dsp/ZvFxEngines.h"
+#include "dsp/PhaseRamp.h"
 
 #include "dsp/CurveFilterHelpers.h"
 
@@ -72,7 +73,7 @@ bool TempoPhaseRamp::render (float* out, int numSamples)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        phase = std::fmod (phase + rate.getNextValue(), 1.0f);
+        phase = phase_ramp::fmodOne (phase + rate.getNextValue());
         out[i] = phase;
     }
     return true;

@@ -3,6 +3,7 @@
 // all-pass network and the carrier phase that the shifter and the ring modulator share.
 
 #include "dsp/ZvFxEngines.h"
+#include "dsp/PhaseRamp.h"
 
 #include "dsp/CurveFilterHelpers.h"
 
@@ -501,7 +502,7 @@ void ZvPulseModEngine::processCore (juce::dsp::AudioBlock<float>& block)
     const auto step = t / coreRate;
     for (size_t i = 0; i < up.getNumSamples(); ++i)
     {
-        phase = std::fmod (step + phase, 1.0f);
+        phase = phase_ramp::fmodOne (step + phase);
         const auto k = (int) std::round (juce::jlimit (0.0f, 6.0f, phase * u));
         const auto g = levels[k];
         for (size_t c = 0; c < up.getNumChannels(); ++c)

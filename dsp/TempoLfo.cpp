@@ -1,4 +1,5 @@
 #include "dsp/TempoLfo.h"
+#include "dsp/VectorClones.h"
 
 #include "dsp/SendDelayBlocks.h"
 
@@ -9,7 +10,7 @@ namespace tempo_lfo
 /** out[i] = wrapPhase (in[i] + offset). Four at a time the lanes take x >= 1 ? x - 1 : x,
         which is wrapPhase for 0 <= x < 2; four whose results are not all in 0..1 (a sum outside
         that range, a -0 or a NaN) are done again one by one. */
-static void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
+static ZV_ALWAYS_INLINE void wrapWithOffset (const float* in, float* out, int n, float offset) noexcept
 {
     int i = 0;
 #if JUCE_USE_SSE_INTRINSICS
@@ -87,58 +88,63 @@ float TempoLfo::setBpm (float value)
     return samplesPerBeat;
 }
 
-void TempoLfo::render (juce::dsp::AudioBlock<float> block, int numSamples)
+void TempoLfo::render (juce::dsp::AudioBlock<float> blockIn, int numSamplesIn)
 {
-    if (numSamples <= 0 || block.getNumChannels() == 0)
-        return;
-
-    auto* ch0 = block.getChannelPointer (0);
-
-    if (! rate.isSmoothing())
-    {
-        const auto inc = rate.getCurrentValue();
-        steadyIncrement = inc;
-
-        auto p = phase; // a local: the stores to ch0 could otherwise alias the member
-        forEachSampleUnrolled (numSamples,
-                               [&] (int i)
-                               {
-                                   p += inc;
-                                   if (p > 1.0f)
-                                       p -= 1.0f;
-                                   ch0[i] = p;
-                               });
-        phase = p;
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float> block, int numSamples) ZV_LAMBDA_ALWAYS_INLINE
         {
-            phase = wrapPhase (phase + rate.getNextValue());
-            ch0[i] = phase;
-        }
-    }
+            if (numSamples <= 0 || block.getNumChannels() == 0)
+                return;
 
-    if (phaseOffset.isSmoothing() || phaseOffset.getTargetValue() > 0.0f)
-        for (int i = 0; i < numSamples; ++i)
-            ch0[i] = wrapPhase (ch0[i] + phaseOffset.getNextValue());
+            auto* ch0 = block.getChannelPointer (0);
 
-    if (block.getNumChannels() == 2)
-    {
-        auto* ch1 = block.getChannelPointer (1);
+            if (! rate.isSmoothing())
+            {
+                const auto inc = rate.getCurrentValue();
+                steadyIncrement = inc;
 
-        if (stereoOffset.getTargetValue() == 0.0f)
-            std::copy (ch0, ch0 + numSamples, ch1);
-        else if (! stereoOffset.isSmoothing())
-        {
-            tempo_lfo::wrapWithOffset (ch0, ch1, numSamples, stereoOffset.getTargetValue());
-        }
-        else
-            for (int i = 0; i < numSamples; ++i)
-                ch1[i] = wrapPhase (ch0[i] + stereoOffset.getNextValue());
-    }
+                auto p = phase; // a local: the stores to ch0 could otherwise alias the member
+                forEachSampleUnrolled (numSamples,
+                                       [&] (int i)
+                                       {
+                                           p += inc;
+                                           if (p > 1.0f)
+                                               p -= 1.0f;
+                                           ch0[i] = p;
+                                       });
+                phase = p;
+            }
+            else
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    phase = wrapPhase (phase + rate.getNextValue());
+                    ch0[i] = phase;
+                }
+            }
 
-    phase -= std::floor (phase);
+            if (phaseOffset.isSmoothing() || phaseOffset.getTargetValue() > 0.0f)
+                for (int i = 0; i < numSamples; ++i)
+                    ch0[i] = wrapPhase (ch0[i] + phaseOffset.getNextValue());
+
+            if (block.getNumChannels() == 2)
+            {
+                auto* ch1 = block.getChannelPointer (1);
+
+                if (stereoOffset.getTargetValue() == 0.0f)
+                    std::copy (ch0, ch0 + numSamples, ch1);
+                else if (! stereoOffset.isSmoothing())
+                {
+                    tempo_lfo::wrapWithOffset (ch0, ch1, numSamples, stereoOffset.getTargetValue());
+                }
+                else
+                    for (int i = 0; i < numSamples; ++i)
+                        ch1[i] = wrapPhase (ch0[i] + stereoOffset.getNextValue());
+            }
+
+            phase -= std::floor (phase);
+        },
+        blockIn, numSamplesIn);
 }
 
 void TempoLfo::advance (int numSamples, int numChannels) noexcept

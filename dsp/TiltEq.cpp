@@ -1,4 +1,5 @@
 #include "TiltEq.h"
+#include "dsp/VectorClones.h"
 
 #include "StereoLanes.h"
 
@@ -71,6 +72,7 @@ void TiltEq::prepare (const juce::dsp::ProcessSpec& newSpec)
 void TiltEq::reset()
 {
     std::fill (&memory[0][0][0], &memory[0][0][0] + 8, 0.0f);
+    clear = true;
     for (auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
         s->setCurrentAndTargetValue (s->getTargetValue());
 }
@@ -123,107 +125,133 @@ void TiltEq::updateCoefficients()
     highShelf.set (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, highF, highShelfQ, highGain));
 }
 
-void TiltEq::runShelves (juce::dsp::AudioBlock<float>& piece, bool bypassed) noexcept
+void TiltEq::runShelves (juce::dsp::AudioBlock<float>& pieceIn, bool bypassedIn) noexcept
 {
-    const auto n = piece.getNumSamples();
-    const auto numChannels = juce::jmin (piece.getNumChannels(), (size_t) 2);
-
-    const auto run = [&] (auto lanes, auto load, auto store)
-    {
-        using V = decltype (lanes);
-        const auto coefficients = [] (const Shelf& s)
+    zvVectorCloned (
+        [this] (juce::dsp::AudioBlock<float>& piece, bool bypassed) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto lanesOf = [] (float c)
+            const auto n = piece.getNumSamples();
+            const auto numChannels = juce::jmin (piece.getNumChannels(), (size_t) 2);
+
+            const auto run = [&] (auto lanes, auto load, auto store)
             {
-                if constexpr (std::is_same_v<V, float>)
-                    return c;
-                else
-                    return stereolanes::splat (c);
+                using V = decltype (lanes);
+                const auto coefficients = [] (const Shelf& s)
+                {
+                    const auto lanesOf = [] (float c)
+                    {
+                        if constexpr (std::is_same_v<V, float>)
+                            return c;
+                        else
+                            return stereolanes::splat (c);
+                    };
+                    return tilt_eq::BiquadLanes<V> { lanesOf (s.b0), lanesOf (s.b1), lanesOf (s.b2), lanesOf (s.a1), lanesOf (s.a2) };
+                };
+                const auto low = coefficients (lowShelf);
+                const auto high = coefficients (highShelf);
+                auto l1 = load (memory[0][0]), l2 = load (memory[1][0]);
+                auto h1 = load (memory[0][1]), h2 = load (memory[1][1]);
+
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const auto x = load (i);
+                    const auto y = low.step (x, l1, l2);
+                    // A bypassed filter passes its input on, so the high shelf then sees the input.
+                    const auto z = high.step (bypassed ? x : y, h1, h2);
+                    if (! bypassed)
+                        store (i, z);
+                }
+
+                store (memory[0][0], l1);
+                store (memory[1][0], l2);
+                store (memory[0][1], h1);
+                store (memory[1][1], h2);
             };
-            return tilt_eq::BiquadLanes<V> { lanesOf (s.b0), lanesOf (s.b1), lanesOf (s.b2), lanesOf (s.a1), lanesOf (s.a2) };
-        };
-        const auto low = coefficients (lowShelf);
-        const auto high = coefficients (highShelf);
-        auto l1 = load (memory[0][0]), l2 = load (memory[1][0]);
-        auto h1 = load (memory[0][1]), h2 = load (memory[1][1]);
 
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto x = load (i);
-            const auto y = low.step (x, l1, l2);
-            // A bypassed filter passes its input on, so the high shelf then sees the input.
-            const auto z = high.step (bypassed ? x : y, h1, h2);
-            if (! bypassed)
-                store (i, z);
-        }
-
-        store (memory[0][0], l1);
-        store (memory[1][0], l2);
-        store (memory[0][1], h1);
-        store (memory[1][1], h2);
-    };
-
-    if (numChannels == 2 && ! bypassed)
-    {
-        const float low[5] { lowShelf.b0, lowShelf.b1, lowShelf.b2, lowShelf.a1, lowShelf.a2 };
-        const float high[5] { highShelf.b0, highShelf.b1, highShelf.b2, highShelf.a1, highShelf.a2 };
-        stereolanes::cascadeStereo (piece.getChannelPointer (0), piece.getChannelPointer (1), n, low, high, memory);
-    }
-    else if (numChannels == 2)
-    {
-        using namespace stereolanes;
-        auto* left = piece.getChannelPointer (0);
-        auto* right = piece.getChannelPointer (1);
-        struct Load
-        {
-            float* l;
-            float* r;
-            Pair operator() (size_t i) const noexcept { return stereolanes::load (l[i], r[i]); }
-            Pair operator() (const float* m) const noexcept { return stereolanes::load (m[0], m[1]); }
-        };
-        struct Store
-        {
-            float* l;
-            float* r;
-            void operator() (size_t i, Pair p) const noexcept
+            if (numChannels == 2 && ! bypassed)
             {
-                l[i] = stereolanes::left (p);
-                r[i] = stereolanes::right (p);
+                const float low[5] { lowShelf.b0, lowShelf.b1, lowShelf.b2, lowShelf.a1, lowShelf.a2 };
+                const float high[5] { highShelf.b0, highShelf.b1, highShelf.b2, highShelf.a1, highShelf.a2 };
+                stereolanes::cascadeStereo (piece.getChannelPointer (0), piece.getChannelPointer (1), n, low, high, memory);
             }
-            void operator() (float* m, Pair p) const noexcept
+            else if (numChannels == 2)
             {
-                m[0] = stereolanes::left (p);
-                m[1] = stereolanes::right (p);
+                using namespace stereolanes;
+                auto* left = piece.getChannelPointer (0);
+                auto* right = piece.getChannelPointer (1);
+                struct Load
+                {
+                    float* l;
+                    float* r;
+                    Pair operator() (size_t i) const noexcept { return stereolanes::load (l[i], r[i]); }
+                    Pair operator() (const float* m) const noexcept { return stereolanes::load (m[0], m[1]); }
+                };
+                struct Store
+                {
+                    float* l;
+                    float* r;
+                    void operator() (size_t i, Pair p) const noexcept
+                    {
+                        l[i] = stereolanes::left (p);
+                        r[i] = stereolanes::right (p);
+                    }
+                    void operator() (float* m, Pair p) const noexcept
+                    {
+                        m[0] = stereolanes::left (p);
+                        m[1] = stereolanes::right (p);
+                    }
+                };
+                run (splat (0.0f), Load { left, right }, Store { left, right });
             }
-        };
-        run (splat (0.0f), Load { left, right }, Store { left, right });
-    }
-    else if (numChannels == 1)
-    {
-        auto* mono = piece.getChannelPointer (0);
-        struct Load
-        {
-            float* x;
-            float operator() (size_t i) const noexcept { return x[i]; }
-            float operator() (const float* m) const noexcept { return m[0]; }
-        };
-        struct Store
-        {
-            float* x;
-            void operator() (size_t i, float v) const noexcept { x[i] = v; }
-            void operator() (float* m, float v) const noexcept { m[0] = v; }
-        };
-        run (0.0f, Load { mono }, Store { mono });
-    }
+            else if (numChannels == 1)
+            {
+                auto* mono = piece.getChannelPointer (0);
+                struct Load
+                {
+                    float* x;
+                    float operator() (size_t i) const noexcept { return x[i]; }
+                    float operator() (const float* m) const noexcept { return m[0]; }
+                };
+                struct Store
+                {
+                    float* x;
+                    void operator() (size_t i, float v) const noexcept { x[i] = v; }
+                    void operator() (float* m, float v) const noexcept { m[0] = v; }
+                };
+                run (0.0f, Load { mono }, Store { mono });
+            }
 
-    for (auto& lv : memory)
-        for (auto& shelf : lv)
-            for (size_t c = 0; c < numChannels; ++c)
-                juce::dsp::util::snapToZero (shelf[c]);
+            for (auto& lv : memory)
+                for (auto& shelf : lv)
+                    for (size_t c = 0; c < numChannels; ++c)
+                        juce::dsp::util::snapToZero (shelf[c]);
+        },
+        pieceIn, bypassedIn);
+}
+
+void TiltEq::processSilence (size_t numSamples) noexcept
+{
+    // Shelves that hold +0 and take +0 give +0 and end on +0 (their memories are snapped).
+    jassert (clear);
+    if (mode == 0)
+        return;
+    for (size_t start = 0; start < numSamples && (start == 0 || glides()); start += tilt_eq::chunkSize)
+        updateCoefficients();
+}
+
+bool TiltEq::glides() const noexcept
+{
+    // Once a coefficient update has drawn values from glides that stand still, the next one
+    // draws the same values and leaves everything as it is.
+    for (const auto* s : { &lowTilt, &highTilt, &lowFrequency, &highFrequency, &lowQ, &highQ })
+        if (s->isSmoothing())
+            return true;
+    return false;
 }
 
 void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    clear = false;
     auto block = context.getOutputBlock();
 
     if (mode == 0)
@@ -237,7 +265,8 @@ void TiltEq::process (const juce::dsp::ProcessContextReplacing<float>& context)
     for (size_t start = 0; start < numSamples; start += tilt_eq::chunkSize)
     {
         auto chunk = block.getSubBlock (start, juce::jmin ((size_t) tilt_eq::chunkSize, numSamples - start));
-        updateCoefficients();
+        if (start == 0 || glides())
+            updateCoefficients();
         runShelves (chunk, context.isBypassed);
     }
 }

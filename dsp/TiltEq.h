@@ -22,6 +22,12 @@ public:
 
     float getFrequencyCeiling() const noexcept { return frequencyCeiling; }
 
+    /** True from reset until a block is processed: the filter memories hold +0. */
+    bool isClear() const noexcept { return clear; }
+    /** For a stage that isClear(): process() of numSamples of +0 (it gives +0), without the
+        samples: the glides and the coefficients move as they would. */
+    void processSilence (size_t numSamples) noexcept;
+
 private:
     /** A biquad in JUCE's IIR filter form: a0 divided out, transposed direct form II. */
     struct Shelf
@@ -31,6 +37,7 @@ private:
     };
 
     void updateCoefficients();
+    bool glides() const noexcept;
     /** Both shelves over both channels of a piece, then the filter memories snapped to zero
         below 1e-8 (as each of JUCE's filters does at the end of a call). A bypassed piece keeps
         its samples while the memories run on. */
@@ -39,6 +46,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int mode = 0;
     bool firstUpdatePending = true;
+    bool clear = true;
     const float highShelfCeiling = 22050.0f;
     Shelf lowShelf, highShelf;
     // Filter memories: [memory][shelf][channel] (shelf 0 low, 1 high).

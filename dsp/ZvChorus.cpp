@@ -1,4 +1,5 @@
 #include "dsp/ZvChorus.h"
+#include "dsp/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ ZvChorus::ZvChorus()
             return t <= 1.0f ? std::pow (t, 1.5f) : std::pow (juce::jmax (0.0f, 2.0f - t), 1.5f);
         })
 {
-    mixer.setMixingRule (juce::dsp::DryWetMixingRule::squareRoot3dB);
+    mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
 }
@@ -61,13 +62,7 @@ void ZvChorus::applyParameters()
 {
     lfo.setRate (std::abs (rateHz) * lfo.inverseSampleRate);
     lfoAmountSmoother.setTargetValue (lfoAmount * 0.99999f);
-    const auto wet = juce::jlimit (0.0f, 1.0f, mix);
-    if (wet != mixerTarget)
-    {
-        mixerTarget = wet;
-        mixerGlideLeft = (int) std::ceil (0.05 * sampleRate) + 1;
-    }
-    mixer.setWetMixProportion (wet);
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
     for (auto& s : centreDelaySmoothers)
         s.setTargetValue (centreDelayMs);
     for (auto& s : feedbackSmoothers)
@@ -91,12 +86,12 @@ void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     delayLine.prepare ((int) spec.numChannels, maxDelaySamples);
     mixer.prepare (spec);
+    mixer.setDryBlock (
+        juce::dsp::AudioBlock<float> (dryStorage, juce::jmax (1u, spec.numChannels), juce::jmax (1u, spec.maximumBlockSize)));
 
     feedbackSmoothers.resize (spec.numChannels);
     feedbackState.resize (spec.numChannels, 0.0f);
     lfoBuffer.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize), false, false, true);
-    silence.setSize (2, (int) juce::jmax (1u, spec.maximumBlockSize));
-    silence.clear();
 
     applyParameters();
     reset();
@@ -112,7 +107,6 @@ void ZvChorus::resetSilent()
 {
     std::fill (feedbackState.begin(), feedbackState.end(), 0.0f);
     mixer.reset(); // its gains stand at their targets
-    mixerGlideLeft = 0;
     lfo.reset();
 
     const auto steps = (int) std::floor (sampleRate * 0.05);
@@ -126,169 +120,180 @@ void ZvChorus::resetSilent()
     lowpass.reset();
 }
 
-void ZvChorus::readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len, float longest) noexcept
+void ZvChorus::readChunk (const float* ringIn, int maskIn, int posIn, const float* delaysIn, float* outIn, int lenIn,
+                          float longestIn) noexcept
 {
-    // Sample j of the chunk will be pushed at pos + 1 + j; its read is `delays[j]` behind that,
-    // interpolated between the two slots around it.
-    int j = 0;
+    zvVectorCloned (
+        [] (const float* ring, int mask, int pos, const float* delays, float* out, int len, float longest) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            // Sample j of the chunk will be pushed at pos + 1 + j; its read is `delays[j]` behind that,
+            // interpolated between the two slots around it.
+            int j = 0;
 #if defined(__SSE2__) || defined(_M_X64)
-    // When no read of the chunk reaches across the ring's end, each one's two slots are
-    // neighbours, four reads at a time with the arithmetic below.
-    if (pos >= (int) longest && pos + len <= mask + 1)
-        j = readUnwrappedFours (ring, pos, delays, out, len);
+            // When no read of the chunk reaches across the ring's end, each one's two slots are
+            // neighbours, four reads at a time with the arithmetic below.
+            if (pos >= (int) longest && pos + len <= mask + 1)
+                j = readUnwrappedFours (ring, pos, delays, out, len);
 #else
-    juce::ignoreUnused (longest);
+            juce::ignoreUnused (longest);
 #endif
-    for (; j < len; ++j)
-    {
-        const auto p = pos + 1 + j;
-        const auto delay = delays[j];
-        const auto whole = (int) delay;
-        const auto a = ring[(p - whole) & mask];
-        out[j] = a + (delay - (float) whole) * (ring[(p - (whole + 1)) & mask] - a);
-    }
+            for (; j < len; ++j)
+            {
+                const auto p = pos + 1 + j;
+                const auto delay = delays[j];
+                const auto whole = (int) delay;
+                const auto a = ring[(p - whole) & mask];
+                out[j] = a + (delay - (float) whole) * (ring[(p - (whole + 1)) & mask] - a);
+            }
+        },
+        ringIn, maskIn, posIn, delaysIn, outIn, lenIn, longestIn);
 }
 
-void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void ZvChorus::process (const juce::dsp::ProcessContextReplacing<float>& contextIn)
 {
-    const auto& input = context.getInputBlock();
-    auto output = context.getOutputBlock();
-
-    if (context.isBypassed)
-    {
-        if (input != output)
-            output.copyFrom (input);
-        return;
-    }
-
-    const auto numChannels = juce::jmin (output.getNumChannels(), (size_t) 2, feedbackState.size());
-    const auto n = (int) juce::jmin (output.getNumSamples(), (size_t) lfoBuffer.getNumSamples());
-    if (numChannels == 0 || n <= 0)
-        return;
-
-    if (input != output)
-        output.copyFrom (input);
-
-    auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
-    mixer.pushDrySamples (block);
-    mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
-
-    if (numChannels == 2)
-    {
-        highThenLowPassStereo (highpass, lowpass, block.getChannelPointer (0), block.getChannelPointer (1), n);
-        highpass.snapToZero();
-        lowpass.snapToZero();
-    }
-    else
-    {
-        juce::dsp::ProcessContextReplacing<float> filterContext (block);
-        highpass.process (filterContext);
-        lowpass.process (filterContext);
-    }
-
-    juce::dsp::AudioBlock<float> lfoBlock (lfoBuffer);
-    lfoBlock = lfoBlock.getSubBlock (0, (size_t) n);
-    lfo.render (lfoBlock, n);
-
-    auto* l0 = lfoBuffer.getWritePointer (0);
-    auto* l1 = lfoBuffer.getWritePointer (1);
-    for (size_t c = 0; c < numChannels; ++c)
-        lfoShape.apply (lfoBuffer.getWritePointer ((int) c), n);
-
-    scaleByGlidingAmount (lfoAmountSmoother, l0, l1, n);
-
-    // Delays in samples; the block's shortest and longest decide whether the read's clamp can
-    // bind at all (it cannot at the usual settings: 1..12 ms within a 5000-sample line).
-    float shortest = delayLine.getMaximum(), longest = 0.0f;
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto* l = lfoBuffer.getWritePointer ((int) c);
-        auto& centre = centreDelaySmoothers[c];
-        const auto depth = depthMs, perMs = samplesPerMs;
-        if (centre.isSmoothing())
+    zvVectorCloned (
+        [this] (const juce::dsp::ProcessContextReplacing<float>& context) ZV_LAMBDA_ALWAYS_INLINE
         {
-            for (int j = 0; j < n; ++j)
-                l[j] = juce::jmax (depth * l[j] + centre.getNextValue(), 1.0f) * perMs;
-        }
-        else
-        {
-            const auto centreMs = centre.getTargetValue();
-            int j = 0;
-#if JUCE_USE_SSE_INTRINSICS
-            // maxps (1, v) is jmax (v, 1), NaN included.
-            const auto vDepth = _mm_set1_ps (depth), vCentre = _mm_set1_ps (centreMs);
-            const auto vPerMs = _mm_set1_ps (perMs), one = _mm_set1_ps (1.0f);
-            for (; j + 4 <= n; j += 4)
-                _mm_storeu_ps (l + j,
-                               _mm_mul_ps (_mm_max_ps (one, _mm_add_ps (_mm_mul_ps (vDepth, _mm_loadu_ps (l + j)), vCentre)), vPerMs));
-#endif
-            for (; j < n; ++j)
-                l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
-        }
+            const auto& input = context.getInputBlock();
+            auto output = context.getOutputBlock();
 
-        widenDelayRange (l, n, shortest, longest);
-    }
-
-    const auto clampFree = shortest >= 0.0f && longest <= delayLine.getMaximum();
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto* d = block.getChannelPointer (c);
-        const auto* delays = lfoBuffer.getReadPointer ((int) c);
-        auto& fbSmoother = feedbackSmoothers[c];
-
-        // A delay under one sample reads the sample it pushes: no chunk can go ahead of it.
-        if (fbSmoother.isSmoothing() || ! clampFree || shortest < 1.0f)
-        {
-            auto& fbState = feedbackState[c];
-            for (int j = 0; j < n; ++j)
+            if (context.isBypassed)
             {
-                const auto x = d[j];
-                delayLine.push ((int) c, x - fbState);
-                const auto y = delayLine.read ((int) c, delays[j]);
-                d[j] = 1.15f * y + 0.15f * x;
-                fbState = fbSmoother.getNextValue() * y;
+                if (input != output)
+                    output.copyFrom (input);
+                return;
             }
-            continue;
-        }
 
-        // RingDelay's push and read with the position in a register and no clamp, a chunk at a
-        // time: no delay is shorter than `chunk` samples, so a chunk's reads reach only samples
-        // pushed before it and can all be made before its pushes. Each sample's operations are
-        // those of a push then a read per sample, so the bits are the same.
-        auto* ring = delayLine.channelRing ((int) c);
-        const auto mask = delayLine.getMask();
-        const auto k = fbSmoother.getTargetValue();
-        const auto chunk = juce::jmin (maxChunk, (int) shortest);
-        auto pos = delayLine.position ((int) c);
-        auto fbState = feedbackState[c];
+            const auto numChannels = juce::jmin (output.getNumChannels(), (size_t) 2, feedbackState.size());
+            const auto n = (int) juce::jmin (output.getNumSamples(), (size_t) lfoBuffer.getNumSamples());
+            if (numChannels == 0 || n <= 0)
+                return;
 
-        float y[maxChunk], pushed[maxChunk];
-        for (int start = 0; start < n; start += chunk)
-        {
-            const auto len = juce::jmin (chunk, n - start);
-            auto* x = d + start;
-            readChunk (ring, mask, pos, delays + start, y, len, longest);
+            if (input != output)
+                output.copyFrom (input);
 
-            pushed[0] = x[0] - fbState;
-            for (int j = 1; j < len; ++j)
-                pushed[j] = x[j] - k * y[j - 1];
-            const auto first = (pos + 1) & mask;
-            const auto untilWrap = juce::jmin (len, mask + 1 - first);
-            std::copy (pushed, pushed + untilWrap, ring + first);
-            std::copy (pushed + untilWrap, pushed + len, ring);
+            auto block = output.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
+            mixer.pushDrySamples (block);
 
-            for (int j = 0; j < len; ++j)
-                x[j] = 1.15f * y[j] + 0.15f * x[j];
+            if (numChannels == 2)
+            {
+                highThenLowPassStereo (highpass, lowpass, block.getChannelPointer (0), block.getChannelPointer (1), n);
+                highpass.snapToZero();
+                lowpass.snapToZero();
+            }
+            else
+            {
+                juce::dsp::ProcessContextReplacing<float> filterContext (block);
+                highpass.process (filterContext);
+                lowpass.process (filterContext);
+            }
 
-            pos = (pos + len) & mask;
-            fbState = k * y[len - 1];
-        }
-        delayLine.position ((int) c) = pos;
-        feedbackState[c] = fbState;
-    }
+            juce::dsp::AudioBlock<float> lfoBlock (lfoBuffer);
+            lfoBlock = lfoBlock.getSubBlock (0, (size_t) n);
+            lfo.render (lfoBlock, n);
 
-    block.multiplyBy (1.3f);
-    mixer.mixWetSamples (block);
+            auto* l0 = lfoBuffer.getWritePointer (0);
+            auto* l1 = lfoBuffer.getWritePointer (1);
+            for (size_t c = 0; c < numChannels; ++c)
+                lfoShape.apply (lfoBuffer.getWritePointer ((int) c), n);
+
+            scaleByGlidingAmount (lfoAmountSmoother, l0, l1, n);
+
+            // Delays in samples; the block's shortest and longest decide whether the read's clamp can
+            // bind at all (it cannot at the usual settings: 1..12 ms within a 5000-sample line).
+            float shortest = delayLine.getMaximum(), longest = 0.0f;
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                auto* l = lfoBuffer.getWritePointer ((int) c);
+                auto& centre = centreDelaySmoothers[c];
+                const auto depth = depthMs, perMs = samplesPerMs;
+                if (centre.isSmoothing())
+                {
+                    for (int j = 0; j < n; ++j)
+                        l[j] = juce::jmax (depth * l[j] + centre.getNextValue(), 1.0f) * perMs;
+                }
+                else
+                {
+                    const auto centreMs = centre.getTargetValue();
+                    int j = 0;
+#if JUCE_USE_SSE_INTRINSICS
+                    // maxps (1, v) is jmax (v, 1), NaN included.
+                    const auto vDepth = _mm_set1_ps (depth), vCentre = _mm_set1_ps (centreMs);
+                    const auto vPerMs = _mm_set1_ps (perMs), one = _mm_set1_ps (1.0f);
+                    for (; j + 4 <= n; j += 4)
+                        _mm_storeu_ps (
+                            l + j, _mm_mul_ps (_mm_max_ps (one, _mm_add_ps (_mm_mul_ps (vDepth, _mm_loadu_ps (l + j)), vCentre)), vPerMs));
+#endif
+                    for (; j < n; ++j)
+                        l[j] = juce::jmax (depth * l[j] + centreMs, 1.0f) * perMs;
+                }
+
+                widenDelayRange (l, n, shortest, longest);
+            }
+
+            const auto clampFree = shortest >= 0.0f && longest <= delayLine.getMaximum();
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                auto* d = block.getChannelPointer (c);
+                const auto* delays = lfoBuffer.getReadPointer ((int) c);
+                auto& fbSmoother = feedbackSmoothers[c];
+
+                // A delay under one sample reads the sample it pushes: no chunk can go ahead of it.
+                if (fbSmoother.isSmoothing() || ! clampFree || shortest < 1.0f)
+                {
+                    auto& fbState = feedbackState[c];
+                    for (int j = 0; j < n; ++j)
+                    {
+                        const auto x = d[j];
+                        delayLine.push ((int) c, x - fbState);
+                        const auto y = delayLine.read ((int) c, delays[j]);
+                        d[j] = (1.15f * y + 0.15f * x) * 1.3f;
+                        fbState = fbSmoother.getNextValue() * y;
+                    }
+                    continue;
+                }
+
+                // RingDelay's push and read with the position in a register and no clamp, a chunk at a
+                // time: no delay is shorter than `chunk` samples, so a chunk's reads reach only samples
+                // pushed before it and can all be made before its pushes. Each sample's operations are
+                // those of a push then a read per sample, so the bits are the same.
+                auto* ring = delayLine.channelRing ((int) c);
+                const auto mask = delayLine.getMask();
+                const auto k = fbSmoother.getTargetValue();
+                const auto chunk = juce::jmin (maxChunk, (int) shortest);
+                auto pos = delayLine.position ((int) c);
+                auto fbState = feedbackState[c];
+
+                float y[maxChunk], pushed[maxChunk];
+                for (int start = 0; start < n; start += chunk)
+                {
+                    const auto len = juce::jmin (chunk, n - start);
+                    auto* x = d + start;
+                    readChunk (ring, mask, pos, delays + start, y, len, longest);
+
+                    pushed[0] = x[0] - fbState;
+                    for (int j = 1; j < len; ++j)
+                        pushed[j] = x[j] - k * y[j - 1];
+                    const auto first = (pos + 1) & mask;
+                    const auto untilWrap = juce::jmin (len, mask + 1 - first);
+                    std::copy (pushed, pushed + untilWrap, ring + first);
+                    std::copy (pushed + untilWrap, pushed + len, ring);
+
+                    for (int j = 0; j < len; ++j)
+                        x[j] = (1.15f * y[j] + 0.15f * x[j]) * 1.3f;
+
+                    pos = (pos + len) & mask;
+                    fbState = k * y[len - 1];
+                }
+                delayLine.position ((int) c) = pos;
+                feedbackState[c] = fbState;
+            }
+
+            // The blend's gain of 1.3 is taken in the loops above, sample by sample as a pass over
+            // the block would.
+            mixer.mixWetSamples (block);
+        },
+        contextIn);
 }
 
 void ZvChorus::advanceSilent (int numSamples, int channels) noexcept
@@ -296,19 +301,11 @@ void ZvChorus::advanceSilent (int numSamples, int channels) noexcept
     // process() less the samples: the filters, the line and the blend turn +0 into +0 and the
     // line takes +0 where +0 stands; the feedback state becomes the feedback gain times +0.
     const auto numChannels = juce::jmin ((size_t) channels, (size_t) 2, feedbackState.size());
-    const auto n =
-        (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples(), (size_t) silence.getNumSamples());
+    const auto n = (int) juce::jmin ((size_t) juce::jmax (0, numSamples), (size_t) lfoBuffer.getNumSamples());
     if (numChannels == 0 || n <= 0)
         return;
 
-    if (mixerGlideLeft > 0)
-    {
-        juce::dsp::AudioBlock<float> zeros (silence);
-        zeros = zeros.getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) n);
-        mixer.pushDrySamples (zeros);
-        mixer.mixWetSamples (zeros);
-        mixerGlideLeft = juce::jmax (0, mixerGlideLeft - n);
-    }
+    mixer.pushAndMixSilence (numChannels, (size_t) n);
 
     lfo.advance (n, lfoBuffer.getNumChannels());
     advanceGlide (lfoAmountSmoother, n);

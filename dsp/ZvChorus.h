@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/RingDelay.h"
+#include "dsp/ScratchDryWetMixer.h"
 #include "dsp/TempoLfo.h"
 #include "dsp/TptOnePole.h"
 
@@ -62,12 +63,8 @@ private:
     juce::SmoothedValue<float> centreDelaySmoothers[2];
     juce::SmoothedValue<float> lfoAmountSmoother;
     std::vector<juce::SmoothedValue<float>> feedbackSmoothers;
-    juce::dsp::DryWetMixer<float> mixer;
-    // The mixer's gains glide for 50 ms after a change of the mix; its glides are its own, so a
-    // silent step runs the mixer (on +0) until that time has passed.
-    float mixerTarget = -1.0f;
-    int mixerGlideLeft = 0;
-    juce::AudioBuffer<float> silence;
+    ScratchDryWetMixer mixer;
+    juce::HeapBlock<char> dryStorage;
     std::vector<float> feedbackState;
     juce::AudioBuffer<float> lfoBuffer;
     TptOnePole<float> lowpass;

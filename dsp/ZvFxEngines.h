@@ -14,6 +14,7 @@
 #include "dsp/LofiFx.h"
 #include "dsp/PlateReverb.h"
 #include "dsp/ScratchDryWetMixer.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/SendDelay.h"
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/TempoLfo.h"
@@ -106,7 +107,7 @@ private:
     SendDelayLine delayLine;
     TptOnePole<float> timeFilter, highPass, lowPass;
     juce::SmoothedValue<float> feedbackGain, highPassAmount, lowPassAmount;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     float feedbackState[2] {};
 };
 
@@ -146,9 +147,9 @@ private:
 
     const bool reversed;
     std::array<SegmentPlayer, 2> players;
-    juce::dsp::Gain<float> level;
+    SmoothGain level;
     juce::SmoothedValue<float> lowPassAmount, highPassAmount;
-    ScratchDryWetMixer switchMixer { 64 };
+    ScratchDryWetMixer switchMixer;
     juce::dsp::DryWetMixer<float> mixMixer;
     float sampleRate = 48000.0f, maxSegmentSeconds = 5.0f;
     int currentPlayer = 0, capacity = 0, offSamples = 0;
@@ -190,7 +191,7 @@ private:
 
     SendDelayLine delayLine;
     TptOnePole<float> lowPass[2];
-    ScratchDryWetMixer switchMixer { 64 };
+    ScratchDryWetMixer switchMixer;
     bool active = false, waiting = false;
     int waitSamples = 0, lineLength = 0;
     float stopSeconds = 0.1f, sampleRate = 48000.0f, maxStopSeconds = 5.0f, progressExponent = 1.5f;
@@ -216,11 +217,11 @@ public:
 private:
     void readParameters();
 
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     DattoroTank tank;
     DattoroDiffuser diffuser;
     TptOnePole<float> lowPass, highPass;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -277,7 +278,7 @@ private:
     CarrierPhase carrierLeft, carrierRight;
     HilbertAllpassPair hilbert;
     juce::AudioBuffer<float> phaseBlock, branchA, branchB;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 /** Case 12: ring modulation of the branch-B signal by a sine carrier, with a gain and a mix. */
@@ -300,10 +301,10 @@ private:
     juce::SmoothedValue<float> freq, fine;
     CarrierPhase carrier;
     HilbertAllpassPair hilbert;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     juce::AudioBuffer<float> phaseBlock, branchA, branchB;
     juce::dsp::LookupTableTransform<float> freqTable;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -354,7 +355,7 @@ public:
 private:
     ZvOverDrive drive;
     RingModEngine ringMod;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -375,11 +376,11 @@ private:
     void processCore (juce::dsp::AudioBlock<float>& block);
 
     TptOnePole<float> lowPass, highPass, dcBlocker;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     float coreRate = 44100.0f, pulseWidth = 0.5f, train = 0.5f, amp = 0.5f, phase = 0.0f;
     juce::dsp::LookupTableTransform<float> periodTable;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { 64 };
 };
 
@@ -403,12 +404,12 @@ private:
     void processCore (juce::dsp::AudioBlock<float>& block);
 
     TptOnePole<float> lowPass, highPass;
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::SmoothedValue<float> drive[2];
     juce::dsp::LookupTableTransform<float> driveTable;
     bool lowPassOff = false;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { 64 };
     juce::SmoothedValue<float> highPassAmount { 0.1f }, lowPassAmount { 0.99f };
     float lowPassTop = 21000.0f;
@@ -431,7 +432,7 @@ private:
     void applyTone();
 
     LofiChain chain;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     juce::SmoothedValue<float> highPassAmount { 0.1f }, lowPassAmount { 0.99f };
     float lowPassTop = 21000.0f;
 };
@@ -465,10 +466,10 @@ private:
 
     void processCore (juce::dsp::AudioBlock<float>& block);
 
-    juce::dsp::Gain<float> gain;
+    SmoothGain gain;
     std::array<FormantBand, 3> bands;
     juce::AudioBuffer<float> bandBlock, inputBlock;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
 };
 
 //==================================================================================================
@@ -492,7 +493,7 @@ private:
     juce::SmoothedValue<float> rateSmoother { 0.5f }, stereoSmoother { 0.0f };
     juce::dsp::LookupTableTransform<float> mixTable;
     juce::dsp::DryWetMixer<float> mixer;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     TempoLfo lfo;
     juce::AudioBuffer<float> lfoBlock;
 };
@@ -525,7 +526,7 @@ private:
     juce::SmoothedValue<float> feedbackSmoother { 0.5f }, toneSmoother { 0.5f };
     std::array<Line, 2> lines;
     TptOnePole<float> lowpass, highpass;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
     juce::dsp::DryWetMixer<float> mixer;
     float smootherCoefficient = 0.0f, s1[2][2] {}, s2[2][2] {};
 };
@@ -612,7 +613,7 @@ private:
     static constexpr int chunkSize = 64;
     SpreadSvfFilter filter;
     ZvOverDrive drive;
-    ScratchDryWetMixer mixer { 64 };
+    ScratchDryWetMixer mixer;
     float cutoffTarget = 1.0f, cutoffSmoothed = 0.0f, cutoffCoefficient = 1.0f;
     juce::SmoothedValue<float> morph, resonance, driveAmount;
     juce::dsp::LookupTableTransform<float> cutoffTable, resonanceTable;

@@ -99,9 +99,19 @@ bool MasterChain::process (juce::dsp::AudioBlock<float> block, bool knownSilent,
     if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
         return knownSilent;
 
-    // A chain whose stages are all off passes its input through.
-    if (! (eqOn || compressorOn || clipperOn) && knownSilent)
+    // A chain whose stages are all off passes its input through; stages that hold nothing take
+    // +0 by their silent steps.
+    if (knownSilent && (! eqOn || eq.isClear()) && (! compressorOn || compressor.isClear()) && (! clipperOn || clipper.isClear()))
+    {
+        const auto n = block.getNumSamples(), numChannels = block.getNumChannels();
+        if (eqOn)
+            eq.processSilence (n);
+        if (compressorOn)
+            compressor.processSilence (numChannels, n);
+        if (clipperOn)
+            clipper.processSilence (numChannels, n);
         return true;
+    }
 
     const juce::dsp::ProcessContextReplacing<float> context (block);
 

@@ -1,4 +1,5 @@
 #include "engine/StepMode_ClockHandler.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 
@@ -64,153 +65,159 @@ void StepMode_ClockHandler::reset()
     hasCarriedEvent = false;
 }
 
-void StepMode_ClockHandler::processBlock (bool run, juce::dsp::AudioBlock<float> phaseBlock, std::vector<StepEvent>& events, bool loopFlag,
-                                          int n)
+void StepMode_ClockHandler::processBlock (bool runIn, juce::dsp::AudioBlock<float> phaseBlockIn, std::vector<StepEvent>& eventsIn,
+                                          bool loopFlagIn, int nIn)
 {
-    juce::ignoreUnused (loopFlag);
-    auto& sd = data->stepData;
-
-    if (! run)
-    {
-        hasCarriedEvent = false;
-        for (auto& s : sd.currentStep)
-            s = -1;
-        sd.stepFxCurrentStep = -1;
-        return;
-    }
-
-    n = juce::jmin (n, (int) phaseBlock.getNumSamples());
-    if (n <= 0 || phaseBlock.getNumChannels() == 0)
-        return;
-
-    if (hasCarriedEvent)
-    {
-        events.push_back (carriedEvent);
-        hasCarriedEvent = false;
-    }
-
-    const auto* ticks = phaseBlock.getChannelPointer (0);
-    const auto selected = clampPattern (sd.getCurrentPattern());
-    auto pattern = selected;
-
-    // Cycle wraps inside the block: the main engine has already counted them into cycleCount,
-    // so a sample before the w-th of W wraps belongs to cycle cycleCount - (W - w).
-    runs.find (ticks, n);
-    const auto wraps = runs.getWraps();
-
-    // One chain pulse for every step of the 16-step cycle that begins in this block. In a
-    // block that relocates the chain from the host position (the first after a restart), the
-    // location already covers the block's start: only the pulses of steps past the located one
-    // are counted, after it.
-    const bool relocating = chainer.isResyncPending();
-    const auto cycleStepBefore = lastCycleStep;
-
-    runs.forEachNewStep (ticksPerStep, lastCycleStep,
-                         [&] (int k, int, int)
-                         {
-                             if (! relocating || k == 0)
-                                 chainer.countPulse();
-                         });
-
-    chainer.advance (pattern);
-
-    if (relocating)
-    {
-        auto previous = cycleStepBefore;
-        runs.forEachNewStep (ticksPerStep, previous,
-                             [&] (int k, int cycleStep, int seenWraps)
-                             {
-                                 const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
-                                 if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
-                                     chainer.countPulse();
-                             });
-    }
-
-    // An empty chain step plays the selected pattern.
-    if (pattern < 0)
-        pattern = selected;
-    pattern = clampPattern (pattern);
-
-    if (pattern != lastPattern)
-    {
-        if (lastPattern >= 0)
-            data->cycleCount = 0;
-        lastPattern = pattern;
-        lastUnitStep = -1;
-    }
-
-    // Unit lane (unit 0).
-    {
-        const auto& record = sd.stepSampler.record (0, pattern);
-        const auto g = clockDivides[(size_t) juce::jlimit (0, 3, record.clockDivision - 1)];
-        const auto unitTicks = g * ticksPerStep;
-        const auto stepsPerCycle = numSteps / (int) g;
-
-        runs.forEachNewStep (unitTicks, lastUnitStep,
-                             [&] (int k, int unitStep, int seenWraps)
-                             {
-                                 const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
-                                 const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
-
-                                 if (record.stepSwitches[s] && record.steps[s].load().sampleSlot >= 0)
-                                 {
-                                     // The note sounds one sample after its step begins: for a step that begins at
-                                     // the block's last sample, that is the next block's first.
-                                     StepEvent e;
-                                     fillEvent (e, record, s, k + 1);
-                                     if (k + 1 < n)
-                                     {
-                                         events.push_back (e);
-                                     }
-                                     else
-                                     {
-                                         carriedEvent = e;
-                                         carriedEvent.sampleOffset = 0;
-                                         hasCarriedEvent = true;
-                                     }
-                                 }
-
-                                 sd.currentStep[0] = s;
-                             });
-    }
-
-    // Step-effect lanes: the slot states describe one switch per block, the last one.
-    {
-        const auto& row = sd.stepFxClocks[pattern];
-        const auto g = clockDivides[(size_t) juce::jlimit (0, 3, row.clockDivision - 1)];
-        const auto fxTicks = g * ticksPerStep;
-        const auto stepsPerCycle = numSteps / (int) g;
-        int lastStart = -1, lastCount = 0;
-
-        runs.forEachNewStep (fxTicks, lastFxStep,
-                             [&] (int k, int fxStep, int seenWraps)
-                             {
-                                 lastStart = k;
-                                 lastCount = fxStep + juce::jmax (data->cycleCount - (wraps - seenWraps), 0) * stepsPerCycle;
-                             });
-
-        if (lastStart >= 0)
+    zvVectorCloned (
+        [this] (bool run, juce::dsp::AudioBlock<float> phaseBlock, std::vector<StepEvent>& events, bool loopFlag, int n)
+            ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto s = stepForDirection (pattern, lastCount, fxLane);
-            for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
+            juce::ignoreUnused (loopFlag);
+            auto& sd = data->stepData;
+
+            if (! run)
             {
-                const bool on = sd.stepFxSettings[slot][pattern].stepSwitches[s];
-                auto& state = sd.stepFxSlotStates[slot];
-                state.sampleOffset = on ? juce::jmax (lastStart - 16, 0) : lastStart; // on 16 samples early
-                state.stepOn = on;
+                hasCarriedEvent = false;
+                for (auto& s : sd.currentStep)
+                    s = -1;
+                sd.stepFxCurrentStep = -1;
+                return;
             }
-            sd.stepFxCurrentStep = s;
-        }
-        else
-        {
-            // No step of the lane begins in this block: the slots' engines must not take the
-            // last start again (a tape stop would restart, a capture re-arm, every block).
-            for (auto& state : sd.stepFxSlotStates)
-                state.sampleOffset = -1;
-        }
-    }
 
-    sd.playingPattern = pattern;
+            n = juce::jmin (n, (int) phaseBlock.getNumSamples());
+            if (n <= 0 || phaseBlock.getNumChannels() == 0)
+                return;
+
+            if (hasCarriedEvent)
+            {
+                events.push_back (carriedEvent);
+                hasCarriedEvent = false;
+            }
+
+            const auto* ticks = phaseBlock.getChannelPointer (0);
+            const auto selected = clampPattern (sd.getCurrentPattern());
+            auto pattern = selected;
+
+            // Cycle wraps inside the block: the main engine has already counted them into cycleCount,
+            // so a sample before the w-th of W wraps belongs to cycle cycleCount - (W - w).
+            runs.find (ticks, n);
+            const auto wraps = runs.getWraps();
+
+            // One chain pulse for every step of the 16-step cycle that begins in this block. In a
+            // block that relocates the chain from the host position (the first after a restart), the
+            // location already covers the block's start: only the pulses of steps past the located one
+            // are counted, after it.
+            const bool relocating = chainer.isResyncPending();
+            const auto cycleStepBefore = lastCycleStep;
+
+            runs.forEachNewStep (ticksPerStep, lastCycleStep,
+                                 [&] (int k, int, int)
+                                 {
+                                     if (! relocating || k == 0)
+                                         chainer.countPulse();
+                                 });
+
+            chainer.advance (pattern);
+
+            if (relocating)
+            {
+                auto previous = cycleStepBefore;
+                runs.forEachNewStep (ticksPerStep, previous,
+                                     [&] (int k, int cycleStep, int seenWraps)
+                                     {
+                                         const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
+                                         if (k > 0 && (juce::int64) cycle * numSteps + cycleStep > chainer.getLocatedStep())
+                                             chainer.countPulse();
+                                     });
+            }
+
+            // An empty chain step plays the selected pattern.
+            if (pattern < 0)
+                pattern = selected;
+            pattern = clampPattern (pattern);
+
+            if (pattern != lastPattern)
+            {
+                if (lastPattern >= 0)
+                    data->cycleCount = 0;
+                lastPattern = pattern;
+                lastUnitStep = -1;
+            }
+
+            // Unit lane (unit 0).
+            {
+                const auto& record = sd.stepSampler.record (0, pattern);
+                const auto g = clockDivides[(size_t) juce::jlimit (0, 3, record.clockDivision - 1)];
+                const auto unitTicks = g * ticksPerStep;
+                const auto stepsPerCycle = numSteps / (int) g;
+
+                runs.forEachNewStep (unitTicks, lastUnitStep,
+                                     [&] (int k, int unitStep, int seenWraps)
+                                     {
+                                         const auto cycle = juce::jmax (data->cycleCount - (wraps - seenWraps), 0);
+                                         const auto s = stepForDirection (pattern, unitStep + cycle * stepsPerCycle, 0);
+
+                                         if (record.stepSwitches[s] && record.steps[s].load().sampleSlot >= 0)
+                                         {
+                                             // The note sounds one sample after its step begins: for a step that begins at
+                                             // the block's last sample, that is the next block's first.
+                                             StepEvent e;
+                                             fillEvent (e, record, s, k + 1);
+                                             if (k + 1 < n)
+                                             {
+                                                 events.push_back (e);
+                                             }
+                                             else
+                                             {
+                                                 carriedEvent = e;
+                                                 carriedEvent.sampleOffset = 0;
+                                                 hasCarriedEvent = true;
+                                             }
+                                         }
+
+                                         sd.currentStep[0] = s;
+                                     });
+            }
+
+            // Step-effect lanes: the slot states describe one switch per block, the last one.
+            {
+                const auto& row = sd.stepFxClocks[pattern];
+                const auto g = clockDivides[(size_t) juce::jlimit (0, 3, row.clockDivision - 1)];
+                const auto fxTicks = g * ticksPerStep;
+                const auto stepsPerCycle = numSteps / (int) g;
+                int lastStart = -1, lastCount = 0;
+
+                runs.forEachNewStep (fxTicks, lastFxStep,
+                                     [&] (int k, int fxStep, int seenWraps)
+                                     {
+                                         lastStart = k;
+                                         lastCount = fxStep + juce::jmax (data->cycleCount - (wraps - seenWraps), 0) * stepsPerCycle;
+                                     });
+
+                if (lastStart >= 0)
+                {
+                    const auto s = stepForDirection (pattern, lastCount, fxLane);
+                    for (int slot = 0; slot < StepModeData::numFxSlots; ++slot)
+                    {
+                        const bool on = sd.stepFxSettings[slot][pattern].stepSwitches[s];
+                        auto& state = sd.stepFxSlotStates[slot];
+                        state.sampleOffset = on ? juce::jmax (lastStart - 16, 0) : lastStart; // on 16 samples early
+                        state.stepOn = on;
+                    }
+                    sd.stepFxCurrentStep = s;
+                }
+                else
+                {
+                    // No step of the lane begins in this block: the slots' engines must not take the
+                    // last start again (a tape stop would restart, a capture re-arm, every block).
+                    for (auto& state : sd.stepFxSlotStates)
+                        state.sampleOffset = -1;
+                }
+            }
+
+            sd.playingPattern = pattern;
+        },
+        runIn, phaseBlockIn, eventsIn, loopFlagIn, nIn);
 }
 
 int StepMode_ClockHandler::stepForDirection (int pattern, int count, int lane) noexcept

@@ -1,4 +1,5 @@
 #include "engine/StepMode_Engine.h"
+#include "dsp/VectorClones.h"
 
 namespace
 {
@@ -110,167 +111,182 @@ void StepMode_Engine::updateUnitLevel() noexcept
         unitLevel.setTargetValue (level);
 }
 
-void StepMode_Engine::processBlock (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock, juce::MidiBuffer& midi,
-                                    bool nearLoopEnd)
+void StepMode_Engine::processBlock (juce::AudioBuffer<float>& outputIn, juce::dsp::AudioBlock<float> phaseBlockIn, juce::MidiBuffer& midiIn,
+                                    bool nearLoopEndIn)
 {
-    const auto n = juce::jmin (output.getNumSamples(), synthBuffer.getNumSamples());
-
-    if (stopAllRequest.exchange (false))
-        sampler.stopAllVoices();
-
-    updateUnitLevel();
-    outputSilent = false;
-
-    // Before prepare the buffers are empty: there is nothing to render into.
-    if (n <= 0 || ! warmUp.processBlockAndCheck (n))
-        return;
-
-    // A buffer that no one wrote to since it was last cleared still holds its zeros: clearing it
-    // again would only cost the memory traffic, which is most of what an idle block does.
-    if (n > sendBufferZeros)
-    {
-        for (int c = 0; c < sendChannels; ++c)
-            sendBuffer.clear (c, 0, n);
-        sendBufferZeros = n;
-    }
-    newEvents.clear();
-
-    // The clock runs through the end of a host loop: its last step still fires there.
-    if (StepMode_ClockHandler::shouldRun (data))
-        clock.processBlock (true, phaseBlock.getSubBlock (0, (size_t) n), newEvents, nearLoopEnd, n);
-
-    renderEventsToMidi (midi, newEvents, n);
-    ageHeldNotes (n);
-
-    if (n > synthBufferZeros)
-    {
-        synthBuffer.clear (0, n);
-        synthBufferZeros = n;
-    }
-
-    // With no MIDI and every voice at rest the voices would render nothing: the voice and send
-    // buffers stay silent, and the gates below need not look at them.
-    const bool voicesSilent = midi.isEmpty() && sampler.allVoicesAtRest();
-    if (! voicesSilent)
-    {
-        sampler.renderNextBlock (synthBuffer, midi, 0, n);
-        synthBufferZeros = sendBufferZeros = 0; // the voices write their sends as well
-    }
-
-    const bool stopped = ! data.isPlaying;
-
-    // A stage a gate leaves out gives its silent input (+0 or -0) as its output, and adding
-    // that to a buffer leaves the buffer as it is. A stage that holds nothing takes a block of
-    // +0 by its silent step and gives +0; with the transport stopped its output is then left
-    // out as a gate's would be (adding +0 would only turn a -0 into +0), while it plays the
-    // output takes it as it took the stage's own.
-    bool unitsSilent = false, unitsStepped = false;
-    {
-        float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
-        juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
-        unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
-        if (! unitsSilent)
+    zvVectorCloned (
+        [this] (juce::AudioBuffer<float>& output, juce::dsp::AudioBlock<float> phaseBlock, juce::MidiBuffer& midi, bool nearLoopEnd)
+            ZV_LAMBDA_ALWAYS_INLINE
         {
-            unitsStepped = unitFx.process (unitBlock, voicesSilent, ! stopped);
-            if (unitsStepped)
+            const auto n = juce::jmin (output.getNumSamples(), synthBuffer.getNumSamples());
+
+            if (stopAllRequest.exchange (false))
+                sampler.stopAllVoices();
+
+            updateUnitLevel();
+            outputSilent = false;
+
+            // Before prepare the buffers are empty: there is nothing to render into.
+            if (n <= 0 || ! warmUp.processBlockAndCheck (n))
+                return;
+
+            // A buffer that no one wrote to since it was last cleared still holds its zeros: clearing it
+            // again would only cost the memory traffic, which is most of what an idle block does.
+            if (n > sendBufferZeros)
             {
-                unitGate.ranSilent (n);
-                unitsSilent = stopped;
+                for (int c = 0; c < sendChannels; ++c)
+                    sendBuffer.clear (c, 0, n);
+                sendBufferZeros = n;
             }
-            else
+            newEvents.clear();
+
+            // The clock runs through the end of a host loop: its last step still fires there.
+            if (StepMode_ClockHandler::shouldRun (data))
+                clock.processBlock (true, phaseBlock.getSubBlock (0, (size_t) n), newEvents, nearLoopEnd, n);
+
+            renderEventsToMidi (midi, newEvents, n);
+            ageHeldNotes (n);
+
+            if (n > synthBufferZeros)
+            {
+                synthBuffer.clear (0, n);
+                synthBufferZeros = n;
+            }
+
+            // With no MIDI and every voice at rest the voices would render nothing: the voice and send
+            // buffers stay silent, and the gates below need not look at them.
+            const bool voicesSilent = midi.isEmpty() && sampler.allVoicesAtRest();
+            if (! voicesSilent)
+            {
+                sampler.renderNextBlock (synthBuffer, midi, 0, n);
+                synthBufferZeros = sendBufferZeros = 0; // the voices write their sends as well
+            }
+
+            const bool stopped = ! data.isPlaying;
+
+            // A stage a gate leaves out gives its silent input (+0 or -0) as its output, and adding
+            // that to a buffer leaves the buffer as it is. A stage that holds nothing takes a block of
+            // +0 by its silent step and gives +0; with the transport stopped its output is then left
+            // out as a gate's would be (adding +0 would only turn a -0 into +0), while it plays the
+            // output takes it as it took the stage's own.
+            bool unitsSilent = false, unitsStepped = false;
+            float levelToAdd = 1.0f;
+            {
+                float* pair[] = { synthBuffer.getWritePointer (0), synthBuffer.getWritePointer (1) };
+                juce::dsp::AudioBlock<float> unitBlock (pair, 2, (size_t) n);
+                unitsSilent = unitGate.skip (stopped && ! unitFx.isStageOn (StepMode_UnitFx::lofiStage), voicesSilent, unitBlock);
+                if (! unitsSilent)
+                {
+                    unitsStepped = unitFx.process (unitBlock, voicesSilent, ! stopped);
+                    if (unitsStepped)
+                    {
+                        unitGate.ranSilent (n);
+                        unitsSilent = stopped;
+                    }
+                    else
+                    {
+                        synthBufferZeros = 0;
+                        unitGate.ran (unitBlock);
+                    }
+                }
+            }
+
+            if (unitLevel.isSmoothing())
+            {
+                auto* l = synthBuffer.getWritePointer (0);
+                auto* r = synthBuffer.getWritePointer (1);
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto g = unitLevel.getNextValue();
+                    l[i] *= g;
+                    r[i] *= g;
+                }
+            }
+            else if (! unitsSilent && ! unitsStepped) // silence scaled by a level of 0 or more stays silence
             {
                 synthBufferZeros = 0;
-                unitGate.ran (unitBlock);
+                levelToAdd = unitLevel.getTargetValue();
+                // A level of 0 clears the samples, which are then added: not a product to add.
+                if (levelToAdd == 0.0f)
+                {
+                    synthBuffer.applyGain (0, 0, n, levelToAdd);
+                    synthBuffer.applyGain (1, 0, n, levelToAdd);
+                    levelToAdd = 1.0f;
+                }
             }
-        }
-    }
 
-    if (unitLevel.isSmoothing())
-    {
-        auto* l = synthBuffer.getWritePointer (0);
-        auto* r = synthBuffer.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = unitLevel.getNextValue();
-            l[i] *= g;
-            r[i] *= g;
-        }
-    }
-    else if (! unitsSilent && ! unitsStepped) // silence scaled by a level of 0 or more stays silence
-    {
-        synthBufferZeros = 0;
-        synthBuffer.applyGain (0, 0, n, unitLevel.getTargetValue());
-        synthBuffer.applyGain (1, 0, n, unitLevel.getTargetValue());
-    }
+            // The steady level is applied as the samples are added (the same product, then the
+            // same sum), in one pass instead of two.
+            const auto outChannels = juce::jmin (2, output.getNumChannels());
+            if (! unitsSilent)
+                for (int c = 0; c < outChannels; ++c)
+                    output.addFrom (c, 0, synthBuffer, c, 0, n, levelToAdd);
 
-    const auto outChannels = juce::jmin (2, output.getNumChannels());
-    if (! unitsSilent)
-        for (int c = 0; c < outChannels; ++c)
-            output.addFrom (c, 0, synthBuffer, c, 0, n);
+            bool delaySilent = false, reverbSilent = false;
 
-    bool delaySilent = false, reverbSilent = false;
-
-    {
-        float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
-        juce::dsp::AudioBlock<const float> side (outs, (size_t) outChannels, (size_t) n);
-
-        // An echo can take two of the longest delays (ping-pong) to come back.
-        delayGate.setMemory ((int) std::ceil (2.0f * sendDelay.getCore().getMaximumDelaySamples()) + (int) (spec.sampleRate * 0.1)
-                             + glideSamples (spec));
-        float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
-        juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
-        // A send is left out by its gate only while the transport is stopped: while it plays,
-        // the sends' modulation and glides advance with every sample, so that a render does not
-        // depend on where blocks begin. A send that holds nothing takes a block of +0 by its
-        // silent step, which keeps that time without the signal work; the voices leave an
-        // unused send bus at +0. Returns whether the send's output may be left out.
-        const auto runSend = [&] (auto& send, IdleGate& gate, juce::dsp::AudioBlock<float> block)
-        {
-            if (gate.skip (stopped, voicesSilent, block))
-                return true;
-            if (send.isClear() && (voicesSilent || IdleGate::isPositiveZero (block)))
             {
-                send.processSilent (block, side, ! stopped);
-                gate.ranSilent (n);
-                return stopped;
+                float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
+                juce::dsp::AudioBlock<const float> side (outs, (size_t) outChannels, (size_t) n);
+
+                // An echo can take two of the longest delays (ping-pong) to come back.
+                delayGate.setMemory ((int) std::ceil (2.0f * sendDelay.getCore().getMaximumDelaySamples()) + (int) (spec.sampleRate * 0.1)
+                                     + glideSamples (spec));
+                float* delaySend[] = { sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1) };
+                juce::dsp::AudioBlock<float> delayBlock (delaySend, 2, (size_t) n);
+                // A send is left out by its gate only while the transport is stopped: while it plays,
+                // the sends' modulation and glides advance with every sample, so that a render does not
+                // depend on where blocks begin. A send that holds nothing takes a block of +0 by its
+                // silent step, which keeps that time without the signal work; the voices leave an
+                // unused send bus at +0. Returns whether the send's output may be left out.
+                const auto runSend = [&] (auto& send, IdleGate& gate, juce::dsp::AudioBlock<float> block)
+                {
+                    if (gate.skip (stopped, voicesSilent, block))
+                        return true;
+                    if (send.isClear() && (voicesSilent || IdleGate::isPositiveZero (block)))
+                    {
+                        send.processSilent (block, side, ! stopped);
+                        gate.ranSilent (n);
+                        return stopped;
+                    }
+                    sendBufferZeros = 0;
+                    send.processStepMode (block, side);
+                    gate.ran (block);
+                    return false;
+                };
+                delaySilent = runSend (sendDelay, delayGate, delayBlock);
+
+                float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
+                reverbSilent = runSend (sendReverb, reverbGate, juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n));
             }
-            sendBufferZeros = 0;
-            send.processStepMode (block, side);
-            gate.ran (block);
-            return false;
-        };
-        delaySilent = runSend (sendDelay, delayGate, delayBlock);
 
-        float* reverbSend[] = { sendBuffer.getWritePointer (2), sendBuffer.getWritePointer (3) };
-        reverbSilent = runSend (sendReverb, reverbGate, juce::dsp::AudioBlock<float> (reverbSend, 2, (size_t) n));
-    }
+            if (! reverbSilent)
+            {
+                sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
+                sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
+            }
+            if (! (delaySilent && reverbSilent))
+                for (int c = 0; c < outChannels; ++c)
+                    output.addFrom (c, 0, sendBuffer, c, 0, n);
 
-    if (! reverbSilent)
-    {
-        sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
-        sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
-    }
-    if (! (delaySilent && reverbSilent))
-        for (int c = 0; c < outChannels; ++c)
-            output.addFrom (c, 0, sendBuffer, c, 0, n);
-
-    masterChain.updateParameters();
-    float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
-    juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
-    const auto outputZero = IdleGate::isPositiveZero (masterBlock);
-    outputSilent = masterGate.skip (stopped, outputZero, masterBlock);
-    if (! outputSilent)
-    {
-        if (masterChain.process (masterBlock, outputZero, ! stopped))
-        {
-            masterGate.ranSilent (n);
-            outputSilent = true;
-        }
-        else
-        {
-            masterGate.ran (masterBlock);
-        }
-    }
+            masterChain.updateParameters();
+            float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };
+            juce::dsp::AudioBlock<float> masterBlock (outs, (size_t) outChannels, (size_t) n);
+            const auto outputZero = IdleGate::isPositiveZero (masterBlock);
+            outputSilent = masterGate.skip (stopped, outputZero, masterBlock);
+            if (! outputSilent)
+            {
+                if (masterChain.process (masterBlock, outputZero, ! stopped))
+                {
+                    masterGate.ranSilent (n);
+                    outputSilent = true;
+                }
+                else
+                {
+                    masterGate.ran (masterBlock);
+                }
+            }
+        },
+        outputIn, phaseBlockIn, midiIn, nearLoopEndIn);
 }
 
 //==================================================================================================

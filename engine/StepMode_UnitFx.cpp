@@ -143,9 +143,22 @@ bool StepMode_UnitFx::process (juce::dsp::AudioBlock<float> block, bool knownSil
     juce::ignoreUnused (running);
     updateParameters();
 
-    // A chain whose stages are all off passes its input through.
-    if (! (tiltOn || compressorOn || lofiOn || driveOn) && (knownSilent || IdleGate::isPositiveZero (block)))
+    // A chain whose stages are all off passes its input through; stages that hold nothing take
+    // +0 by their silent steps. (The lo-fi insert has none: its hold counter and dither run on
+    // with every sample.)
+    const bool clear =
+        ! lofiOn && (! tiltOn || tiltEq.isClear()) && (! compressorOn || compressor.isClear()) && (! driveOn || drive.isClear());
+    if (clear && (knownSilent || IdleGate::isPositiveZero (block)))
+    {
+        const auto n = block.getNumSamples(), numChannels = block.getNumChannels();
+        if (tiltOn)
+            tiltEq.processSilence (n);
+        if (compressorOn)
+            compressor.processSilence (numChannels, n);
+        if (driveOn)
+            drive.processSilence (numChannels, n);
         return true;
+    }
 
     processStages (juce::dsp::ProcessContextReplacing<float> (block));
     return false;

@@ -1,4 +1,5 @@
 #include "engine/Zelmo2_MainEngine.h"
+#include "dsp/VectorClones.h"
 
 #include "dsp/SyncDivisionTable.h"
 #include "engine/StepMode_ClockHandler.h"
@@ -234,117 +235,127 @@ void Zelmo2_MainEngine::syncToHost (const juce::Optional<juce::AudioPlayHead::Po
     fillPhaseBlock (ppq, n, looping && ! standalone, restartedThisBlock);
 }
 
-void Zelmo2_MainEngine::fillPhaseBlock (double ppq, int n, bool looping, bool restarted) noexcept
+void Zelmo2_MainEngine::fillPhaseBlock (double ppqIn, int nIn, bool loopingIn, bool restartedIn) noexcept
 {
-    if (n <= 0)
-        return;
-
-    const auto& sd = masterData.stepData;
-    const auto tempo = (double) masterData.tempo;
-    const auto rate = divisionToHz (sd.clockSpeed + 3, sd.clockType, tempo);
-    phaseRamp.setRate (syncDivisionToHz (sd.clockSpeed + 3, sd.clockType, masterData.tempo));
-
-    // After a restart the phase is re-locked anyway: take the new rate at once instead of
-    // gliding up from the old one, which would make the steps of a long first block late.
-    if (restarted)
-    {
-        phaseRamp.increment = phaseRamp.targetIncrement;
-        phaseRamp.countdown = 0;
-    }
-
-    // Lock to the host: the host position counted in cycles. The cycles per beat come from
-    // the cycle rate and the same tempo in double precision; the ramp's own samples per beat
-    // floor the tempo at 10 BPM, which below 10 BPM would put the lock at a different rate
-    // from the ramp and throw the phase back at every block.
-    double phase0 = (double) phaseRamp.phase;
-    if (! juce::JUCEApplicationBase::isStandaloneApp())
-        phase0 = frac (std::abs (ppq) * rate * 60.0 / tempo);
-
-    auto block = phaseBlock.getSubBlock (0, (size_t) n);
-    auto* phase = block.getChannelPointer (0);
-    const bool firstWrapped = fillCycleRamp (phase0, phase, n);
-    if (sd.clockShuffle != 0.0f)
-    {
-        swingWarp.setAmount (sd.clockShuffle);
-        swingWarp.warpBlock (block, n);
-    }
-
-    // Nothing may trigger from beyond the loop end: the samples from the loop end on hold the
-    // last phase inside the loop. The host's wrap restarts the clock at the loop start in the
-    // next block, so the step at the loop start is triggered there, once.
-    if (looping)
-    {
-        const auto samplesPerBeat = sampleRate * 60.0 / tempo;
-        // sample k holds the phase of position ppq + (k + 1) samples
-        const auto untilEnd = std::floor (((double) masterData.loopEnd - ppq) * samplesPerBeat + 1.0e-6);
-        if (untilEnd < (double) n)
+    zvVectorCloned (
+        [this] (double ppq, int n, bool looping, bool restarted) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto keep = juce::jmax (1, (int) untilEnd);
-            for (int k = keep; k < n; ++k)
-                phase[k] = phase[keep - 1];
-        }
-    }
+            if (n <= 0)
+                return;
 
-    // Completed cycles: a restart counts them from the host position (with the same cycles per
-    // beat as the lock, so the count and the phase agree at cycle boundaries); otherwise each
-    // wrap adds one, however many a long block holds.
-    int innerWraps = 0;
-    for (int k = 1; k < n; ++k)
-        if (phase[k] < phase[k - 1])
-            ++innerWraps;
+            const auto& sd = masterData.stepData;
+            const auto tempo = (double) masterData.tempo;
+            const auto rate = divisionToHz (sd.clockSpeed + 3, sd.clockType, tempo);
+            phaseRamp.setRate (syncDivisionToHz (sd.clockSpeed + 3, sd.clockType, masterData.tempo));
 
-    if (masterData.resyncRequested)
-    {
-        // Whole cycles since the start of the song, up to the end of this block.
-        const auto cycles = std::floor (std::abs (ppq) * rate * 60.0 / tempo);
-        masterData.cycleCount = (int) juce::jlimit (0.0, 1.0e9, cycles) + innerWraps + (firstWrapped ? 1 : 0);
-        masterData.resyncRequested = false;
-    }
-    else
-    {
-        masterData.cycleCount += innerWraps + (lastPhase > phase[0] ? 1 : 0);
-    }
-    lastPhase = phase[n - 1];
+            // After a restart the phase is re-locked anyway: take the new rate at once instead of
+            // gliding up from the old one, which would make the steps of a long first block late.
+            if (restarted)
+            {
+                phaseRamp.increment = phaseRamp.targetIncrement;
+                phaseRamp.countdown = 0;
+            }
 
-    juce::FloatVectorOperations::multiply (phase, ticksPerCycle, n);
+            // Lock to the host: the host position counted in cycles. The cycles per beat come from
+            // the cycle rate and the same tempo in double precision; the ramp's own samples per beat
+            // floor the tempo at 10 BPM, which below 10 BPM would put the lock at a different rate
+            // from the ramp and throw the phase back at every block.
+            double phase0 = (double) phaseRamp.phase;
+            if (! juce::JUCEApplicationBase::isStandaloneApp())
+                phase0 = frac (std::abs (ppq) * rate * 60.0 / tempo);
+
+            auto block = phaseBlock.getSubBlock (0, (size_t) n);
+            auto* phase = block.getChannelPointer (0);
+            const bool firstWrapped = fillCycleRamp (phase0, phase, n);
+            if (sd.clockShuffle != 0.0f)
+            {
+                swingWarp.setAmount (sd.clockShuffle);
+                swingWarp.warpBlock (block, n);
+            }
+
+            // Nothing may trigger from beyond the loop end: the samples from the loop end on hold the
+            // last phase inside the loop. The host's wrap restarts the clock at the loop start in the
+            // next block, so the step at the loop start is triggered there, once.
+            if (looping)
+            {
+                const auto samplesPerBeat = sampleRate * 60.0 / tempo;
+                // sample k holds the phase of position ppq + (k + 1) samples
+                const auto untilEnd = std::floor (((double) masterData.loopEnd - ppq) * samplesPerBeat + 1.0e-6);
+                if (untilEnd < (double) n)
+                {
+                    const auto keep = juce::jmax (1, (int) untilEnd);
+                    for (int k = keep; k < n; ++k)
+                        phase[k] = phase[keep - 1];
+                }
+            }
+
+            // Completed cycles: a restart counts them from the host position (with the same cycles per
+            // beat as the lock, so the count and the phase agree at cycle boundaries); otherwise each
+            // wrap adds one, however many a long block holds.
+            int innerWraps = 0;
+            for (int k = 1; k < n; ++k)
+                if (phase[k] < phase[k - 1])
+                    ++innerWraps;
+
+            if (masterData.resyncRequested)
+            {
+                // Whole cycles since the start of the song, up to the end of this block.
+                const auto cycles = std::floor (std::abs (ppq) * rate * 60.0 / tempo);
+                masterData.cycleCount = (int) juce::jlimit (0.0, 1.0e9, cycles) + innerWraps + (firstWrapped ? 1 : 0);
+                masterData.resyncRequested = false;
+            }
+            else
+            {
+                masterData.cycleCount += innerWraps + (lastPhase > phase[0] ? 1 : 0);
+            }
+            lastPhase = phase[n - 1];
+
+            juce::FloatVectorOperations::multiply (phase, ticksPerCycle, n);
+        },
+        ppqIn, nIn, loopingIn, restartedIn);
 }
 
-bool Zelmo2_MainEngine::fillCycleRamp (double phase, float* out, int n) noexcept
+bool Zelmo2_MainEngine::fillCycleRamp (double phaseIn, float* outIn, int nIn) noexcept
 {
-    const auto start = phase;
-    // The phase ramp's cycling path (no offset), accumulated in double precision: at slow
-    // clocks and high sample rates the per-sample increment falls below the resolution of a
-    // float phase, which would stall the ramp inside a block and move steps to block starts.
-    auto& r = phaseRamp;
+    return zvVectorCloned (
+        [this] (double phase, float* out, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            const auto start = phase;
+            // The phase ramp's cycling path (no offset), accumulated in double precision: at slow
+            // clocks and high sample rates the per-sample increment falls below the resolution of a
+            // float phase, which would stall the ramp inside a block and move steps to block starts.
+            auto& r = phaseRamp;
 
-    if (r.countdown <= 0)
-    {
-        r.steadyIncrement = r.targetIncrement;
-        const auto inc = (double) r.steadyIncrement;
-        for (int k = 0; k < n; ++k)
-        {
-            phase += inc;
-            if (phase > 1.0)
-                phase -= 1.0;
-            out[k] = (float) phase;
-        }
-    }
-    else
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            if (r.countdown > 0)
+            if (r.countdown <= 0)
             {
-                --r.countdown;
-                r.increment = r.countdown > 0 ? r.increment + r.stepSize : r.targetIncrement;
+                r.steadyIncrement = r.targetIncrement;
+                const auto inc = (double) r.steadyIncrement;
+                for (int k = 0; k < n; ++k)
+                {
+                    phase += inc;
+                    if (phase > 1.0)
+                        phase -= 1.0;
+                    out[k] = (float) phase;
+                }
             }
-            phase = std::fmod (phase + (double) (r.countdown > 0 ? r.increment : r.targetIncrement), 1.0);
-            out[k] = (float) phase;
-        }
-    }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                {
+                    if (r.countdown > 0)
+                    {
+                        --r.countdown;
+                        r.increment = r.countdown > 0 ? r.increment + r.stepSize : r.targetIncrement;
+                    }
+                    phase = phase_ramp::fmodOne (phase + (double) (r.countdown > 0 ? r.increment : r.targetIncrement));
+                    out[k] = (float) phase;
+                }
+            }
 
-    r.phase = (float) (phase - std::floor (phase));
-    return n > 0 && (double) out[0] < start;
+            r.phase = (float) (phase - std::floor (phase));
+            return n > 0 && (double) out[0] < start;
+        },
+        phaseIn, outIn, nIn);
 }
 
 juce::dsp::AudioBlock<float> Zelmo2_MainEngine::getPhaseBlock (int numSamples) noexcept
@@ -435,12 +446,13 @@ void Zelmo2_MainEngine::stopVoicesOfTrack (int slot) noexcept
 void Zelmo2_MainEngine::updateOutputGain() noexcept
 {
     // Master volume as decibels, floored at -100 dB, which counts as silence.
-    const auto v = masterData.masterVolume.load();
-    float target = 0.0f;
-    if (v > 0.0f)
-    {
-        const auto db = juce::jmax (20.0f * std::log10 (v), -100.0f);
-        target = juce::Decibels::decibelsToGain (db, -100.0f);
-    }
+    const auto target = outputLevel (masterData.masterVolume.load(),
+                                     [] (float v)
+                                     {
+                                         if (! (v > 0.0f))
+                                             return 0.0f;
+                                         const auto db = juce::jmax (20.0f * std::log10 (v), -100.0f);
+                                         return juce::Decibels::decibelsToGain (db, -100.0f);
+                                     });
     outputGain.setGainLinear (target);
 }

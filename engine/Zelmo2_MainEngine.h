@@ -8,6 +8,8 @@
 // replaces them: the audio thread is the one thread that writes them.
 
 #include "dsp/PhaseRamp.h"
+#include "dsp/Remembered.h"
+#include "dsp/SmoothGain.h"
 #include "dsp/ShaperTables.h"
 #include "engine/GridMode_Engine.h"
 #include "engine/MasterChain.h"
@@ -95,7 +97,8 @@ private:
     GridMode_Engine gridEngine;
     juce::AudioBuffer<float> gridMasterScratch;
     MasterChain gridMasterChain;
-    juce::dsp::Gain<float> outputGain;
+    SmoothGain outputGain;
+    Remembered outputLevel;
     juce::CachedValue<float> cachedMaster;
     juce::MidiBuffer emptyMidi;
     double sampleRate = 0.0;

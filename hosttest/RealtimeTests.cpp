@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -137,6 +139,29 @@ namespace realtime_tests
             return std::to_string (f.minor) + " minor and " + std::to_string (f.major) + " major page fault(s)";
         }
 
+        /** Locks the process's pages in memory while it lives, as a real-time host does
+            (mlockall): without swap the kernel can still take back any page mapped from a file
+            (the code and constant data of the plug-in and of every library) when memory runs
+            short, and the next instruction there faults it in again, from the page cache or from
+            the disk. Pages are locked as they are touched (MCL_ONFAULT), so a page that the
+            plug-in touches for the first time still faults and is still counted. */
+        struct MemoryLock
+        {
+            MemoryLock()
+            {
+                locked = mlockall (MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0;
+                if (! locked)
+                    error = std::strerror (errno);
+            }
+            ~MemoryLock()
+            {
+                if (locked)
+                    munlockall();
+            }
+            bool locked = false;
+            std::string error;
+        };
+
         /** The pages the kernel has migrated (compaction) or reclaimed since it started, from
         /proc/vmstat; 0 where that cannot be read. */
         std::uint64_t pagesMovedByKernel()
@@ -184,6 +209,60 @@ namespace realtime_tests
         EXPECT_GE (first.minor, (std::uint64_t) pages) << "first touches: " << faultsText (first);
         EXPECT_EQ (again.minor + again.major, 0u) << "touches of resident pages: " << faultsText (again);
         EXPECT_EQ (watchdog::counts().systemCalls, 0u) << watchdog::report();
+    }
+
+    TEST (RealtimeWatchdog, PagesTheKernelTakesBackFaultUnlessLocked)
+    {
+        // Pages of a file mapping (as code and constant data are) that the kernel takes back, as
+        // its reclaim does when memory runs short, fault again on their next touch, though the
+        // thread touched them before; locked pages stay. MADV_PAGEOUT takes them back on request.
+        RenderThread thread;
+        ASSERT_TRUE (thread.trapped()) << thread.error();
+        constexpr size_t pages = 64;
+        const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+        const auto file = juce::File::createTempFile ("pages");
+        ASSERT_TRUE (file.replaceWithData (std::vector<char> (pages * pageSize, 1).data(), pages * pageSize));
+        juce::MemoryMappedFile mapped (file, juce::MemoryMappedFile::readOnly);
+        ASSERT_NE (mapped.getData(), nullptr);
+        const auto* bytes = static_cast<const volatile char*> (mapped.getData());
+
+        const auto touchAll = [&]
+        {
+            int sum = 0;
+            for (size_t i = 0; i < pages; ++i)
+                sum += bytes[i * pageSize];
+            return sum;
+        };
+        const auto faultsOfTouches = [&]
+        {
+            watchdog::Faults faults;
+            watchdog::reset();
+            thread.run (
+                [&]
+                {
+                    const watchdog::ScopedWatch watch;
+                    const auto before = watchdog::threadFaults();
+                    touchAll();
+                    const auto after = watchdog::threadFaults();
+                    faults = { after.minor - before.minor, after.major - before.major };
+                });
+            return faults;
+        };
+
+        faultsOfTouches();
+        EXPECT_EQ (faultsOfTouches().minor, 0u) << "resident pages";
+        auto* start = const_cast<void*> (mapped.getData());
+        if (madvise (start, pages * pageSize, MADV_PAGEOUT) != 0)
+            GTEST_SKIP() << "MADV_PAGEOUT: " << std::strerror (errno);
+        const auto takenBack = faultsOfTouches();
+        EXPECT_GT (takenBack.minor + takenBack.major, 0u) << "pages taken back: " << faultsText (takenBack);
+
+        ASSERT_EQ (mlock (start, pages * pageSize), 0) << std::strerror (errno);
+        madvise (start, pages * pageSize, MADV_PAGEOUT); // refused for locked pages (EINVAL)
+        const auto locked = faultsOfTouches();
+        EXPECT_EQ (locked.minor + locked.major, 0u) << "locked pages: " << faultsText (locked);
+        munlock (start, pages * pageSize);
+        file.deleteFile();
     }
 
     //==================================================================================================
@@ -525,6 +604,12 @@ namespace realtime_tests
                 ASSERT_NE (automation.parameters.back(), nullptr);
             }
 
+            // Locked before the warm-up, so that what it makes resident stays so.
+            const MemoryLock memoryLock;
+            if (! memoryLock.locked)
+                std::printf ("memory not locked (%s): a window with page faults is played again, up to five times\n",
+                             memoryLock.error.c_str());
+
             RenderThread thread;
             ASSERT_TRUE (thread.trapped()) << thread.error();
 
@@ -566,12 +651,13 @@ namespace realtime_tests
                 WindowResult result;
                 std::string movedByKernel;
 
-                // The kernel may move or take back resident pages of any process (compaction, the
-                // reclaim of mapped file pages), and beside other busy processes such faults were seen
-                // in single windows with no kernel counter moving. A window with faults is played
-                // again, a few times at most, and each faulting attempt is printed: faults that come
+                // With the memory locked the first window must not fault. Where the host may not lock
+                // it (no CAP_IPC_LOCK and a small RLIMIT_MEMLOCK), the kernel's reclaim of mapped file
+                // pages under memory pressure faults them in again (RealtimeWatchdog,
+                // PagesTheKernelTakesBackFaultUnlessLocked): a window with faults is then played
+                // again, a few times at most, and each faulting attempt is printed; faults that come
                 // back in every attempt (memory the plug-in takes afresh each time) fail the case.
-                for (int attempt = 0; attempt < 5; ++attempt)
+                for (int attempt = 0; attempt < (memoryLock.locked ? 1 : 5); ++attempt)
                 {
                     const auto movedBefore = pagesMovedByKernel();
                     watchdog::reset();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace test_phase_ramp
@@ -98,6 +101,100 @@ TEST_F (RampFixture, OffsetIsAddedAndWrapped)
 
     ramp.setOffset (3.0f);
     EXPECT_FLOAT_EQ (ramp.offset, 0.9999f);
+}
+
+TEST (PhaseRampCycle, JumpsGiveTheBitsOfTheStepsOneByOne)
+{
+    // Increments from sub-hertz rates to a quarter cycle per sample, increments whose sums tie
+    // between two units (dyadic ones), increments below half a unit of the phase, and phases at
+    // 0, -0, 1 and just below a binade's top, over runs long enough to wrap many times.
+    const auto literal = [] (float p, float inc, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = p + inc;
+            p = v > 1.0f ? v - 1.0f : v;
+        }
+        return p;
+    };
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+
+    std::mt19937 random (45);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::vector<float> increments { 0.25f - 1.0e-7f, 0.125f, 1.0f / 1024.0f, 3.0f / 65536.0f, 1.0e-9f, 1.0e-6f, 2.0e-5f / 3.0f };
+    for (int i = 0; i < 40; ++i)
+        increments.push_back (std::pow (10.0f, -1.0f - 6.0f * unit (random)));
+    std::vector<float> phases { 0.0f, -0.0f, 1.0f, 0.5f, std::nextafter (0.5f, 0.0f), std::nextafter (1.0f, 0.0f), 1.0e-30f };
+    for (int i = 0; i < 10; ++i)
+        phases.push_back (unit (random));
+
+    for (const auto inc : increments)
+        for (const auto p : phases)
+            for (const int n : { 0, 1, 7, 512, 48000, 400000 })
+                ASSERT_EQ (bits (phase_ramp::cycleAfter (p, inc, n)), bits (literal (p, inc, n)))
+                    << "phase " << p << ", increment " << inc << ", " << n << " steps";
+
+    // Outside the shortcut's range the steps run one by one.
+    EXPECT_EQ (bits (phase_ramp::cycleAfter (0.5f, 0.75f, 9)), bits (literal (0.5f, 0.75f, 9)));
+    EXPECT_TRUE (std::isnan (phase_ramp::cycleAfter (std::nanf (""), 0.01f, 3)));
+}
+
+TEST_F (RampFixture, SilentAdvanceLeavesThePhaseOfTheFilledBlocks)
+{
+    PhaseRamp other = ramp;
+    for (auto* r : { &ramp, &other })
+        r->setRate (0.37f); // an increment of 0.00037 at 1 kHz
+    ramp.phase = other.phase = 0.123f;
+
+    for (int block = 0; block < 50; ++block)
+    {
+        fill (997);
+        other.advance (997);
+        ASSERT_EQ (ramp.phase, other.phase) << "after block " << block;
+    }
+}
+
+TEST_F (RampFixture, SilentAdvanceThroughRateGlidesLeavesWhatFillingLeaves)
+{
+    // Glides of the rate, with and without an offset, over blocks shorter and longer than them.
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    for (const auto offset : { 0.0f, 0.3f })
+    {
+        SCOPED_TRACE (offset);
+        PhaseRamp a, b;
+        for (auto* r : { &a, &b })
+        {
+            r->setSampleRate (1000.0f, 700);
+            r->hostLock = true;
+            r->setOffset (offset);
+            r->phase = 0.2f;
+        }
+        std::mt19937 random (45);
+        juce::AudioBuffer<float> out (1, 1024);
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 9 == 0)
+                for (auto* r : { &a, &b })
+                    r->setRate (1.0f + (float) (block % 5) * 37.0f);
+            const auto n = 1 + (int) (random() % 1024u);
+            juce::dsp::AudioBlock<float> target (out);
+            a.fillBlock (target, n);
+            b.advance (n);
+            ASSERT_EQ (bits (a.phase), bits (b.phase)) << "after block " << block;
+            ASSERT_EQ (bits (a.increment), bits (b.increment)) << "after block " << block;
+            ASSERT_EQ (a.countdown, b.countdown) << "after block " << block;
+        }
+    }
 }
 
 } // namespace test_phase_ramp

@@ -1,4 +1,5 @@
 #include "bench/BenchRig.h"
+#include "dsp/VectorClones.h"
 #include "tests/unit/PlayingProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,47 @@ namespace
     }
 }
 
+namespace
+{
+    void expectTheStoredReference()
+    {
+        const auto& all = cases();
+        ASSERT_EQ (std::size (reference::renders), all.size());
+        for (size_t k = 0; k < all.size(); ++k)
+        {
+            const auto& c = all[k];
+            const auto& stored = reference::renders[k];
+            ASSERT_STREQ (stored.name, c.name);
+            const auto out = render (c);
+            const auto level = rms (out);
+            ASSERT_GT (level, 1.0e-3) << c.name;
+            for (const auto& channel : out)
+                for (auto v : channel)
+                    ASSERT_TRUE (std::isfinite (v)) << c.name;
+
+            if (c.exact)
+            {
+                EXPECT_EQ (hashOf (out), stored.hash) << c.name << ": the samples' bits changed";
+                continue;
+            }
+
+            const auto features = featuresOf (out);
+            ASSERT_EQ ((int) features.size(), stored.numFeatures) << c.name;
+            const auto tolerance = 1.0e-5 * level; // -100 dB of the render's level
+            double worst = 0.0;
+            for (size_t i = 0; i < features.size(); ++i)
+                worst = std::max (worst, std::abs (features[i] - stored.features[i]));
+            std::printf ("%s: the largest window difference is %.1f dB of the level\n", c.name,
+                         worst > 0.0 ? juce::Decibels::gainToDecibels (worst / level, -400.0) : -400.0);
+            EXPECT_LE (worst, tolerance) << c.name << ": a window differs by " << juce::Decibels::gainToDecibels (worst / level)
+                                         << " dB of the level";
+
+            const auto found = onsetsOf (out);
+            EXPECT_EQ (found, std::vector<int> (stored.onsets, stored.onsets + stored.numOnsets)) << c.name;
+        }
+    }
+}
+
 TEST (ReferenceRender, OutputMatchesTheStoredReference)
 {
     if (const auto* path = std::getenv ("ZELMO_WRITE_REFERENCE"))
@@ -295,40 +337,22 @@ TEST (ReferenceRender, OutputMatchesTheStoredReference)
         GTEST_SKIP() << "reference written to " << path;
     }
 
-    const auto& all = cases();
-    ASSERT_EQ (std::size (reference::renders), all.size());
-    for (size_t k = 0; k < all.size(); ++k)
+    expectTheStoredReference();
+}
+
+TEST (ReferenceRender, BaselineVersionsOfTheHotLoopsGiveTheSameOutput)
+{
+    // The hot loops run in versions for AVX2 where the processor has it (dsp/VectorClones.h);
+    // the baseline versions must give the same output, bit for bit where it is exact.
+    if (! vector_clones::useAvx2)
+        GTEST_SKIP() << "the baseline versions run already (the test above)";
+
+    struct Baseline
     {
-        const auto& c = all[k];
-        const auto& stored = reference::renders[k];
-        ASSERT_STREQ (stored.name, c.name);
-        const auto out = render (c);
-        const auto level = rms (out);
-        ASSERT_GT (level, 1.0e-3) << c.name;
-        for (const auto& channel : out)
-            for (auto v : channel)
-                ASSERT_TRUE (std::isfinite (v)) << c.name;
-
-        if (c.exact)
-        {
-            EXPECT_EQ (hashOf (out), stored.hash) << c.name << ": the samples' bits changed";
-            continue;
-        }
-
-        const auto features = featuresOf (out);
-        ASSERT_EQ ((int) features.size(), stored.numFeatures) << c.name;
-        const auto tolerance = 1.0e-5 * level; // -100 dB of the render's level
-        double worst = 0.0;
-        for (size_t i = 0; i < features.size(); ++i)
-            worst = std::max (worst, std::abs (features[i] - stored.features[i]));
-        std::printf ("%s: the largest window difference is %.1f dB of the level\n", c.name,
-                     worst > 0.0 ? juce::Decibels::gainToDecibels (worst / level, -400.0) : -400.0);
-        EXPECT_LE (worst, tolerance) << c.name << ": a window differs by " << juce::Decibels::gainToDecibels (worst / level)
-                                     << " dB of the level";
-
-        const auto found = onsetsOf (out);
-        EXPECT_EQ (found, std::vector<int> (stored.onsets, stored.onsets + stored.numOnsets)) << c.name;
-    }
+        Baseline() { vector_clones::useAvx2 = false; }
+        ~Baseline() { vector_clones::useAvx2 = vector_clones::hasAvx2; }
+    } baseline;
+    expectTheStoredReference();
 }
 
 } // namespace test_reference_render
