@@ -27,6 +27,8 @@
 // ones stay stopped from the end of the engine's warm-up on, nothing played: the cost of an
 // instance that a host has just loaded, from its first block.
 
+// Declared before it is defined: a function with C linkage of its own, named for the profiler.
+extern "C" __attribute__ ((noinline)) void zelmo2RenderSeconds (benchrig::Rig& rig, int blocks);
 extern "C" __attribute__ ((noinline)) void zelmo2RenderSeconds (benchrig::Rig& rig, int blocks)
 {
     for (int b = 0; b < blocks; ++b)

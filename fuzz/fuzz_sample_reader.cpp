@@ -35,6 +35,8 @@ void readThrough (juce::AudioFormatReader& reader)
 }
 }
 
+// libFuzzer's entry, which it declares itself.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& r = rig();

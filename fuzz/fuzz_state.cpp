@@ -14,6 +14,8 @@ FuzzRig& rig()
 }
 }
 
+// libFuzzer's entry, which it declares itself.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& r = rig();

@@ -154,7 +154,6 @@ private:
     // its pattern lives in then.
     std::atomic<juce::uint32> pendingFxOrderUnits[numPatterns] {};
     std::atomic<juce::Thread::ThreadID> ownParameterWriter { nullptr };
-    bool switchTimerSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE (MasterData)
 };
