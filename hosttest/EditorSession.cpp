@@ -30,7 +30,21 @@ namespace
     /** One connection of the harness's own, beside JUCE's, for events and screenshots. */
     ::Display* harnessDisplay()
     {
-        static ::Display* d = XOpenDisplay (nullptr);
+        static ::Display* d = []
+        {
+            // Xlib's own error handler ends the process on any error, and JUCE (the test host's
+            // and the plug-in's copy) installs its own only in a standalone application: this
+            // host sets one, as hosts do, so that an error on a window already gone is printed
+            // and the run goes on.
+            XSetErrorHandler (
+                [] (::Display*, XErrorEvent* e)
+                {
+                    std::fprintf (stderr, "X error %d of request %d on resource 0x%lx, passed over\n", (int) e->error_code,
+                                  (int) e->request_code, e->resourceid);
+                    return 0;
+                });
+            return XOpenDisplay (nullptr);
+        }();
         return d;
     }
 

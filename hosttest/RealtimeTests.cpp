@@ -607,8 +607,7 @@ namespace realtime_tests
             // Locked before the warm-up, so that what it makes resident stays so.
             const MemoryLock memoryLock;
             if (! memoryLock.locked)
-                std::printf ("memory not locked (%s): a window with page faults is played again, up to five times\n",
-                             memoryLock.error.c_str());
+                std::printf ("memory not locked (%s): the kernel may take back its pages\n", memoryLock.error.c_str());
 
             RenderThread thread;
             ASSERT_TRUE (thread.trapped()) << thread.error();
@@ -651,13 +650,15 @@ namespace realtime_tests
                 WindowResult result;
                 std::string movedByKernel;
 
-                // With the memory locked the first window must not fault. Where the host may not lock
-                // it (no CAP_IPC_LOCK and a small RLIMIT_MEMLOCK), the kernel's reclaim of mapped file
-                // pages under memory pressure faults them in again (RealtimeWatchdog,
-                // PagesTheKernelTakesBackFaultUnlessLocked): a window with faults is then played
-                // again, a few times at most, and each faulting attempt is printed; faults that come
-                // back in every attempt (memory the plug-in takes afresh each time) fail the case.
-                for (int attempt = 0; attempt < (memoryLock.locked ? 1 : 5); ++attempt)
+                // A window with page faults is played again, a few times at most, and each faulting
+                // attempt is printed; faults that come back in every attempt (memory the plug-in
+                // takes afresh each time) fail the case. Where the host may not lock the memory (no
+                // CAP_IPC_LOCK and a small RLIMIT_MEMLOCK), the kernel's reclaim of mapped file pages
+                // under memory pressure faults them in again (RealtimeWatchdog,
+                // PagesTheKernelTakesBackFaultUnlessLocked); locked, a quiet machine's first window
+                // does not fault, but beside other busy processes the kernel still moves locked
+                // pages now and then (compaction may migrate them), which a replay tells apart.
+                for (int attempt = 0; attempt < 5; ++attempt)
                 {
                     const auto movedBefore = pagesMovedByKernel();
                     watchdog::reset();

@@ -11,6 +11,7 @@
 
 #include "tests/WindowManagerAtoms.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace desktop_atoms
@@ -27,6 +28,27 @@ inline bool prepare()
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
     using Sync = int (*) (void*, int);
+    // Xlib's own error handler ends the process on any error; JUCE installs its own only in a
+    // standalone application, so a program that is not one sets one, as a plug-in host does: an
+    // error on a window already gone (a request JUCE made just before the server destroyed it)
+    // is printed and the run goes on.
+    struct ErrorEvent
+    {
+        int type;
+        void* display;
+        unsigned long resourceid, serial;
+        unsigned char error_code, request_code, minor_code;
+    };
+    using ErrorHandler = int (*) (void*, ErrorEvent*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (lib, "XSetErrorHandler")))
+        setErrorHandler (
+            [] (void*, ErrorEvent* e)
+            {
+                std::fprintf (stderr, "X error %d of request %d on resource 0x%lx, passed over\n", (int) e->error_code,
+                              (int) e->request_code, e->resourceid);
+                return 0;
+            });
     auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (lib, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<InternAtom> (dlsym (lib, "XInternAtom"));
     auto sync = reinterpret_cast<Sync> (dlsym (lib, "XSync"));
