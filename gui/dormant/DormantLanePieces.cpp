@@ -1,5 +1,6 @@
 #include "gui/dormant/DormantLanePieces.h"
 
+#include "gui/dormant/IndexButtonRow.h"
 #include "gui/step/StepModeMainPanel.h"
 
 namespace dormant_lane_pieces
@@ -82,28 +83,17 @@ TrkButton::TrkButton()
     buttons[0].setToggleState (true, juce::dontSendNotification);
     indexSlider.setRange (-1.0, (double) (numTracks - 1), 1.0);
     indexSlider.setValue (0.0, juce::dontSendNotification);
-    indexSlider.addListener (this);
-    indexSlider.getValueObject().addListener (this);
+    IndexButtonRow::listenToSlider (*this, indexSlider);
 }
 
 TrkButton::~TrkButton()
 {
-    cancelPendingUpdate();
-    indexSlider.removeListener (this);
-    indexSlider.getValueObject().removeListener (this);
-    for (auto& b : buttons)
-    {
-        b.removeListener (this);
-        b.setLookAndFeel (nullptr);
-    }
+    IndexButtonRow::release (*this, indexSlider, buttons);
 }
 
 void TrkButton::attachToTree (juce::ValueTree tree, const juce::Identifier& property)
 {
-    if (! tree.isValid())
-        return;
-    binder->bindSlider (tree, property, 0.0, { -1.0, (double) (numTracks - 1), 1.0 }, indexSlider);
-    triggerAsyncUpdate();
+    IndexButtonRow::attachToTree (*this, *binder, indexSlider, tree, property, -1.0, (double) (numTracks - 1));
 }
 
 void TrkButton::resized()

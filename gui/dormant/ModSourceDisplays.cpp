@@ -59,6 +59,22 @@ static void startUnlessRunning (juce::MultiTimer& timers, int id, int ms)
     if (! timers.isTimerRunning (id))
         timers.startTimer (id, ms);
 }
+
+/** The plot area of a w x h display, inset by the shares of its width and height (a pixel at the
+    least) from the half-pixel frame. */
+static juce::Rectangle<float> insetPlot (float w, float h, float xShare, float yShare)
+{
+    const float a = juce::jmax (xShare * w, 1.0f), b = juce::jmax (yShare * h, 1.0f);
+    return { 0.5f + a, 0.5f + b, juce::jmax (w - 2.0f * a, 0.0f), juce::jmax (h - 2.0f * b, 0.0f) };
+}
+
+/** A half-pixel line across the middle of the plot. */
+static juce::Path centreLine (juce::Rectangle<float> plot)
+{
+    juce::Path centre;
+    centre.addRectangle (plot.getX(), plot.getY() + 0.5f * plot.getHeight() - 0.25f, plot.getWidth(), 0.5f);
+    return centre;
+}
 }
 
 namespace msd = mod_source_displays;
@@ -76,6 +92,74 @@ float LfoShapeTables::read (int shape, float phase) const noexcept
 }
 
 //==================================================================================================
+ModSourceDisplayBase::~ModSourceDisplayBase()
+{
+    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
+        stopTimer (id);
+}
+
+void ModSourceDisplayBase::showContent (bool shown)
+{
+    for (auto* layer : contentLayers)
+        layer->setVisible (shown);
+}
+
+void ModSourceDisplayBase::updateTimerState()
+{
+    showing = isShowing();
+    showContent (showing);
+    if (showing)
+    {
+        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
+        redraw();
+    }
+    else
+    {
+        stopTimer (ModDisplayTimer::dotTimer);
+        stopTimer (ModDisplayTimer::requestTimer);
+    }
+}
+
+void ModSourceDisplayBase::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case ModDisplayTimer::dotTimer: updateDot(); break;
+
+        case ModDisplayTimer::requestTimer:
+            if (redrawRequested)
+            {
+                redrawRequested = false;
+                drawnOnce = true;
+                redraw();
+            }
+            break;
+
+        case ModDisplayTimer::showTimer:
+            if (isShowing() && isEnabled())
+            {
+                showContent (true);
+                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
+                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
+            }
+            else
+            {
+                stopTimer (ModDisplayTimer::dotTimer);
+                stopTimer (ModDisplayTimer::requestTimer);
+            }
+            break;
+
+        case ModDisplayTimer::redrawTimer:
+            stopTimer (ModDisplayTimer::redrawTimer);
+            redraw();
+            break;
+
+        default: break;
+    }
+}
+
+//==================================================================================================
 LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUnitPanel* owner)
     : curveTable ([] (float x) { return std::tanh (1.5f * x) / std::tanh (1.5f); }, -1.0f, 1.0f, 128),
       trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data), unit (owner)
@@ -86,12 +170,7 @@ LfoWaveDispPanel::LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUn
                              { &markerPath, msd::dotFill },
                              { &centreLinePath, msd::lineFill } });
     centreLinePath.setVisible (false);
-}
-
-LfoWaveDispPanel::~LfoWaveDispPanel()
-{
-    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
-        stopTimer (id);
+    setContentLayers ({ &wavePath, &markerPath });
 }
 
 LfoDisplaySettings LfoWaveDispPanel::currentSettings() const
@@ -103,11 +182,8 @@ void LfoWaveDispPanel::resized()
 {
     const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
     backgroundPath.setPath (msd::roundedBackground (w, h));
-    const float a = juce::jmax (0.02f * w, 1.0f), b = juce::jmax (0.12f * h, 1.0f);
-    plotRect = { 0.5f + a, 0.5f + b, juce::jmax (w - 2.0f * a, 0.0f), juce::jmax (h - 2.0f * b, 0.0f) };
-    juce::Path centre;
-    centre.addRectangle (plotRect.getX(), plotRect.getY() + 0.5f * plotRect.getHeight() - 0.25f, plotRect.getWidth(), 0.5f);
-    centreLinePath.setPath (centre);
+    plotRect = msd::insetPlot (w, h, 0.02f, 0.12f);
+    centreLinePath.setPath (msd::centreLine (plotRect));
     markerSize = juce::jlimit (1.0f, 20.0f, 0.065f * plotRect.getHeight());
     markerBox = { 0.0f, 0.0f, 2.0f * markerSize, 2.0f * markerSize };
     updateWaveform();
@@ -173,63 +249,6 @@ void LfoWaveDispPanel::updateDot()
         }));
 }
 
-void LfoWaveDispPanel::updateTimerState()
-{
-    showing = isShowing();
-    wavePath.setVisible (showing);
-    markerPath.setVisible (showing);
-    if (showing)
-    {
-        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-        updateWaveform();
-    }
-    else
-    {
-        stopTimer (ModDisplayTimer::dotTimer);
-        stopTimer (ModDisplayTimer::requestTimer);
-    }
-}
-
-void LfoWaveDispPanel::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case ModDisplayTimer::dotTimer: updateDot(); break;
-
-        case ModDisplayTimer::requestTimer:
-            if (redrawRequested)
-            {
-                redrawRequested = false;
-                drawnOnce = true;
-                updateWaveform();
-            }
-            break;
-
-        case ModDisplayTimer::showTimer:
-            if (isShowing() && isEnabled())
-            {
-                wavePath.setVisible (true);
-                markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-            }
-            else
-            {
-                stopTimer (ModDisplayTimer::dotTimer);
-                stopTimer (ModDisplayTimer::requestTimer);
-            }
-            break;
-
-        case ModDisplayTimer::redrawTimer:
-            stopTimer (ModDisplayTimer::redrawTimer);
-            updateWaveform();
-            break;
-
-        default: break;
-    }
-}
-
 //==================================================================================================
 TwoDLfoWaveDispPanel::TwoDLfoWaveDispPanel (int track, int slot, MasterData* data)
     : trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data)
@@ -239,12 +258,7 @@ TwoDLfoWaveDispPanel::TwoDLfoWaveDispPanel (int track, int slot, MasterData* dat
                              { &crosshairPath, juce::Colour (0xff404040) },
                              { &figurePath, msd::contentFill },
                              { &markerPath, msd::dotFill } });
-}
-
-TwoDLfoWaveDispPanel::~TwoDLfoWaveDispPanel()
-{
-    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
-        stopTimer (id);
+    setContentLayers ({ &figurePath, &markerPath });
 }
 
 void TwoDLfoWaveDispPanel::resized()
@@ -301,63 +315,6 @@ void TwoDLfoWaveDispPanel::updateDot()
         }));
 }
 
-void TwoDLfoWaveDispPanel::updateTimerState()
-{
-    showing = isShowing();
-    figurePath.setVisible (showing);
-    markerPath.setVisible (showing);
-    if (showing)
-    {
-        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-        updateFigure();
-    }
-    else
-    {
-        stopTimer (ModDisplayTimer::dotTimer);
-        stopTimer (ModDisplayTimer::requestTimer);
-    }
-}
-
-void TwoDLfoWaveDispPanel::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case ModDisplayTimer::dotTimer: updateDot(); break;
-
-        case ModDisplayTimer::requestTimer:
-            if (redrawRequested)
-            {
-                redrawRequested = false;
-                drawnOnce = true;
-                updateFigure();
-            }
-            break;
-
-        case ModDisplayTimer::showTimer:
-            if (isShowing() && isEnabled())
-            {
-                figurePath.setVisible (true);
-                markerPath.setVisible (true);
-                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-            }
-            else
-            {
-                stopTimer (ModDisplayTimer::dotTimer);
-                stopTimer (ModDisplayTimer::requestTimer);
-            }
-            break;
-
-        case ModDisplayTimer::redrawTimer:
-            stopTimer (ModDisplayTimer::redrawTimer);
-            updateFigure();
-            break;
-
-        default: break;
-    }
-}
-
 //==================================================================================================
 SahWaveDispPanel::SahWaveDispPanel (int track, int slot, MasterData* data)
     : trackIndex (msd::clampedTrack (track)), slotIndex (msd::clampedSlot (slot)), masterData (data)
@@ -377,11 +334,8 @@ void SahWaveDispPanel::resized()
 {
     const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
     backgroundPath.setPath (msd::roundedBackground (w, h));
-    const float a = juce::jmax (0.02f * w, 1.0f), b = juce::jmax (0.12f * h, 1.0f);
-    plotRect = { 0.5f + a, 0.5f + b, juce::jmax (w - 2.0f * a, 0.0f), juce::jmax (h - 2.0f * b, 0.0f) };
-    juce::Path centre;
-    centre.addRectangle (plotRect.getX(), plotRect.getY() + 0.5f * plotRect.getHeight() - 0.25f, plotRect.getWidth(), 0.5f);
-    centreLinePath.setPath (centre);
+    plotRect = msd::insetPlot (w, h, 0.02f, 0.12f);
+    centreLinePath.setPath (msd::centreLine (plotRect));
     restartRequested = true;
     advanceTrace();
 }
@@ -478,12 +432,7 @@ EnvDispPanel::EnvDispPanel()
                              { &areaPath, juce::Colour (0x33faca55) },
                              { &outlinePath, msd::contentFill },
                              { &extraLayer, msd::contentFill } });
-}
-
-EnvDispPanel::~EnvDispPanel()
-{
-    for (int id = ModDisplayTimer::dotTimer; id <= ModDisplayTimer::redrawTimer; ++id)
-        stopTimer (id);
+    setContentLayers ({ &outlinePath, &areaPath, &extraLayer });
 }
 
 void EnvDispPanel::setEnvelope (float newCurve, float newRelease, float newHold, float newAttack)
@@ -499,8 +448,7 @@ void EnvDispPanel::resized()
 {
     const float w = (float) juce::jmax (getWidth() - 1, 0), h = (float) juce::jmax (getHeight() - 1, 0);
     backgroundPath.setPath (msd::roundedBackground (w, h));
-    const float a = juce::jmax (0.04f * w, 1.0f), b = juce::jmax (0.1f * h, 1.0f);
-    plotRect = { 0.5f + a, 0.5f + b, juce::jmax (w - 2.0f * a, 0.0f), juce::jmax (h - 2.0f * b, 0.0f) };
+    plotRect = msd::insetPlot (w, h, 0.04f, 0.1f);
     plotTop = plotRect.getY();
     plotBottom = plotRect.getBottom();
     updateEnvelopeCurve();
@@ -519,61 +467,4 @@ void EnvDispPanel::updateEnvelopeCurve()
     p.cubicTo (xh, top, xh + (xr - xh) * k, bottom + 0.03f * H, xr, bottom);
     areaPath.setPath (p);
     outlinePath.setPath (msd::stroked (p, 1.5f));
-}
-
-void EnvDispPanel::updateTimerState()
-{
-    showing = isShowing();
-    for (auto* layer : { &outlinePath, &areaPath, &extraLayer })
-        layer->setVisible (showing);
-    if (showing)
-    {
-        msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-        msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-        updateEnvelopeCurve();
-    }
-    else
-    {
-        stopTimer (ModDisplayTimer::dotTimer);
-        stopTimer (ModDisplayTimer::requestTimer);
-    }
-}
-
-void EnvDispPanel::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case ModDisplayTimer::dotTimer: break;
-
-        case ModDisplayTimer::requestTimer:
-            if (redrawRequested)
-            {
-                redrawRequested = false;
-                drawnOnce = true;
-                updateEnvelopeCurve();
-            }
-            break;
-
-        case ModDisplayTimer::showTimer:
-            if (isShowing() && isEnabled())
-            {
-                for (auto* layer : { &outlinePath, &areaPath, &extraLayer })
-                    layer->setVisible (true);
-                msd::startUnlessRunning (*this, ModDisplayTimer::dotTimer, 55);
-                msd::startUnlessRunning (*this, ModDisplayTimer::requestTimer, 55);
-            }
-            else
-            {
-                stopTimer (ModDisplayTimer::dotTimer);
-                stopTimer (ModDisplayTimer::requestTimer);
-            }
-            break;
-
-        case ModDisplayTimer::redrawTimer:
-            stopTimer (ModDisplayTimer::redrawTimer);
-            updateEnvelopeCurve();
-            break;
-
-        default: break;
-    }
 }

@@ -15,6 +15,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 class MasterData;
 class LfoUnitPanel;
@@ -56,26 +57,56 @@ enum Id
 }
 
 //==================================================================================================
+/** What the LFO, 2D-LFO and envelope displays share: their four timers (ModDisplayTimer) and the
+    content layers that show while the display is shown. Shown, a display shows its layers, runs
+    its dot and request timers and redraws; hidden, it stops the two. The show watch (timer 2,
+    which its unit runs while the source is on) shows the layers again while the display is shown
+    and enabled; a requested redraw (redrawRequested) is drawn at the next request tick; timer 3
+    is a one-shot redraw. */
+class ModSourceDisplayBase : public ZvGuiBase, public juce::MultiTimer
+{
+public:
+    ~ModSourceDisplayBase() override;
+
+    /** Moves the dot (timer 0's work); nothing for a display without one. */
+    virtual void updateDot() {}
+    void updateTimerState();
+
+    void visibilityChanged() override { updateTimerState(); }
+    void parentHierarchyChanged() override { updateTimerState(); }
+    void enablementChanged() override { updateTimerState(); }
+    void timerCallback (int timerId) override;
+
+    bool redrawRequested = false, drawnOnce = false, showing = false;
+
+protected:
+    ModSourceDisplayBase() = default;
+    /** The layers shown and hidden with the display, in the order they are switched. */
+    void setContentLayers (std::initializer_list<juce::Component*> layers) { contentLayers = layers; }
+    /** Draws the content again. */
+    virtual void redraw() = 0;
+
+private:
+    void showContent (bool shown);
+
+    std::vector<juce::Component*> contentLayers;
+};
+
+//==================================================================================================
 /** One cycle of an LFO's wave as its unit's settings shape it, with a dot at the phase the LFO
     engine of grid track `track`, slot `slot` publishes (none for a negative phase). */
-class LfoWaveDispPanel : public ZvGuiBase, public juce::MultiTimer
+class LfoWaveDispPanel : public ModSourceDisplayBase
 {
 public:
     LfoWaveDispPanel (int track, int slot, MasterData* data, LfoUnitPanel* owner);
-    ~LfoWaveDispPanel() override;
 
     /** The unit's settings, or a fresh source's without a unit. */
     LfoDisplaySettings currentSettings() const;
     void updateWaveform();
     /** Reads the published phase and moves the dot (timer 0's work). */
-    void updateDot();
-    void updateTimerState();
+    void updateDot() override;
 
     void resized() override;
-    void visibilityChanged() override { updateTimerState(); }
-    void parentHierarchyChanged() override { updateTimerState(); }
-    void enablementChanged() override { updateTimerState(); }
-    void timerCallback (int timerId) override;
 
     static constexpr int pointCount = 128;
 
@@ -85,41 +116,39 @@ public:
     juce::DrawablePath backgroundPath, spareLayer, wavePath, markerPath, centreLinePath;
     float lastPhase = -2.0f;
     const int trackIndex, slotIndex;
-    bool redrawRequested = false, drawnOnce = false, showing = false;
     float markerSize = 1.0f;
     juce::Rectangle<float> markerBox;
     std::array<float, pointCount> values {};
     MasterData* const masterData;
     LfoUnitPanel* const unit;
+
+protected:
+    void redraw() override { updateWaveform(); }
 };
 
 //==================================================================================================
 /** A 2D LFO's figure for the shape, phase and depth in its record, with a dot at the last point
     the 2D-LFO engine of grid track `track`, slot `slot` publishes. */
-class TwoDLfoWaveDispPanel : public ZvGuiBase, public juce::MultiTimer
+class TwoDLfoWaveDispPanel : public ModSourceDisplayBase
 {
 public:
     TwoDLfoWaveDispPanel (int track, int slot, MasterData* data);
-    ~TwoDLfoWaveDispPanel() override;
 
     void updateFigure();
-    void updateDot();
-    void updateTimerState();
+    void updateDot() override;
 
     void resized() override;
-    void visibilityChanged() override { updateTimerState(); }
-    void parentHierarchyChanged() override { updateTimerState(); }
-    void enablementChanged() override { updateTimerState(); }
-    void timerCallback (int timerId) override;
 
     juce::SharedResourcePointer<LfoShapeTables> shapeTables;
     juce::SharedResourcePointer<CurveShapeSet> curveShapes;
     juce::Rectangle<float> plotRect, markerBox;
     juce::DrawablePath backgroundPath, figurePath, markerPath, crosshairPath;
     const int trackIndex, slotIndex;
-    bool redrawRequested = false, drawnOnce = false, showing = false;
     float markerSize = 1.0f;
     MasterData* const masterData;
+
+protected:
+    void redraw() override { updateFigure(); }
 };
 
 //==================================================================================================
@@ -158,25 +187,21 @@ public:
 //==================================================================================================
 /** An envelope's outline: attack to the top, hold, release to the bottom, from the values its
     unit hands it. */
-class EnvDispPanel : public ZvGuiBase, public juce::MultiTimer
+class EnvDispPanel : public ModSourceDisplayBase
 {
 public:
     EnvDispPanel();
-    ~EnvDispPanel() override;
 
     void setEnvelope (float curve, float release, float hold, float attack);
     void updateEnvelopeCurve();
-    void updateTimerState();
 
     void resized() override;
-    void visibilityChanged() override { updateTimerState(); }
-    void parentHierarchyChanged() override { updateTimerState(); }
-    void enablementChanged() override { updateTimerState(); }
-    void timerCallback (int timerId) override;
 
     juce::Rectangle<float> plotRect;
     juce::DrawablePath backgroundPath, spareLayer, outlinePath, areaPath, extraLayer;
-    bool showing = false, redrawRequested = false, drawnOnce = false;
     float plotTop = 0.0f, plotBottom = 0.0f;
     float curve = 0.5f, release = 0.5f, hold = 0.0f, attack = 0.0f;
+
+protected:
+    void redraw() override { updateEnvelopeCurve(); }
 };

@@ -2,6 +2,7 @@
 
 #include "core/EditorCommands.h"
 #include "gui/dormant/GridPageKit.h"
+#include "gui/dormant/IndexButtonRow.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
 
@@ -45,10 +46,12 @@ static void setBounds (juce::Component& c, float x, float y, float w, float h)
     GridPages::setBoundsRounded (c, x, y, w, h);
 }
 
-/** A display's watch over whether it is shown (its timer 2, every 500 ms) runs while its source
-    is on: a page shown or hidden by its tab container tells its displays nothing. */
-static void watchWhileOn (juce::MultiTimer& display, bool on)
+/** A display's timers follow what it shows, and its watch over whether it is shown (its timer 2,
+    every 500 ms) runs while its source is on: a page shown or hidden by its tab container tells
+    its displays nothing. */
+static void watchWhileOn (ModSourceDisplayBase& display, bool on)
 {
+    display.updateTimerState();
     if (! on)
         display.stopTimer (ModDisplayTimer::showTimer);
     else if (! display.isTimerRunning (ModDisplayTimer::showTimer))
@@ -72,28 +75,17 @@ ModWaveformSelector::ModWaveformSelector (const juce::StringArray& names, float 
     }
     buttons[0].setToggleState (true, juce::dontSendNotification);
     indexSlider.setRange (0.0, (double) (numShapes - 1), 1.0);
-    indexSlider.addListener (this);
-    indexSlider.getValueObject().addListener (this);
+    IndexButtonRow::listenToSlider (*this, indexSlider);
 }
 
 ModWaveformSelector::~ModWaveformSelector()
 {
-    cancelPendingUpdate();
-    indexSlider.removeListener (this);
-    indexSlider.getValueObject().removeListener (this);
-    for (auto& b : buttons)
-    {
-        b.removeListener (this);
-        b.setLookAndFeel (nullptr);
-    }
+    IndexButtonRow::release (*this, indexSlider, buttons);
 }
 
 void ModWaveformSelector::attachToTree (juce::ValueTree tree, const juce::Identifier& property)
 {
-    if (! tree.isValid())
-        return;
-    binder->bindSlider (tree, property, 0.0, { 0.0, (double) (numShapes - 1), 1.0 }, indexSlider);
-    triggerAsyncUpdate();
+    IndexButtonRow::attachToTree (*this, *binder, indexSlider, tree, property, 0.0, (double) (numShapes - 1));
 }
 
 void ModWaveformSelector::resized()
@@ -224,6 +216,20 @@ juce::String ModSourceUnitBase::rateText (double value) const
     return juce::String (hz, hz < 10.0f ? 2 : 1) + " Hz";
 }
 
+void ModSourceUnitBase::showPower (bool on)
+{
+    titleLabel.setColour (juce::Label::textColourId, on ? msu::titleOn : msu::titleOff);
+}
+
+void ModSourceUnitBase::handleCommandMessage (int commandId)
+{
+    if (commandId == PanelCommands::refresh && refreshedSlider != nullptr)
+    {
+        refreshedSlider->updateText();
+        refreshedSlider->repaint();
+    }
+}
+
 ModSourceUnitBase::Frame ModSourceUnitBase::frameFor (float leftShare) const
 {
     Frame f;
@@ -300,16 +306,99 @@ static void layOutTitleAndItem (const ModSourceUnitBase::Frame& f, juce::Range<f
     setBounds (item, used.getEnd() - iw, f.yh, iw, f.hh);
     setBounds (title, used.getStart(), f.yh, used.getLength() - iw, f.hh);
 }
+
+/** The toggles in the first slots of the control row. */
+template <size_t N>
+static void placeToggles (AniButton (&toggles)[N], const ControlRow& row, const ModSourceUnitBase::Frame& f)
+{
+    const auto slots = ModSourceUnitBase::toggleSlots (row.togglesX, row.togglesWidth, f.yh, f.rh);
+    for (size_t i = 0; i < N; ++i)
+        setBounds (toggles[i], slots[i].getX(), slots[i].getY(), slots[i].getWidth(), slots[i].getHeight());
+}
+
+/** Three slider columns of a quarter of the right column, centred: the free and synced rate in
+    the first, sliders 2 and 3 in the others. */
+static void placeRateAndTwoSliders (AniSlider (&sliders)[4], const ModSourceUnitBase::Frame& f)
+{
+    const float cw = 0.25f * f.rc, x0 = f.xr + (f.rc - 3.0f * cw) / 2.0f;
+    ModSourceUnitBase::placeSlider (sliders[0], f, x0, cw);
+    ModSourceUnitBase::placeSlider (sliders[1], f, x0, cw);
+    ModSourceUnitBase::placeSlider (sliders[2], f, x0 + cw, cw);
+    ModSourceUnitBase::placeSlider (sliders[3], f, x0 + 2.0f * cw, cw);
+}
+}
+
+//==================================================================================================
+SyncedSourceUnitBase::SyncedSourceUnitBase (int trackIndex, int slotIndex, char source, const juce::String& title, juce::ValueTree root)
+    : ModSourceUnitBase (trackIndex, slotIndex, source, title, root)
+{
+    setUpSwitch (syncButton, "SYNC", "The rate follows the host tempo");
+    addAndMakeVisible (clockTypeButton);
+}
+
+SyncedSourceUnitBase::~SyncedSourceUnitBase()
+{
+    syncButton.setLookAndFeel (nullptr);
+}
+
+void SyncedSourceUnitBase::setUpRates (AniSlider& freeRate, AniSlider& syncedRate, juce::MultiTimer& display)
+{
+    freeRateSlider = &freeRate;
+    syncedRateSlider = &syncedRate;
+    refreshedSlider = &syncedRate;
+    displayTimers = &display;
+    freeRate.textFromValueFunction = [this] (double v) { return rateText (v); };
+    syncedRate.textFromValueFunction = [this] (double v) { return divisionText (v, clockTypeButton); };
+}
+
+void SyncedSourceUnitBase::listenToSwitches (std::initializer_list<AniButton*> switches)
+{
+    listenedSwitches = { &powerButton, &syncButton };
+    listenedSwitches.insert (listenedSwitches.end(), switches);
+    for (auto* b : listenedSwitches)
+        b->getToggleStateValue().addListener (this);
+    clockTypeButton.valueSlider.getValueObject().addListener (this);
+}
+
+void SyncedSourceUnitBase::stopListening()
+{
+    for (auto* b : listenedSwitches)
+        b->getToggleStateValue().removeListener (this);
+    listenedSwitches.clear();
+    clockTypeButton.valueSlider.getValueObject().removeListener (this);
+}
+
+void SyncedSourceUnitBase::valueChanged (juce::Value&)
+{
+    updateEnablement();
+    updateRateVisibility();
+    if (syncedRateSlider != nullptr)
+        syncedRateSlider->repaint();
+    requestDisplayRedraw();
+}
+
+void SyncedSourceUnitBase::updateRateVisibility()
+{
+    const bool s = syncButton.getToggleState();
+    if (freeRateSlider != nullptr)
+        freeRateSlider->setVisible (! s);
+    if (syncedRateSlider != nullptr)
+        syncedRateSlider->setVisible (s);
+    clockTypeButton.setVisible (s);
+}
+
+void SyncedSourceUnitBase::requestDisplayRedraw()
+{
+    if (displayTimers != nullptr)
+        displayTimers->startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 //==================================================================================================
 LfoUnitPanel::LfoUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root, MasterData* data, EditorServices* services)
-    : ModSourceUnitBase (trackIndex, slotIndex, (char) ('B' + juce::jlimit (0, 1, slotIndex)), "LFO", root),
+    : SyncedSourceUnitBase (trackIndex, slotIndex, (char) ('B' + juce::jlimit (0, 1, slotIndex)), "LFO", root),
       display (trackIndex, slotIndex, data, this),
       sourceItem (msu::sourceId ("lfo", slotIndex), msu::labelOf (msu::sourceId ("lfo", slotIndex)), msu::lfoColour, services)
 {
-    setUpSwitch (syncButton, "SYNC", "The rate follows the host tempo");
-    addAndMakeVisible (clockTypeButton);
     addAndMakeVisible (display);
     addAndMakeVisible (waveformSelector);
     const char* const toggleTexts[] = { "BI", "INV", "SQR", "CRV" };
@@ -320,8 +409,7 @@ LfoUnitPanel::LfoUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root,
     const char* const sliderNames[] = { "Rate", "Rate", "Phase", "Offset", "Smooth", "Depth" };
     for (int i = 0; i < 6; ++i)
         setUpSlider (sliders[i], sliderNames[i]);
-    sliders[0].textFromValueFunction = [this] (double v) { return rateText (v); };
-    sliders[1].textFromValueFunction = [this] (double v) { return divisionText (v, clockTypeButton); };
+    setUpRates (sliders[0], sliders[1], display);
     sliders[3].textFromValueFunction = [] (double v) { return msu::percent (2.0 * v - 1.0); };
     for (int i : { 2, 4, 5 })
         sliders[i].textFromValueFunction = [] (double v) { return msu::percent (v); };
@@ -330,24 +418,16 @@ LfoUnitPanel::LfoUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root,
         sliders[i].onValueChange = [this] { requestDisplayRedraw(); };
     addAndMakeVisible (sourceItem);
 
-    for (auto* b : { &powerButton, &syncButton, &toggles[0], &toggles[1], &toggles[2], &toggles[3] })
-        b->getToggleStateValue().addListener (this);
-    clockTypeButton.valueSlider.getValueObject().addListener (this);
+    listenToSwitches ({ &toggles[0], &toggles[1], &toggles[2], &toggles[3] });
     setStateTree (root);
 }
 
 LfoUnitPanel::~LfoUnitPanel()
 {
-    for (auto* b : { &powerButton, &syncButton, &toggles[0], &toggles[1], &toggles[2], &toggles[3] })
-        b->getToggleStateValue().removeListener (this);
-    clockTypeButton.valueSlider.getValueObject().removeListener (this);
-    for (auto& s : sliders)
-    {
-        s.onValueChange = nullptr;
-        s.setLookAndFeel (nullptr);
-    }
-    for (auto* b : { &syncButton, &toggles[0], &toggles[1], &toggles[2], &toggles[3] })
-        b->setLookAndFeel (nullptr);
+    stopListening();
+    releaseSliders (sliders);
+    for (auto& t : toggles)
+        t.setLookAndFeel (nullptr);
 }
 
 void LfoUnitPanel::setStateTree (juce::ValueTree root)
@@ -371,40 +451,18 @@ void LfoUnitPanel::setStateTree (juce::ValueTree root)
     requestDisplayRedraw();
 }
 
-void LfoUnitPanel::valueChanged (juce::Value&)
-{
-    updateEnablement();
-    updateRateVisibility();
-    sliders[1].repaint();
-    requestDisplayRedraw();
-}
-
 void LfoUnitPanel::updateEnablement()
 {
     const bool on = powerButton.getToggleState();
-    titleLabel.setColour (juce::Label::textColourId, on ? msu::titleOn : msu::titleOff);
+    showPower (on);
     for (auto& t : toggles)
         t.setEnabled (on);
     for (auto& s : sliders)
         s.setEnabled (on);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &waveformSelector, &syncButton, &clockTypeButton, &display })
         c->setEnabled (on);
-    display.updateTimerState();
     msu::watchWhileOn (display, on);
     sourceItem.setVisible (on);
-}
-
-void LfoUnitPanel::updateRateVisibility()
-{
-    const bool s = syncButton.getToggleState();
-    sliders[0].setVisible (! s);
-    sliders[1].setVisible (s);
-    clockTypeButton.setVisible (s);
-}
-
-void LfoUnitPanel::requestDisplayRedraw()
-{
-    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 LfoDisplaySettings LfoUnitPanel::getDisplaySettings() const
@@ -429,11 +487,7 @@ void LfoUnitPanel::resized()
     msu::setBounds (waveformSelector, 0.5f + f.lc - sc, f.yb + 0.07f * f.bh, sc, f.bh - 0.14f * f.bh);
     msu::layOutTitleAndItem (f, layOutHeader (f, 0.43f), titleLabel, sourceItem);
 
-    const auto row = msu::layOutSyncRow (f, juce::jmin (f.rc, 0.35f * f.rh), syncButton, clockTypeButton);
-    const auto slots = toggleSlots (row.togglesX, row.togglesWidth, f.yh, f.rh);
-    for (int i = 0; i < 4; ++i)
-        msu::setBounds (toggles[i], slots[(size_t) i].getX(), slots[(size_t) i].getY(), slots[(size_t) i].getWidth(),
-                        slots[(size_t) i].getHeight());
+    msu::placeToggles (toggles, msu::layOutSyncRow (f, juce::jmin (f.rc, 0.35f * f.rh), syncButton, clockTypeButton), f);
 
     const float cw = 0.2f * f.rc;
     placeSlider (sliders[0], f, f.xr, cw);
@@ -442,31 +496,19 @@ void LfoUnitPanel::resized()
         placeSlider (sliders[i], f, f.xr + (float) (i - 1) * cw, cw);
 }
 
-void LfoUnitPanel::handleCommandMessage (int commandId)
-{
-    if (commandId == PanelCommands::refresh)
-    {
-        sliders[1].updateText();
-        sliders[1].repaint();
-    }
-}
-
 //==================================================================================================
 TwoDLfoUnitPanel::TwoDLfoUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root, MasterData* data, EditorServices* services)
-    : ModSourceUnitBase (trackIndex, slotIndex, (char) ('D' + juce::jlimit (0, 1, slotIndex)), "2D LFO", root),
+    : SyncedSourceUnitBase (trackIndex, slotIndex, (char) ('D' + juce::jlimit (0, 1, slotIndex)), "2D LFO", root),
       display (trackIndex, slotIndex, data),
       sourceItem (msu::sourceId ("2dlfox", slotIndex), msu::labelOf (msu::sourceId ("2dlfox", slotIndex)), msu::twoDColour, services),
       sourceItemY (msu::sourceId ("2dlfoy", slotIndex), msu::labelOf (msu::sourceId ("2dlfoy", slotIndex)), msu::twoDColour, services)
 {
-    setUpSwitch (syncButton, "SYNC", "The rate follows the host tempo");
-    addAndMakeVisible (clockTypeButton);
     addAndMakeVisible (display);
     addAndMakeVisible (waveformSelector);
     const char* const sliderNames[] = { "Rate", "Rate", "Shape", "Depth" };
     for (int i = 0; i < 4; ++i)
         setUpSlider (sliders[i], sliderNames[i]);
-    sliders[0].textFromValueFunction = [this] (double v) { return rateText (v); };
-    sliders[1].textFromValueFunction = [this] (double v) { return divisionText (v, clockTypeButton); };
+    setUpRates (sliders[0], sliders[1], display);
     for (int i : { 2, 3 })
     {
         sliders[i].textFromValueFunction = [] (double v) { return msu::percent (v); };
@@ -475,23 +517,14 @@ TwoDLfoUnitPanel::TwoDLfoUnitPanel (int trackIndex, int slotIndex, juce::ValueTr
     addAndMakeVisible (sourceItem);
     addAndMakeVisible (sourceItemY);
 
-    for (auto* b : { &powerButton, &syncButton })
-        b->getToggleStateValue().addListener (this);
-    clockTypeButton.valueSlider.getValueObject().addListener (this);
+    listenToSwitches ({});
     setStateTree (root);
 }
 
 TwoDLfoUnitPanel::~TwoDLfoUnitPanel()
 {
-    for (auto* b : { &powerButton, &syncButton })
-        b->getToggleStateValue().removeListener (this);
-    clockTypeButton.valueSlider.getValueObject().removeListener (this);
-    for (auto& s : sliders)
-    {
-        s.onValueChange = nullptr;
-        s.setLookAndFeel (nullptr);
-    }
-    syncButton.setLookAndFeel (nullptr);
+    stopListening();
+    releaseSliders (sliders);
 }
 
 void TwoDLfoUnitPanel::setStateTree (juce::ValueTree root)
@@ -510,39 +543,17 @@ void TwoDLfoUnitPanel::setStateTree (juce::ValueTree root)
     requestDisplayRedraw();
 }
 
-void TwoDLfoUnitPanel::valueChanged (juce::Value&)
-{
-    updateEnablement();
-    updateRateVisibility();
-    sliders[1].repaint();
-    requestDisplayRedraw();
-}
-
 void TwoDLfoUnitPanel::updateEnablement()
 {
     const bool on = powerButton.getToggleState();
-    titleLabel.setColour (juce::Label::textColourId, on ? msu::titleOn : msu::titleOff);
+    showPower (on);
     for (auto& s : sliders)
         s.setEnabled (on);
     for (juce::Component* c : std::initializer_list<juce::Component*> { &waveformSelector, &syncButton, &clockTypeButton, &display })
         c->setEnabled (on);
-    display.updateTimerState();
     msu::watchWhileOn (display, on);
     sourceItem.setVisible (on);
     sourceItemY.setVisible (on);
-}
-
-void TwoDLfoUnitPanel::updateRateVisibility()
-{
-    const bool s = syncButton.getToggleState();
-    sliders[0].setVisible (! s);
-    sliders[1].setVisible (s);
-    clockTypeButton.setVisible (s);
-}
-
-void TwoDLfoUnitPanel::requestDisplayRedraw()
-{
-    display.startTimer (ModDisplayTimer::redrawTimer, 10);
 }
 
 void TwoDLfoUnitPanel::resized()
@@ -561,57 +572,36 @@ void TwoDLfoUnitPanel::resized()
     msu::setBounds (titleLabel, used.getStart(), f.yh, rest - gap - wx, f.hh);
 
     msu::layOutSyncRow (f, juce::jmin (f.rc, 0.1f * f.rc), syncButton, clockTypeButton);
-    const float cw = 0.25f * f.rc, x0 = f.xr + (f.rc - 3.0f * cw) / 2.0f;
-    placeSlider (sliders[0], f, x0, cw);
-    placeSlider (sliders[1], f, x0, cw);
-    placeSlider (sliders[2], f, x0 + cw, cw);
-    placeSlider (sliders[3], f, x0 + 2.0f * cw, cw);
-}
-
-void TwoDLfoUnitPanel::handleCommandMessage (int commandId)
-{
-    if (commandId == PanelCommands::refresh)
-    {
-        sliders[1].updateText();
-        sliders[1].repaint();
-    }
+    msu::placeRateAndTwoSliders (sliders, f);
 }
 
 //==================================================================================================
 SahUnitPanel::SahUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root, MasterData* data, EditorServices* services)
-    : ModSourceUnitBase (trackIndex, slotIndex, (char) ('F' + juce::jlimit (0, 1, slotIndex)), "S&H", root),
+    : SyncedSourceUnitBase (trackIndex, slotIndex, (char) ('F' + juce::jlimit (0, 1, slotIndex)), "S&H", root),
       display (trackIndex, slotIndex, data),
       sourceItem (msu::sourceId ("sah", slotIndex), msu::labelOf (msu::sourceId ("sah", slotIndex)), msu::sahColour, services)
 {
-    setUpSwitch (syncButton, "SYNC", "The rate follows the host tempo");
-    addAndMakeVisible (clockTypeButton);
     addAndMakeVisible (display);
     setUpSwitch (toggles[0], "BI", "Bipolar: the output swings around the centre");
     setUpSwitch (toggles[1], "GLD", "Glides from one value to the next");
     const char* const sliderNames[] = { "Rate", "Rate", "Smooth", "Level" };
     for (int i = 0; i < 4; ++i)
         setUpSlider (sliders[i], sliderNames[i]);
-    sliders[0].textFromValueFunction = [this] (double v) { return rateText (v); };
-    sliders[1].textFromValueFunction = [this] (double v) { return divisionText (v, clockTypeButton); };
+    setUpRates (sliders[0], sliders[1], display);
     for (int i : { 2, 3 })
         sliders[i].textFromValueFunction = [] (double v) { return msu::percent (v); };
     addAndMakeVisible (sourceItem);
 
-    for (auto* b : { &powerButton, &syncButton, &toggles[0], &toggles[1] })
-        b->getToggleStateValue().addListener (this);
-    clockTypeButton.valueSlider.getValueObject().addListener (this);
+    listenToSwitches ({ &toggles[0], &toggles[1] });
     setStateTree (root);
 }
 
 SahUnitPanel::~SahUnitPanel()
 {
-    for (auto* b : { &powerButton, &syncButton, &toggles[0], &toggles[1] })
-        b->getToggleStateValue().removeListener (this);
-    clockTypeButton.valueSlider.getValueObject().removeListener (this);
-    for (auto& s : sliders)
-        s.setLookAndFeel (nullptr);
-    for (auto* b : { &syncButton, &toggles[0], &toggles[1] })
-        b->setLookAndFeel (nullptr);
+    stopListening();
+    releaseSliders (sliders);
+    for (auto& t : toggles)
+        t.setLookAndFeel (nullptr);
 }
 
 void SahUnitPanel::setStateTree (juce::ValueTree root)
@@ -630,18 +620,10 @@ void SahUnitPanel::setStateTree (juce::ValueTree root)
     updateRateVisibility();
 }
 
-void SahUnitPanel::valueChanged (juce::Value&)
-{
-    updateEnablement();
-    updateRateVisibility();
-    sliders[1].repaint();
-    requestDisplayRedraw();
-}
-
 void SahUnitPanel::updateEnablement()
 {
     const bool on = powerButton.getToggleState();
-    titleLabel.setColour (juce::Label::textColourId, on ? msu::titleOn : msu::titleOff);
+    showPower (on);
     for (auto& t : toggles)
         t.setEnabled (on);
     for (auto& s : sliders)
@@ -660,45 +642,14 @@ void SahUnitPanel::updateEnablement()
     sourceItem.setVisible (on);
 }
 
-void SahUnitPanel::updateRateVisibility()
-{
-    const bool s = syncButton.getToggleState();
-    sliders[0].setVisible (! s);
-    sliders[1].setVisible (s);
-    clockTypeButton.setVisible (s);
-}
-
-void SahUnitPanel::requestDisplayRedraw()
-{
-    display.startTimer (3, 10);
-}
-
 void SahUnitPanel::resized()
 {
     const auto f = frameFor (0.38f);
     msu::setBounds (display, 0.0f, f.yb + f.sg, f.lc, f.bh - f.sg);
     msu::layOutTitleAndItem (f, layOutHeader (f, 0.45f), titleLabel, sourceItem);
 
-    const auto row = msu::layOutSyncRow (f, juce::jmin (f.rc, 0.1f * f.rc), syncButton, clockTypeButton);
-    const auto slots = toggleSlots (row.togglesX, row.togglesWidth, f.yh, f.rh);
-    for (int i = 0; i < 2; ++i)
-        msu::setBounds (toggles[i], slots[(size_t) i].getX(), slots[(size_t) i].getY(), slots[(size_t) i].getWidth(),
-                        slots[(size_t) i].getHeight());
-
-    const float cw = 0.25f * f.rc, x0 = f.xr + (f.rc - 3.0f * cw) / 2.0f;
-    placeSlider (sliders[0], f, x0, cw);
-    placeSlider (sliders[1], f, x0, cw);
-    placeSlider (sliders[2], f, x0 + cw, cw);
-    placeSlider (sliders[3], f, x0 + 2.0f * cw, cw);
-}
-
-void SahUnitPanel::handleCommandMessage (int commandId)
-{
-    if (commandId == PanelCommands::refresh)
-    {
-        sliders[1].updateText();
-        sliders[1].repaint();
-    }
+    msu::placeToggles (toggles, msu::layOutSyncRow (f, juce::jmin (f.rc, 0.1f * f.rc), syncButton, clockTypeButton), f);
+    msu::placeRateAndTwoSliders (sliders, f);
 }
 
 //==================================================================================================
@@ -717,6 +668,7 @@ EnvUnitPanel::EnvUnitPanel (int trackIndex, int slotIndex, juce::ValueTree root,
     sliders[1].textFromValueFunction = [] (double v) { return msu::milliseconds (msu::envelopeCurve (v) * 1000.0); };
     sliders[2].textFromValueFunction = [] (double v) { return msu::milliseconds (msu::envelopeCurve (v) * 999.0 + 1.0); };
     addAndMakeVisible (sourceItem);
+    refreshedSlider = &sliders[1];
     powerButton.getToggleStateValue().addListener (this);
     setStateTree (root);
 }
@@ -725,11 +677,7 @@ EnvUnitPanel::~EnvUnitPanel()
 {
     stopTimer (0);
     powerButton.getToggleStateValue().removeListener (this);
-    for (auto& s : sliders)
-    {
-        s.onValueChange = nullptr;
-        s.setLookAndFeel (nullptr);
-    }
+    releaseSliders (sliders);
 }
 
 void EnvUnitPanel::setStateTree (juce::ValueTree root)
@@ -751,11 +699,10 @@ void EnvUnitPanel::valueChanged (juce::Value&)
 void EnvUnitPanel::updateEnablement()
 {
     const bool on = powerButton.getToggleState();
-    titleLabel.setColour (juce::Label::textColourId, on ? msu::titleOn : msu::titleOff);
+    showPower (on);
     for (auto& s : sliders)
         s.setEnabled (on);
     display.setEnabled (on);
-    display.updateTimerState();
     msu::watchWhileOn (display, on);
     sourceItem.setVisible (on);
 }
@@ -768,15 +715,6 @@ void EnvUnitPanel::resized()
     const float cw = 0.27f * f.rc, x0 = f.xr + (f.rc - 3.0f * cw) / 2.0f;
     for (int i = 0; i < 3; ++i)
         placeSlider (sliders[i], f, x0 + (float) i * cw, cw);
-}
-
-void EnvUnitPanel::handleCommandMessage (int commandId)
-{
-    if (commandId == PanelCommands::refresh)
-    {
-        sliders[1].updateText();
-        sliders[1].repaint();
-    }
 }
 
 void EnvUnitPanel::timerCallback (int timerId)

@@ -15,6 +15,8 @@
 #include "gui/kit/ZvControlLooks.h"
 #include "gui/kit/ZvKitWidgets.h"
 
+#include <vector>
+
 class EditorServices;
 class MasterData;
 
@@ -94,6 +96,8 @@ public:
     juce::Identifier key (char field) const;
     /** Title colour, controls' enablement, display timers and drag items from the power switch. */
     virtual void updateEnablement() = 0;
+    /** The refresh command (PanelCommands::refresh) updates the text of the unit's refreshed slider. */
+    void handleCommandMessage (int commandId) override;
 
     juce::SharedResourcePointer<ZvCLAF_Base> plainLook;
     juce::SharedResourcePointer<ZvCLAF_ConnectButton> connectLook;
@@ -132,13 +136,63 @@ protected:
     /** The synced-rate text: the division's name with the clock type's letter. */
     juce::String divisionText (double value, const ZvThreeWaySelector& clockType) const;
     juce::String rateText (double value) const;
+    /** The title's colour for the power switch's state. */
+    void showPower (bool on);
+    /** Lets the sliders go of their callbacks and looks. */
+    template <size_t N>
+    static void releaseSliders (AniSlider (&sliders)[N])
+    {
+        for (auto& s : sliders)
+        {
+            s.onValueChange = nullptr;
+            s.setLookAndFeel (nullptr);
+        }
+    }
+
+    /** The slider whose text the refresh command updates; none until a unit names it. */
+    AniSlider* refreshedSlider = nullptr;
+};
+
+//==================================================================================================
+/** What the three units with a sync switch share (LFO, 2D LFO, sample-and-hold): the sync switch
+    and its clock type, a free and a synced rate slider in one place (the synced one with its
+    clock type while sync is on), and one answer to every change of power, sync, clock type or a
+    listed switch: enablement, rate visibility, the synced rate's text and a display redraw. */
+class SyncedSourceUnitBase : public ModSourceUnitBase, private juce::Value::Listener
+{
+public:
+    void updateRateVisibility();
+    /** A one-shot redraw of the display 10 ms later (its timer 3). */
+    void requestDisplayRedraw();
+
+    AniButton syncButton;
+    ClockTypeButton clockTypeButton;
+
+protected:
+    SyncedSourceUnitBase (int track, int slot, char source, const juce::String& title, juce::ValueTree root);
+    ~SyncedSourceUnitBase() override;
+
+    /** Names the unit's rate sliders (given their rate texts) and its display; the derived
+        constructor calls it once they exist. */
+    void setUpRates (AniSlider& freeRate, AniSlider& syncedRate, juce::MultiTimer& display);
+    /** Starts the answer to power, sync, the clock type and `switches`. */
+    void listenToSwitches (std::initializer_list<AniButton*> switches);
+    /** Stops it; the derived destructor calls it while its switches exist. */
+    void stopListening();
+
+private:
+    void valueChanged (juce::Value&) override;
+
+    AniSlider *freeRateSlider = nullptr, *syncedRateSlider = nullptr;
+    juce::MultiTimer* displayTimers = nullptr;
+    std::vector<AniButton*> listenedSwitches;
 };
 
 //==================================================================================================
 /** One LFO of a track (slot 0 source B, slot 1 source C): power, sync with its clock type, the
     wave display and shape selector, toggles bipolar, invert, square, curve and sliders free rate,
     synced rate, phase, offset, smooth and depth. */
-class LfoUnitPanel : public ModSourceUnitBase, private juce::Value::Listener
+class LfoUnitPanel : public SyncedSourceUnitBase
 {
 public:
     LfoUnitPanel (int track, int slot, juce::ValueTree root, MasterData* data, EditorServices* services);
@@ -146,29 +200,21 @@ public:
 
     void setStateTree (juce::ValueTree root);
     void updateEnablement() override;
-    void updateRateVisibility();
-    void requestDisplayRedraw();
     LfoDisplaySettings getDisplaySettings() const;
 
     void resized() override;
-    void handleCommandMessage (int commandId) override;
 
-    AniButton syncButton;
-    ClockTypeButton clockTypeButton;
     LfoWaveDispPanel display;
     LFO_WaveformButton waveformSelector;
     AniButton toggles[4];
     AniSlider sliders[6];
     DdItem sourceItem;
-
-private:
-    void valueChanged (juce::Value&) override;
 };
 
 /** One 2D LFO of a track (sources D and E): power, sync, clock type, the figure display and
     selector, sliders free rate, synced rate, shape setting and depth, and a drag item for each
     output. */
-class TwoDLfoUnitPanel : public ModSourceUnitBase, private juce::Value::Listener
+class TwoDLfoUnitPanel : public SyncedSourceUnitBase
 {
 public:
     TwoDLfoUnitPanel (int track, int slot, juce::ValueTree root, MasterData* data, EditorServices* services);
@@ -176,26 +222,18 @@ public:
 
     void setStateTree (juce::ValueTree root);
     void updateEnablement() override;
-    void updateRateVisibility();
-    void requestDisplayRedraw();
 
     void resized() override;
-    void handleCommandMessage (int commandId) override;
 
-    AniButton syncButton;
-    ClockTypeButton clockTypeButton;
     TwoDLfoWaveDispPanel display;
     TwoDLFO_WaveformButton waveformSelector;
     AniSlider sliders[4];
     DdItem sourceItem, sourceItemY;
-
-private:
-    void valueChanged (juce::Value&) override;
 };
 
 /** One sample-and-hold source of a track (sources F and G): power, sync, clock type, the trace
     display, toggles bipolar and glide, sliders free rate, synced rate, smooth and level. */
-class SahUnitPanel : public ModSourceUnitBase, private juce::Value::Listener
+class SahUnitPanel : public SyncedSourceUnitBase
 {
 public:
     SahUnitPanel (int track, int slot, juce::ValueTree root, MasterData* data, EditorServices* services);
@@ -203,21 +241,13 @@ public:
 
     void setStateTree (juce::ValueTree root);
     void updateEnablement() override;
-    void updateRateVisibility();
-    void requestDisplayRedraw();
 
     void resized() override;
-    void handleCommandMessage (int commandId) override;
 
-    AniButton syncButton;
-    ClockTypeButton clockTypeButton;
     SahWaveDispPanel display;
     AniButton toggles[2];
     AniSlider sliders[4];
     DdItem sourceItem;
-
-private:
-    void valueChanged (juce::Value&) override;
 };
 
 /** One envelope of a track (sources H and I): power, the outline display and sliders attack,
@@ -232,7 +262,6 @@ public:
     void updateEnablement() override;
 
     void resized() override;
-    void handleCommandMessage (int commandId) override;
     void timerCallback (int timerId) override;
 
     EnvDispPanel display;
