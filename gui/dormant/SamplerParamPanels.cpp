@@ -11,9 +11,6 @@ namespace sampler_param_panels
 {
 namespace
 {
-    constexpr double displayRate = 44100.0;
-    constexpr double pi = juce::MathConstants<double>::pi;
-
     /** A knob of a section: its caption, the flat knob look, rings for the track's sources. */
     void setUpKnob (ZvModulatableKnob& knob, juce::Label& label, const juce::String& name, juce::LookAndFeel& look,
                     EditorServices* services, juce::Component& parent)
@@ -349,12 +346,8 @@ void SamplerEnvPanel::resized()
 
 //==================================================================================================
 FilterDispPanel::FilterDispPanel (int trackIndex, MasterData* data)
-    : track (spp::clampedTrack (trackIndex)), masterData (data), frequencies ((size_t) pointCount), magnitudes ((size_t) pointCount)
+    : FilterResponseFollower (static_cast<juce::Component&> (*this), data), track (spp::clampedTrack (trackIndex))
 {
-    frequencyTable.initialise ([] (float x) { return std::exp (std::log (20.0f) + (std::log (22000.0f) - std::log (20.0f)) * x); }, 0.0f,
-                               1.0f, 256);
-    for (int i = 0; i < pointCount; ++i)
-        frequencies[(size_t) i] = frequencyTable.processSample ((float) i / (float) (pointCount - 1));
     minorGrid.setFill (juce::Colour (0xff404040));
     majorGrid.setFill (juce::Colour (0xff404040));
     curve.setFill (juce::Colour (0xffd0d0d0));
@@ -365,38 +358,19 @@ FilterDispPanel::FilterDispPanel (int trackIndex, MasterData* data)
         d->setInterceptsMouseClicks (false, false);
     }
     coefficientSet = designFor (lastSettings, *shaper);
-    startTimer (watchTimer, 600);
 }
 
 FilterDispPanel::~FilterDispPanel()
 {
     const juce::ScopedLock sl (lock);
     cancelPendingUpdate();
-    for (int id : { copyTimer, drawTimer, watchTimer })
-        stopTimer (id);
 }
 
 std::array<double, 6> FilterDispPanel::designFor (const FilterDisplaySettings& s, const ShaperTables& shapers)
 {
     const float logLow = std::log (20.0f), logHigh = std::log (22000.0f);
     const double f = (double) std::exp (logLow + (logHigh - logLow) * s.cutoff);
-    double g = 0.0;
-    if (s.resonance != 0.0f)
-        g = (s.resonance < 0.0f ? -1.0 : 1.0) * (double) shapers.shape4 (std::abs (s.resonance));
-    const double q = 0.707 + 7.293 * g;
-
-    if (s.type == 1)
-    {
-        const double w = 2.0 * spp::pi * f / spp::displayRate, alpha = std::sin (w) / (2.0 * q);
-        return { std::sin (w) * 0.5, 0.0, -std::sin (w) * 0.5, 1.0 + alpha, -2.0 * std::cos (w), 1.0 - alpha };
-    }
-    if (s.type == 2)
-    {
-        const double n = std::tan (spp::pi * f / spp::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-        return { k, -2.0 * k, k, 1.0, 2.0 * k * (n * n - 1.0), k * (1.0 - n / q + n * n) };
-    }
-    const double n = 1.0 / std::tan (spp::pi * f / spp::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-    return { k, 2.0 * k, k, 1.0, 2.0 * k * (1.0 - n * n), k * (1.0 - n / q + n * n) };
+    return coefficientsFor (f, qualityFor (s.resonance, shapers), s.type);
 }
 
 void FilterDispPanel::setFilter (const FilterDisplaySettings& s)
@@ -411,22 +385,14 @@ void FilterDispPanel::buildCurve()
     const juce::ScopedLock sl (lock);
     ++curveBuilds;
     const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
-    const auto& c = coefficientSet;
-    if (c[3] == 0.0)
+    if (coefficientSet[3] == 0.0)
         return;
-    juce::dsp::IIR::Coefficients<double> filter (c[0], c[1], c[2], c[3], c[4], c[5]);
-    filter.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), (size_t) pointCount, spp::displayRate);
+    evaluateResponse();
 
     juce::Path line;
     for (int i = 0; i < pointCount; ++i)
     {
-        const double v = juce::jmin (magnitudes[(size_t) i], 23.9);
-        double level = -24.0;
-        if (v >= 0.063096)
-            level = v > 0.0 ? juce::jmax (20.0 * std::log10 (v), -100.0) : -100.0;
-        level = juce::jmax (level, -24.0);
-        const double b = 0.58332 * juce::jmin (0.1 + 1.8 * (level + 24.0) / 48.0, 1.69);
-        const juce::Point<float> p (w * (float) i / (float) (pointCount - 1), (float) (1.0 - b) * 1.25f * h);
+        const juce::Point<float> p (w * (float) i / (float) (pointCount - 1), (float) depthOf (magnitudes[(size_t) i]) * 1.25f * h);
         if (i == 0)
             line.startNewSubPath (p);
         else
@@ -434,6 +400,17 @@ void FilterDispPanel::buildCurve()
     }
     curve.setPath (spp::outlined (line, 1.2f));
     rebuildHandle();
+}
+
+bool FilterDispPanel::takePublishedSet (MasterData& data)
+{
+    auto& record = data.gridTracks[track];
+    if (! record.filterCoefficientsReady.get())
+        return false;
+    for (size_t i = 0; i < 6; ++i)
+        coefficientSet[i] = (double) record.filterCoefficients[i].get();
+    record.filterCoefficientsReady = false;
+    return true;
 }
 
 juce::Point<float> FilterDispPanel::handleValues() const
@@ -534,51 +511,6 @@ void FilterDispPanel::resized()
     clampArea = getLocalBounds().toFloat();
     rebuildGrid();
     rebuildHandle();
-}
-
-void FilterDispPanel::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case watchTimer:
-            if (isShowing() && isEnabled())
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (! isTimerRunning (id))
-                        startTimer (id, 55);
-            }
-            else
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (isTimerRunning (id))
-                        stopTimer (id);
-            }
-            break;
-
-        case copyTimer:
-        {
-            if (masterData == nullptr)
-                break;
-            auto& record = masterData->gridTracks[track];
-            if (! record.filterCoefficientsReady.get())
-                break;
-            for (size_t i = 0; i < 6; ++i)
-                coefficientSet[i] = (double) record.filterCoefficients[i].get();
-            record.filterCoefficientsReady = false;
-            pending = true;
-            break;
-        }
-
-        case drawTimer:
-            if (pending)
-            {
-                pending = false;
-                buildCurve();
-            }
-            break;
-
-        default: break;
-    }
 }
 
 //==================================================================================================
