@@ -1,6 +1,7 @@
 #include "gui/dormant/SamplerParamPanels.h"
 
 #include "dsp/ShaperTables.h"
+#include "gui/dormant/SamplerSectionKit.h"
 #include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
@@ -11,17 +12,6 @@ namespace sampler_param_panels
 {
 namespace
 {
-    /** A knob of a section: its caption, the flat knob look, rings for the track's sources. */
-    void setUpKnob (ZvModulatableKnob& knob, juce::Label& label, const juce::String& name, juce::LookAndFeel& look,
-                    EditorServices* services, juce::Component& parent)
-    {
-        GridPages::setUpCaption (label, name, parent);
-        GridPages::setUpModKnob (knob, name, parent);
-        knob.mainKnob.setLookAndFeel (&look);
-        for (auto& ring : knob.rings)
-            ring.services = services;
-    }
-
     /** A modulated sound setting of `track` on its parameter node. */
     void bindSound (ZvModulatableKnob& knob, const juce::ValueTree& root, int track, char parameter, double defaultValue,
                     juce::NormalisableRange<double> range = { 0.0, 1.0 })
@@ -42,11 +32,6 @@ namespace
         juce::PathStrokeType (thickness).createStrokedPath (result, source);
         return result;
     }
-
-    int clampedTrack (int track)
-    {
-        return juce::jlimit (0, GridSeqData::numTracks - 1, track);
-    }
 }
 }
 
@@ -54,7 +39,7 @@ namespace spp = sampler_param_panels;
 
 //==================================================================================================
 SampleEditMainPanel2::SampleEditMainPanel2 (juce::Component* commandTarget, int track, juce::ValueTree root, ThumbnailSet* thumbnails)
-    : editor (commandTarget, spp::clampedTrack (track), root, GridPages::thumbnailsOrNone (thumbnails), false, 0)
+    : editor (commandTarget, SamplerSections::clampedTrack (track), root, GridPages::thumbnailsOrNone (thumbnails), false, 0)
 {
     addAndMakeVisible (editor);
 }
@@ -108,11 +93,11 @@ void ChokeMenuBinding::comboBoxChanged (juce::ComboBox*)
 //==================================================================================================
 SamplerPitchPanel::SamplerPitchPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, ThumbnailSet* thumbnailSet,
                                       EditorServices* editorServices)
-    : track (spp::clampedTrack (trackIndex)), thumbnails (thumbnailSet), gridData (grid), services (editorServices)
+    : track (SamplerSections::clampedTrack (trackIndex)), thumbnails (thumbnailSet), gridData (grid), services (editorServices)
 {
     const char* const names[] = { "Tune", "Fine", "Delay", "Velo", "Start" };
     for (int i = 0; i < 5; ++i)
-        spp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     knobs[0].mainKnob.getProperties().set ("center", 1);
     knobs[0].mainKnob.snapToCentre = true;
     // Knob 3 is kept but not placed.
@@ -254,7 +239,7 @@ void SamplerPitchPanel::timerCallback()
 
 //==================================================================================================
 SamplerButtonPanel::SamplerButtonPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid)
-    : track (spp::clampedTrack (trackIndex)), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const texts[] = { "Reverse", "Invert", "----" };
     const char* const tips[] = { "Plays the track's slice backwards", "Inverts the polarity of the track's sound", "" };
@@ -299,14 +284,14 @@ void SamplerButtonPanel::resized()
 
 //==================================================================================================
 SamplerEnvPanel::SamplerEnvPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, EditorServices* services)
-    : track (spp::clampedTrack (trackIndex)), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const lower[] = { "Attack", "Hold", "Decay", "Level" };
     const char* const upper[] = { "Velo", "Pan", "Spread" };
     for (int i = 0; i < 4; ++i)
-        spp::setUpKnob (lowerKnobs[i], lowerLabels[i], lower[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (lowerKnobs[i], lowerLabels[i], lower[i], *knobLook, services, *this);
     for (int i = 0; i < 3; ++i)
-        spp::setUpKnob (upperKnobs[i], upperLabels[i], upper[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (upperKnobs[i], upperLabels[i], upper[i], *knobLook, services, *this);
     upperKnobs[1].mainKnob.getProperties().set ("center", 1);
     upperKnobs[1].mainKnob.snapToCentre = true;
     setStateTree (root);
@@ -346,7 +331,7 @@ void SamplerEnvPanel::resized()
 
 //==================================================================================================
 FilterDispPanel::FilterDispPanel (int trackIndex, MasterData* data)
-    : FilterResponseFollower (static_cast<juce::Component&> (*this), data), track (spp::clampedTrack (trackIndex))
+    : FilterResponseFollower (static_cast<juce::Component&> (*this), data), track (SamplerSections::clampedTrack (trackIndex))
 {
     minorGrid.setFill (juce::Colour (0xff404040));
     majorGrid.setFill (juce::Colour (0xff404040));
@@ -552,12 +537,12 @@ void FilterTypeButton::buttonClicked (juce::Button* b)
 
 //==================================================================================================
 SamplerFilterPanel::SamplerFilterPanel (int trackIndex, juce::ValueTree root, MasterData* data, GridSeqData* grid, EditorServices* services)
-    : track (spp::clampedTrack (trackIndex)), display (trackIndex, data), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), display (trackIndex, data), gridData (grid)
 {
     const char* const names[] = { "Cutoff", "Reso", "Drive" };
     for (int i = 0; i < 3; ++i)
     {
-        spp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
         knobs[i].mainKnob.onValueChange = [this] { startTimer (displayDelayMs); };
     }
     addAndMakeVisible (typeButton);
