@@ -45,11 +45,6 @@ GridMode_SamplerVoice::GridMode_SamplerVoice (int t, MasterData& d)
     compressor.setStepUnitRole (false);
 }
 
-int GridMode_SamplerVoice::rampSteps (float seconds) const noexcept
-{
-    return juce::jmax (0, (int) std::floor ((double) seconds * spec.sampleRate));
-}
-
 void GridMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     if (newSpec.sampleRate <= 0.0
@@ -73,21 +68,14 @@ void GridMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     modBlock = juce::dsp::AudioBlock<float> (modStorage, numModChannels, capacity);
     modBlock.clear();
 
-    level.reset (rampSteps (0.02f));
-    level.setCurrentAndTargetValue (1.0f);
-    chokeFade.reset (rampSteps (0.01f));
-    chokeFade.setCurrentAndTargetValue (1.0f);
-    velocityGain.reset (rampSteps (0.0005f));
-    velocityGain.setCurrentAndTargetValue (1.0f);
-    rollGain.reset (rampSteps (0.0005f));
-    rollGain.setCurrentAndTargetValue (1.0f);
-    pitchRatio.reset (rampSteps (0.0005f));
-    pitchRatio.setCurrentAndTargetValue (1.0f);
-    sendA.reset (rampSteps (0.02f));
-    sendA.setCurrentAndTargetValue (0.0f);
-    sendB.reset (rampSteps (0.02f));
-    sendB.setCurrentAndTargetValue (0.0f);
-    core.prepare (spec.sampleRate, rampSteps (0.0003f));
+    SamplerVoiceCore::resetRamp (level, spec.sampleRate, 0.02f, 1.0f);
+    SamplerVoiceCore::resetRamp (chokeFade, spec.sampleRate, 0.01f, 1.0f);
+    SamplerVoiceCore::resetRamp (velocityGain, spec.sampleRate, 0.0005f, 1.0f);
+    SamplerVoiceCore::resetRamp (rollGain, spec.sampleRate, 0.0005f, 1.0f);
+    SamplerVoiceCore::resetRamp (pitchRatio, spec.sampleRate, 0.0005f, 1.0f);
+    SamplerVoiceCore::resetRamp (sendA, spec.sampleRate, 0.02f, 0.0f);
+    SamplerVoiceCore::resetRamp (sendB, spec.sampleRate, 0.02f, 0.0f);
+    core.prepare (spec.sampleRate, SamplerVoiceCore::rampSteps (spec.sampleRate, 0.0003f));
 
     tilt.prepare (stereo);
     compressor.prepare (stereo);
@@ -326,16 +314,8 @@ void GridMode_SamplerVoice::updateParameters (int n)
     }
 
     // Filter.
-    core.cutoffTarget = stepCutoff >= 0.0f ? stepCutoff : value01 (rec.soundH);
-    core.resonance.setTargetValue (syncTable->lookup (21, value01 (rec.soundI)));
-    const int type = rec.intJ;
-    if (type >= 0 && type <= 2)
-        core.filter.type = type;
-    if (first)
-    {
-        core.smoothedCutoff = core.cutoffTarget;
-        core.resonance.setCurrentAndTargetValue (core.resonance.getTargetValue());
-    }
+    core.setFilterTargets (stepCutoff >= 0.0f ? stepCutoff : value01 (rec.soundH), syncTable->lookup (21, value01 (rec.soundI)), rec.intJ,
+                           first);
 
     // Drive.
     core.sineDrive.drive.setCurrentAndTargetValue (std::pow (value01 (rec.soundQ), 1.5f) * 20.0f + 1.0f);

@@ -116,7 +116,6 @@ private:
     void endNote() noexcept;
     void releaseSources() noexcept;
     void applyInserts (juce::dsp::AudioBlock<float> buffer);
-    int rampSteps (float seconds) const noexcept;
     float modulated (const ModulatedValue& v, int n) const noexcept;
     const GridTrackRecord& trackRecord() const noexcept { return data.gridTracks[track]; }
     int currentPattern() const noexcept;

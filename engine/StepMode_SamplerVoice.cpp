@@ -152,11 +152,6 @@ StepMode_SamplerVoice::~StepMode_SamplerVoice()
     stopTimer();
 }
 
-int StepMode_SamplerVoice::rampSteps (float seconds) const noexcept
-{
-    return juce::jmax (0, (int) std::floor ((double) seconds * spec.sampleRate));
-}
-
 void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     if (newSpec.maximumBlockSize == spec.maximumBlockSize && (newSpec.sampleRate == spec.sampleRate || newSpec.sampleRate <= 0.0)
@@ -173,20 +168,14 @@ void StepMode_SamplerVoice::prepare (const juce::dsp::ProcessSpec& newSpec)
     voiceBuffer = juce::dsp::AudioBlock<float> (voiceStorage, 2, capacity);
     voiceBuffer.clear();
 
-    pitchRatio.reset (rampSteps (0.0005f));
-    pitchRatio.setCurrentAndTargetValue (1.0f);
-    level.reset (rampSteps (0.02f));
-    level.setCurrentAndTargetValue (1.0f);
-    killFade.reset (rampSteps (0.007f));
-    killFade.setCurrentAndTargetValue (1.0f);
-    rollGain.reset (rampSteps (0.0005f));
-    rollGain.setCurrentAndTargetValue (1.0f);
-    sendA.reset (rampSteps (0.02f));
-    sendA.setCurrentAndTargetValue (0.0f);
-    sendB.reset (rampSteps (0.02f));
-    sendB.setCurrentAndTargetValue (0.0f);
+    SamplerVoiceCore::resetRamp (pitchRatio, spec.sampleRate, 0.0005f, 1.0f);
+    SamplerVoiceCore::resetRamp (level, spec.sampleRate, 0.02f, 1.0f);
+    SamplerVoiceCore::resetRamp (killFade, spec.sampleRate, 0.007f, 1.0f);
+    SamplerVoiceCore::resetRamp (rollGain, spec.sampleRate, 0.0005f, 1.0f);
+    SamplerVoiceCore::resetRamp (sendA, spec.sampleRate, 0.02f, 0.0f);
+    SamplerVoiceCore::resetRamp (sendB, spec.sampleRate, 0.02f, 0.0f);
 
-    core.prepare (spec.sampleRate, rampSteps (0.0003f));
+    core.prepare (spec.sampleRate, SamplerVoiceCore::rampSteps (spec.sampleRate, 0.0003f));
 }
 
 bool StepMode_SamplerVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -428,15 +417,8 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     }
 
     // 6. Filter.
-    core.cutoffTarget = juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff.get());
-    core.resonance.setTargetValue (syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)));
-    if (rec.filterKind >= 0 && rec.filterKind <= 2)
-        core.filter.type = rec.filterKind;
-    if (first)
-    {
-        core.smoothedCutoff = core.cutoffTarget;
-        core.resonance.setCurrentAndTargetValue (core.resonance.getTargetValue());
-    }
+    core.setFilterTargets (juce::jlimit (0.0f, 1.0f, stepCutoff >= 0.0f ? stepCutoff : rec.filterCutoff.get()),
+                           syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)), rec.filterKind, first);
 
     // 7. Drive.
     core.sineDrive.drive.setCurrentAndTargetValue (std::pow (juce::jlimit (0.0f, 1.0f, rec.filterDrive), 1.5f) * 20.0f + 1.0f);

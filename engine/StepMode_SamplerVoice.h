@@ -151,6 +151,35 @@ public:
     /** The envelope idle at output 0. */
     void silenceEnvelope() noexcept;
 
+    /** A block's filter settings: the cutoff target (0..1), the resonance target and the type
+        (0 low-pass, 1 band-pass, 2 high-pass; another value keeps the type). On a note's first
+        block the cutoff and the resonance start at their targets instead of gliding there. */
+    void setFilterTargets (float cutoff, float resonanceTarget, int type, bool first) noexcept
+    {
+        cutoffTarget = cutoff;
+        resonance.setTargetValue (resonanceTarget);
+        if (type >= 0 && type <= 2)
+            filter.type = type;
+        if (first)
+        {
+            smoothedCutoff = cutoffTarget;
+            resonance.setCurrentAndTargetValue (resonance.getTargetValue());
+        }
+    }
+
+    /** The steps of a ramp `seconds` long at `sampleRate` (rounded down, never negative). */
+    static int rampSteps (double sampleRate, float seconds) noexcept
+    {
+        return juce::jmax (0, (int) std::floor ((double) seconds * sampleRate));
+    }
+
+    /** `ramp` made to glide over `seconds` at `sampleRate`, at rest on `value`. */
+    static void resetRamp (juce::SmoothedValue<float>& ramp, double sampleRate, float seconds, float value) noexcept
+    {
+        ramp.reset (rampSteps (sampleRate, seconds));
+        ramp.setCurrentAndTargetValue (value);
+    }
+
     /** The panner, then the drive when it is on. */
     void panAndDrive (juce::dsp::AudioBlock<float> buffer) noexcept
     {
@@ -256,7 +285,6 @@ private:
     void renderChunk (juce::AudioBuffer<float>& output, int f, int n);
     void timerCallback() override;
     const StepPatternRecord& record() const noexcept;
-    int rampSteps (float seconds) const noexcept;
     float randomFloat() noexcept { return random.nextFloat(); }
     void applyPan (bool firstBlock);
 

@@ -4,35 +4,10 @@
 #include "model/StateKeys.h"
 
 //==================================================================================================
-void FxOrderPanel2::ItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
-{
-    for (int id : { 1, 2, 3, 4, (int) separatorBarId, (int) spacerId, (int) flexibleSpacerId })
-        ids.add (id);
-}
-
-void FxOrderPanel2::ItemFactory::getDefaultItemSet (juce::Array<int>& ids)
-{
-    for (int id : { 1, 2, 3, 4 })
-        ids.add (id);
-}
-
-juce::ToolbarItemComponent* FxOrderPanel2::ItemFactory::createItem (int itemId)
-{
-    using Tile = FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton;
-    auto* tile = new Tile (itemId, FxOrderPanel3::DemoToolbarItemFactory::textOf (itemId));
-    tile->addListener (&ownerPanel);
-    return tile;
-}
-
-//==================================================================================================
 FxOrderPanel2::FxOrderPanel2 (int trackIndex, juce::ValueTree root)
     : track (juce::jlimit (0, GridSeqData::numTracks - 1, trackIndex)), propertyKey (StateKeys::Grid::effectOrder)
 {
-    toolbar.setColour (juce::Toolbar::backgroundColourId, juce::Colour (0));
-    addAndMakeVisible (toolbar);
-    toolbar.setEditingActive (true);
-    toolbar.setVertical (true);
-    toolbar.setStyle (juce::Toolbar::textOnly);
+    toolbar.setUpAsOrderStrip (*this);
     setStateTree (root);
 }
 
@@ -57,20 +32,7 @@ void FxOrderPanel2::refresh()
 {
     const auto node = settingsNode();
     const auto& fallback = StateKeys::Grid::effectOrderDefault;
-    auto text = node.isValid() ? node.getProperty (propertyKey, fallback).toString() : fallback;
-    if (text.startsWith ("TB:"))
-    {
-        juce::StringArray tokens;
-        tokens.addTokens (text.substring (3), false);
-        tokens.removeEmptyStrings();
-        if (tokens.size() > maximumTiles)
-        {
-            tokens.removeRange (maximumTiles, tokens.size());
-            text = "TB:" + tokens.joinIntoString (" ");
-        }
-    }
-    if (! toolbar.restoreFromString (factory, text) && toolbar.getNumItems() == 0)
-        toolbar.restoreFromString (factory, fallback);
+    toolbar.showOrder (factory, node.isValid() ? node.getProperty (propertyKey, fallback).toString() : fallback, fallback);
 }
 
 void FxOrderPanel2::startBlinking (int durationMs)

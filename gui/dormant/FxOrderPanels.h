@@ -19,16 +19,11 @@ class FxOrderPanel2 : public juce::Component, public juce::Button::Listener, pub
 {
 public:
     /** The tiles of the strip: those of the step track's strip, listened to by this editor. */
-    class ItemFactory : public juce::ToolbarItemFactory
+    class ItemFactory : public FxOrderTileFactory
     {
     public:
-        explicit ItemFactory (FxOrderPanel2& owner) : ownerPanel (owner) {}
+        explicit ItemFactory (FxOrderPanel2& owner) : FxOrderTileFactory (owner), ownerPanel (owner) {}
 
-        void getAllToolbarItemIds (juce::Array<int>& ids) override;
-        void getDefaultItemSet (juce::Array<int>& ids) override;
-        juce::ToolbarItemComponent* createItem (int itemId) override;
-
-        juce::SharedResourcePointer<ZvCLAF_ToolbarButton> look;
         FxOrderPanel2& ownerPanel;
     };
 

@@ -1,6 +1,7 @@
 #include "gui/dormant/SamplerFxPanels.h"
 
 #include "dsp/SyncDivisionTable.h"
+#include "gui/dormant/SamplerSectionKit.h"
 #include "model/StateKeys.h"
 
 namespace sampler_fx_panels
@@ -8,16 +9,6 @@ namespace sampler_fx_panels
 namespace
 {
     using StateKeys::Grid::effectSetting;
-
-    void setUpKnob (ZvModulatableKnob& knob, juce::Label& label, const juce::String& name, juce::LookAndFeel& look,
-                    EditorServices* services, juce::Component& parent)
-    {
-        GridPages::setUpCaption (label, name, parent);
-        GridPages::setUpModKnob (knob, name, parent);
-        knob.mainKnob.setLookAndFeel (&look);
-        for (auto& ring : knob.rings)
-            ring.services = services;
-    }
 
     void bindEffectKnob (ZvModulatableKnob& knob, const juce::ValueTree& root, int track, char effect, char field, double defaultValue)
     {
@@ -39,11 +30,6 @@ namespace
         GridPages::setBoundsRounded (label, x, y, w, 0.4f * r);
         GridPages::setBoundsRounded (slider, x, y + 0.46f * r, w, 0.54f * r);
     }
-
-    int clampedTrack (int track)
-    {
-        return juce::jlimit (0, GridSeqData::numTracks - 1, track);
-    }
 }
 }
 
@@ -51,7 +37,7 @@ namespace samfx = sampler_fx_panels;
 
 //==================================================================================================
 SamplerFxCompPanel::SamplerFxCompPanel (int trackIndex, juce::ValueTree root, MasterData* data)
-    : track (samfx::clampedTrack (trackIndex)), display (trackIndex, data)
+    : track (SamplerSections::clampedTrack (trackIndex)), display (trackIndex, data)
 {
     const char* const names[] = { "Thresh", "Ratio", "Attack", "Release", "Gain", "Mix" };
     for (int i = 0; i < 6; ++i)
@@ -135,11 +121,11 @@ void SamplerFxCompPanel::timerCallback (int timerId)
 
 //==================================================================================================
 SamplerFxLofiPanel::SamplerFxLofiPanel (int trackIndex, juce::ValueTree root, EditorServices* services)
-    : track (samfx::clampedTrack (trackIndex))
+    : track (SamplerSections::clampedTrack (trackIndex))
 {
     const char* const names[] = { "SR", "Bit", "Quality", "Mix" };
     for (int i = 0; i < 4; ++i)
-        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     for (int i : { 0, 1 })
         knobs[i].mainKnob.onValueChange = [this] { updateDisplay(); };
     const char* const sliderNames[] = { "HP", "LP" };
@@ -206,7 +192,7 @@ void SamplerFxLofiPanel::resized()
 }
 
 //==================================================================================================
-SamplerFxTiltPanel::SamplerFxTiltPanel (int trackIndex, juce::ValueTree root) : track (samfx::clampedTrack (trackIndex))
+SamplerFxTiltPanel::SamplerFxTiltPanel (int trackIndex, juce::ValueTree root) : track (SamplerSections::clampedTrack (trackIndex))
 {
     const char* const names[] = { "Center", "Tilt", "Q" };
     for (int i = 0; i < 3; ++i)
@@ -273,11 +259,11 @@ void SamplerFxTiltPanel::timerCallback (int timerId)
 
 //==================================================================================================
 SamplerFxSendPanel::SamplerFxSendPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, EditorServices* services)
-    : track (samfx::clampedTrack (trackIndex)), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const names[] = { "Delay", "Reverb" };
     for (int i = 0; i < 2; ++i)
-        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     setStateTree (root);
 }
 
@@ -319,11 +305,11 @@ void SamplerFxSendPanel::resized()
 
 //==================================================================================================
 SamplerFxRmPanel::SamplerFxRmPanel (int trackIndex, juce::ValueTree root, EditorServices* services)
-    : track (samfx::clampedTrack (trackIndex))
+    : track (SamplerSections::clampedTrack (trackIndex))
 {
     const char* const names[] = { "Freq", "Offset", "Drive", "Mix" };
     for (int i = 0; i < 4; ++i)
-        samfx::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     caption.setFill (juce::Colour (0xffb0b0b0));
     addAndMakeVisible (caption);
     setStateTree (root);

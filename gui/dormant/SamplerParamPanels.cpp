@@ -1,6 +1,7 @@
 #include "gui/dormant/SamplerParamPanels.h"
 
 #include "dsp/ShaperTables.h"
+#include "gui/dormant/SamplerSectionKit.h"
 #include "gui/kit/EditorServices.h"
 #include "model/MasterData.h"
 #include "model/StateKeys.h"
@@ -11,20 +12,6 @@ namespace sampler_param_panels
 {
 namespace
 {
-    constexpr double displayRate = 44100.0;
-    constexpr double pi = juce::MathConstants<double>::pi;
-
-    /** A knob of a section: its caption, the flat knob look, rings for the track's sources. */
-    void setUpKnob (ZvModulatableKnob& knob, juce::Label& label, const juce::String& name, juce::LookAndFeel& look,
-                    EditorServices* services, juce::Component& parent)
-    {
-        GridPages::setUpCaption (label, name, parent);
-        GridPages::setUpModKnob (knob, name, parent);
-        knob.mainKnob.setLookAndFeel (&look);
-        for (auto& ring : knob.rings)
-            ring.services = services;
-    }
-
     /** A modulated sound setting of `track` on its parameter node. */
     void bindSound (ZvModulatableKnob& knob, const juce::ValueTree& root, int track, char parameter, double defaultValue,
                     juce::NormalisableRange<double> range = { 0.0, 1.0 })
@@ -45,11 +32,6 @@ namespace
         juce::PathStrokeType (thickness).createStrokedPath (result, source);
         return result;
     }
-
-    int clampedTrack (int track)
-    {
-        return juce::jlimit (0, GridSeqData::numTracks - 1, track);
-    }
 }
 }
 
@@ -57,7 +39,7 @@ namespace spp = sampler_param_panels;
 
 //==================================================================================================
 SampleEditMainPanel2::SampleEditMainPanel2 (juce::Component* commandTarget, int track, juce::ValueTree root, ThumbnailSet* thumbnails)
-    : editor (commandTarget, spp::clampedTrack (track), root, GridPages::thumbnailsOrNone (thumbnails), false, 0)
+    : editor (commandTarget, SamplerSections::clampedTrack (track), root, GridPages::thumbnailsOrNone (thumbnails), false, 0)
 {
     addAndMakeVisible (editor);
 }
@@ -111,11 +93,11 @@ void ChokeMenuBinding::comboBoxChanged (juce::ComboBox*)
 //==================================================================================================
 SamplerPitchPanel::SamplerPitchPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, ThumbnailSet* thumbnailSet,
                                       EditorServices* editorServices)
-    : track (spp::clampedTrack (trackIndex)), thumbnails (thumbnailSet), gridData (grid), services (editorServices)
+    : track (SamplerSections::clampedTrack (trackIndex)), thumbnails (thumbnailSet), gridData (grid), services (editorServices)
 {
     const char* const names[] = { "Tune", "Fine", "Delay", "Velo", "Start" };
     for (int i = 0; i < 5; ++i)
-        spp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
     knobs[0].mainKnob.getProperties().set ("center", 1);
     knobs[0].mainKnob.snapToCentre = true;
     // Knob 3 is kept but not placed.
@@ -257,7 +239,7 @@ void SamplerPitchPanel::timerCallback()
 
 //==================================================================================================
 SamplerButtonPanel::SamplerButtonPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid)
-    : track (spp::clampedTrack (trackIndex)), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const texts[] = { "Reverse", "Invert", "----" };
     const char* const tips[] = { "Plays the track's slice backwards", "Inverts the polarity of the track's sound", "" };
@@ -302,14 +284,14 @@ void SamplerButtonPanel::resized()
 
 //==================================================================================================
 SamplerEnvPanel::SamplerEnvPanel (int trackIndex, juce::ValueTree root, GridSeqData* grid, EditorServices* services)
-    : track (spp::clampedTrack (trackIndex)), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), gridData (grid)
 {
     const char* const lower[] = { "Attack", "Hold", "Decay", "Level" };
     const char* const upper[] = { "Velo", "Pan", "Spread" };
     for (int i = 0; i < 4; ++i)
-        spp::setUpKnob (lowerKnobs[i], lowerLabels[i], lower[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (lowerKnobs[i], lowerLabels[i], lower[i], *knobLook, services, *this);
     for (int i = 0; i < 3; ++i)
-        spp::setUpKnob (upperKnobs[i], upperLabels[i], upper[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (upperKnobs[i], upperLabels[i], upper[i], *knobLook, services, *this);
     upperKnobs[1].mainKnob.getProperties().set ("center", 1);
     upperKnobs[1].mainKnob.snapToCentre = true;
     setStateTree (root);
@@ -349,12 +331,8 @@ void SamplerEnvPanel::resized()
 
 //==================================================================================================
 FilterDispPanel::FilterDispPanel (int trackIndex, MasterData* data)
-    : track (spp::clampedTrack (trackIndex)), masterData (data), frequencies ((size_t) pointCount), magnitudes ((size_t) pointCount)
+    : FilterResponseFollower (static_cast<juce::Component&> (*this), data), track (SamplerSections::clampedTrack (trackIndex))
 {
-    frequencyTable.initialise ([] (float x) { return std::exp (std::log (20.0f) + (std::log (22000.0f) - std::log (20.0f)) * x); }, 0.0f,
-                               1.0f, 256);
-    for (int i = 0; i < pointCount; ++i)
-        frequencies[(size_t) i] = frequencyTable.processSample ((float) i / (float) (pointCount - 1));
     minorGrid.setFill (juce::Colour (0xff404040));
     majorGrid.setFill (juce::Colour (0xff404040));
     curve.setFill (juce::Colour (0xffd0d0d0));
@@ -365,38 +343,19 @@ FilterDispPanel::FilterDispPanel (int trackIndex, MasterData* data)
         d->setInterceptsMouseClicks (false, false);
     }
     coefficientSet = designFor (lastSettings, *shaper);
-    startTimer (watchTimer, 600);
 }
 
 FilterDispPanel::~FilterDispPanel()
 {
     const juce::ScopedLock sl (lock);
     cancelPendingUpdate();
-    for (int id : { copyTimer, drawTimer, watchTimer })
-        stopTimer (id);
 }
 
 std::array<double, 6> FilterDispPanel::designFor (const FilterDisplaySettings& s, const ShaperTables& shapers)
 {
     const float logLow = std::log (20.0f), logHigh = std::log (22000.0f);
     const double f = (double) std::exp (logLow + (logHigh - logLow) * s.cutoff);
-    double g = 0.0;
-    if (s.resonance != 0.0f)
-        g = (s.resonance < 0.0f ? -1.0 : 1.0) * (double) shapers.shape4 (std::abs (s.resonance));
-    const double q = 0.707 + 7.293 * g;
-
-    if (s.type == 1)
-    {
-        const double w = 2.0 * spp::pi * f / spp::displayRate, alpha = std::sin (w) / (2.0 * q);
-        return { std::sin (w) * 0.5, 0.0, -std::sin (w) * 0.5, 1.0 + alpha, -2.0 * std::cos (w), 1.0 - alpha };
-    }
-    if (s.type == 2)
-    {
-        const double n = std::tan (spp::pi * f / spp::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-        return { k, -2.0 * k, k, 1.0, 2.0 * k * (n * n - 1.0), k * (1.0 - n / q + n * n) };
-    }
-    const double n = 1.0 / std::tan (spp::pi * f / spp::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-    return { k, 2.0 * k, k, 1.0, 2.0 * k * (1.0 - n * n), k * (1.0 - n / q + n * n) };
+    return coefficientsFor (f, qualityFor (s.resonance, shapers), s.type);
 }
 
 void FilterDispPanel::setFilter (const FilterDisplaySettings& s)
@@ -411,22 +370,14 @@ void FilterDispPanel::buildCurve()
     const juce::ScopedLock sl (lock);
     ++curveBuilds;
     const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
-    const auto& c = coefficientSet;
-    if (c[3] == 0.0)
+    if (coefficientSet[3] == 0.0)
         return;
-    juce::dsp::IIR::Coefficients<double> filter (c[0], c[1], c[2], c[3], c[4], c[5]);
-    filter.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), (size_t) pointCount, spp::displayRate);
+    evaluateResponse();
 
     juce::Path line;
     for (int i = 0; i < pointCount; ++i)
     {
-        const double v = juce::jmin (magnitudes[(size_t) i], 23.9);
-        double level = -24.0;
-        if (v >= 0.063096)
-            level = v > 0.0 ? juce::jmax (20.0 * std::log10 (v), -100.0) : -100.0;
-        level = juce::jmax (level, -24.0);
-        const double b = 0.58332 * juce::jmin (0.1 + 1.8 * (level + 24.0) / 48.0, 1.69);
-        const juce::Point<float> p (w * (float) i / (float) (pointCount - 1), (float) (1.0 - b) * 1.25f * h);
+        const juce::Point<float> p (w * (float) i / (float) (pointCount - 1), (float) depthOf (magnitudes[(size_t) i]) * 1.25f * h);
         if (i == 0)
             line.startNewSubPath (p);
         else
@@ -434,6 +385,17 @@ void FilterDispPanel::buildCurve()
     }
     curve.setPath (spp::outlined (line, 1.2f));
     rebuildHandle();
+}
+
+bool FilterDispPanel::takePublishedSet (MasterData& data)
+{
+    auto& record = data.gridTracks[track];
+    if (! record.filterCoefficientsReady.get())
+        return false;
+    for (size_t i = 0; i < 6; ++i)
+        coefficientSet[i] = (double) record.filterCoefficients[i].get();
+    record.filterCoefficientsReady = false;
+    return true;
 }
 
 juce::Point<float> FilterDispPanel::handleValues() const
@@ -536,51 +498,6 @@ void FilterDispPanel::resized()
     rebuildHandle();
 }
 
-void FilterDispPanel::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case watchTimer:
-            if (isShowing() && isEnabled())
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (! isTimerRunning (id))
-                        startTimer (id, 55);
-            }
-            else
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (isTimerRunning (id))
-                        stopTimer (id);
-            }
-            break;
-
-        case copyTimer:
-        {
-            if (masterData == nullptr)
-                break;
-            auto& record = masterData->gridTracks[track];
-            if (! record.filterCoefficientsReady.get())
-                break;
-            for (size_t i = 0; i < 6; ++i)
-                coefficientSet[i] = (double) record.filterCoefficients[i].get();
-            record.filterCoefficientsReady = false;
-            pending = true;
-            break;
-        }
-
-        case drawTimer:
-            if (pending)
-            {
-                pending = false;
-                buildCurve();
-            }
-            break;
-
-        default: break;
-    }
-}
-
 //==================================================================================================
 FilterTypeButton::FilterTypeButton()
     : ZvThreeWaySelector ({ { "LP", "BP", "HP" }, { "Lowpass", "Bandpass", "Highpass" }, 0.8f, 2.0f, 0.33f, 0.33f, true, false, false })
@@ -620,12 +537,12 @@ void FilterTypeButton::buttonClicked (juce::Button* b)
 
 //==================================================================================================
 SamplerFilterPanel::SamplerFilterPanel (int trackIndex, juce::ValueTree root, MasterData* data, GridSeqData* grid, EditorServices* services)
-    : track (spp::clampedTrack (trackIndex)), display (trackIndex, data), gridData (grid)
+    : track (SamplerSections::clampedTrack (trackIndex)), display (trackIndex, data), gridData (grid)
 {
     const char* const names[] = { "Cutoff", "Reso", "Drive" };
     for (int i = 0; i < 3; ++i)
     {
-        spp::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
+        SamplerSections::setUpKnob (knobs[i], labels[i], names[i], *knobLook, services, *this);
         knobs[i].mainKnob.onValueChange = [this] { startTimer (displayDelayMs); };
     }
     addAndMakeVisible (typeButton);

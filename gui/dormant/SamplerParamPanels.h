@@ -155,7 +155,7 @@ public:
     track's cutoff and resonance that a drag moves (through the nearest SamplerFilterPanel). While
     shown and enabled it follows the coefficients published for its track, taking each set once
     (it clears the ready byte). */
-class FilterDispPanel : public juce::Component, public juce::MultiTimer, public juce::AsyncUpdater
+class FilterDispPanel : public juce::Component, public FilterResponseFollower, public juce::AsyncUpdater
 {
 public:
     FilterDispPanel (int track, MasterData* data);
@@ -166,7 +166,8 @@ public:
     static std::array<double, 6> designFor (const FilterDisplaySettings&, const ShaperTables&);
 
     void setFilter (const FilterDisplaySettings&);
-    void buildCurve();
+    void buildCurve() override;
+    bool takePublishedSet (MasterData&) override;
     void rebuildHandle();
     void rebuildGrid();
     /** The cutoff and resonance (0..1) the handle shows: the track record's, else the last
@@ -181,26 +182,13 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void enablementChanged() override;
     void resized() override;
-    void timerCallback (int timerId) override;
     void handleAsyncUpdate() override;
 
-    static constexpr int copyTimer = 0, drawTimer = 1, watchTimer = 2;
-    static constexpr int pointCount = 128;
-
     const int track;
-    MasterData* const masterData;
-    juce::SharedResourcePointer<ShaperTables> shaper;
     juce::DrawablePath minorGrid, majorGrid, curve, handle;
-    juce::dsp::LookupTableTransform<float> frequencyTable;
-    std::array<double, 6> coefficientSet { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
-    std::vector<double> frequencies, magnitudes;
-    FilterDisplaySettings lastSettings;
-    bool pending = false;
     juce::Rectangle<float> handleRect, clampArea;
     bool hovered = false, pressed = false;
     int lastMouseX = 0, lastMouseY = 0;
-    int curveBuilds = 0;
-    juce::CriticalSection lock;
 };
 
 //==================================================================================================

@@ -22,6 +22,32 @@ void ZvDraggableToolbar::itemDragExit (const SourceDetails&)
     scheduleOrderSync();
 }
 
+void ZvDraggableToolbar::setUpAsOrderStrip (juce::Component& owner)
+{
+    setColour (juce::Toolbar::backgroundColourId, juce::Colour (0));
+    owner.addAndMakeVisible (*this);
+    setEditingActive (true);
+    setVertical (true);
+    setStyle (juce::Toolbar::textOnly);
+}
+
+void ZvDraggableToolbar::showOrder (juce::ToolbarItemFactory& factory, juce::String text, const juce::String& fallback)
+{
+    if (text.startsWith ("TB:"))
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text.substring (3), false);
+        tokens.removeEmptyStrings();
+        if (tokens.size() > maximumTiles)
+        {
+            tokens.removeRange (maximumTiles, tokens.size());
+            text = "TB:" + tokens.joinIntoString (" ");
+        }
+    }
+    if (! restoreFromString (factory, text) && getNumItems() == 0)
+        restoreFromString (factory, fallback);
+}
+
 void ZvDraggableToolbar::scheduleOrderSync()
 {
     if (auto* editor = findParentComponentOfClass<FxOrderSyncTarget>())
@@ -67,39 +93,37 @@ void FxOrderPanel3::DemoToolbarItemFactory::CustomToolbarButton::handleCommandMe
     repaint();
 }
 
-void FxOrderPanel3::DemoToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
-{
-    for (int id : { 1, 2, 3, 4, (int) separatorBarId, (int) spacerId, (int) flexibleSpacerId })
-        ids.add (id);
-}
-
-void FxOrderPanel3::DemoToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
-{
-    for (int id : { 1, 2, 3, 4 })
-        ids.add (id);
-}
-
 juce::String FxOrderPanel3::DemoToolbarItemFactory::textOf (int itemId)
 {
     static const char* const texts[] = { "TILT", "COMP", "LOFI", "DRIVE" };
     return itemId >= 1 && itemId <= 4 ? juce::String (texts[itemId - 1]) : juce::String ("----");
 }
 
-juce::ToolbarItemComponent* FxOrderPanel3::DemoToolbarItemFactory::createItem (int itemId)
+//==================================================================================================
+void FxOrderTileFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 {
-    auto* tile = new CustomToolbarButton (itemId, textOf (itemId));
-    tile->addListener (&ownerPanel);
+    for (int id : { 1, 2, 3, 4, (int) separatorBarId, (int) spacerId, (int) flexibleSpacerId })
+        ids.add (id);
+}
+
+void FxOrderTileFactory::getDefaultItemSet (juce::Array<int>& ids)
+{
+    for (int id : { 1, 2, 3, 4 })
+        ids.add (id);
+}
+
+juce::ToolbarItemComponent* FxOrderTileFactory::createItem (int itemId)
+{
+    using Tiles = FxOrderPanel3::DemoToolbarItemFactory;
+    auto* tile = new Tiles::CustomToolbarButton (itemId, Tiles::textOf (itemId));
+    tile->addListener (&tileListener);
     return tile;
 }
 
 //==================================================================================================
 FxOrderPanel3::FxOrderPanel3 (int trackIndex) : track (juce::jlimit (0, 15, trackIndex))
 {
-    toolbar.setColour (juce::Toolbar::backgroundColourId, juce::Colour (0));
-    addAndMakeVisible (toolbar);
-    toolbar.setEditingActive (true);
-    toolbar.setVertical (true);
-    toolbar.setStyle (juce::Toolbar::textOnly);
+    toolbar.setUpAsOrderStrip (*this);
 }
 
 FxOrderPanel3::~FxOrderPanel3()
@@ -117,23 +141,8 @@ void FxOrderPanel3::refresh()
 {
     propertyKey = StateKeys::UnitFx::trackOrder (track);
     const auto step = stateTree.getChildWithName (StateKeys::Node::stepMode);
-    auto text =
-        step.isValid() ? step.getProperty (propertyKey, StateKeys::UnitFx::orderDefault).toString() : StateKeys::UnitFx::orderDefault;
-    if (text.startsWith ("TB:"))
-    {
-        juce::StringArray tokens;
-        tokens.addTokens (text.substring (3), false);
-        tokens.removeEmptyStrings();
-        if (tokens.size() > maximumTiles)
-        {
-            tokens.removeRange (maximumTiles, tokens.size());
-            text = "TB:" + tokens.joinIntoString (" ");
-        }
-    }
-    // A text that is no toolbar text leaves the tiles as they are; a strip that has none yet
-    // shows the default order rather than nothing.
-    if (! toolbar.restoreFromString (factory, text) && toolbar.getNumItems() == 0)
-        toolbar.restoreFromString (factory, StateKeys::UnitFx::orderDefault);
+    const auto& fallback = StateKeys::UnitFx::orderDefault;
+    toolbar.showOrder (factory, step.isValid() ? step.getProperty (propertyKey, fallback).toString() : fallback, fallback);
 }
 
 void FxOrderPanel3::resized()

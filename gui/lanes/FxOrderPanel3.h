@@ -24,9 +24,20 @@ public:
 class ZvDraggableToolbar : public juce::Toolbar
 {
 public:
+    /** Tokens of an order text beyond these are not shown (a damaged text cannot fill the strip
+        with tiles). */
+    static constexpr int maximumTiles = 16;
+
     ZvDraggableToolbar() = default;
     /** A drag still in progress ends with the toolbar (its container). */
     ~ZvDraggableToolbar() override = default;
+
+    /** Makes this the vertical, text-only order strip of `owner`, shown, its tiles draggable. */
+    void setUpAsOrderStrip (juce::Component& owner);
+    /** Shows an order text ("TB:" and the tile ids top to bottom; tokens beyond maximumTiles
+        dropped). A text that is no toolbar text leaves the tiles as they are; a strip that has
+        none yet shows `fallback` rather than nothing. */
+    void showOrder (juce::ToolbarItemFactory&, juce::String text, const juce::String& fallback);
 
     void resized() override;
     void itemDropped (const SourceDetails&) override;
@@ -38,13 +49,28 @@ private:
     void scheduleOrderSync();
 };
 
+/** The tiles of an order strip: ids 1..4 (the four effects) and the toolbar's spacers, the four
+    in their default order, each tile listened to by `tileListener`. */
+class FxOrderTileFactory : public juce::ToolbarItemFactory
+{
+public:
+    explicit FxOrderTileFactory (juce::Button::Listener& listener) : tileListener (listener) {}
+
+    void getAllToolbarItemIds (juce::Array<int>& ids) override;
+    void getDefaultItemSet (juce::Array<int>& ids) override;
+    juce::ToolbarItemComponent* createItem (int itemId) override;
+
+    juce::SharedResourcePointer<ZvCLAF_ToolbarButton> look;
+    juce::Button::Listener& tileListener;
+};
+
 class FxOrderPanel3 : public juce::Component, public juce::Button::Listener, public juce::MultiTimer
 {
 public:
-    class DemoToolbarItemFactory : public juce::ToolbarItemFactory
+    class DemoToolbarItemFactory : public FxOrderTileFactory
     {
     public:
-        explicit DemoToolbarItemFactory (FxOrderPanel3& owner) : ownerPanel (owner) {}
+        explicit DemoToolbarItemFactory (FxOrderPanel3& owner) : FxOrderTileFactory (owner), ownerPanel (owner) {}
 
         class CustomToolbarButton : public juce::ToolbarItemComponent
         {
@@ -60,14 +86,9 @@ public:
             juce::SharedResourcePointer<ZvCLAF_ToolbarButton2> look;
         };
 
-        void getAllToolbarItemIds (juce::Array<int>& ids) override;
-        void getDefaultItemSet (juce::Array<int>& ids) override;
-        juce::ToolbarItemComponent* createItem (int itemId) override;
-
         /** The tile text of an item id: "TILT", "COMP", "LOFI", "DRIVE" or "----". */
         static juce::String textOf (int itemId);
 
-        juce::SharedResourcePointer<ZvCLAF_ToolbarButton> look;
         FxOrderPanel3& ownerPanel;
     };
 
@@ -82,9 +103,7 @@ public:
     void timerCallback (int timerId) override;
 
     static constexpr int syncTimer = 0;
-    /** Tokens of an order text beyond these are not shown (a damaged text cannot fill the strip
-        with tiles). */
-    static constexpr int maximumTiles = 16;
+    static constexpr int maximumTiles = ZvDraggableToolbar::maximumTiles;
 
     const int track;
     ZvDraggableToolbar toolbar;

@@ -37,55 +37,122 @@ static int clampedUnit (int unit)
 namespace tfd = track_fx_displays;
 
 //==================================================================================================
-FilterDispPanel2::FilterDispPanel2 (int unitIndex, MasterData* data)
-    : unit (tfd::clampedUnit (unitIndex)), masterData (data), frequencies ((size_t) pointCount), magnitudes ((size_t) pointCount)
+FilterResponseFollower::FilterResponseFollower (juce::Component& owner, MasterData* data)
+    : masterData (data), frequencies ((size_t) pointCount), magnitudes ((size_t) pointCount), display (owner)
 {
     frequencyTable.initialise ([] (float x) { return std::exp (std::log (20.0f) + (std::log (22000.0f) - std::log (20.0f)) * x); }, 0.0f,
                                1.0f, 256);
+    for (int i = 0; i < pointCount; ++i)
+        frequencies[(size_t) i] = frequencyTable.processSample ((float) i / (float) (pointCount - 1));
+    startTimer (watchTimer, 600);
+}
+
+FilterResponseFollower::~FilterResponseFollower()
+{
+    const juce::ScopedLock sl (lock);
+    for (int id : { copyTimer, drawTimer, watchTimer })
+        stopTimer (id);
+}
+
+std::array<double, 6> FilterResponseFollower::coefficientsFor (double f, double q, int type)
+{
+    if (type == 1)
+    {
+        const double w = 2.0 * tfd::pi * f / tfd::displayRate, alpha = std::sin (w) / (2.0 * q);
+        return { std::sin (w) * 0.5, 0.0, -std::sin (w) * 0.5, 1.0 + alpha, -2.0 * std::cos (w), 1.0 - alpha };
+    }
+    if (type == 2)
+    {
+        const double n = std::tan (tfd::pi * f / tfd::displayRate), k = 1.0 / (1.0 + n / q + n * n);
+        return { k, -2.0 * k, k, 1.0, 2.0 * k * (n * n - 1.0), k * (1.0 - n / q + n * n) };
+    }
+    const double n = 1.0 / std::tan (tfd::pi * f / tfd::displayRate), k = 1.0 / (1.0 + n / q + n * n);
+    return { k, 2.0 * k, k, 1.0, 2.0 * k * (1.0 - n * n), k * (1.0 - n / q + n * n) };
+}
+
+double FilterResponseFollower::qualityFor (float resonance, const ShaperTables& shapers)
+{
+    double g = 0.0;
+    if (resonance != 0.0f)
+        g = (resonance < 0.0f ? -1.0 : 1.0) * (double) shapers.shape4 (std::abs (resonance));
+    return 0.707 + 7.293 * g;
+}
+
+double FilterResponseFollower::depthOf (double magnitude)
+{
+    const double v = juce::jmin (magnitude, 23.9);
+    double level = -24.0;
+    if (v >= 0.063096)
+        level = v > 0.0 ? juce::jmax (20.0 * std::log10 (v), -100.0) : -100.0;
+    level = juce::jmax (level, -24.0);
+    const double b = 0.58332 * juce::jmin (0.1 + 1.8 * (level + 24.0) / 48.0, 1.69);
+    return 1.0 - b;
+}
+
+void FilterResponseFollower::evaluateResponse()
+{
+    const auto& c = coefficientSet;
+    juce::dsp::IIR::Coefficients<double> filter (c[0], c[1], c[2], c[3], c[4], c[5]);
+    filter.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), (size_t) pointCount, tfd::displayRate);
+}
+
+void FilterResponseFollower::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case watchTimer:
+            if (display.isShowing() && display.isEnabled())
+            {
+                for (int id : { copyTimer, drawTimer })
+                    if (! isTimerRunning (id))
+                        startTimer (id, 55);
+            }
+            else
+            {
+                for (int id : { copyTimer, drawTimer })
+                    if (isTimerRunning (id))
+                        stopTimer (id);
+            }
+            break;
+
+        case copyTimer:
+            if (masterData != nullptr && takePublishedSet (*masterData))
+                pending = true;
+            break;
+
+        case drawTimer:
+            if (pending)
+            {
+                pending = false;
+                buildCurve();
+            }
+            break;
+
+        default: break;
+    }
+}
+
+//==================================================================================================
+FilterDispPanel2::FilterDispPanel2 (int unitIndex, MasterData* data)
+    : FilterResponseFollower (static_cast<juce::Component&> (*this), data), unit (tfd::clampedUnit (unitIndex))
+{
     axes.setFill (juce::Colour (0xff555555));
     curve.setFill (juce::Colour (0xffb0b0b0));
     addAndMakeVisible (axes);
     addAndMakeVisible (curve);
-    for (int i = 0; i < pointCount; ++i)
-        frequencies[(size_t) i] = frequencyTable.processSample ((float) i / (float) (pointCount - 1));
-    startTimer (watchTimer, 600);
 }
 
 FilterDispPanel2::~FilterDispPanel2()
 {
     const juce::ScopedLock sl (lock);
     cancelPendingUpdate();
-    stopTimer (copyTimer);
-    stopTimer (drawTimer);
-    stopTimer (watchTimer);
 }
 
-FilterDispPanel2::Design FilterDispPanel2::designFor (const FilterDisplaySettings& s, const ShaperTables& shaper)
+FilterDispPanel2::Design FilterDispPanel2::designFor (const FilterDisplaySettings& s, const ShaperTables& shapers)
 {
     const double f = std::exp (std::log (20.0) + (std::log (22000.0) - std::log (20.0)) * (double) juce::jmin (s.cutoff, 0.99f));
-    double g = 0.0;
-    if (s.resonance != 0.0f)
-        g = (s.resonance < 0.0f ? -1.0 : 1.0) * (double) shaper.shape4 (std::abs (s.resonance));
-    const double q = 0.707 + 7.293 * g;
-
-    Design d { f, q, {} };
-    auto& c = d.coefficients;
-    if (s.type == 1)
-    {
-        const double w = 2.0 * tfd::pi * f / tfd::displayRate, alpha = std::sin (w) / (2.0 * q);
-        c = { std::sin (w) * 0.5, 0.0, -std::sin (w) * 0.5, 1.0 + alpha, -2.0 * std::cos (w), 1.0 - alpha };
-    }
-    else if (s.type == 2)
-    {
-        const double n = std::tan (tfd::pi * f / tfd::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-        c = { k, -2.0 * k, k, 1.0, 2.0 * k * (n * n - 1.0), k * (1.0 - n / q + n * n) };
-    }
-    else
-    {
-        const double n = 1.0 / std::tan (tfd::pi * f / tfd::displayRate), k = 1.0 / (1.0 + n / q + n * n);
-        c = { k, 2.0 * k, k, 1.0, 2.0 * k * (1.0 - n * n), k * (1.0 - n / q + n * n) };
-    }
-    return d;
+    const double q = qualityFor (s.resonance, shapers);
+    return { f, q, coefficientsFor (f, q, s.type) };
 }
 
 void FilterDispPanel2::setFilter (const FilterDisplaySettings& s)
@@ -100,21 +167,10 @@ void FilterDispPanel2::buildCurve()
     const juce::ScopedLock sl (lock);
     ++curveBuilds;
     const float w = (float) juce::jmax (getWidth() - 2, 0), h = (float) juce::jmax (getHeight() - 2, 0);
-    const auto& c = coefficientSet;
-    juce::dsp::IIR::Coefficients<double> filter (c[0], c[1], c[2], c[3], c[4], c[5]);
-    filter.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), (size_t) pointCount, tfd::displayRate);
+    evaluateResponse();
 
     auto pointAt = [&] (int i)
-    {
-        const double v = juce::jmin (magnitudes[(size_t) i], 23.9);
-        double level = -24.0;
-        if (v >= 0.063096)
-            level = v > 0.0 ? juce::jmax (20.0 * std::log10 (v), -100.0) : -100.0;
-        level = juce::jmax (level, -24.0);
-        const double a = 0.1 + 1.8 * (level + 24.0) / 48.0;
-        const double b = 0.58332 * juce::jmin (a, 1.69);
-        return juce::Point<float> (w * (float) i / (float) (pointCount - 1), (float) (1.0 - b) * 1.2f * h);
-    };
+    { return juce::Point<float> (w * (float) i / (float) (pointCount - 1), (float) depthOf (magnitudes[(size_t) i]) * 1.2f * h); };
 
     juce::Path path;
     path.startNewSubPath (0.0f, 1.2f * h);
@@ -136,6 +192,23 @@ void FilterDispPanel2::buildCurve()
     curve.setPath (path);
 }
 
+bool FilterDispPanel2::takePublishedSet (MasterData& data)
+{
+    auto& sampler = data.stepData.stepSampler;
+    if (! sampler.coefficientsChanged[unit])
+        return false;
+    // The voices publish again and again; only a set that differs from the last one taken is
+    // drawn, so the curve is not rebuilt at every tick and the quick panel's settings stay in
+    // view once the voices fall silent.
+    const auto published = sampler.filterCoefficients[unit].load();
+    if (havePublished && published == lastPublished)
+        return false;
+    havePublished = true;
+    lastPublished = published;
+    coefficientSet = { published[0], published[1], published[2], 1.0, published[3], published[4] };
+    return true;
+}
+
 void FilterDispPanel2::resized()
 {
     const float W = (float) getWidth(), H = (float) getHeight();
@@ -148,57 +221,6 @@ void FilterDispPanel2::resized()
 void FilterDispPanel2::enablementChanged()
 {
     curve.setVisible (isEnabled());
-}
-
-void FilterDispPanel2::timerCallback (int timerId)
-{
-    switch (timerId)
-    {
-        case watchTimer:
-            if (isShowing() && isEnabled())
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (! isTimerRunning (id))
-                        startTimer (id, 55);
-            }
-            else
-            {
-                for (int id : { copyTimer, drawTimer })
-                    if (isTimerRunning (id))
-                        stopTimer (id);
-            }
-            break;
-
-        case copyTimer:
-        {
-            if (masterData == nullptr)
-                break;
-            auto& sampler = masterData->stepData.stepSampler;
-            if (! sampler.coefficientsChanged[unit])
-                break;
-            // The voices publish again and again; only a set that differs from the last one
-            // taken is drawn, so the curve is not rebuilt at every tick and the quick panel's
-            // settings stay in view once the voices fall silent.
-            const auto published = sampler.filterCoefficients[unit].load();
-            if (havePublished && published == lastPublished)
-                break;
-            havePublished = true;
-            lastPublished = published;
-            coefficientSet = { published[0], published[1], published[2], 1.0, published[3], published[4] };
-            pending = true;
-            break;
-        }
-
-        case drawTimer:
-            if (pending)
-            {
-                pending = false;
-                buildCurve();
-            }
-            break;
-
-        default: break;
-    }
 }
 
 //==================================================================================================

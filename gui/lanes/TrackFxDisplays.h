@@ -41,10 +41,61 @@ struct FilterDisplaySettings
     int type = 0;
 };
 
+/** What the filter-response displays share (a step track's FilterDispPanel2 here, a grid
+    track's FilterDispPanel among the dormant sampler sections): the frequencies a response is
+    evaluated at, the coefficient set shown, and the timers that follow the sets the voices
+    publish. Every 600 ms the watch timer keeps the copy and draw timers running (each 55 ms)
+    while the display is shown and enabled, and stops them otherwise; a copy that takes a new set
+    marks it pending, and the draw timer rebuilds the curve of a pending set. */
+class FilterResponseFollower : public juce::MultiTimer
+{
+public:
+    static constexpr int copyTimer = 0, drawTimer = 1, watchTimer = 2;
+    static constexpr int pointCount = 128;
+
+    /** The coefficient set (b0, b1, b2, a0, a1, a2; a0 not divided out) at 44100 Hz of a filter
+        of `type` (0 low-pass, 1 band-pass, 2 high-pass) at `frequency` Hz with quality `q`. */
+    static std::array<double, 6> coefficientsFor (double frequency, double q, int type);
+    /** The quality of a resonance setting (-1..1) through the smooth curve: 0.707 at 0. */
+    static double qualityFor (float resonance, const ShaperTables&);
+    /** How far below the top of the scale a response magnitude stands, as a share of it: 0.94
+        at -24 dB and below, down to 0.014 from +18.4 dB up. */
+    static double depthOf (double magnitude);
+
+    void timerCallback (int timerId) override;
+
+    /** The copy timer's step: takes the set its voices published, if any, into coefficientSet
+        and returns whether it took one. */
+    virtual bool takePublishedSet (MasterData&) = 0;
+    virtual void buildCurve() = 0;
+
+    MasterData* const masterData;
+    juce::SharedResourcePointer<ShaperTables> shaper;
+    juce::dsp::LookupTableTransform<float> frequencyTable;
+    std::array<double, 6> coefficientSet { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
+    std::vector<double> frequencies, magnitudes;
+    FilterDisplaySettings lastSettings;
+    bool pending = false;
+    /** How often the curve was built (the display's own count, for its observers). */
+    int curveBuilds = 0;
+    juce::CriticalSection lock;
+
+protected:
+    /** Follows for `display`, which owns it (the watch timer starts at once); `data` may be null. */
+    FilterResponseFollower (juce::Component& display, MasterData* data);
+    ~FilterResponseFollower() override;
+
+    /** The magnitudes of coefficientSet at the frequencies (a0 must not be 0). */
+    void evaluateResponse();
+
+private:
+    juce::Component& display;
+};
+
 /** A step track's filter response, filled under its curve. It follows the quick panel's settings
     and, while shown, the coefficients the unit's playing voices publish (b0, b1, b2, a1, a2 over
     a0, then 0), rebuilt only when a published set differs from the last one taken. */
-class FilterDispPanel2 : public ZvGuiBase, public juce::MultiTimer, public juce::AsyncUpdater
+class FilterDispPanel2 : public ZvGuiBase, public FilterResponseFollower, public juce::AsyncUpdater
 {
 public:
     FilterDispPanel2 (int unit, MasterData* data);
@@ -61,28 +112,15 @@ public:
 
     void setFilter (const FilterDisplaySettings&);
     /** Evaluates the stored coefficient set and rebuilds the curve. */
-    void buildCurve();
+    void buildCurve() override;
+    bool takePublishedSet (MasterData&) override;
 
     void resized() override;
     void enablementChanged() override;
-    void timerCallback (int timerId) override;
     void handleAsyncUpdate() override { buildCurve(); }
 
-    static constexpr int copyTimer = 0, drawTimer = 1, watchTimer = 2;
-    static constexpr int pointCount = 128;
-
     const int unit;
-    MasterData* const masterData;
-    juce::SharedResourcePointer<ShaperTables> shaper;
     juce::DrawablePath axes, curve;
-    juce::dsp::LookupTableTransform<float> frequencyTable;
-    std::array<double, 6> coefficientSet { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
-    std::vector<double> frequencies, magnitudes;
-    FilterDisplaySettings lastSettings;
-    bool pending = false;
-    /** How often the curve was built (the display's own count, for its observers). */
-    int curveBuilds = 0;
-    juce::CriticalSection lock;
 
 private:
     std::array<float, 6> lastPublished {};
