@@ -12,26 +12,15 @@ namespace zhost
 {
 namespace editor_lane_area
 {
-    // Design coordinates: the step page's origin in the editor; the lane-add column and the LED
-    // row in the editor.
+    // Design coordinates: the step page's origin and the LED row in the editor (the lane-add
+    // column's rows are lane_list's).
     constexpr float pageX = 231.0f, pageY = 144.0f;
-    constexpr float listX = pageX + 6.0f + 1.0f, listY = pageY + 146.0f + 2.0f;
     constexpr float ledX = pageX + 114.0f, ledY = pageY + 36.0f;
     const juce::Rectangle<float> tooltipArea { 255.0f, 759.0f, 700.0f, 20.0f };
 
-    /** Lane row i (0 "Main" .. 11 "Send Reverb") of the lane-add column. */
-    static juce::Rectangle<float> rowArea (int i)
-    {
-        return { listX + 3.0f, listY + 10.0f + 17.0f * (float) i, 96.0f, 15.0f };
-    }
-    static juce::Rectangle<float> nameArea (int i)
-    {
-        return rowArea (i).withTrimmedLeft (2.0f).withWidth (70.0f);
-    }
-    static juce::Rectangle<float> stpArea (int i)
-    {
-        return rowArea (i).withTrimmedLeft (77.0f).withWidth (17.0f);
-    }
+    using lane_list::nameArea;
+    using lane_list::rowArea;
+    using lane_list::stpArea;
 
     /** Whether any pixel of a design area is within `tolerance` of a colour. */
     static bool shows (const juce::Image& shot, juce::Rectangle<float> area, juce::uint32 argb, int tolerance = 3)
@@ -42,21 +31,6 @@ namespace editor_lane_area
                 if (near (shot.getPixelAt (x, y), argb, tolerance))
                     return true;
         return false;
-    }
-
-    /** A host state with one key of its step tree set. */
-    static juce::MemoryBlock withStepKey (const juce::MemoryBlock& hostState, const char* id, const juce::var& value)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr)
-            return {};
-        for (auto* child : xml->getChildIterator())
-            if (auto* steps = child->getChildByName ("stepmodetree"))
-                steps->setAttribute (id, value.toString());
-        juce::MemoryBlock changed;
-        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-        return wrapPluginBlob (PluginKind::vst3, changed, hostState);
     }
 
     class LaneAreaEditorWindow : public EditorWindowAt100
@@ -129,10 +103,10 @@ namespace editor_lane_area
         EXPECT_TRUE (selected (8));
 
         // A restored state shows its stored lane; a stored kind that names no lane reads as "Main".
-        s.restoreState (withStepKey (s.state(), "B_C_A_Z_b", 2));
+        s.restoreState (withStepKeys (s.state(), { { "B_C_A_Z_b", 2 } }));
         EXPECT_TRUE (until ([this] { return selected (3); }, "\"Reverse\" to show selected"));
         EXPECT_TRUE (savesSelection ("2 2 2 2 2"));
-        s.restoreState (withStepKey (s.state(), "B_C_A_Z_b", 13));
+        s.restoreState (withStepKeys (s.state(), { { "B_C_A_Z_b", 13 } }));
         EXPECT_TRUE (until ([this] { return selected (0); }, "\"Main\" to show selected"));
         EXPECT_TRUE (savesSelection ("12 12 12 12 12"));
     }
@@ -166,17 +140,9 @@ namespace editor_lane_area
     {
         auto& s = open (true);
         // Every step a slice, so the transport plays a pattern while the row is watched.
-        const auto sample = home.getChildFile ("bursts.wav");
-        ASSERT_TRUE (writeBurstSample (sample, 48000.0, 16, 0.25, 0.04).wasOk());
         PatternSpec spec;
-        spec.sample = sample;
-        spec.numSlices = 16;
-        ASSERT_TRUE (spec.setSteps ("1111111111111111"));
-        juce::String error;
-        const auto hostState = s.state();
-        const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
-        ASSERT_FALSE (blob.isEmpty()) << error;
-        s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+        ASSERT_TRUE (makeBurstPattern (spec, "bursts.wav", 16, 16, "1111111111111111"));
+        ASSERT_TRUE (restorePatternState (spec));
         ASSERT_TRUE (until ([&s] { return s.outputRms() > 1.0e-4; }, "the restored pattern to play"));
         EXPECT_TRUE (showsAStillPicture (true));
 
@@ -232,7 +198,7 @@ namespace editor_lane_area
         EXPECT_TRUE (showsText (tooltipArea, "Step control on/off"));
 
         // The lane list's own ground has no tooltip of its own, whatever its children have.
-        s.movePointer (listX + 50.0f, listY + 4.0f);
+        s.movePointer (lane_list::x + 50.0f, lane_list::y + 4.0f);
         EXPECT_TRUE (until (tipGone, "the tooltip bar to empty over the lane list's ground"));
         EXPECT_TRUE (showsAStillPicture());
         EXPECT_TRUE (s.readText (tooltipArea).isEmpty());

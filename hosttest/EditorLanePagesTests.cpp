@@ -15,10 +15,8 @@ namespace zhost
 {
 namespace editor_lane_pages
 {
-    // Design coordinates: the lane pages' origin in the editor (the lane area's 928 x 225 page),
-    // and the lane-add column's rows (as the lane area's own cases find them).
+    // Design coordinates: the lane pages' origin in the editor (the lane area's 928 x 225 page).
     constexpr float pagesX = 345.0f, pagesY = 290.0f;
-    constexpr float listX = 231.0f + 7.0f, listY = 144.0f + 148.0f;
 
     /** A rectangle of the lane pages, in design coordinates of the editor. */
     static juce::Rectangle<float> onPage (float x, float y, float w, float h)
@@ -26,19 +24,8 @@ namespace editor_lane_pages
         return { pagesX + x, pagesY + y, w, h };
     }
 
-    /** Lane row i (0 "Main" .. 11 "Send Reverb") of the lane-add column. */
-    static juce::Rectangle<float> rowArea (int i)
-    {
-        return { listX + 3.0f, listY + 10.0f + 17.0f * (float) i, 96.0f, 15.0f };
-    }
-    static juce::Rectangle<float> nameArea (int i)
-    {
-        return rowArea (i).withTrimmedLeft (2.0f).withWidth (70.0f);
-    }
-    static juce::Rectangle<float> stpArea (int i)
-    {
-        return rowArea (i).withTrimmedLeft (77.0f).withWidth (17.0f);
-    }
+    using lane_list::nameArea;
+    using lane_list::stpArea;
 
     /** The quick panel's value columns (pitch 0 and 1, amp 3 and 4, filter 6 and 7, two to
         a section) and rows (46 apart): a caption over a value box. */
@@ -65,23 +52,6 @@ namespace editor_lane_pages
     static juce::String stepTreeText (const juce::MemoryBlock& hostState)
     {
         return savedStepTree (hostState).toXmlString();
-    }
-
-    /** A host state with keys of its step tree set. */
-    static juce::MemoryBlock withStepKeys (const juce::MemoryBlock& hostState,
-                                           std::initializer_list<std::pair<const char*, const char*>> keys)
-    {
-        const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        if (xml == nullptr)
-            return {};
-        for (auto* child : xml->getChildIterator())
-            if (auto* steps = child->getChildByName ("stepmodetree"))
-                for (const auto& [id, value] : keys)
-                    steps->setAttribute (id, value);
-        juce::MemoryBlock changed;
-        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-        return wrapPluginBlob (PluginKind::vst3, changed, hostState);
     }
 
     class LanePagesEditorWindow : public EditorWindowAt100

@@ -297,17 +297,9 @@ namespace master_editor_window
     TEST_F (MasterEditorWindow, CompressorMetersAPlayingPattern)
     {
         auto& s = openStrip (true);
-        const auto sample = home.getChildFile ("bursts.wav");
-        ASSERT_TRUE (writeBurstSample (sample, 48000.0, 16, 0.25, 0.04).wasOk());
         PatternSpec spec;
-        spec.sample = sample;
-        spec.numSlices = 16;
-        ASSERT_TRUE (spec.setSteps ("1111111111111111"));
-        const auto hostState = s.state();
-        juce::String error;
-        const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
-        ASSERT_FALSE (blob.isEmpty()) << error;
-        s.restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+        ASSERT_TRUE (makeBurstPattern (spec, "bursts.wav", 16, 16, "1111111111111111"));
+        ASSERT_TRUE (restorePatternState (spec));
         s.setParameter ("I_B_a", 1.0f);
         s.setParameter ("I_B_b", 0.3f);
         ASSERT_TRUE (until ([&s] { return s.outputRms() > 1.0e-4; }, "the restored pattern to play"));

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace zhost
@@ -84,6 +86,44 @@ inline int findReading (const juce::String& ocr, const juce::String& expected, i
 inline bool readsAs (const juce::String& ocr, const juce::String& expected)
 {
     return findReading (ocr, expected) >= 0;
+}
+
+/** The step page's lane-add column at 100 %, in design coordinates of the editor. */
+namespace lane_list
+{
+    constexpr float x = 231.0f + 7.0f, y = 144.0f + 148.0f;
+
+    /** Lane row i (0 "Main" .. 11 "Send Reverb"). */
+    inline juce::Rectangle<float> rowArea (int i)
+    {
+        return { x + 3.0f, y + 10.0f + 17.0f * (float) i, 96.0f, 15.0f };
+    }
+    /** The lane's name in row i. */
+    inline juce::Rectangle<float> nameArea (int i)
+    {
+        return rowArea (i).withTrimmedLeft (2.0f).withWidth (70.0f);
+    }
+    /** The step-control switch of row i. */
+    inline juce::Rectangle<float> stpArea (int i)
+    {
+        return rowArea (i).withTrimmedLeft (77.0f).withWidth (17.0f);
+    }
+} // namespace lane_list
+
+/** A VST3 host state with keys of its step tree set. */
+inline juce::MemoryBlock withStepKeys (const juce::MemoryBlock& hostState, std::initializer_list<std::pair<const char*, juce::var>> keys)
+{
+    const auto blob = extractPluginBlob (PluginKind::vst3, hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    if (xml == nullptr)
+        return {};
+    for (auto* child : xml->getChildIterator())
+        if (auto* steps = child->getChildByName ("stepmodetree"))
+            for (const auto& [id, value] : keys)
+                steps->setAttribute (id, value.toString());
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return wrapPluginBlob (PluginKind::vst3, changed, hostState);
 }
 
 class EditorWindow : public ::testing::Test
@@ -245,31 +285,50 @@ protected:
     }
 
     /** Restores, as a host does, the open instance's own state with the sample and the steps of
-        the given pattern on unit 1 (a slice on every step), and waits until the editor shows it. */
-    void restorePattern (const PatternSpec& spec)
+        the given pattern on unit 1 (a slice on every step); fails when it cannot make the state. */
+    ::testing::AssertionResult restorePatternState (const PatternSpec& spec)
     {
         const auto hostState = session->state();
         juce::String error;
         const auto blob = makePatternBlob (extractPluginBlob (PluginKind::vst3, hostState), spec, error);
-        EXPECT_FALSE (blob.isEmpty()) << error;
+        if (blob.isEmpty())
+            return ::testing::AssertionFailure() << error;
         session->restoreState (wrapPluginBlob (PluginKind::vst3, blob, hostState));
+        return ::testing::AssertionSuccess();
+    }
+
+    /** As restorePatternState, and waits until the editor shows the pattern. */
+    void restorePattern (const PatternSpec& spec)
+    {
+        EXPECT_TRUE (restorePatternState (spec));
         EXPECT_TRUE (until ([this] { return firstSlotShowsAWaveform(); }, "the step slots to show the restored sample"));
         EXPECT_TRUE (showsAStillPicture (session->isTransportRunning()));
     }
 
-    /** As restorePattern, with a burst sample made in the case's home (writeBurstSample: slices
-        of 0.25 s at 48 kHz) and the steps that `mask` switches on; returns the sample. */
+    /** `spec` made a pattern of `numSlicePoints` slices with the steps that `mask` switches on, over
+        a burst sample written in the case's home (writeBurstSample: `numSampleSlices` slices of
+        0.25 s at 48 kHz); fails when the sample cannot be written or the mask is no mask. */
+    ::testing::AssertionResult makeBurstPattern (PatternSpec& spec, const juce::String& fileName, int numSampleSlices, int numSlicePoints,
+                                                 const char* mask)
+    {
+        spec.sample = home.getChildFile (fileName);
+        spec.numSlices = numSlicePoints;
+        const bool masked = spec.setSteps (mask);
+        const auto written = writeBurstSample (spec.sample, 48000.0, numSampleSlices, 0.25, 0.04);
+        if (! written.wasOk())
+            return ::testing::AssertionFailure() << written.getErrorMessage();
+        if (! masked)
+            return ::testing::AssertionFailure() << "the step mask " << mask;
+        return ::testing::AssertionSuccess();
+    }
+
+    /** As restorePattern, with the pattern of makeBurstPattern; returns the sample. */
     juce::File restoreBurstPattern (const juce::String& fileName, int numSampleSlices, int numSlicePoints, const char* mask)
     {
-        const auto sample = home.getChildFile (fileName);
-        const auto written = writeBurstSample (sample, 48000.0, numSampleSlices, 0.25, 0.04);
-        EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
         PatternSpec spec;
-        spec.sample = sample;
-        spec.numSlices = numSlicePoints;
-        EXPECT_TRUE (spec.setSteps (mask));
+        EXPECT_TRUE (makeBurstPattern (spec, fileName, numSampleSlices, numSlicePoints, mask));
         restorePattern (spec);
-        return sample;
+        return spec.sample;
     }
 
     static PluginLoader& loader()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace zhost
@@ -372,6 +373,16 @@ Levels measure (const juce::AudioBuffer<float>& audio, int channel)
 
     levels.rms = count > 0 ? std::sqrt (sumSquares / (double) count) : 0.0;
     return levels;
+}
+
+juce::File runFolder (const juce::String& name)
+{
+    static std::map<juce::String, std::unique_ptr<juce::TemporaryFile>> folders;
+    auto& folder = folders[name];
+    if (folder == nullptr)
+        folder = std::make_unique<juce::TemporaryFile> (name);
+    folder->getFile().createDirectory();
+    return folder->getFile();
 }
 
 juce::Result writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)

@@ -155,6 +155,10 @@ struct Levels
 /** Levels over every channel, or over `channel` alone when it is 0 or more. */
 Levels measure (const juce::AudioBuffer<float>&, int channel = -1);
 
+/** A temporary folder for the files a run writes, one per `name`: made at the first call, the
+    same folder for the rest of the run. */
+juce::File runFolder (const juce::String& name);
+
 /** Writes a 32-bit float WAV file; returns false with a message on failure. */
 juce::Result writeFloatWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate);
 

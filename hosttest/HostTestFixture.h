@@ -1,16 +1,17 @@
 #pragma once
 
 // The fixture of the host tests: one loaded plug-in file per test parameter (VST3 or VST2),
-// fresh instances made on the message thread, and a collector that reports a whole table of
+// fresh instances made on the message thread (bare, or playing a restored pattern), and a collector that reports a whole table of
 // mismatches in one failure.
 
 #include "HostSupport.h"
 #include "HostTestConfig.h"
+#include "PatternState.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,38 @@ protected:
     {
         plugin.setRateAndBufferSizeDetails (rate, blockSize);
         plugin.prepareToPlay (rate, blockSize);
+    }
+
+    /** A fresh instance with `spec` restored (`editStepTree` applied to its step tree; before the
+        prepare when `stateBeforePrepare`), once it sounds at `bpm`, started afresh and warmed up
+        (600 ms rendered with the transport stopped); nullptr when it does not load. */
+    std::unique_ptr<juce::AudioPluginInstance> loadPattern (const PatternSpec& spec, double rate, int blockSize,
+                                                            bool stateBeforePrepare = false,
+                                                            const std::function<void (juce::XmlElement&)>& editStepTree = {},
+                                                            double bpm = 120.0)
+    {
+        auto plugin = makeInstance (rate, blockSize);
+        if (plugin == nullptr)
+            return {};
+
+        const auto hostState = getState (*plugin);
+        juce::String error;
+        auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
+        EXPECT_FALSE (blob.isEmpty()) << error;
+
+        if (editStepTree)
+            blob = withStepTreeEdit (blob, editStepTree);
+
+        if (! stateBeforePrepare)
+            prepare (*plugin, rate, blockSize);
+
+        setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
+
+        if (stateBeforePrepare)
+            prepare (*plugin, rate, blockSize);
+
+        EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, blockSize, bpm));
+        return plugin;
     }
 };
 

@@ -23,13 +23,6 @@ namespace lane_tests
         constexpr int laneBlock = 512;
         constexpr double laneBpm = 120.0;
 
-        juce::File tempFolder()
-        {
-            static juce::TemporaryFile folder ("zelmo2_lanes");
-            folder.getFile().createDirectory();
-            return folder.getFile();
-        }
-
         /** A stereo 24-bit WAV whose sample i holds i / length. */
         juce::File rampSample (int length)
         {
@@ -39,7 +32,7 @@ namespace lane_tests
             if (file != juce::File())
                 return file;
 
-            file = tempFolder().getChildFile ("ramp" + juce::String (length) + ".wav");
+            file = runFolder ("zelmo2_lanes").getChildFile ("ramp" + juce::String (length) + ".wav");
             juce::AudioBuffer<float> audio (2, length);
 
             for (int i = 0; i < length; ++i)
@@ -56,20 +49,6 @@ namespace lane_tests
             {
                 stream.release();
                 EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, length));
-            }
-
-            return file;
-        }
-
-        juce::File burstSample()
-        {
-            static juce::File file;
-
-            if (file == juce::File())
-            {
-                file = tempFolder().getChildFile ("bursts.wav");
-                const auto result = writeBurstSample (file, laneRate, 4);
-                EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
             }
 
             return file;
@@ -208,35 +187,7 @@ namespace lane_tests
         std::unique_ptr<juce::AudioPluginInstance> load (const PatternSpec& spec, const StepTreeEdit& edit = {}, double rate = laneRate,
                                                          int blockSize = laneBlock)
         {
-            auto plugin = makeInstance (rate, blockSize);
-            if (plugin == nullptr)
-                return {};
-
-            const auto hostState = getState (*plugin);
-            juce::String error;
-            auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
-            EXPECT_FALSE (blob.isEmpty()) << error;
-
-            if (edit)
-            {
-                auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-                auto* steps = xml != nullptr && xml->getChildByName ("mastertree") != nullptr
-                                  ? xml->getChildByName ("mastertree")->getChildByName ("stepmodetree")
-                                  : nullptr;
-                EXPECT_NE (steps, nullptr);
-
-                if (steps != nullptr)
-                {
-                    edit (*steps);
-                    blob.reset();
-                    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-                }
-            }
-
-            prepare (*plugin, rate, blockSize);
-            setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-            EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, blockSize, laneBpm));
-            return plugin;
+            return loadPattern (spec, rate, blockSize, false, edit, laneBpm);
         }
 
         static void idle (juce::AudioPluginInstance& plugin, double rate, int blockSize, int numSamples)
@@ -426,7 +377,7 @@ namespace lane_tests
         // The track's pan and the pan lane (steps -100 .. 100) at their ends silence the other side;
         // at their centres both sides are equal. A pan lane that is on overrides the track's pan.
         PatternSpec spec;
-        spec.sample = burstSample();
+        spec.sample = burstSampleFile (laneRate);
 
         enum Side
         {
@@ -482,7 +433,7 @@ namespace lane_tests
     TEST_P (LanePlayback, MasterEffectsActOnlyWhenSwitchedOn)
     {
         PatternSpec spec;
-        spec.sample = burstSample();
+        spec.sample = burstSampleFile (laneRate);
         const int numSamples = (int) (laneRate * 4.0);
 
         struct Setting
@@ -578,7 +529,7 @@ namespace lane_tests
         // after the burst fills with echoes one synced delay time apart. The time comes from the
         // parameter texts: a note value "1/n" of a 4/4 bar, type "1" straight, "2" triplet, "3" dotted.
         PatternSpec spec;
-        spec.sample = burstSample();
+        spec.sample = burstSampleFile (laneRate);
         ASSERT_TRUE (spec.setSteps ("1000000000000000"));
         const int numSamples = (int) (laneRate * 2.0);
 
@@ -644,7 +595,7 @@ namespace lane_tests
     TEST_P (LanePlayback, RandomAutomationOfEveryParameterStaysFiniteAndBounded)
     {
         PatternSpec spec;
-        spec.sample = burstSample();
+        spec.sample = burstSampleFile (laneRate);
 
         struct Case
         {

@@ -84,19 +84,17 @@ namespace parameter_tests
 
         auto plugin = makeInstance();
         ASSERT_NE (plugin, nullptr);
-        auto params = plugin->getParameters();
-        const auto& expected = getExpectedParameters();
-        MismatchList mismatches;
 
-        for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
-        {
-            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
-            const auto id = hosted != nullptr ? hosted->getParameterID() : juce::String();
+        const auto mismatches =
+            checkEachParameter (*plugin,
+                                [] (int i, const ExpectedParameter& e, juce::AudioProcessorParameter& p, MismatchList& out)
+                                {
+                                    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p);
+                                    const auto id = hosted != nullptr ? hosted->getParameterID() : juce::String();
 
-            if (id != vst3IdFor (expected[(size_t) i].id))
-                mismatches.add (rowName (i, expected[(size_t) i]) + ": VST3 id " + id + ", expected "
-                                + vst3IdFor (expected[(size_t) i].id));
-        }
+                                    if (id != vst3IdFor (e.id))
+                                        out.add (rowName (i, e) + ": VST3 id " + id + ", expected " + vst3IdFor (e.id));
+                                });
 
         EXPECT_TRUE (mismatches.empty()) << mismatches.report();
     }
@@ -145,24 +143,22 @@ namespace parameter_tests
     {
         auto plugin = makeInstance();
         ASSERT_NE (plugin, nullptr);
-        auto params = plugin->getParameters();
-        const auto& expected = getExpectedParameters();
-        MismatchList mismatches;
 
-        for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
-        {
-            const auto& e = expected[(size_t) i];
-            const float wanted = e.defaultNormalised();
-            const float current = params[i]->getValue();
+        const auto mismatches = checkEachParameter (
+            *plugin,
+            [this] (int i, const ExpectedParameter& e, juce::AudioProcessorParameter& p, MismatchList& out)
+            {
+                const float wanted = e.defaultNormalised();
+                const float current = p.getValue();
 
-            if (std::abs (current - wanted) > 1.0e-5f)
-                mismatches.add (rowName (i, e) + ": value " + juce::String (current, 6) + ", expected " + juce::String (wanted, 6));
+                if (std::abs (current - wanted) > 1.0e-5f)
+                    out.add (rowName (i, e) + ": value " + juce::String (current, 6) + ", expected " + juce::String (wanted, 6));
 
-            // VST2 carries no default; VST3 declares one.
-            if (isVst3() && std::abs (params[i]->getDefaultValue() - wanted) > 1.0e-5f)
-                mismatches.add (rowName (i, e) + ": declared default " + juce::String (params[i]->getDefaultValue(), 6) + ", expected "
-                                + juce::String (wanted, 6));
-        }
+                // VST2 carries no default; VST3 declares one.
+                if (isVst3() && std::abs (p.getDefaultValue() - wanted) > 1.0e-5f)
+                    out.add (rowName (i, e) + ": declared default " + juce::String (p.getDefaultValue(), 6) + ", expected "
+                             + juce::String (wanted, 6));
+            });
 
         EXPECT_TRUE (mismatches.empty()) << mismatches.report();
     }
@@ -190,38 +186,34 @@ namespace parameter_tests
     {
         auto plugin = makeInstance();
         ASSERT_NE (plugin, nullptr);
-        auto params = plugin->getParameters();
-        const auto& expected = getExpectedParameters();
-        MismatchList mismatches;
 
-        for (int i = 0; i < (int) expected.size() && i < params.size(); ++i)
-        {
-            const auto& e = expected[(size_t) i];
-            auto* p = params[i];
+        const auto mismatches =
+            checkEachParameter (*plugin,
+                                [this] (int i, const ExpectedParameter& e, juce::AudioProcessorParameter& p, MismatchList& out)
+                                {
+                                    for (auto& example : e.texts)
+                                    {
+                                        const float normalised = e.toNormalised (example.value);
+                                        const auto wanted = asSeen (kind(), example.text);
 
-            for (auto& example : e.texts)
-            {
-                const float normalised = e.toNormalised (example.value);
-                const auto wanted = asSeen (kind(), example.text);
+                                        p.setValue (normalised);
+                                        const auto current = p.getCurrentValueAsText();
 
-                p->setValue (normalised);
-                const auto current = p->getCurrentValueAsText();
+                                        if (current != wanted)
+                                            out.add (rowName (i, e) + " at " + juce::String (example.value) + ": " + quoted (current)
+                                                     + ", expected " + quoted (wanted));
 
-                if (current != wanted)
-                    mismatches.add (rowName (i, e) + " at " + juce::String (example.value) + ": " + quoted (current) + ", expected "
-                                    + quoted (wanted));
+                                        // A VST3 host can also ask for the text of a value it has not set.
+                                        if (isVst3())
+                                        {
+                                            const auto byValue = p.getText (normalised, 1024);
 
-                // A VST3 host can also ask for the text of a value it has not set.
-                if (isVst3())
-                {
-                    const auto byValue = p->getText (normalised, 1024);
-
-                    if (byValue != wanted)
-                        mismatches.add (rowName (i, e) + " text of " + juce::String (example.value) + ": " + quoted (byValue)
-                                        + ", expected " + quoted (wanted));
-                }
-            }
-        }
+                                            if (byValue != wanted)
+                                                out.add (rowName (i, e) + " text of " + juce::String (example.value) + ": "
+                                                         + quoted (byValue) + ", expected " + quoted (wanted));
+                                        }
+                                    }
+                                });
 
         EXPECT_TRUE (mismatches.empty()) << mismatches.report();
     }

@@ -37,14 +37,12 @@ bool PatternSpec::addStoredPattern (int index, const juce::String& mask)
 
 juce::File burstSampleFile (double rate)
 {
-    static juce::TemporaryFile folder ("zelmo2_pattern");
     static std::map<int, juce::File> written;
     auto& file = written[(int) rate];
 
     if (file == juce::File())
     {
-        folder.getFile().createDirectory();
-        file = folder.getFile().getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
+        file = runFolder ("zelmo2_pattern").getChildFile ("bursts" + juce::String ((int) rate) + ".wav");
         const auto result = writeBurstSample (file, rate, 4);
         EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     }
@@ -182,6 +180,22 @@ juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternS
     juce::MemoryBlock out;
     juce::AudioProcessor::copyXmlToBinary (*xml, out);
     return out;
+}
+
+juce::MemoryBlock withStepTreeEdit (const juce::MemoryBlock& patternBlob, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (patternBlob.getData(), (int) patternBlob.getSize());
+    auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
+    auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
+    EXPECT_NE (steps, nullptr) << "the pattern state holds no step tree";
+
+    if (steps == nullptr)
+        return patternBlob;
+
+    edit (*steps);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
 }
 
 juce::MemoryBlock withEverythingOn (const juce::MemoryBlock& patternBlob, juce::String& error)

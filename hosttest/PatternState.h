@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,10 @@ juce::Result writeBurstSample (const juce::File&, double sampleRate, int numSlic
 /** `blob` (the plug-in's own state) with the sample, its slice points, and the steps of the
     current pattern on unit 1 set as `spec` says; empty with `error` filled if `blob` is none. */
 juce::MemoryBlock makePatternBlob (const juce::MemoryBlock& blob, const PatternSpec& spec, juce::String& error);
+
+/** `patternBlob` (the plug-in's own state, as makePatternBlob gives it) with `edit` applied to its
+    "stepmodetree"; a blob that holds no step tree is a test failure and comes back as it was. */
+juce::MemoryBlock withStepTreeEdit (const juce::MemoryBlock& patternBlob, const std::function<void (juce::XmlElement&)>& edit);
 
 /** `patternBlob` (from makePatternBlob) with everything in unit 1's path on: the four insert
     effects (each with its first setting away from its neutral default, so that each audibly

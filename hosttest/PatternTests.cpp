@@ -34,48 +34,6 @@ namespace pattern_tests
     class PatternPlayback : public HostedPluginTest
     {
     protected:
-        /** An instance with `spec` restored, once it sounds, started afresh and warmed up (600 ms
-        rendered with the transport stopped). */
-        std::unique_ptr<juce::AudioPluginInstance> loadPattern (const PatternSpec& spec, double rate, int blockSize,
-                                                                bool stateBeforePrepare = false,
-                                                                const std::function<void (juce::XmlElement&)>& editStepTree = {})
-        {
-            auto plugin = makeInstance (rate, blockSize);
-            if (plugin == nullptr)
-                return {};
-
-            const auto hostState = getState (*plugin);
-            juce::String error;
-            auto blob = makePatternBlob (extractPluginBlob (kind(), hostState), spec, error);
-            EXPECT_FALSE (blob.isEmpty()) << error;
-
-            if (editStepTree)
-            {
-                auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-                auto* master = xml != nullptr ? xml->getChildByName ("mastertree") : nullptr;
-                auto* steps = master != nullptr ? master->getChildByName ("stepmodetree") : nullptr;
-                EXPECT_NE (steps, nullptr);
-
-                if (steps != nullptr)
-                {
-                    editStepTree (*steps);
-                    blob.reset();
-                    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
-                }
-            }
-
-            if (! stateBeforePrepare)
-                prepare (*plugin, rate, blockSize);
-
-            setState (*plugin, wrapPluginBlob (kind(), blob, hostState));
-
-            if (stateBeforePrepare)
-                prepare (*plugin, rate, blockSize);
-
-            EXPECT_TRUE (waitUntilRestoredStatePlays (*plugin, rate, blockSize));
-            return plugin;
-        }
-
         static ScriptedPlayHead::Script transport (double bpm, bool playing = true)
         {
             ScriptedPlayHead::Script s;

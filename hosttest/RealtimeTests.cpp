@@ -387,22 +387,6 @@ namespace realtime_tests
         // watched windows' five seconds of continuous playing pass at every rate.
         constexpr double rtBpm = 240.0;
 
-        juce::File rtBurstSample()
-        {
-            static juce::TemporaryFile folder ("zelmo2_realtime");
-            static juce::File file;
-
-            if (file == juce::File())
-            {
-                folder.getFile().createDirectory();
-                file = folder.getFile().getChildFile ("bursts.wav");
-                const auto result = writeBurstSample (file, rtRate, 4);
-                EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-            }
-
-            return file;
-        }
-
         /** What one watched window renders: block sizes in turn, and the transport's phases. */
         struct Window
         {
@@ -456,7 +440,7 @@ namespace realtime_tests
 
             const auto hostState = getState (*plugin);
             PatternSpec spec;
-            spec.sample = rtBurstSample();
+            spec.sample = burstSampleFile (rtRate);
             juce::String error;
             const auto blob = withEverythingOn (makePatternBlob (extractPluginBlob (kind(), hostState), spec, error), error);
             if (blob.isEmpty())

@@ -24,7 +24,6 @@ namespace state_robustness_tests
         /** A 4 s sine of 220 Hz at half scale (32-bit float), written once per run. */
         juce::File sineSample()
         {
-            static juce::TemporaryFile folder ("zelmo2_restore");
             static juce::File file;
             if (file == juce::File())
             {
@@ -33,8 +32,7 @@ namespace state_robustness_tests
                     for (int c = 0; c < 2; ++c)
                         audio.setSample (c, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate)));
 
-                folder.getFile().createDirectory();
-                file = folder.getFile().getChildFile ("sine220.wav");
+                file = runFolder ("zelmo2_restore").getChildFile ("sine220.wav");
                 const auto result = writeFloatWav (file, audio, rate);
                 EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
             }

@@ -3,7 +3,8 @@
 // A window of a test on the X server that scripts/test.sh starts: the unit-test program creates
 // the window-manager atoms (tests/WindowManagerAtoms.h) before JUCE first opens the display, on a
 // connection kept open for the whole run (the server drops its atoms when its last client leaves).
-// libX11 is loaded at run time, as JUCE loads it.
+// libX11 is loaded at run time, as JUCE loads it. ShownWindow puts a component in such a window;
+// ChildChecks counts the failed checks of a case's shown half, which runs in a child process.
 
 #if JUCE_LINUX || defined(__linux__)
 #include <dlfcn.h>
@@ -11,8 +12,11 @@
 
 #include "tests/WindowManagerAtoms.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace desktop_atoms
 {
@@ -72,4 +76,38 @@ inline bool& available()
     static bool flag = false;
     return flag;
 }
+
+/** A top-level window on the test's X server, holding `content` 10 pixels in from its corner, so
+    that what it holds is showing; it leaves the desktop when it goes. */
+struct ShownWindow
+{
+    explicit ShownWindow (juce::Component& content)
+    {
+        window.setBounds (0, 0, content.getWidth() + 20, content.getHeight() + 20);
+        window.addAndMakeVisible (content);
+        content.setTopLeftPosition (10, 10);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+    ~ShownWindow() { window.removeFromDesktop(); }
+
+    juce::Component window;
+};
+
+/** The checks of a case's shown half, which runs in a child process (a death test) where the
+    parent's expectations do not reach: each failed check is written to stderr and counted, and the
+    count is what the child exits with. */
+struct ChildChecks
+{
+    void operator() (bool ok, const char* what)
+    {
+        if (! ok)
+        {
+            std::cerr << "failed: " << what << "\n";
+            ++failures;
+        }
+    }
+
+    int failures = 0;
+};
 }

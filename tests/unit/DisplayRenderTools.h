@@ -3,7 +3,8 @@
 // Rendering a display for its picture and its colour probes: the display alone on a transparent
 // image (where a pixel's colour is the colour of the layer that covers it, whatever its edge
 // coverage), and the same display over the quick page's background, written as a PNG under
-// display-renders/ in the working folder for a person to look at.
+// display-renders/ in the working folder for a person to look at; the display at four times its
+// size; and the plain left-button event that the cases send straight to a display or a page.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,6 +30,22 @@ inline juce::Image render (juce::Component& display, const juce::String& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (framed, out);
     return alone;
+}
+
+/** The component's own pixels at four times its size, so that a line half a pixel wide owns whole
+    pixels: probes then read its colour at design coordinates times four. */
+inline juce::Image atFourTimes (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 4.0f);
+}
+
+/** A single left-button event on `c` at `p` (pressed there, now). */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                             false);
 }
 
 /** Whether the pixel at design coordinates (x, y) shows `layer` (opaque enough, its colour). */

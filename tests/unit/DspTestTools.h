@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 // Helpers for the DSP core tests: render test signals through a core block by block and
@@ -20,6 +21,29 @@ inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, doubl
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
     return buffer;
+}
+
+/** A burst, then a decaying tone of `level`, on both channels with different phases. */
+inline juce::AudioBuffer<float> burstThenTone (int numSamples, double rate, float level)
+{
+    juce::AudioBuffer<float> b (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (c, i,
+                         level * std::exp (-3.0f * (float) i / (float) rate) * (float) std::sin (0.05 * i + c) + (i < 64 ? 0.3f : 0.0f));
+    return b;
+}
+
+/** Block sizes in turn: a fixed size, or a seeded mix of sizes up to `largest`. */
+inline std::vector<int> blockSizes (int largest, bool irregular)
+{
+    if (! irregular)
+        return { largest };
+    std::mt19937 random (45);
+    std::vector<int> sizes;
+    for (int i = 0; i < 37; ++i)
+        sizes.push_back (1 + (int) (random() % (unsigned) largest));
+    return sizes;
 }
 
 /** Runs the buffer through fn in blocks of blockSize samples (the last one shorter). */

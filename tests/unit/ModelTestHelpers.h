@@ -3,6 +3,7 @@
 #include "model/MasterData.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -30,6 +31,17 @@ struct BoundBlock
         stepTree.appendChild (node, nullptr);
         return node;
     }
+};
+
+/** Counts the property changes reported under a tree. */
+struct ChangeCounter : juce::ValueTree::Listener
+{
+    explicit ChangeCounter (juce::ValueTree t) : tree (t) { tree.addListener (this); }
+    ~ChangeCounter() override { tree.removeListener (this); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
+
+    juce::ValueTree tree;
+    int changes = 0;
 };
 
 /** A unit's record as text, one field a line, so that two records compare with the

@@ -2,6 +2,7 @@
 
 #include "engine/StepMode_SamplerEngine.h"
 #include "model/MasterData.h"
+#include "tests/unit/DspTestTools.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -159,14 +160,7 @@ inline float peakOf (const juce::AudioBuffer<float>& b, int ch, int from, int co
     return p;
 }
 
-inline bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
-                return false;
-    return true;
-}
+using dsptest::allFinite;
 
 inline int activeVoices (Rig& rig, int unit = 0)
 {

@@ -1,3 +1,4 @@
+#include "ModelTestHelpers.h"
 #include "PatternTestSupport.h"
 
 namespace test_lane_rotation
@@ -7,16 +8,7 @@ using namespace patterntest;
 
 namespace
 {
-    /** Counts the property changes reported under a tree. */
-    struct ChangeCounter : juce::ValueTree::Listener
-    {
-        explicit ChangeCounter (juce::ValueTree t) : tree (t) { tree.addListener (this); }
-        ~ChangeCounter() override { tree.removeListener (this); }
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
-
-        juce::ValueTree tree;
-        int changes = 0;
-    };
+    using modeltest::ChangeCounter;
 
     juce::String unitLetter (int unit)
     {

@@ -8,6 +8,7 @@
 #include "tests/unit/DisplayRenderTools.h"
 #include "tests/unit/FakeEditorServices.h"
 #include "tests/unit/MessagePump.h"
+#include "tests/unit/ModelTestHelpers.h"
 #include "engine/ModulationEngines.h"
 #include "gui/dormant/GridPageKit.h"
 #include "gui/dormant/ModPageFrame.h"
@@ -16,49 +17,11 @@
 
 namespace test_mod_pages
 {
+using desktop_atoms::ShownWindow;
+using display_render::atFourTimes;
+using display_render::mouseAt;
 using message_pump::pumpUntil;
-
-/** A top-level window on the test's X server, so that what it holds is showing. */
-struct ShownWindow
-{
-    explicit ShownWindow (juce::Component& content)
-    {
-        window.setBounds (0, 0, content.getWidth() + 20, content.getHeight() + 20);
-        window.addAndMakeVisible (content);
-        content.setTopLeftPosition (10, 10);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-    ~ShownWindow() { window.removeFromDesktop(); }
-
-    juce::Component window;
-};
-
-/** The component's own pixels at four times its size, so that thin lines own whole pixels: probes
-    read at design coordinates times four. */
-static juce::Image atFourTimes (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 4.0f);
-}
-
-/** Counts the property changes of a tree. */
-struct ChangeCounter : juce::ValueTree::Listener
-{
-    explicit ChangeCounter (juce::ValueTree t) : tree (t) { tree.addListener (this); }
-    ~ChangeCounter() override { tree.removeListener (this); }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { ++changes; }
-
-    juce::ValueTree tree;
-    int changes = 0;
-};
-
-static juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             false);
-}
+using modeltest::ChangeCounter;
 
 /** Runs an engine over one block of 512 samples at 44.1 kHz. */
 template <typename Engine>

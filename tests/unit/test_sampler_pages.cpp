@@ -15,22 +15,9 @@
 
 namespace test_sampler_pages
 {
+using display_render::atFourTimes;
+using display_render::mouseAt;
 using message_pump::pumpUntil;
-
-static juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             false);
-}
-
-/** The component's own pixels at four times its size, so that a line half a pixel wide owns whole
-    pixels: probes then read its colour at design coordinates times four. */
-static juce::Image atFourTimes (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 4.0f);
-}
 
 /** Sets lane switch `lane` (0..10) of grid track `track` in grid pattern `pattern`, creating the
     pattern's node as the step editor does. */

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 
 // An insert that holds nothing but +0 takes a block of +0 by its silent step instead of its
 // processing (which gives +0 or -0 there): one copy of a stage processes a silent stretch,
@@ -25,28 +24,6 @@ namespace test_silent_inserts
 
 namespace
 {
-    std::vector<int> blockSizes (int largest, bool irregular)
-    {
-        if (! irregular)
-            return { largest };
-        std::mt19937 random (45);
-        std::vector<int> sizes;
-        for (int i = 0; i < 37; ++i)
-            sizes.push_back (1 + (int) (random() % (unsigned) largest));
-        return sizes;
-    }
-
-    /** A burst, then a decaying tone, on both channels with different phases. */
-    juce::AudioBuffer<float> signal (int numSamples, double rate)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (c, i,
-                             0.9f * std::exp (-3.0f * (float) i / (float) rate) * (float) std::sin (0.05 * i + c) + (i < 64 ? 0.3f : 0.0f));
-        return b;
-    }
-
     /** Stages with a dry/wet mixer take its storage after prepare, as their owners lend it. */
     template <typename Stage>
     constexpr bool hasMixer = ! (std::is_same_v<Stage, TiltEq> || std::is_same_v<Stage, EQ3>);
@@ -76,12 +53,12 @@ namespace
                     b->setCoreScratchBlock (scratchB);
                 }
 
-                const auto sizes = blockSizes (512, irregular);
+                const auto sizes = dsptest::blockSizes (512, irregular);
                 const auto silentLength = (int) (silentSeconds * rate);
                 const auto total = silentLength + (int) rate;
                 juce::AudioBuffer<float> outA (2, total), outB (2, total);
                 outA.clear();
-                const auto tone = signal (total - silentLength, rate);
+                const auto tone = dsptest::burstThenTone (total - silentLength, rate, 0.9f);
                 for (int c = 0; c < 2; ++c)
                     outA.copyFrom (c, silentLength, tone, c, 0, total - silentLength);
                 outB.makeCopyOf (outA);

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <functional>
-#include <random>
 
 // A stage that holds nothing but +0 takes a block of +0 by its silent step instead of its
 // processing: one copy of the stage processes the silent stretch, another steps through it
@@ -20,29 +19,6 @@ namespace test_silent_stages
 
 namespace
 {
-    /** Block sizes in turn: a fixed size, or a seeded mix of sizes up to `largest`. */
-    std::vector<int> blockSizes (int largest, bool irregular)
-    {
-        if (! irregular)
-            return { largest };
-        std::mt19937 random (45);
-        std::vector<int> sizes;
-        for (int i = 0; i < 37; ++i)
-            sizes.push_back (1 + (int) (random() % (unsigned) largest));
-        return sizes;
-    }
-
-    /** A burst, then a decaying tone, on both channels with different phases. */
-    juce::AudioBuffer<float> signal (int numSamples, double rate)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                b.setSample (c, i,
-                             0.5f * std::exp (-3.0f * (float) i / (float) rate) * (float) std::sin (0.05 * i + c) + (i < 64 ? 0.3f : 0.0f));
-        return b;
-    }
-
     bool sameBits (const float* a, const float* b, int n, int& at)
     {
         for (at = 0; at < n; ++at)
@@ -73,11 +49,11 @@ namespace
             juce::AudioBuffer<float> outA (2, total), outB (2, total);
             outA.clear();
             outB.clear();
-            const auto tone = signal (total - silentLength, rate);
+            const auto tone = dsptest::burstThenTone (total - silentLength, rate, 0.5f);
             for (auto* out : { &outA, &outB })
                 for (int c = 0; c < 2; ++c)
                     out->copyFrom (c, silentLength, tone, c, 0, total - silentLength);
-            const auto side = signal (total, rate);
+            const auto side = dsptest::burstThenTone (total, rate, 0.5f);
 
             size_t next = 0;
             int blocks = 0;
@@ -159,7 +135,7 @@ namespace
                             core->prepare (dsptest::spec (rate, 512));
                             core->reset();
                         }
-                        pair.expectSameOutput (a, b, rate, blockSizes (512, irregular), 1.5, 1.5, running);
+                        pair.expectSameOutput (a, b, rate, dsptest::blockSizes (512, irregular), 1.5, 1.5, running);
                     }
     }
 }

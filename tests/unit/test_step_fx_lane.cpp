@@ -274,24 +274,12 @@ TEST_F (StepFxLights, ARowNotOnScreenDoesNotPoll)
         Returns 0 when all of it holds. */
 static int lightsWhileShownAndHidden()
 {
-    int failures = 0;
-    auto check = [&] (bool ok, const char* what)
-    {
-        if (! ok)
-        {
-            std::cerr << "failed: " << what << "\n";
-            ++failures;
-        }
-    };
+    desktop_atoms::ChildChecks check;
 
     modeltest::BoundBlock block;
     StepFx_LedPanel row (block.data.get());
-    row.setBounds (10, 10, 928, 4);
-    juce::Component window;
-    window.setBounds (0, 0, 950, 30);
-    window.addAndMakeVisible (row);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    row.setSize (928, 4);
+    desktop_atoms::ShownWindow window (row);
     check ((bool) testwait::pumpUntil ([&] { return row.isShowing(); }, "the window to show"), "the window shows");
 
     block.data->stepData.stepFxCurrentStep = 2;
@@ -306,8 +294,7 @@ static int lightsWhileShownAndHidden()
 
     row.setVisible (true);
     check ((bool) testwait::pumpUntil ([&] { return row.litStep == 9; }, "the shown row to follow again"), "shown again, it follows");
-    window.removeFromDesktop();
-    return failures;
+    return check.failures;
 }
 
 TEST (StepFxLightsOnTheDesktop, ShownTheyFollowTheStepHiddenTheyStayStill)

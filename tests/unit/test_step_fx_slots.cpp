@@ -350,16 +350,8 @@ namespace step_fx_slot_tests
         return b;
     }
 
+    using dsptest::allFinite;
     using dsptest::toneLevel;
-
-    static bool allFinite (const juce::AudioBuffer<float>& b)
-    {
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                if (! std::isfinite (b.getSample (c, i)))
-                    return false;
-        return true;
-    }
 }
 
 TEST (StepFxSlots, TheFilterSlotsRampsStartAtTheLastSampleAtTheLatest)

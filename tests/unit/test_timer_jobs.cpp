@@ -1,3 +1,4 @@
+#include "PatternTestSupport.h"
 #include "StateTestSupport.h"
 
 #include "tests/support/TestWaits.h"
@@ -13,13 +14,7 @@ using namespace statetest;
 
 namespace
 {
-    /** An editor that records the command messages the processor posts to it. */
-    struct ProbeEditor : juce::AudioProcessorEditor
-    {
-        ProbeEditor (juce::AudioProcessor& p, std::vector<int>& log) : juce::AudioProcessorEditor (p), commands (log) {}
-        void handleCommandMessage (int id) override { commands.push_back (id); }
-        std::vector<int>& commands;
-    };
+    using patterntest::ProbeEditor;
 
     /** A processor that counts its timer jobs' runs: the code's own clock. */
     struct ProbeProcessor : Zelmo2AudioProcessor

@@ -18,22 +18,6 @@ namespace track_fx_display_tests
 using message_pump::pump;
 using message_pump::pumpUntil;
 
-/** A top-level window on the desktop of the test's X server, holding one display. */
-struct DesktopWindow
-{
-    explicit DesktopWindow (juce::Component& content)
-    {
-        window.setBounds (0, 0, content.getWidth() + 20, content.getHeight() + 20);
-        window.addAndMakeVisible (content);
-        content.setTopLeftPosition (10, 10);
-        window.addToDesktop (0);
-        window.setVisible (true);
-    }
-    ~DesktopWindow() { window.removeFromDesktop(); }
-
-    juce::Component window;
-};
-
 static bool haveDisplay()
 {
     return desktop_atoms::available();
@@ -57,22 +41,14 @@ static float centreOfColumn (const juce::Path& path, float x, float height)
         again, and hiding stops the poll. Returns 0 when all of it holds, else says what failed. */
 static int filterDisplayWhileShown()
 {
-    int failures = 0;
-    auto check = [&] (bool ok, const char* what)
-    {
-        if (! ok)
-        {
-            std::cerr << "failed: " << what << "\n";
-            ++failures;
-        }
-    };
+    desktop_atoms::ChildChecks check;
 
     modeltest::BoundBlock block;
     auto& sampler = block.data->stepData.stepSampler;
     FilterDispPanel2 display (1, block.data.get());
     display.setBounds (0, 0, 150, 50);
     display.setFilter ({ 0.0f, 1.0f, 0 });
-    DesktopWindow window (display);
+    desktop_atoms::ShownWindow window (display);
     check (pumpUntil ([&] { return display.isShowing(); }), "waited for the window to show");
     display.timerCallback (FilterDispPanel2::watchTimer);
     check (display.isTimerRunning (FilterDispPanel2::copyTimer), "the poll runs while shown");
@@ -103,7 +79,7 @@ static int filterDisplayWhileShown()
     window.window.setVisible (false);
     display.timerCallback (FilterDispPanel2::watchTimer);
     check (! display.isTimerRunning (FilterDispPanel2::copyTimer), "hidden, the poll stops");
-    return failures == 0 ? 0 : 1;
+    return check.failures == 0 ? 0 : 1;
 }
 }
 

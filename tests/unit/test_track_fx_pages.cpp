@@ -11,16 +11,9 @@
 
 namespace track_fx_page_tests
 {
+using display_render::mouseAt;
 using message_pump::pump;
 using message_pump::pumpUntil;
-
-static juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
-                             false);
-}
 
 struct Pages
 {
@@ -111,15 +104,15 @@ TEST (TrackFxPages, APressOnTheTiltDisplaySetsItsPagesCentreAndTilt)
     ASSERT_GT (display.getWidth(), 0);
 
     const auto corner = juce::Point<float> (0.0f, (float) display.getHeight());
-    display.mouseDown (tfpt::pressAt (display, corner));
+    display.mouseDown (tfpt::mouseAt (display, corner));
     ASSERT_TRUE (tfpt::pumpUntil ([&] { return (double) p.block.stepTree["B_C_A_R_A_b"] == 0.0; })) << "waited for the drag's update";
     EXPECT_EQ ((double) p.block.stepTree["B_C_A_R_A_c"], 0.0);
-    display.mouseUp (tfpt::pressAt (display, corner));
+    display.mouseUp (tfpt::mouseAt (display, corner));
     ASSERT_TRUE (tfpt::pumpUntil ([&] { return display.centreValue == 0.0f; })) << "waited for the page to feed the display";
     EXPECT_EQ (display.tiltValue, 0.0f);
 
     // Outside the display both clamp to 0..1.
-    display.mouseDrag (tfpt::pressAt (display, { 5000.0f, -300.0f }));
+    display.mouseDrag (tfpt::mouseAt (display, { 5000.0f, -300.0f }));
     ASSERT_TRUE (tfpt::pumpUntil ([&] { return (double) p.block.stepTree["B_C_A_R_A_b"] == 1.0; })) << "waited for the clamped drag";
     EXPECT_EQ ((double) p.block.stepTree["B_C_A_R_A_c"], 1.0);
 }
