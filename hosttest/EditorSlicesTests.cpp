@@ -219,6 +219,9 @@ namespace slices_window
         EXPECT_EQ ((double) stepKey ("B_B_A_104_a"), 0.0);
         EXPECT_EQ ((double) stepKey ("B_B_A_104_b"), 1.0);
 
+        // Step 9's slot, too, takes the moved slice in from the tree a moment later: a drag that
+        // starts before then finds nothing to carry (a busy machine met that).
+        EXPECT_TRUE (showsAStillPicture());
         session->holdKey ("Control_L", true);
         session->drag (slotCentreX (9), slotTop + 15.0f, slotCentreX (12), slotTop + 15.0f);
         session->holdKey ("Control_L", false);
