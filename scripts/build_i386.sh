@@ -34,7 +34,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELMO_OPTIMISAT
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Zelmo2_VST3 Zelmo2_VST zelmo2_smoke_host
 
 if [ "$run_tests" = 1 ]; then
-    ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 300
+    # The deadline is for a hang only: the -O0 smoke test takes about 2 minutes on a quiet machine
+    # and 5 beside a fully busy one.
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800
 fi
 
 if [ "$install" = 1 ]; then
