@@ -373,7 +373,7 @@ TEST_F (Column, AConfirmationThatOutlivesItsSlotChangesNothing)
     slot.reset();
     // The window went with the slot; its answer (0, delivered later) finds no slot.
     EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
-    message_pump::pump (20);
+    EXPECT_TRUE (testwait::drainMessages ({}, "the window's answer"));
     EXPECT_EQ ((int) settings (6)[Grid::sliceUnit (6)], 0);
     EXPECT_EQ (page.getNumChildComponents(), 1);
 }

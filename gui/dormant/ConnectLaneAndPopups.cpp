@@ -1,9 +1,9 @@
-#include "gui/dormant/DormantLanePieces.h"
+#include "gui/dormant/ConnectLaneAndPopups.h"
 
 #include "gui/dormant/IndexButtonRow.h"
 #include "gui/step/StepModeMainPanel.h"
 
-namespace dormant_lane_pieces
+namespace connect_lane_and_popups
 {
 static void setUpItem (juce::TextButton& b, const juce::String& text, juce::LookAndFeel& look, juce::Component& parent)
 {
@@ -22,7 +22,7 @@ void endOwnersPopup (Owner* owner, bool popupOpen)
 }
 }
 
-namespace dlp = dormant_lane_pieces;
+namespace dlp = connect_lane_and_popups;
 
 //==================================================================================================
 ConnectLane::ConnectLane (MasterData* model) : LanePanelBase (model)

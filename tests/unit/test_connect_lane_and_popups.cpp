@@ -5,14 +5,14 @@
 
 #include "tests/unit/MessagePump.h"
 #include "tests/unit/StepPageFixture.h"
-#include "gui/dormant/DormantLanePieces.h"
+#include "gui/dormant/ConnectLaneAndPopups.h"
 #include "gui/dormant/FxOrderPanels.h"
 #include "gui/dormant/ModPageFrame.h"
 #include "gui/dormant/SamplerPanel.h"
 
 #include <gtest/gtest.h>
 
-namespace test_dormant_lane_pieces
+namespace test_connect_lane_and_popups
 {
 using message_pump::pumpUntil;
 
@@ -24,7 +24,7 @@ static std::array<bool, 16> stepsOf (const Mbutton& row)
     return on;
 }
 
-TEST (DormantLanePieces, TheConnectRowLaysOutItsLabelAndShiftsItsSteps)
+TEST (ConnectLaneAndPopups, TheConnectRowLaysOutItsLabelAndShiftsItsSteps)
 {
     ConnectLane lane (nullptr);
     lane.setBounds (0, 0, 1100, 30);
@@ -62,7 +62,7 @@ TEST (DormantLanePieces, TheConnectRowLaysOutItsLabelAndShiftsItsSteps)
     EXPECT_TRUE (lane.diceButton.getBounds().isEmpty());
 }
 
-TEST (DormantLanePieces, TheTrackSelectorShowsItsChoiceAndKeepsItToTheFiveTracks)
+TEST (ConnectLaneAndPopups, TheTrackSelectorShowsItsChoiceAndKeepsItToTheFiveTracks)
 {
     TrkButton selector;
     selector.setBounds (0, 0, 102, 22);
@@ -90,7 +90,7 @@ TEST (DormantLanePieces, TheTrackSelectorShowsItsChoiceAndKeepsItToTheFiveTracks
         EXPECT_FALSE (selector.buttons[i].getToggleState());
 }
 
-TEST (DormantLanePieces, TheAddPopupSelectsItsOwnersLaneAndEndsItsPopupState)
+TEST (ConnectLaneAndPopups, TheAddPopupSelectsItsOwnersLaneAndEndsItsPopupState)
 {
     StepPrmLane_LaneAddPanel owner (nullptr);
     owner.setBounds (0, 0, 200, 400);
@@ -124,7 +124,7 @@ TEST (DormantLanePieces, TheAddPopupSelectsItsOwnersLaneAndEndsItsPopupState)
     EXPECT_TRUE (testwait::drainMessages());
 }
 
-TEST (DormantLanePieces, TheLanePopupsThreeLayouts)
+TEST (ConnectLaneAndPopups, TheLanePopupsThreeLayouts)
 {
     StepPrmLane_LaneAddPanel lanes (nullptr);
     auto* item = lanes.items[3].get();
@@ -225,4 +225,4 @@ TEST_F (TrackSelectorOnTheStepPage, TheOpenEditorHoldsNoneOfTheDormantPages)
         EXPECT_FALSE (GridPages::trackSettings (processor.stateRoot, t).hasProperty ("smppage")) << t;
 }
 
-} // namespace test_dormant_lane_pieces
+} // namespace test_connect_lane_and_popups
