@@ -123,11 +123,14 @@ local function wait_for(done, what)
   end
 end
 
--- The loudest sample on a route's two channels since its meter was last cleared, in dB.
+-- The loudest sample on a route's two audio channels since its meter was last cleared, in dB.
+-- A MIDI track's meter lists its MIDI input first (its level reads 0 dB before any MIDI has
+-- passed), then the audio channels; the held peak is the one that a clear resets.
 local function loudest(route)
   local meter, level = route:peak_meter(), -math.huge
-  for c = 0, 1 do
-    level = math.max(level, meter:meter_level(c, ARDOUR.MeterType.MeterMaxSignal))
+  local first = meter:input_streams():n_midi()
+  for c = first, first + 1 do
+    level = math.max(level, meter:meter_level(c, ARDOUR.MeterType.MeterMaxPeak))
   end
   return level
 end
