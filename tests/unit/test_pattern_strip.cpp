@@ -195,7 +195,11 @@ TEST_F (PatternStrip, PatternMenuCopiesPastesAndClears)
 
 TEST_F (PatternStrip, ChangesDuringTheHoldReachTheStripAndTheSlotsWhenItEnds)
 {
-    ASSERT_TRUE (processor.patternSwitchSuspended.load()) << "the fixture runs within the start-up hold";
+    // The case holds the hold open itself and ends it by the processor's own job: the start-up
+    // hold ends 2 s after construction, which a loaded machine may reach between the two host
+    // changes below (the hold's end would then switch to bank 1's slot 1 first).
+    processor.patternSwitchSuspended = true;
+    processor.startTimer (Zelmo2AudioProcessor::holdEndJob, 3600 * 1000);
     juce::ValueTree stored ("ptrn10");
     stored.setProperty ("B_A_A_100_slu", 2, nullptr);
     stored.setProperty ("B_A_A_100_slp1", 0.25, nullptr);
@@ -209,7 +213,9 @@ TEST_F (PatternStrip, ChangesDuringTheHoldReachTheStripAndTheSlotsWhenItEnds)
     hostSets ("W_l", 2.0f);
     settle();
     EXPECT_EQ (strip().getCurrentPatternIndex(), 10);
+    EXPECT_TRUE (processor.patternSwitchSuspended.load());
 
+    processor.startTimer (Zelmo2AudioProcessor::holdEndJob, 1);
     endHold();
     settle();
     EXPECT_EQ ((int) stepTree()["B_A_A_100_slu"], 2);
