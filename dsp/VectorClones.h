@@ -33,10 +33,11 @@
 #define ZV_HAS_VECTOR_CLONES 0
 #endif
 
-/** Marks a small helper that uses AVX2 instructions: it is inlined only into AVX2 versions, and
-    called only under `if constexpr (Tag::avx2)`. */
+/** Marks a small helper that uses AVX2 instructions, called only under `if constexpr (Tag::avx2)`:
+    the compiler inlines it where the body it is called from has been inlined into its AVX2
+    version. (always_inline would not do: the body on its own is not compiled for AVX2.) */
 #if ZV_HAS_VECTOR_CLONES
-#define ZV_TARGET_AVX2 __attribute__ ((target ("avx2"), always_inline)) inline
+#define ZV_TARGET_AVX2 __attribute__ ((target ("avx2"))) inline
 #else
 #define ZV_TARGET_AVX2 inline
 #endif
