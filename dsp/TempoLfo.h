@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Glide.h"
+#include "dsp/SpanOps.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -118,7 +119,7 @@ private:
 
 /** Scales a pair of modulation channels by an amount that may glide: sample by sample while it
     moves, one vector multiply once it stands still (the same values either way). */
-inline void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, float* b, int n) noexcept
+ZV_ALWAYS_INLINE void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, float* b, int n) noexcept
 {
     if (amount.isSmoothing())
     {
@@ -131,6 +132,6 @@ inline void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, 
         return;
     }
 
-    juce::FloatVectorOperations::multiply (a, amount.getTargetValue(), n);
-    juce::FloatVectorOperations::multiply (b, amount.getTargetValue(), n);
+    spanops::multiply (a, amount.getTargetValue(), n);
+    spanops::multiply (b, amount.getTargetValue(), n);
 }
