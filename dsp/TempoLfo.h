@@ -2,6 +2,7 @@
 
 #include "dsp/Glide.h"
 #include "dsp/SpanOps.h"
+#include "dsp/VectorClones.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -88,6 +89,10 @@ public:
     void apply (float* x, int n) const noexcept
     {
         int i = 0;
+#if ZV_HAS_VECTOR_CLONES
+        if (vector_clones::useAvx2)
+            i = applyEights (x, n);
+#endif
 #if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (p, 0) then minps (1, c) is the clamp above (maxps gives its
         // second operand for a NaN and for two zeros), and the truncation of an index in 0..127
@@ -112,6 +117,13 @@ public:
     }
 
 private:
+#if ZV_HAS_VECTOR_CLONES
+    /** apply's arithmetic per lane eight samples at a time, the table read by the gathers of AVX2
+        processors (the same values, one instruction per eight): the largest multiple of eight
+        not above n. Called once per run, not inlined. */
+    __attribute__ ((target ("avx2"))) int applyEights (float* x, int n) const noexcept;
+#endif
+
     static constexpr int points = 128;
     static constexpr float offset = -0.0f; // -minimum x scaler, as the JUCE table adds it
     float values[points + 1];
