@@ -143,8 +143,8 @@ void ZvOdDist::processSilence (size_t numChannels, size_t numSamples) noexcept
 
 void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& blockIn, const float* gainIn)
 {
-    zvVectorCloned (
-        [this] (juce::dsp::AudioBlock<float>& block, const float* gain) ZV_LAMBDA_ALWAYS_INLINE
+    zvVectorClonedTagged (
+        [this] (auto tag, juce::dsp::AudioBlock<float>& block, const float* gain) ZV_LAMBDA_ALWAYS_INLINE
         {
             const size_t n = block.getNumSamples();
             const size_t numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
@@ -183,7 +183,7 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& blockIn, const float* g
                     {
                         // The amount stands still: the curve's divisor once per piece.
                         const OverdriveCurve curve (b.getTargetValue());
-                        vectormath::sinScaled (x, curve.w, x, (int) n);
+                        vectormath::sinScaled (tag, x, curve.w, x, (int) n);
                         shapeEach (x, [curve] (float v) { return v / curve.divisor; });
                     }
                     else

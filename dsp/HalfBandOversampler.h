@@ -72,20 +72,32 @@ public:
                         Lanes v[(size_t) count];
                         for (int k = 0; k < count; ++k)
                             v[k] = s[(size_t) k];
-                        for (size_t i = 0; i < n; ++i)
+                        if (b != nullptr && outB != nullptr)
                         {
-                            const auto xb = b != nullptr ? b[i] : 0.0f;
-                            Lanes x { a[i], a[i], xb, xb };
-                            for (int k = 0; k < count; ++k)
-                                x = allPass (x, up.alpha[(size_t) k], v[k]);
-                            outA[2 * i] = x[0];
-                            outA[2 * i + 1] = x[1];
-                            if (outB != nullptr)
+                            // A pair: each channel's two output samples leave as one half of the vector.
+                            for (size_t i = 0; i < n; ++i)
                             {
-                                outB[2 * i] = x[2];
-                                outB[2 * i + 1] = x[3];
+                                Lanes x { a[i], a[i], b[i], b[i] };
+                                for (int k = 0; k < count; ++k)
+                                    x = allPass (x, up.alpha[(size_t) k], v[k]);
+                                storeHalves (x, outA + 2 * i, outB + 2 * i);
                             }
                         }
+                        else
+                            for (size_t i = 0; i < n; ++i)
+                            {
+                                const auto xb = b != nullptr ? b[i] : 0.0f;
+                                Lanes x { a[i], a[i], xb, xb };
+                                for (int k = 0; k < count; ++k)
+                                    x = allPass (x, up.alpha[(size_t) k], v[k]);
+                                outA[2 * i] = x[0];
+                                outA[2 * i + 1] = x[1];
+                                if (outB != nullptr)
+                                {
+                                    outB[2 * i] = x[2];
+                                    outB[2 * i + 1] = x[3];
+                                }
+                            }
                         for (int k = 0; k < count; ++k)
                             s[(size_t) k] = v[k];
                     };
@@ -215,6 +227,19 @@ private:
         return (Lanes) _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), low), high);
 #else
         return Lanes { lowPair[0], lowPair[1], highPair[0], highPair[1] };
+#endif
+    }
+
+    static void storeHalves (Lanes x, float* lowPair, float* highPair) noexcept
+    {
+#if defined(__SSE2__)
+        _mm_storel_pi (static_cast<__m64*> (static_cast<void*> (lowPair)), (__m128) x);
+        _mm_storeh_pi (static_cast<__m64*> (static_cast<void*> (highPair)), (__m128) x);
+#else
+        lowPair[0] = x[0];
+        lowPair[1] = x[1];
+        highPair[0] = x[2];
+        highPair[1] = x[3];
 #endif
     }
 

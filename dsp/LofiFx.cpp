@@ -192,8 +192,8 @@ void ZvBitCrusher::process (const juce::dsp::ProcessContextReplacing<float>& con
 
 void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& blockIn, float aIn)
 {
-    zvVectorCloned (
-        [this] (juce::dsp::AudioBlock<float>& block, float a) ZV_LAMBDA_ALWAYS_INLINE
+    zvVectorClonedTagged (
+        [this] (auto tag, juce::dsp::AudioBlock<float>& block, float a) ZV_LAMBDA_ALWAYS_INLINE
         {
             const size_t n = block.getNumSamples();
             const size_t numChannels = block.getNumChannels();
@@ -230,9 +230,9 @@ void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& blockIn, float aI
             const float post = postStill ? postGain.getGainLinear() : 1.0f;
 
             if (numChannels >= 2)
-                quantise<true> (block, a, pre, post);
+                quantise<true> (tag, block, a, pre, post);
             else if (numChannels == 1)
-                quantise<false> (block, a, pre, post);
+                quantise<false> (tag, block, a, pre, post);
 
             // Channels beyond the first two take the gains alone.
             for (size_t c = 2; c < numChannels; ++c)
@@ -248,8 +248,8 @@ void ZvBitCrusher::processChunk (juce::dsp::AudioBlock<float>& blockIn, float aI
         blockIn, aIn);
 }
 
-template <bool stereo>
-void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept
+template <bool stereo, typename Tag>
+void ZvBitCrusher::quantise (Tag tag, juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept
 {
     using namespace stereolanes;
 
@@ -291,7 +291,7 @@ void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float
                 // A gated left sample silences the noise sample that both channels share.
                 const auto dither = zeroWhere (orLeft (gated), splat (noise[i]));
                 i1 = i1 + (zeroWhere (gated, x) - out);
-                out = floor ((i1 + dither) * step + half) / step;
+                out = floor (tag, (i1 + dither) * step + half) / step;
                 storeAt (i, out * post);
             }
         }
@@ -302,7 +302,7 @@ void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float
                 const auto x = loadAt (i) * pre;
                 i1 = i1 + (zeroWhere (absLess (x, gate), x) - out);
                 i2 = i2 + (i1 - out);
-                out = floor (i2 * step + half) / step;
+                out = floor (tag, i2 * step + half) / step;
                 storeAt (i, out * post);
             }
         }
@@ -321,7 +321,7 @@ void ZvBitCrusher::quantise (juce::dsp::AudioBlock<float>& block, float a, float
     {
         const auto step = splat (stepTableB.processSample (a));
         for (size_t i = 0; i < n; ++i)
-            storeAt (i, floor (loadAt (i) * pre / step + half + splat (noise[i])) * step * post);
+            storeAt (i, floor (tag, loadAt (i) * pre / step + half + splat (noise[i])) * step * post);
     }
     else
     {

@@ -77,8 +77,8 @@ private:
     void processChunk (juce::dsp::AudioBlock<float>& block, float a);
     /** Quantises one or two channels with the gains fused in (1 while a gain glides: then it
         runs on its own before or after). */
-    template <bool stereo>
-    ZV_ALWAYS_INLINE void quantise (juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
+    template <bool stereo, typename Tag>
+    ZV_ALWAYS_INLINE void quantise (Tag, juce::dsp::AudioBlock<float>& block, float a, float preFactor, float postFactor) noexcept;
 
     float sampleRate = 44100.0f;
     int type = 0;

@@ -1,4 +1,5 @@
 #include "ScratchDryWetMixer.h"
+#include "dsp/SpanOps.h"
 #include "dsp/VectorClones.h"
 
 ScratchDryWetMixer::ScratchDryWetMixer (int maximumWetLatencyIn) : maximumWetLatency (juce::jmax (0, maximumWetLatencyIn))
@@ -320,10 +321,12 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockI
             {
                 // Without ramps in one pass: out * wet + dry * dry gain, the products and the sum of the
                 // multiply-then-add below. Channels without dry samples and samples past them only scale.
+                const auto length = (int) inOutBlock.getNumSamples();
                 for (auto c = numChannels; c < inOutBlock.getNumChannels(); ++c)
-                    juce::FloatVectorOperations::multiply (inOutBlock.getChannelPointer (c), wetGain, inOutBlock.getNumSamples());
+                    spanops::multiply (inOutBlock.getChannelPointer (c), wetGain, length);
                 if (toRead < inOutBlock.getNumSamples())
-                    inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) toRead).multiplyBy (wetGain);
+                    for (size_t c = 0; c < numChannels; ++c)
+                        spanops::multiply (inOutBlock.getChannelPointer (c) + toRead, wetGain, length - (int) toRead);
             }
 
             while (toRead > 0)

@@ -581,8 +581,9 @@ void SendDelayCore::runLine (Line& line0, Line& line1, juce::dsp::AudioBlock<flo
 void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& blockIn, int numChannelsIn, float fbIn,
                                      const float* longestIn) noexcept
 {
-    zvVectorCloned (
-        [this] (int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb, const float* longest) ZV_LAMBDA_ALWAYS_INLINE
+    zvVectorClonedTagged (
+        [this] (auto tag, int chunk, juce::dsp::AudioBlock<float>& block, int numChannels, float fb, const float* longest)
+            ZV_LAMBDA_ALWAYS_INLINE
         {
             const int n = (int) block.getNumSamples();
             const auto highG = highPass.coefficient(), lowG = lowPass.coefficient();
@@ -622,7 +623,7 @@ void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& 
                 {
                     // Left takes both inputs less the right's saturated feedback; right takes left's output.
                     saturated[0] = feedbackSample[1];
-                    vectormath::tanhScaled (y[1], fb, saturated + 1, len);
+                    vectormath::tanhScaled (tag, y[1], fb, saturated + 1, len);
 
                     auto* left = block.getChannelPointer (0) + start;
                     auto* right = block.getChannelPointer (1) + start;
@@ -640,7 +641,7 @@ void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& 
                 for (int ch = 0; ch < numChannels; ++ch)
                 {
                     saturated[0] = feedbackSample[ch];
-                    vectormath::tanhScaled (y[ch], fb, saturated + 1, len);
+                    vectormath::tanhScaled (tag, y[ch], fb, saturated + 1, len);
 
                     auto* d = block.getChannelPointer ((size_t) ch) + start;
                     for (int i = 0; i < len; ++i)

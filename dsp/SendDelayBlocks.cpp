@@ -1,5 +1,6 @@
 #include "dsp/SendDelayBlocks.h"
 #include "dsp/PhaseRamp.h"
+#include "dsp/SpanOps.h"
 #include "dsp/VectorClones.h"
 
 #include <cmath>
@@ -258,7 +259,7 @@ void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> blockIn) const noe
 
             const auto n = (int) juce::jmin (block.getNumSamples(), gainBlock.getNumSamples());
             for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-                juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gainBlock.getChannelPointer (0), n);
+                spanops::multiply (block.getChannelPointer (ch), gainBlock.getChannelPointer (0), n);
         },
         blockIn);
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "dsp/VectorClones.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #endif
@@ -96,6 +98,24 @@ inline Pair floor (Pair a) noexcept
     t = _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, a.v), _mm_set1_ps (1.0f)));
     t = _mm_or_ps (t, _mm_and_ps (a.v, signBit));
     return { _mm_or_ps (_mm_and_ps (small, t), _mm_andnot_ps (small, a.v)) };
+}
+
+/** floor (a) in the version Tag of a hot loop (dsp/VectorClones.h): in the AVX2 version the
+    rounding instruction those processors have (written out: a helper compiled for AVX2 would not
+    be inlined into the body, which is compiled for both), the same values. */
+template <typename Tag>
+inline Pair floor (Tag, Pair a) noexcept
+{
+#if ZV_HAS_VECTOR_CLONES
+    if constexpr (Tag::avx2)
+    {
+        __m128 rounded;
+        asm("vroundps $1, %1, %0" : "=x"(rounded) : "x"(a.v));
+        return { rounded };
+    }
+    else
+#endif
+        return floor (a);
 }
 
 /** Two biquads in a row over a left and a right channel, in place, with the expression order of
@@ -212,6 +232,11 @@ inline Mask orLeft (Mask m) noexcept
 inline Pair floor (Pair a) noexcept
 {
     return { std::floor (a.l), std::floor (a.r) };
+}
+template <typename Tag>
+inline Pair floor (Tag, Pair a) noexcept
+{
+    return floor (a);
 }
 
 inline void cascadeStereo (float* l, float* r, size_t n, const float (&first)[5], const float (&second)[5],

@@ -5,6 +5,29 @@
 
 #include <cmath>
 
+#if ZV_HAS_VECTOR_CLONES
+#include <immintrin.h>
+
+__attribute__ ((target ("avx2"))) int PhaseShapeTable::applyEights (float* x, int n) const noexcept
+{
+    // The clamp, index and interpolation of the four-lane loop in apply, eight lanes wide.
+    int i = 0;
+    const auto one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+    const auto scale = _mm256_set1_ps ((float) (points - 1)), shift = _mm256_set1_ps (offset);
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto clamped = _mm256_min_ps (one, _mm256_max_ps (_mm256_loadu_ps (x + i), zero));
+        const auto index = _mm256_add_ps (_mm256_mul_ps (scale, clamped), shift);
+        const auto whole = _mm256_cvttps_epi32 (index);
+        const auto x0 = _mm256_i32gather_ps (values, whole, 4);
+        const auto x1 = _mm256_i32gather_ps (values + 1, whole, 4);
+        const auto frac = _mm256_sub_ps (index, _mm256_cvtepi32_ps (whole));
+        _mm256_storeu_ps (x + i, _mm256_add_ps (x0, _mm256_mul_ps (frac, _mm256_sub_ps (x1, x0))));
+    }
+    return i;
+}
+#endif
+
 namespace tempo_lfo
 {
 /** out[i] = wrapPhase (in[i] + offset). Four at a time the lanes take x >= 1 ? x - 1 : x,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/Glide.h"
+#include "dsp/SpanOps.h"
+#include "dsp/VectorClones.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -87,6 +89,10 @@ public:
     void apply (float* x, int n) const noexcept
     {
         int i = 0;
+#if ZV_HAS_VECTOR_CLONES
+        if (vector_clones::useAvx2)
+            i = applyEights (x, n);
+#endif
 #if JUCE_USE_SSE_INTRINSICS
         // Four at a time: maxps (p, 0) then minps (1, c) is the clamp above (maxps gives its
         // second operand for a NaN and for two zeros), and the truncation of an index in 0..127
@@ -111,6 +117,13 @@ public:
     }
 
 private:
+#if ZV_HAS_VECTOR_CLONES
+    /** apply's arithmetic per lane eight samples at a time, the table read by the gathers of AVX2
+        processors (the same values, one instruction per eight): the largest multiple of eight
+        not above n. Called once per run, not inlined. */
+    __attribute__ ((target ("avx2"))) int applyEights (float* x, int n) const noexcept;
+#endif
+
     static constexpr int points = 128;
     static constexpr float offset = -0.0f; // -minimum x scaler, as the JUCE table adds it
     float values[points + 1];
@@ -118,7 +131,7 @@ private:
 
 /** Scales a pair of modulation channels by an amount that may glide: sample by sample while it
     moves, one vector multiply once it stands still (the same values either way). */
-inline void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, float* b, int n) noexcept
+ZV_ALWAYS_INLINE void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, float* b, int n) noexcept
 {
     if (amount.isSmoothing())
     {
@@ -131,6 +144,6 @@ inline void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, 
         return;
     }
 
-    juce::FloatVectorOperations::multiply (a, amount.getTargetValue(), n);
-    juce::FloatVectorOperations::multiply (b, amount.getTargetValue(), n);
+    spanops::multiply (a, amount.getTargetValue(), n);
+    spanops::multiply (b, amount.getTargetValue(), n);
 }

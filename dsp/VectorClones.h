@@ -33,6 +33,15 @@
 #define ZV_HAS_VECTOR_CLONES 0
 #endif
 
+/** Marks a small helper that uses AVX2 instructions, called only under `if constexpr (Tag::avx2)`:
+    the compiler inlines it where the body it is called from has been inlined into its AVX2
+    version. (always_inline would not do: the body on its own is not compiled for AVX2.) */
+#if ZV_HAS_VECTOR_CLONES
+#define ZV_TARGET_AVX2 __attribute__ ((target ("avx2"))) inline
+#else
+#define ZV_TARGET_AVX2 inline
+#endif
+
 namespace vector_clones
 {
 #if ZV_HAS_VECTOR_CLONES
@@ -57,6 +66,18 @@ inline const bool hasAvx2 = false;
     audio thread runs). */
 inline bool useAvx2 = hasAvx2;
 
+/** What a body given to zvVectorClonedTagged is compiled for, as its first argument: a body can
+    pick wider vectors, or instructions that only AVX2 processors have (through functions marked
+    ZV_TARGET_AVX2), under `if constexpr (Tag::avx2)`. */
+struct Baseline
+{
+    static constexpr bool avx2 = false;
+};
+struct Avx2
+{
+    static constexpr bool avx2 = true;
+};
+
 template <typename Body, typename... Args>
 decltype (auto) runBaseline (Body& body, Args&&... args)
 {
@@ -76,4 +97,17 @@ ZV_ALWAYS_INLINE decltype (auto) zvVectorCloned (Body&& body, Args&&... args)
         return vector_clones::runAvx2 (body, std::forward<Args> (args)...);
 #endif
     return vector_clones::runBaseline (body, std::forward<Args> (args)...);
+}
+
+/** zvVectorCloned with the version as the body's first argument (vector_clones::Avx2 or
+    vector_clones::Baseline), for bodies that differ between the two beyond what the compiler picks
+    on its own. Both must still give the same bits. */
+template <typename Body, typename... Args>
+ZV_ALWAYS_INLINE decltype (auto) zvVectorClonedTagged (Body&& body, Args&&... args)
+{
+#if ZV_HAS_VECTOR_CLONES
+    if (vector_clones::useAvx2)
+        return vector_clones::runAvx2 (body, vector_clones::Avx2 {}, std::forward<Args> (args)...);
+#endif
+    return vector_clones::runBaseline (body, vector_clones::Baseline {}, std::forward<Args> (args)...);
 }

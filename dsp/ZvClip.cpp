@@ -101,54 +101,87 @@ void ZvClip::hardClipRun (float* dataIn, size_t nIn, float& previousIn) noexcept
             using Bits4 = int __attribute__ ((vector_size (16)));
             const auto magnitude4 = [] (F4 v) noexcept { return (F4) ((Bits4) v & 0x7fffffff); };
 
-            for (; i + 4 <= n; i += 4)
+            // Groups of four from i up to end.
+            const auto runGroups = [&] (size_t end) noexcept
             {
-                F4 x;
-                std::memcpy (&x, data + i, sizeof (x));
-                const F4 p = shiftIn (lastGroup, x);
-                const F4 mean = 0.5f * (x + p);
-                const auto inside = (magnitude4 (x) <= cf) & (magnitude4 (p) <= cf);
-
-                if (inside[0] & inside[1] & inside[2] & inside[3])
+                for (; i + 4 <= end; i += 4)
                 {
-                    std::memcpy (data + i, &mean, sizeof (mean));
+                    F4 x;
+                    std::memcpy (&x, data + i, sizeof (x));
+                    const F4 p = shiftIn (lastGroup, x);
+                    const F4 mean = 0.5f * (x + p);
+                    const auto inside = (magnitude4 (x) <= cf) & (magnitude4 (p) <= cf);
+
+                    if (inside[0] & inside[1] & inside[2] & inside[3])
+                    {
+                        std::memcpy (data + i, &mean, sizeof (mean));
+                        lastGroup = x;
+                        integralsKnown = false;
+                        continue;
+                    }
+
+                    if (! integralsKnown)
+                    {
+                        lastHigh = high (lastGroup);
+                        lastIntegralHigh = integral (lastHigh);
+                        integralsKnown = true;
+                    }
+
+                    const D2 xLow = low (x), xHigh = high (x);
+                    const D2 pLow = __builtin_shufflevector (lastHigh, xLow, 1, 2);
+                    const D2 pHigh = __builtin_shufflevector (xLow, xHigh, 1, 2);
+
+                    const D2 integralLow = integral (xLow);
+                    const D2 integralHigh = integral (xHigh);
+                    const D2 previousIntegralLow = __builtin_shufflevector (lastIntegralHigh, integralLow, 1, 2);
+                    const D2 previousIntegralHigh = __builtin_shufflevector (integralLow, integralHigh, 1, 2);
+
+                    const D2 dxLow = xLow - pLow;
+                    const D2 dxHigh = xHigh - pHigh;
+                    const D2 quotientLow = (integralLow - previousIntegralLow) / dxLow;
+                    const D2 quotientHigh = (integralHigh - previousIntegralHigh) / dxHigh;
+
+                    const F4 held = hold (mean);
+
+                    const D2 outLow = magnitude (dxLow) < 1.0e-7 ? low (held) : quotientLow;
+                    const D2 outHigh = magnitude (dxHigh) < 1.0e-7 ? high (held) : quotientHigh;
+                    const F4 out = inside ? mean : narrow (outLow, outHigh);
+                    std::memcpy (data + i, &out, sizeof (out));
+
                     lastGroup = x;
-                    integralsKnown = false;
+                    lastHigh = xHigh;
+                    lastIntegralHigh = integralHigh;
+                }
+            };
+
+            // Pieces whose samples (and the sample before them) all stay between the ceilings are
+            // only the means of their steps: one pass that copies the piece and tests it, one that
+            // averages it, both in the widest vectors at hand. A piece that leaves the ceilings
+            // goes through the groups of four.
+            constexpr size_t piece = 32;
+            for (; i + piece <= n;)
+            {
+                float before[piece + 1];
+                before[0] = lastGroup[3];
+                int outside = std::abs (before[0]) <= cf ? 0 : 1;
+                for (size_t k = 0; k < piece; ++k)
+                {
+                    const auto v = data[i + k];
+                    before[k + 1] = v;
+                    outside |= std::abs (v) <= cf ? 0 : 1;
+                }
+                if (outside != 0)
+                {
+                    runGroups (i + piece);
                     continue;
                 }
-
-                if (! integralsKnown)
-                {
-                    lastHigh = high (lastGroup);
-                    lastIntegralHigh = integral (lastHigh);
-                    integralsKnown = true;
-                }
-
-                const D2 xLow = low (x), xHigh = high (x);
-                const D2 pLow = __builtin_shufflevector (lastHigh, xLow, 1, 2);
-                const D2 pHigh = __builtin_shufflevector (xLow, xHigh, 1, 2);
-
-                const D2 integralLow = integral (xLow);
-                const D2 integralHigh = integral (xHigh);
-                const D2 previousIntegralLow = __builtin_shufflevector (lastIntegralHigh, integralLow, 1, 2);
-                const D2 previousIntegralHigh = __builtin_shufflevector (integralLow, integralHigh, 1, 2);
-
-                const D2 dxLow = xLow - pLow;
-                const D2 dxHigh = xHigh - pHigh;
-                const D2 quotientLow = (integralLow - previousIntegralLow) / dxLow;
-                const D2 quotientHigh = (integralHigh - previousIntegralHigh) / dxHigh;
-
-                const F4 held = hold (mean);
-
-                const D2 outLow = magnitude (dxLow) < 1.0e-7 ? low (held) : quotientLow;
-                const D2 outHigh = magnitude (dxHigh) < 1.0e-7 ? high (held) : quotientHigh;
-                const F4 out = inside ? mean : narrow (outLow, outHigh);
-                std::memcpy (data + i, &out, sizeof (out));
-
-                lastGroup = x;
-                lastHigh = xHigh;
-                lastIntegralHigh = integralHigh;
+                for (size_t k = 0; k < piece; ++k)
+                    data[i + k] = 0.5f * (before[k + 1] + before[k]);
+                lastGroup[3] = before[piece];
+                integralsKnown = false;
+                i += piece;
             }
+            runGroups (n);
 
             auto p = lastGroup[3];
             for (; i < n; ++i)

@@ -1,4 +1,5 @@
 #include "engine/StepMode_Engine.h"
+#include "dsp/SpanOps.h"
 #include "dsp/VectorClones.h"
 
 namespace
@@ -220,7 +221,7 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& outputIn, juce::ds
             const auto outChannels = juce::jmin (2, output.getNumChannels());
             if (! unitsSilent)
                 for (int c = 0; c < outChannels; ++c)
-                    output.addFrom (c, 0, synthBuffer, c, 0, n, levelToAdd);
+                    spanops::addFrom (output, c, 0, synthBuffer, c, 0, n, levelToAdd);
 
             bool delaySilent = false, reverbSilent = false;
 
@@ -261,12 +262,12 @@ void StepMode_Engine::processBlock (juce::AudioBuffer<float>& outputIn, juce::ds
 
             if (! reverbSilent)
             {
-                sendBuffer.addFrom (0, 0, sendBuffer, 2, 0, n);
-                sendBuffer.addFrom (1, 0, sendBuffer, 3, 0, n);
+                spanops::addFrom (sendBuffer, 0, 0, sendBuffer, 2, 0, n);
+                spanops::addFrom (sendBuffer, 1, 0, sendBuffer, 3, 0, n);
             }
             if (! (delaySilent && reverbSilent))
                 for (int c = 0; c < outChannels; ++c)
-                    output.addFrom (c, 0, sendBuffer, c, 0, n);
+                    spanops::addFrom (output, c, 0, sendBuffer, c, 0, n);
 
             masterChain.updateParameters();
             float* outs[] = { output.getWritePointer (0), output.getWritePointer (juce::jmin (1, output.getNumChannels() - 1)) };

@@ -1,4 +1,5 @@
 #include "engine/Zelmo2_MainEngine.h"
+#include "dsp/SpanOps.h"
 #include "dsp/VectorClones.h"
 
 #include "dsp/SyncDivisionTable.h"
@@ -310,7 +311,7 @@ void Zelmo2_MainEngine::fillPhaseBlock (double ppqIn, int nIn, bool loopingIn, b
             }
             lastPhase = phase[n - 1];
 
-            juce::FloatVectorOperations::multiply (phase, ticksPerCycle, n);
+            spanops::multiply (phase, ticksPerCycle, n);
         },
         ppqIn, nIn, loopingIn, restartedIn);
 }

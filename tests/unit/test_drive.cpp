@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/DriveFx.h"
+#include "dsp/VectorClones.h"
 #include "dsp/VectorMath.h"
 #include "DspTestTools.h"
 
@@ -197,10 +198,15 @@ TEST (UnitDrive, CurveSineStaysWithinAFewUnitsInTheLastPlace)
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = (float) i * 0.77f - 9.0f;
     input[5] = 1.0e5f; // past the reach, inside a four-sample run
-    std::vector<float> whole (input.size());
+    std::vector<float> whole (input.size()), wide (input.size());
     vectormath::sinScaled (input.data(), 1.3f, whole.data(), (int) input.size());
+    // The eight-lane form of the AVX2 versions, past the reach inside an eight-sample run too.
+    vectormath::sinScaled (vector_clones::Avx2 {}, input.data(), 1.3f, wide.data(), (int) input.size());
     for (size_t i = 0; i < input.size(); ++i)
+    {
         ASSERT_EQ (vectormath::sin (1.3f * input[i]), whole[i]) << i;
+        ASSERT_EQ (std::memcmp (&whole[i], &wide[i], sizeof (float)), 0) << i;
+    }
 }
 
 } // namespace test_drive

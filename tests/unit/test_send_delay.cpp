@@ -1,4 +1,5 @@
 #include "dsp/SendDelay.h"
+#include "dsp/VectorClones.h"
 #include "dsp/VectorMath.h"
 #include "DspTestTools.h"
 
@@ -402,8 +403,14 @@ TEST (FeedbackSaturation, RunsGiveEachSampleTheSameValueWhereverItFalls)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (part[(size_t) i], whole[start + (size_t) i]) << length << " at " << start + (size_t) i;
         }
+    // The eight-lane form of the AVX2 versions.
+    std::vector<float> wide (input.size());
+    vectormath::tanhScaled (vector_clones::Avx2 {}, input.data(), 0.9f, wide.data(), (int) input.size());
     for (size_t i = 0; i < input.size(); ++i)
+    {
         ASSERT_EQ (vectormath::tanh (0.9f * input[i]), whole[i]) << i;
+        ASSERT_EQ (std::memcmp (&whole[i], &wide[i], sizeof (float)), 0) << i;
+    }
 }
 
 } // namespace test_send_delay

@@ -1,4 +1,5 @@
 #include "dsp/TempoLfo.h"
+#include "dsp/VectorClones.h"
 
 #include <gtest/gtest.h>
 
@@ -151,20 +152,26 @@ TEST (PhaseHelpers, ShapeTableGivesTheBitsOfTheJuceTable)
         for (int i = 0; i < 20000; ++i)
             x.push_back (random.nextFloat());
 
-        auto y = x;
-        table.apply (y.data(), (int) y.size());
-        for (size_t i = 0; i < x.size(); ++i)
+        // Both versions: the AVX2 one reads eight lanes at a time by gathers.
+        for (const bool avx2 : { vector_clones::hasAvx2, false })
         {
-            const auto r = reference.processSample (x[i]);
-            ASSERT_EQ (std::memcmp (&y[i], &r, sizeof (float)), 0) << x[i];
-        }
+            vector_clones::useAvx2 = avx2;
+            auto y = x;
+            table.apply (y.data(), (int) y.size());
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const auto r = reference.processSample (x[i]);
+                ASSERT_EQ (std::memcmp (&y[i], &r, sizeof (float)), 0) << x[i] << (avx2 ? ", AVX2" : "");
+            }
 
-        // A NaN phase (a NaN rate or offset) reads the table's start instead of beyond its
-        // ends, in the four-lane loop and alone.
-        std::vector<float> nan (5, std::numeric_limits<float>::quiet_NaN());
-        table.apply (nan.data(), (int) nan.size());
-        for (auto v : nan)
-            EXPECT_EQ (v, reference.processSample (0.0f));
+            // A NaN phase (a NaN rate or offset) reads the table's start instead of beyond its
+            // ends, in the eight- and four-lane loops and alone.
+            std::vector<float> nan (13, std::numeric_limits<float>::quiet_NaN());
+            table.apply (nan.data(), (int) nan.size());
+            for (auto v : nan)
+                EXPECT_EQ (v, reference.processSample (0.0f));
+        }
+        vector_clones::useAvx2 = vector_clones::hasAvx2;
     }
 }
 
