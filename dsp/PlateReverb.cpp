@@ -87,35 +87,6 @@ void APF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& c
     processBlock (block.getChannelPointer (0), (int) block.getNumSamples());
 }
 
-namespace
-{
-/** One run of the all-pass: reads u, writes w and x in place, none overlapping (a run stays within
-    one delay length). Parameters, so that the compiler takes them as not overlapping and leaves
-    out the checks it would make for pointers into one array. */
-ZV_ALWAYS_INLINE void apfRun (const float* __restrict u, float* __restrict w, float* __restrict x, int run, float g) noexcept
-{
-    for (int i = 0; i < run; ++i)
-    {
-        const auto wi = x[i] - g * u[i];
-        w[i] = wi;
-        x[i] = g * wi + u[i];
-    }
-}
-
-/** One run of the modulated all-pass, read between a and b: as apfRun, a and b are only read. */
-ZV_ALWAYS_INLINE void modulatedApfRun (const float* __restrict a, const float* __restrict b, float* __restrict w, float* __restrict x,
-                                       int run, float f, float g) noexcept
-{
-    for (int i = 0; i < run; ++i)
-    {
-        const auto v = a[i] + f * (b[i] - a[i]);
-        const auto wi = x[i] + g * v;
-        w[i] = wi;
-        x[i] = v - g * wi;
-    }
-}
-}
-
 void APF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
 {
     zvVectorCloned (
@@ -130,7 +101,15 @@ void APF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
                 const auto writeAt = (position + 1) & mask;
                 const auto readAt = (writeAt - length) & mask;
                 const auto run = juce::jmin (n - done, length, juce::jmin (size - writeAt, size - readAt));
-                apfRun (data.get() + readAt, data.get() + writeAt, samples + done, run, g);
+                const float* __restrict u = data.get() + readAt;
+                float* __restrict w = data.get() + writeAt;
+                float* __restrict x = samples + done;
+                for (int i = 0; i < run; ++i)
+                {
+                    const auto wi = x[i] - g * u[i];
+                    w[i] = wi;
+                    x[i] = g * wi + u[i];
+                }
                 position = (position + run) & mask;
                 done += run;
             }
@@ -320,7 +299,17 @@ void ModulatedAPF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
                            const auto readA = (writePosition - whole) & mask;
                            const auto readB = (writePosition - whole - 1) & mask;
                            const auto run = juce::jmin (end - done, whole, juce::jmin (size - writePosition, size - readA, size - readB));
-                           modulatedApfRun (data.get() + readA, data.get() + readB, data.get() + writePosition, samples + done, run, f, g);
+                           const float* __restrict a = data.get() + readA;
+                           const float* __restrict b = data.get() + readB;
+                           float* __restrict w = data.get() + writePosition;
+                           float* __restrict x = samples + done;
+                           for (int i = 0; i < run; ++i)
+                           {
+                               const auto v = a[i] + f * (b[i] - a[i]);
+                               const auto wi = x[i] + g * v;
+                               w[i] = wi;
+                               x[i] = v - g * wi;
+                           }
                            writePosition = (writePosition + run) & mask;
                            done += run;
                        }
