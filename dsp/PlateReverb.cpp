@@ -9,6 +9,34 @@
 #include <cmath>
 #include <initializer_list>
 
+#if ZV_HAS_VECTOR_CLONES
+#include <immintrin.h>
+
+namespace
+{
+/** The four-lane loop of DattoroTank::shiftsFromPhases eight lanes wide, the shape's points read
+    by the gathers of AVX2 processors: the same steps per lane. Does the largest multiple of eight
+    phases not above n and returns it. */
+__attribute__ ((target ("avx2"))) int plateShiftsEightWide (const float* shape, float* m, int n, float amount, float depth) noexcept
+{
+    const auto zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), points = _mm256_set1_ps (127.0f);
+    const auto amountV = _mm256_set1_ps (amount), depthV = _mm256_set1_ps (depth);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const auto index = _mm256_mul_ps (points, _mm256_min_ps (_mm256_max_ps (_mm256_loadu_ps (m + j), zero), one));
+        const auto whole = _mm256_cvttps_epi32 (index);
+        const auto fraction = _mm256_sub_ps (index, _mm256_cvtepi32_ps (whole));
+        const auto x0 = _mm256_i32gather_ps (shape, whole, 4);
+        const auto x1 = _mm256_i32gather_ps (shape + 1, whole, 4);
+        const auto v = _mm256_mul_ps (_mm256_add_ps (x0, _mm256_mul_ps (fraction, _mm256_sub_ps (x1, x0))), amountV);
+        _mm256_storeu_ps (m + j, _mm256_mul_ps (depthV, _mm256_min_ps (_mm256_max_ps (v, zero), one)));
+    }
+    return j;
+}
+}
+#endif
+
 namespace
 {
 // A first-order TPT low-pass is stable only below Nyquist; every fixed or mapped cut-off of
@@ -689,8 +717,8 @@ void DattoroTank::restartModulation() noexcept
 
 void DattoroTank::shiftsFromPhases (float* m1In, float* m2In, int nIn) noexcept
 {
-    zvVectorCloned (
-        [this] (float* m1, float* m2, int n) ZV_LAMBDA_ALWAYS_INLINE
+    zvVectorClonedTagged (
+        [this] (auto tag, float* m1, float* m2, int n) ZV_LAMBDA_ALWAYS_INLINE
         {
             // The shape keeps the modulation within 0..1 and so does the depth, so the lines'
             // modulated reads stay within their spans; the clamp (which never binds) makes that hold
@@ -721,14 +749,27 @@ void DattoroTank::shiftsFromPhases (float* m1In, float* m2In, int nIn) noexcept
 
             const auto g = modulationDepth.getTargetValue();
 
+            // Eight phases at a time in the AVX2 version, then four, the same single-precision steps
+            // per lane.
+            int wide = 0;
+#if ZV_HAS_VECTOR_CLONES
+            if constexpr (decltype (tag)::avx2)
+            {
+                wide = plateShiftsEightWide (shape, m1, n, g, depthC);
+                plateShiftsEightWide (shape, m2, n, g, depthD);
+            }
+#else
+            juce::ignoreUnused (tag);
+#endif
+            i = wide;
+
 #if defined(__SSE2__) || defined(_M_X64)
-            // Four phases at a time, the same single-precision steps per lane.
             const auto zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), points = _mm_set1_ps (127.0f);
             const auto amount = _mm_set1_ps (g);
             for (auto [m, depth] : { std::pair<float*, float> { m1, depthC }, std::pair<float*, float> { m2, depthD } })
             {
                 const auto dv = _mm_set1_ps (depth);
-                for (int j = 0; j + 4 <= n; j += 4)
+                for (int j = wide; j + 4 <= n; j += 4)
                 {
                     const auto index = _mm_mul_ps (points, _mm_min_ps (_mm_max_ps (_mm_loadu_ps (m + j), zero), one));
                     const auto whole = _mm_cvttps_epi32 (index);
@@ -751,7 +792,7 @@ void DattoroTank::shiftsFromPhases (float* m1In, float* m2In, int nIn) noexcept
                     _mm_storeu_ps (m + j, _mm_mul_ps (dv, _mm_min_ps (_mm_max_ps (v, zero), one)));
                 }
             }
-            i = n & ~3;
+            i = juce::jmax (wide, n & ~3);
 #endif
 
             for (; i < n; ++i)

@@ -33,15 +33,6 @@
 #define ZV_HAS_VECTOR_CLONES 0
 #endif
 
-/** Marks a small helper that uses AVX2 instructions, called only under `if constexpr (Tag::avx2)`:
-    the compiler inlines it where the body it is called from has been inlined into its AVX2
-    version. (always_inline would not do: the body on its own is not compiled for AVX2.) */
-#if ZV_HAS_VECTOR_CLONES
-#define ZV_TARGET_AVX2 __attribute__ ((target ("avx2"))) inline
-#else
-#define ZV_TARGET_AVX2 inline
-#endif
-
 namespace vector_clones
 {
 #if ZV_HAS_VECTOR_CLONES
@@ -67,8 +58,8 @@ inline const bool hasAvx2 = false;
 inline bool useAvx2 = hasAvx2;
 
 /** What a body given to zvVectorClonedTagged is compiled for, as its first argument: a body can
-    pick wider vectors, or instructions that only AVX2 processors have (through functions marked
-    ZV_TARGET_AVX2), under `if constexpr (Tag::avx2)`. */
+    pick wider vectors, or instructions that only AVX2 processors have (inline assembly, or a call
+    to a function compiled for AVX2 that does a whole run), under `if constexpr (Tag::avx2)`. */
 struct Baseline
 {
     static constexpr bool avx2 = false;

@@ -49,6 +49,13 @@ bool StepMode_SamplerEngine::allVoicesAtRest() const noexcept
     return true;
 }
 
+void StepMode_SamplerEngine::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    for (auto* voice : voices)
+        if (auto* stepVoice = static_cast<StepMode_SamplerVoice*> (voice); ! stepVoice->isAtRest())
+            stepVoice->renderNextBlock (buffer, startSample, numSamples);
+}
+
 StepMode_SamplerVoice* StepMode_SamplerEngine::getStepVoice (int index) const noexcept
 {
     if (! juce::isPositiveAndBelow (index, getNumVoices()))

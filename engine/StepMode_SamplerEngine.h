@@ -75,6 +75,13 @@ public:
     StepMode_SamplerVoice* getStepVoice (int index) const noexcept;
     /** Every voice at rest (StepMode_SamplerVoice::isAtRest()): a block without MIDI renders nothing. */
     bool allVoicesAtRest() const noexcept;
+
+protected:
+    using juce::Synthesiser::renderVoices;
+    /** Renders the voices that are not at rest: one at rest would render nothing. */
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
+public:
     /** Entries of a unit's order list (voice indices inside the unit, oldest first). */
     int getOrderSize (int unit) const noexcept { return juce::isPositiveAndBelow (unit, numUnits) ? orderSizes[(size_t) unit] : 0; }
 

@@ -421,13 +421,15 @@ void StepMode_SamplerVoice::updateParameters (int, int)
                            syncTable->lookup (21, juce::jlimit (0.0f, 1.0f, rec.filterResonance)), rec.filterKind, first);
 
     // 7. Drive.
-    core.sineDrive.drive.setCurrentAndTargetValue (std::pow (juce::jlimit (0.0f, 1.0f, rec.filterDrive), 1.5f) * 20.0f + 1.0f);
+    core.sineDrive.drive.setCurrentAndTargetValue (
+        drivePower (juce::jlimit (0.0f, 1.0f, rec.filterDrive), [] (float x) { return std::pow (x, 1.5f); }) * 20.0f + 1.0f);
 
     // 8. Envelope.
     if (first || ! core.envelope.isIdle())
     {
         const auto S = juce::jlimit (1.0e-7f, 0.999999f, rec.ampAttack);
-        const auto U = juce::jlimit (1.0e-7f, 0.999999f, std::pow (juce::jmax (0.0f, rec.ampHold), 0.9f));
+        const auto U =
+            juce::jlimit (1.0e-7f, 0.999999f, holdPower (juce::jmax (0.0f, rec.ampHold), [] (float x) { return std::pow (x, 0.9f); }));
         const auto V = juce::jlimit (1.0e-7f, 0.999999f, rec.ampDecay);
         const auto holdCurve = stepHold >= 0.0f ? SamplerVoiceCore::envelopeCurve (stepHold) : SamplerVoiceCore::envelopeCurve (U);
         core.configureEnvelope (S, holdCurve, V, duration2, first, (float) spec.sampleRate);

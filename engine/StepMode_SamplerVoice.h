@@ -334,6 +334,7 @@ private:
     // Smoothers
     juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
     Remembered sendALevel, sendBLevel; // the sends' level curve, computed when the level moves
+    Remembered drivePower, holdPower;  // the filter drive's and the hold's powers, the same
 
     // Reading, filter, envelope, pan and drive
     SamplerVoiceCore core;
