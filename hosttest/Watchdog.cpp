@@ -123,6 +123,15 @@ namespace
     // told apart (by its backtrace, see note()); the free release costs no unwinding.
     thread_local const void* releasingFrom __attribute__ ((tls_model ("initial-exec"))) = nullptr;
 
+    // The lock this thread took last inside JUCE's parameter notification, recognised when it
+    // was taken, and whether the thread is releasing it now. The notification releases its lock
+    // through a chain of tail calls (setValueNotifyingHost jumps to
+    // sendValueChangedMessageToListeners, which jumps to CriticalSection::exit, which jumps to
+    // pthread_mutex_unlock), so at the release no notification frame is left on the stack: the
+    // return address is the entry point's own. The lock itself tells the release apart.
+    thread_local pthread_mutex_t* notificationLock __attribute__ ((tls_model ("initial-exec"))) = nullptr;
+    thread_local bool releasingNotificationLock __attribute__ ((tls_model ("initial-exec"))) = false;
+
     bool takenInsideNotification (const void* caller) noexcept;
 
     std::atomic<bool> initialised { false };
@@ -145,7 +154,8 @@ namespace
         if (inNotification && kind == lockWait)
             kind = notificationLockWait;
 
-        if (kind == systemCall && (inNotification || (releasingFrom != nullptr && takenInsideNotification (releasingFrom))))
+        if (kind == systemCall
+            && (inNotification || releasingNotificationLock || (releasingFrom != nullptr && takenInsideNotification (releasingFrom))))
             kind = notificationSystemCall;
 
         counters[kind].fetch_add (1, std::memory_order_relaxed);
@@ -780,6 +790,7 @@ Faults threadFaults() noexcept
 
 void startWatching() noexcept
 {
+    notificationLock = nullptr; // a lock remembered in an earlier watched stretch may be free since
     watched = true;
 }
 void stopWatching() noexcept
@@ -966,9 +977,17 @@ extern "C"
         if (watchedHere() || real.mutexLock == nullptr)
         {
             const int r = pthread_mutex_trylock (m);
+            const void* caller = __builtin_return_address (0);
 
             if (r != EBUSY)
+            {
+                // A free lock costs a backtrace only where JUCE's lock function or the notifying
+                // function takes it, and only to remember whether its release is the notification's.
+                if (r == 0 && real.mutexLock != nullptr && (rolesAt (caller) & (lockFunction | notifies)) != 0)
+                    if (takenInsideNotification (caller))
+                        notificationLock = m;
                 return r;
+            }
 
             if (real.mutexLock == nullptr) // before start-up resolved it: one thread only
             {
@@ -980,9 +999,11 @@ extern "C"
 
             // The wait, and the system calls it makes, are the notification's if the lock is. Told
             // only now that the lock is taken: the backtrace is for waits, never for the free lock.
-            inNotification = takenInsideNotification (__builtin_return_address (0));
+            inNotification = takenInsideNotification (caller);
             note (lockWait, mutexWait);
             const int locked = real.mutexLock (m);
+            if (inNotification && locked == 0)
+                notificationLock = m;
             inNotification = false;
             return locked;
         }
@@ -997,6 +1018,15 @@ extern "C"
         using namespace zhost::watchdog;
 
         const void* caller = __builtin_return_address (0);
+
+        if (m == notificationLock && watchedHere())
+        {
+            notificationLock = nullptr;
+            releasingNotificationLock = true;
+            const int r = zhostRealMutexUnlock (m);
+            releasingNotificationLock = false;
+            return r;
+        }
 
         if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
             return zhostRealMutexUnlock (m);
