@@ -26,6 +26,8 @@
 // wait, and the system calls of that wait or release, are counted apart only when every frame
 // from the plug-in's entry point down to the lock is JUCE's parameter-notification code; a lock
 // reached through any function of the plug-in's own (a listener, its processBlock) still counts.
+// The release is told apart by the lock, as it was recognised when taken: the notification
+// releases it through tail calls, which leave none of its frames on the stack by then.
 
 #include <cstdint>
 #include <string>
