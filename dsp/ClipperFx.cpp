@@ -17,6 +17,15 @@ void ClipperFx::updateToneCutoff (float value) noexcept
 
 void ClipperFx::setParameters (float mix, float toneValue, float drive, int type)
 {
+    // Settings equal (by ==, as the targets compare them) to those of the last call, with the
+    // tone no longer gliding, set every stage to what it holds: left as they stand (the master
+    // chain gives them twice a block, and settings mostly stand).
+    if (appliedKnown && ! tone.isSmoothing() && mix == applied.mix && toneValue == applied.tone && drive == applied.drive
+        && type == applied.type)
+        return;
+    applied = { mix, toneValue, drive, type };
+    appliedKnown = true;
+
     tone.setTargetValue (toneValue);
     if (tone.isSmoothing())
         updateToneCutoff (tone.getNextValue());
@@ -50,6 +59,7 @@ void ClipperFx::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void ClipperFx::reset()
 {
+    appliedKnown = false;
     stages.get<0>().reset();
     stages.get<1>().reset();
     stages.get<2>().reset();

@@ -50,6 +50,13 @@ private:
     Remembered wetShare;
     bool clear = true;
     juce::SmoothedValue<float> tone { 0.99f };
+    // The settings setParameters() last applied (forgotten by prepare and reset).
+    struct Applied
+    {
+        float mix = 0.0f, tone = 0.0f, drive = 0.0f;
+        int type = 0;
+    } applied;
+    bool appliedKnown = false;
     float toneRange[2] { 100.0f, 21000.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipperFx)

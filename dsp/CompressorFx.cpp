@@ -295,6 +295,7 @@ void CompressorFx::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void CompressorFx::reset()
 {
+    appliedKnown = false;
     chain.get<0>().reset();
     chain.get<1>().reset(); // jumps to the target gain
     mixer.reset();
@@ -306,6 +307,16 @@ void CompressorFx::reset()
 void CompressorFx::setParameters (const CompressorSettings& s)
 {
     auto& core = chain.get<0>();
+
+    // Settings equal to those applied last (by ==, as the glides' targets compare them), with
+    // the core settled, set every target to what it holds and compute the same output gain:
+    // the block-by-block call of a stage whose settings stand does nothing.
+    if (appliedKnown && core.isSettled() && s.autoMakeUp == applied.autoMakeUp && s.mix == applied.mix && s.outputGain == applied.outputGain
+        && s.release == applied.release && s.attack == applied.attack && s.ratio == applied.ratio && s.threshold == applied.threshold)
+        return;
+    applied = s;
+    appliedKnown = true;
+
     core.setParameters (juce::jlimit (1e-5f, 0.999999f, s.threshold), juce::jlimit (1e-5f, 0.999999f, s.ratio), s.attack, s.release);
 
     mixer.setWetMixProportion (s.mix < 1e-7f ? 1e-7f : juce::jmin (s.mix, 0.9999999f));

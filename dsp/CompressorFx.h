@@ -25,6 +25,14 @@ public:
         call, and its derived values are recomputed only while it glides. */
     void setParameters (float threshold, float ratio, float attack, float release);
 
+    /** True while no control glides and no recomputation is due: setParameters() with the
+        targets it has then changes nothing. */
+    bool isSettled() const noexcept
+    {
+        return ! thresholdForced && ! thresholdValue.isSmoothing() && ! ratioValue.isSmoothing() && ! attackValue.isSmoothing()
+               && ! releaseValue.isSmoothing();
+    }
+
     float getThresholdGain() const noexcept { return thresholdGain; }
     float getRatio() const noexcept { return ratio; }
     float getBlockInputPeak() const noexcept { return blockInputPeak; }
@@ -140,6 +148,10 @@ private:
     CompressorMeterSink* meterSink = nullptr;
     float outputGainTarget = 1.0f;
     Remembered outputLevel;
+    // The settings setParameters() last applied, while applying them again would change nothing
+    // (forgotten by prepare and reset).
+    CompressorSettings applied;
+    bool appliedKnown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorFx)
 };

@@ -1,6 +1,8 @@
 #include "dsp/MasterEq.h"
 #include "dsp/VectorClones.h"
 
+#include <algorithm>
+
 using Coeffs = juce::dsp::IIR::ArrayCoefficients<float>;
 
 EQ3::EQ3()
@@ -12,6 +14,14 @@ EQ3::EQ3()
 
 void EQ3::setParameters (float hf, float hg, float mf, float mg, float lf, float lg)
 {
+    // The glides' targets change only here, and a glide that runs has set the chunked mode, which
+    // stays: controls equal (by ==, as the targets compare them) to those of the last call set
+    // nothing new (the master chain calls this twice a block, and settings mostly stand).
+    const float controls[6] { hf, hg, mf, mg, lf, lg };
+    if (! firstUpdatePending && std::equal (controls, controls + 6, lastControls))
+        return;
+    std::copy (controls, controls + 6, lastControls);
+
     auto clampValue = [] (float v) { return juce::jlimit (1.0e-8f, 0.999999f, v); };
 
     lowGain.setTargetValue (clampValue (lg));

@@ -60,6 +60,7 @@ private:
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     int mode = 0;
     bool firstUpdatePending = true;
+    float lastControls[6] {};
     bool clear = true;
     float highShelfCeiling = 22050.0f;
     IirFilterTriple filters;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -262,17 +264,19 @@ void PhaseRamp::advance (int n) noexcept
             auto inc = increment, p = phase;
             const auto s = stepSize;
             if (offset == 0.0f)
-                for (int i = 0; i < m; ++i)
-                {
-                    inc += s;
-                    p = phase_ramp::fmodOne (p + inc);
-                }
+                forEachSampleUnrolled (m,
+                                       [&] (int)
+                                       {
+                                           inc += s;
+                                           p = phase_ramp::fmodOne (p + inc);
+                                       });
             else
-                for (int i = 0; i < m; ++i)
-                {
-                    inc += s;
-                    p += inc;
-                }
+                forEachSampleUnrolled (m,
+                                       [&] (int)
+                                       {
+                                           inc += s;
+                                           p += inc;
+                                       });
             increment = inc;
             phase = p;
             countdown -= m;
@@ -280,23 +284,43 @@ void PhaseRamp::advance (int n) noexcept
             // run() with an offset keeps the phase's whole part until the end of the call.
             if (n == 0 && offset != 0.0f)
                 phase -= std::floor (phase);
+            else if (n > 0 && offset != 0.0f)
+            {
+                // The glide's last step lands on the target, and the call's remaining steps add
+                // it to the unwrapped phase: n sums of the target, wrapped once at the end.
+                countdown = 0;
+                increment = targetIncrement;
+                phase = phase_ramp::sumAfter (phase, targetIncrement, n);
+                phase -= std::floor (phase);
+                return;
+            }
         }
         if (n > 0)
             run (n, phase_ramp::Discard {});
     }
 }
 
-float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
+namespace phase_ramp
+{
+/** n steps of `v = p + inc`, each then wrapped (`p = v > 1 ? v - 1 : v`) where `wraps` says so,
+    in single precision, bit for bit; see cycleAfter() for the jumps over a binade. */
+template <bool wraps>
+static float stepsAfter (float p, float inc, int n) noexcept
 {
     const auto step = [inc] (float q) noexcept
     {
         const auto v = q + inc;
-        return v > 1.0f ? v - 1.0f : v;
+        if constexpr (wraps)
+            return v > 1.0f ? v - 1.0f : v;
+        else
+            return v;
     };
 
-    // The shortcut covers a phase within 0..1 and a positive increment below a quarter (NaN
-    // included in neither); anything else is stepped as it is.
-    if (! (inc > 0.0f && inc < 0.25f && p >= 0.0f && p <= 1.0f))
+    // The shortcut covers a phase within 0..1 (unwrapped, any finite phase from 0 up) and a
+    // normal positive increment below a quarter (NaN included in neither); anything else is
+    // stepped as it is.
+    constexpr auto top = wraps ? 1.0f : 1.0e30f;
+    if (! (inc >= std::numeric_limits<float>::min() && inc < 0.25f && p >= 0.0f && p <= top))
     {
         for (; n > 0; --n)
             p = step (p);
@@ -308,21 +332,24 @@ float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
     {
         // A phase below the increment (just after a wrap) climbs out within a step or two; a
         // phase of exactly 1 wraps.
-        if (p < inc || p >= 1.0f)
+        if (p < inc || (wraps && p >= 1.0f))
         {
             p = step (p);
             --n;
             continue;
         }
 
-        // p lies in [2^(e-1), 2^e) with e <= 0: P units u = 2^(e-24), P within 2^23 .. 2^24 - 1,
-        // and inc is r units (both exact: the unit is a power of two).
-        int e = 0;
-        std::frexp (p, &e);
-        const auto u = std::ldexp (1.0, e - 24);
+        // p (normal: it is at least inc) lies in [2^(e-1), 2^e): P units u = 2^(e-24), P within
+        // 2^23 .. 2^24 - 1, and inc is r units (both exact: the unit is a power of two).
+        std::uint32_t pBits = 0;
+        std::memcpy (&pBits, &p, sizeof pBits);
+        const auto e = (int) ((pBits >> 23) & 0xffu) - 126;
+        const auto uBits = (std::uint64_t) (1023 + e - 24) << 52;
+        double u = 0.0;
+        std::memcpy (&u, &uBits, sizeof u);
         auto P = (std::int64_t) ((double) p / u);
         const auto r = (double) inc / u;
-        const auto whole = std::floor (r);
+        const auto whole = (double) (std::int64_t) r; // r is positive: truncation is its floor
 
         // Rounded to the nearest unit, p + inc is P + D units while it stays below the binade's
         // top: D is r rounded to the nearest whole; at a tie (r is a whole and a half) the even
@@ -340,7 +367,7 @@ float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
         }
         else
         {
-            D = (std::int64_t) std::nearbyint (r);
+            D = (std::int64_t) whole + (r - whole > 0.5 ? 1 : 0);
         }
 
         if (D == 0)
@@ -362,6 +389,17 @@ float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
         }
     }
     return p;
+}
+}
+
+float phase_ramp::cycleAfter (float p, float inc, int n) noexcept
+{
+    return stepsAfter<true> (p, inc, n);
+}
+
+float phase_ramp::sumAfter (float p, float inc, int n) noexcept
+{
+    return stepsAfter<false> (p, inc, n);
 }
 
 void advancePhaseRamps (PhaseRamp& a, PhaseRamp& b, int n) noexcept

@@ -73,4 +73,8 @@ ZV_ALWAYS_INLINE T fmodOne (T v) noexcept
     leaves the binade or wraps is taken as it is. A cycle of the phase costs a few operations per
     binade it climbs through, instead of one step per sample. */
 float cycleAfter (float p, float inc, int n) noexcept;
+
+/** What n steps of `p = p + inc` in single precision leave in p, bit for bit, with the same
+    jumps over each binade as cycleAfter() (a phase that is wrapped only at the end). */
+float sumAfter (float p, float inc, int n) noexcept;
 }

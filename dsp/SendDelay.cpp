@@ -163,6 +163,8 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     samplesPerMs = r / 1000.0f;
     lowPassUpper = juce::jmin (0.49f * r, lowPassRange[1]);
     lowPassLower = juce::jmin (lowPassLower, lowPassUpper);
+    logLowPassUpper = std::log (lowPassUpper);
+    logLowPassLower = std::log (lowPassLower);
 
     timeBlock = juce::dsp::AudioBlock<float> (timeStorage, 2, maxBlock);
     timeBlock.clear();
@@ -294,13 +296,13 @@ void SendDelayCore::updateParameters (int numSamples)
     if (highPassControl.isSmoothing() || refresh)
     {
         const auto u = highPassControl.getNextValue();
-        highPass.setCutoffFrequency (std::exp (std::log (highPassLower) + u * (std::log (highPassUpper) - std::log (highPassLower))));
+        highPass.setCutoffFrequency (std::exp (logHighPassLower + u * (logHighPassUpper - logHighPassLower)));
     }
 
     if (lowPassControl.isSmoothing() || refresh)
     {
         const auto u = lowPassControl.getNextValue();
-        lowPass.setCutoffFrequency (std::exp (std::log (lowPassLower) + u * (std::log (lowPassUpper) - std::log (lowPassLower))));
+        lowPass.setCutoffFrequency (std::exp (logLowPassLower + u * (logLowPassUpper - logLowPassLower)));
     }
 
     drive.setDrive (juce::jlimit (0.000001f, 1.0f, settings.drive));

@@ -350,6 +350,10 @@ private:
     TempoLfo lfo;
     float lowPassLower = lowPassRange[0], lowPassUpper = lowPassRange[1], highPassLower = highPassRange[0],
           highPassUpper = highPassRange[1];
+    // The logarithms of the four bounds, taken where the bounds are set (the filters' cutoffs
+    // glide between them on a logarithmic scale, block after block).
+    float logLowPassLower = std::log (lowPassLower), logLowPassUpper = std::log (lowPassUpper), logHighPassLower = std::log (highPassLower),
+          logHighPassUpper = std::log (highPassUpper);
     juce::HeapBlock<char> timeStorage;
     juce::dsp::AudioBlock<float> timeBlock;
 

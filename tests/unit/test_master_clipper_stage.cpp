@@ -41,6 +41,60 @@ namespace
     };
 }
 
+TEST (ClipperStage, EachSettingAppliesAfterSettingsThatStood)
+{
+    // Settings given twice a block for many blocks (as the master chain gives them), then one of
+    // them moved: the stage must end as one given the moved settings from the start, bit for bit
+    // on a burst after a reset of both, whichever setting it was.
+    struct Settings
+    {
+        float mix = 0.5f, tone = 0.5f, drive = 0.2f;
+        int type = 0;
+    };
+    using Change = void (*) (Settings&);
+    const Change changes[] = { [] (Settings& s) { s.mix = 0.9f; }, [] (Settings& s) { s.tone = 0.9f; },
+                               [] (Settings& s) { s.drive = 0.8f; }, [] (Settings& s) { s.type = 1; } };
+    const auto burst = [] (ClipperFx& c, const Settings& s)
+    {
+        auto b = dsptest::makeSine (2, 2048, 48000.0, 997.0, 0.9);
+        dsptest::processInBlocks (b, 256,
+                                  [&] (juce::dsp::AudioBlock<float>& block)
+                                  {
+                                      c.setParameters (s.mix, s.tone, s.drive, s.type);
+                                      c.process (juce::dsp::ProcessContextReplacing<float> (block));
+                                  });
+        return b;
+    };
+    for (size_t i = 0; i < std::size (changes); ++i)
+    {
+        SCOPED_TRACE (i);
+        Settings base, moved;
+        changes[i](moved);
+        ClipperFx clipper, fresh;
+        juce::AudioBuffer<float> scratch (2, 256), freshScratch (2, 256);
+        for (auto* c : { &clipper, &fresh })
+            c->prepare (dsptest::spec (48000.0, 256));
+        clipper.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
+        fresh.setCoreScratchBlock (juce::dsp::AudioBlock<float> (freshScratch));
+        for (int block = 0; block < 50; ++block)
+            for (int twice = 0; twice < 2; ++twice)
+                clipper.setParameters (base.mix, base.tone, base.drive, base.type);
+        for (int block = 0; block < 50; ++block)
+        {
+            clipper.setParameters (moved.mix, moved.tone, moved.drive, moved.type);
+            fresh.setParameters (moved.mix, moved.tone, moved.drive, moved.type);
+        }
+        EXPECT_EQ (clipper.getToneCutoff(), fresh.getToneCutoff());
+        EXPECT_EQ (clipper.getWetProportion(), fresh.getWetProportion());
+        clipper.reset();
+        fresh.reset();
+        const auto a = burst (clipper, moved), b = burst (fresh, moved);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < a.getNumSamples(); ++n)
+                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+    }
+}
+
 TEST_F (ClipperFixture, ToneHalfPutsTheLowPassNear1449Hz)
 {
     prepare (44100.0);

@@ -178,4 +178,55 @@ TEST (MasterEq, OwnLoopMatchesJuceFiltersBitForBit)
     }
 }
 
+TEST (MasterEq, EachControlMovesTheEqAfterSettingsThatStood)
+{
+    // Settings given block after block (twice a block, as the master chain gives them), then one
+    // control moved: the EQ must end as one given the moved settings from the start, bit for bit
+    // on a burst after a reset of both, whichever control it was.
+    const auto apply = [] (EQ3& eq, const EqSettings& s)
+    { eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain); };
+    const auto burst = [&] (EQ3& eq, const EqSettings& s)
+    {
+        juce::AudioBuffer<float> b (2, 1024);
+        std::mt19937 random (45);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, noise (random));
+        dsptest::processInBlocks (b, 256,
+                                  [&] (juce::dsp::AudioBlock<float>& block)
+                                  {
+                                      apply (eq, s);
+                                      eq.process (juce::dsp::ProcessContextReplacing<float> (block));
+                                  });
+        return b;
+    };
+    for (int control = 0; control < 6; ++control)
+    {
+        SCOPED_TRACE (control);
+        EqSettings base, moved;
+        float* fields[] = { &moved.highFreq, &moved.highGain, &moved.midFreq, &moved.midGain, &moved.lowFreq, &moved.lowGain };
+        *fields[control] = 0.9f;
+        EQ3 eq, fresh;
+        for (auto* e : { &eq, &fresh })
+            e->prepare (dsptest::spec (48000.0, 256));
+        for (int block = 0; block < 50; ++block)
+            for (int twice = 0; twice < 2; ++twice)
+                apply (eq, base);
+        for (int block = 0; block < 50; ++block)
+        {
+            apply (eq, moved);
+            eq.processSilence (256);
+            apply (fresh, moved);
+            fresh.processSilence (256);
+        }
+        eq.reset();
+        fresh.reset();
+        const auto a = burst (eq, moved), b = burst (fresh, moved);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << ", sample " << i;
+    }
+}
+
 } // namespace test_master_eq

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -142,6 +143,26 @@ TEST (PhaseRampCycle, JumpsGiveTheBitsOfTheStepsOneByOne)
     // Outside the shortcut's range the steps run one by one.
     EXPECT_EQ (bits (phase_ramp::cycleAfter (0.5f, 0.75f, 9)), bits (literal (0.5f, 0.75f, 9)));
     EXPECT_TRUE (std::isnan (phase_ramp::cycleAfter (std::nanf (""), 0.01f, 3)));
+    const auto tiny = std::numeric_limits<float>::denorm_min();
+    EXPECT_EQ (bits (phase_ramp::cycleAfter (3.0f * tiny, tiny, 5)), bits (literal (3.0f * tiny, tiny, 5)));
+
+    // The same sums left unwrapped, from phases past 1 too (a phase wrapped only at the end).
+    const auto unwrapped = [] (float p, float inc, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            p = p + inc;
+        return p;
+    };
+    for (const auto extra : { 1.0f, 1.5f, std::nextafter (2.0f, 0.0f), 3.7f, 1000.25f })
+        phases.push_back (extra);
+    for (const auto inc : increments)
+        for (const auto p : phases)
+            for (const int n : { 0, 1, 7, 512, 48000, 400000 })
+                ASSERT_EQ (bits (phase_ramp::sumAfter (p, inc, n)), bits (unwrapped (p, inc, n)))
+                    << "phase " << p << ", increment " << inc << ", " << n << " steps";
+    EXPECT_EQ (bits (phase_ramp::sumAfter (0.5f, 0.75f, 9)), bits (unwrapped (0.5f, 0.75f, 9)));
+    EXPECT_EQ (bits (phase_ramp::sumAfter (3.0f * tiny, tiny, 5)), bits (unwrapped (3.0f * tiny, tiny, 5)));
+    EXPECT_TRUE (std::isnan (phase_ramp::sumAfter (std::nanf (""), 0.01f, 3)));
 }
 
 TEST_F (RampFixture, SilentAdvanceLeavesThePhaseOfTheFilledBlocks)
@@ -168,33 +189,43 @@ TEST_F (RampFixture, SilentAdvanceThroughRateGlidesLeavesWhatFillingLeaves)
         std::memcpy (&u, &x, sizeof u);
         return u;
     };
-    for (const auto offset : { 0.0f, 0.3f })
+    // Also a slow modulation at 48 kHz whose rate moves every block, with glides far shorter
+    // than a block.
+    struct Case
     {
-        SCOPED_TRACE (offset);
-        PhaseRamp a, b;
-        for (auto* r : { &a, &b })
+        float sampleRate;
+        int rampLength, every;
+        float rate, rateStep;
+    };
+    for (const auto c : { Case { 1000.0f, 700, 9, 1.0f, 37.0f }, Case { 48000.0f, 240, 1, 0.2f, 0.0173f } })
+        for (const auto offset : { 0.0f, 0.3f })
         {
-            r->setSampleRate (1000.0f, 700);
-            r->hostLock = true;
-            r->setOffset (offset);
-            r->phase = 0.2f;
+            SCOPED_TRACE (offset);
+            SCOPED_TRACE (c.sampleRate);
+            PhaseRamp a, b;
+            for (auto* r : { &a, &b })
+            {
+                r->setSampleRate (c.sampleRate, c.rampLength);
+                r->hostLock = true;
+                r->setOffset (offset);
+                r->phase = 0.2f;
+            }
+            std::mt19937 random (45);
+            juce::AudioBuffer<float> out (1, 1024);
+            for (int block = 0; block < 60; ++block)
+            {
+                if (block % c.every == 0)
+                    for (auto* r : { &a, &b })
+                        r->setRate (c.rate + (float) (block % 5) * c.rateStep);
+                const auto n = 1 + (int) (random() % 1024u);
+                juce::dsp::AudioBlock<float> target (out);
+                a.fillBlock (target, n);
+                b.advance (n);
+                ASSERT_EQ (bits (a.phase), bits (b.phase)) << "after block " << block;
+                ASSERT_EQ (bits (a.increment), bits (b.increment)) << "after block " << block;
+                ASSERT_EQ (a.countdown, b.countdown) << "after block " << block;
+            }
         }
-        std::mt19937 random (45);
-        juce::AudioBuffer<float> out (1, 1024);
-        for (int block = 0; block < 60; ++block)
-        {
-            if (block % 9 == 0)
-                for (auto* r : { &a, &b })
-                    r->setRate (1.0f + (float) (block % 5) * 37.0f);
-            const auto n = 1 + (int) (random() % 1024u);
-            juce::dsp::AudioBlock<float> target (out);
-            a.fillBlock (target, n);
-            b.advance (n);
-            ASSERT_EQ (bits (a.phase), bits (b.phase)) << "after block " << block;
-            ASSERT_EQ (bits (a.increment), bits (b.increment)) << "after block " << block;
-            ASSERT_EQ (a.countdown, b.countdown) << "after block " << block;
-        }
-    }
 }
 
 } // namespace test_phase_ramp

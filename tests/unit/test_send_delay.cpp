@@ -87,6 +87,28 @@ namespace
     };
 }
 
+TEST_F (DelayFixture, LowPassTopFollowsTheRateItWasPreparedAtLast)
+{
+    // The low pass's range ends below the Nyquist frequency of the rate prepared last, also
+    // when the same line was prepared at a higher rate before.
+    settings.lowPass = 1.0f;
+    settings.highPass = 0.0f;
+    prepare();
+    const auto top48 = delay->getLowPassCutoff();
+    rate = 16000.0;
+    delay->prepare (dsptest::spec (rate, blockSize));
+    delay->reset();
+    juce::AudioBuffer<float> silence (2, blockSize);
+    for (int i = 0; i < (int) (1.5 * rate) / blockSize; ++i)
+    {
+        silence.clear();
+        run (silence);
+    }
+    EXPECT_GT (top48, 19000.0f);
+    EXPECT_NEAR (delay->getLowPassCutoff(), 0.49f * 16000.0f, 1.0f);
+    EXPECT_NEAR (delay->getHighPassCutoff(), SendDelayCore::highPassRange[0], 0.1f);
+}
+
 TEST_F (DelayFixture, FreeTimeEchoArrivesAtTheMappedTime)
 {
     settings.freeTime = 0.5f; // 173.21 ms

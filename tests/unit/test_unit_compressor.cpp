@@ -250,4 +250,61 @@ TEST (UnitCompressor, ResetForcesThresholdAndRatioToBeRecomputed)
     EXPECT_NEAR (core.getRatio(), 4.0f, 0.02f);
 }
 
+TEST (UnitCompressor, EachSettingAppliesAfterSettingsThatStood)
+{
+    // Settings that stood for many blocks, then one of them moved: the insert must end where
+    // one given the moved settings from the start ends, bit for bit (the same output of a burst
+    // after a reset of both), whichever setting it was.
+    CompressorSettings base;
+    base.threshold = thresholdMinus20;
+    base.ratio = ratio4;
+    using Change = void (*) (CompressorSettings&);
+    const Change changes[] = {
+        [] (CompressorSettings& c) { c.autoMakeUp = true; }, [] (CompressorSettings& c) { c.mix = 0.4f; },
+        [] (CompressorSettings& c) { c.outputGain = 0.8f; }, [] (CompressorSettings& c) { c.release = 0.9f; },
+        [] (CompressorSettings& c) { c.attack = 0.7f; },     [] (CompressorSettings& c) { c.ratio = 0.9f; },
+        [] (CompressorSettings& c) { c.threshold = 0.2f; },
+    };
+    const auto burst = [] (CompressorFx& fx, const CompressorSettings& s)
+    {
+        auto buffer = constant (0.9f, -0.7f, 2048);
+        dsptest::processInBlocks (buffer, 256,
+                                  [&] (juce::dsp::AudioBlock<float>& b)
+                                  {
+                                      fx.setParameters (s);
+                                      fx.process (juce::dsp::ProcessContextReplacing<float> (b));
+                                  });
+        return buffer;
+    };
+
+    for (size_t i = 0; i < std::size (changes); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto moved = base;
+        changes[i](moved);
+        CompressorFx fx (nullptr, 0), fresh (nullptr, 0);
+        juce::AudioBuffer<float> scratch (2, 256), freshScratch (2, 256);
+        for (auto* f : { &fx, &fresh })
+            f->prepare (dsptest::spec (48000.0, 256));
+        fx.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
+        fresh.setCoreScratchBlock (juce::dsp::AudioBlock<float> (freshScratch));
+
+        for (int b = 0; b < 200; ++b)
+            fx.setParameters (base);
+        for (int b = 0; b < 200; ++b)
+        {
+            fx.setParameters (moved);
+            fresh.setParameters (moved);
+        }
+        EXPECT_EQ (fx.getOutputGainTarget(), fresh.getOutputGainTarget());
+        EXPECT_EQ (fx.getWetProportion(), fresh.getWetProportion());
+        fx.reset();
+        fresh.reset();
+        const auto a = burst (fx, moved), b = burst (fresh, moved);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < a.getNumSamples(); ++n)
+                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+    }
+}
+
 } // namespace test_unit_compressor
