@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 // Helpers for the DSP core tests: render test signals through a core block by block and
@@ -111,5 +112,19 @@ inline double toneLevel (const juce::AudioBuffer<float>& b, int ch, double hz, d
 inline juce::dsp::ProcessSpec spec (double sampleRate, int blockSize, int channels = 2)
 {
     return { sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+}
+
+/** Where two renders first differ (by ==), as "channel c, sample n: x against y", or an empty
+    string where both have the same size and every sample is equal. */
+inline std::string firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return "sizes differ";
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            if (! (a.getSample (c, n) == b.getSample (c, n)))
+                return "channel " + std::to_string (c) + ", sample " + std::to_string (n) + ": " + std::to_string (a.getSample (c, n))
+                       + " against " + std::to_string (b.getSample (c, n));
+    return {};
 }
 }

@@ -223,9 +223,7 @@ TEST (MasterEq, EachControlMovesTheEqAfterSettingsThatStood)
         eq.reset();
         fresh.reset();
         const auto a = burst (eq, moved), b = burst (fresh, moved);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < a.getNumSamples(); ++i)
-                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << ", sample " << i;
+        EXPECT_EQ (dsptest::firstDifference (a, b), "");
     }
 }
 

@@ -301,9 +301,7 @@ TEST (UnitCompressor, EachSettingAppliesAfterSettingsThatStood)
         fx.reset();
         fresh.reset();
         const auto a = burst (fx, moved), b = burst (fresh, moved);
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < a.getNumSamples(); ++n)
-                ASSERT_EQ (a.getSample (c, n), b.getSample (c, n)) << "channel " << c << ", sample " << n;
+        EXPECT_EQ (dsptest::firstDifference (a, b), "");
     }
 }
 
