@@ -118,11 +118,6 @@ namespace
     // While the thread waits for a lock taken inside JUCE's parameter notification.
     thread_local bool inNotification __attribute__ ((tls_model ("initial-exec"))) = false;
 
-    // While the thread releases a lock from a function that may be JUCE's parameter notification:
-    // the return address of that pthread_mutex_unlock. Only a release that calls the kernel is
-    // told apart (by its backtrace, see note()); the free release costs no unwinding.
-    thread_local const void* releasingFrom __attribute__ ((tls_model ("initial-exec"))) = nullptr;
-
     // The lock this thread took last inside JUCE's parameter notification, recognised when it
     // was taken, and whether the thread is releasing it now. The notification releases its lock
     // through a chain of tail calls (setValueNotifyingHost jumps to
@@ -154,8 +149,7 @@ namespace
         if (inNotification && kind == lockWait)
             kind = notificationLockWait;
 
-        if (kind == systemCall
-            && (inNotification || releasingNotificationLock || (releasingFrom != nullptr && takenInsideNotification (releasingFrom))))
+        if (kind == systemCall && (inNotification || releasingNotificationLock))
             kind = notificationSystemCall;
 
         counters[kind].fetch_add (1, std::memory_order_relaxed);
@@ -1017,23 +1011,13 @@ extern "C"
     {
         using namespace zhost::watchdog;
 
-        const void* caller = __builtin_return_address (0);
-
-        if (m == notificationLock && watchedHere())
-        {
-            notificationLock = nullptr;
-            releasingNotificationLock = true;
-            const int r = zhostRealMutexUnlock (m);
-            releasingNotificationLock = false;
-            return r;
-        }
-
-        if (! watchedHere() || (rolesAt (caller) & (lockFunction | notifies)) == 0)
+        if (m != notificationLock || ! watchedHere())
             return zhostRealMutexUnlock (m);
 
-        releasingFrom = caller;
+        notificationLock = nullptr;
+        releasingNotificationLock = true;
         const int r = zhostRealMutexUnlock (m);
-        releasingFrom = nullptr;
+        releasingNotificationLock = false;
         return r;
     }
 

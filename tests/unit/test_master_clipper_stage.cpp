@@ -45,7 +45,7 @@ TEST (ClipperStage, EachSettingAppliesAfterSettingsThatStood)
 {
     // Settings given twice a block for many blocks (as the master chain gives them), then one of
     // them moved: the stage must end as one given the moved settings from the start, bit for bit
-    // on a burst after a reset of both, whichever setting it was.
+    // on the burst that follows, whichever setting it was.
     struct Settings
     {
         float mix = 0.5f, tone = 0.5f, drive = 0.2f;
@@ -76,18 +76,23 @@ TEST (ClipperStage, EachSettingAppliesAfterSettingsThatStood)
             c->prepare (dsptest::spec (48000.0, 256));
         clipper.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
         fresh.setCoreScratchBlock (juce::dsp::AudioBlock<float> (freshScratch));
-        for (int block = 0; block < 50; ++block)
-            for (int twice = 0; twice < 2; ++twice)
-                clipper.setParameters (base.mix, base.tone, base.drive, base.type);
+        // Silent blocks carry both through the glides, so that both arrive where they settle;
+        // the burst then shows every setting, the curve's type included.
         for (int block = 0; block < 50; ++block)
         {
-            clipper.setParameters (moved.mix, moved.tone, moved.drive, moved.type);
-            fresh.setParameters (moved.mix, moved.tone, moved.drive, moved.type);
+            for (int twice = 0; twice < 2; ++twice)
+                clipper.setParameters (base.mix, base.tone, base.drive, base.type);
+            clipper.processSilence (2, 256);
         }
+        for (int block = 0; block < 50; ++block)
+            for (auto* c : { &clipper, &fresh })
+            {
+                for (int twice = 0; twice < 2; ++twice)
+                    c->setParameters (moved.mix, moved.tone, moved.drive, moved.type);
+                c->processSilence (2, 256);
+            }
         EXPECT_EQ (clipper.getToneCutoff(), fresh.getToneCutoff());
         EXPECT_EQ (clipper.getWetProportion(), fresh.getWetProportion());
-        clipper.reset();
-        fresh.reset();
         const auto a = burst (clipper, moved), b = burst (fresh, moved);
         EXPECT_EQ (dsptest::firstDifference (a, b), "");
     }

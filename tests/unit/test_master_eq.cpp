@@ -182,7 +182,7 @@ TEST (MasterEq, EachControlMovesTheEqAfterSettingsThatStood)
 {
     // Settings given block after block (twice a block, as the master chain gives them), then one
     // control moved: the EQ must end as one given the moved settings from the start, bit for bit
-    // on a burst after a reset of both, whichever control it was.
+    // on the burst that follows, whichever control it was.
     const auto apply = [] (EQ3& eq, const EqSettings& s)
     { eq.setParameters (s.highFreq, s.highGain, s.midFreq, s.midGain, s.lowFreq, s.lowGain); };
     const auto burst = [&] (EQ3& eq, const EqSettings& s)
@@ -211,8 +211,11 @@ TEST (MasterEq, EachControlMovesTheEqAfterSettingsThatStood)
         for (auto* e : { &eq, &fresh })
             e->prepare (dsptest::spec (48000.0, 256));
         for (int block = 0; block < 50; ++block)
+        {
             for (int twice = 0; twice < 2; ++twice)
                 apply (eq, base);
+            eq.processSilence (256);
+        }
         for (int block = 0; block < 50; ++block)
         {
             apply (eq, moved);
@@ -220,8 +223,6 @@ TEST (MasterEq, EachControlMovesTheEqAfterSettingsThatStood)
             apply (fresh, moved);
             fresh.processSilence (256);
         }
-        eq.reset();
-        fresh.reset();
         const auto a = burst (eq, moved), b = burst (fresh, moved);
         EXPECT_EQ (dsptest::firstDifference (a, b), "");
     }

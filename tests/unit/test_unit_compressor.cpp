@@ -253,8 +253,8 @@ TEST (UnitCompressor, ResetForcesThresholdAndRatioToBeRecomputed)
 TEST (UnitCompressor, EachSettingAppliesAfterSettingsThatStood)
 {
     // Settings that stood for many blocks, then one of them moved: the insert must end where
-    // one given the moved settings from the start ends, bit for bit (the same output of a burst
-    // after a reset of both), whichever setting it was.
+    // one given the moved settings from the start ends, bit for bit (the same output of the burst
+    // that follows), whichever setting it was.
     CompressorSettings base;
     base.threshold = thresholdMinus20;
     base.ratio = ratio4;
@@ -267,7 +267,9 @@ TEST (UnitCompressor, EachSettingAppliesAfterSettingsThatStood)
     };
     const auto burst = [] (CompressorFx& fx, const CompressorSettings& s)
     {
-        auto buffer = constant (0.9f, -0.7f, 2048);
+        // Loud, then quiet: the attack acts on the first half and the release on the second.
+        auto buffer = constant (0.9f, -0.7f, 4096);
+        buffer.applyGain (2048, 2048, 0.05f);
         dsptest::processInBlocks (buffer, 256,
                                   [&] (juce::dsp::AudioBlock<float>& b)
                                   {
@@ -289,17 +291,20 @@ TEST (UnitCompressor, EachSettingAppliesAfterSettingsThatStood)
         fx.setCoreScratchBlock (juce::dsp::AudioBlock<float> (scratch));
         fresh.setCoreScratchBlock (juce::dsp::AudioBlock<float> (freshScratch));
 
-        for (int b = 0; b < 200; ++b)
-            fx.setParameters (base);
+        // Silent blocks carry both through the glides, so that both arrive where they settle.
         for (int b = 0; b < 200; ++b)
         {
-            fx.setParameters (moved);
-            fresh.setParameters (moved);
+            fx.setParameters (base);
+            fx.processSilence (2, 256);
         }
+        for (int b = 0; b < 200; ++b)
+            for (auto* f : { &fx, &fresh })
+            {
+                f->setParameters (moved);
+                f->processSilence (2, 256);
+            }
         EXPECT_EQ (fx.getOutputGainTarget(), fresh.getOutputGainTarget());
         EXPECT_EQ (fx.getWetProportion(), fresh.getWetProportion());
-        fx.reset();
-        fresh.reset();
         const auto a = burst (fx, moved), b = burst (fresh, moved);
         EXPECT_EQ (dsptest::firstDifference (a, b), "");
     }
