@@ -3,9 +3,11 @@
 #include "core/StatePaths.h"
 
 #include <FLAC/stream_decoder.h>
+#include <ogg/ogg.h>
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace SampleFileGuard
 {
@@ -500,8 +502,60 @@ namespace
 
     //==============================================================================================
     // Ogg Vorbis
+
+    /** libogg's own judgement of a page, the one libvorbisfile applies wherever it looks: whether
+        the bytes at the front of a span form a whole page whose checksum is right. */
+    class PageCheck
+    {
+    public:
+        PageCheck() { ogg_sync_init (&sync); }
+        ~PageCheck() { ogg_sync_clear (&sync); }
+        PageCheck (const PageCheck&) = delete;
+        PageCheck& operator= (const PageCheck&) = delete;
+
+        bool wholePageAt (const uint8* data, size_t size)
+        {
+            ogg_sync_reset (&sync);
+            auto* buffer = ogg_sync_buffer (&sync, (long) size);
+            if (buffer == nullptr)
+                return false;
+            std::memcpy (buffer, data, size);
+            ogg_sync_wrote (&sync, (long) size);
+            ogg_page page;
+            return ogg_sync_pageseek (&sync, &page) > 0;
+        }
+
+    private:
+        ogg_sync_state sync;
+    };
+
+    /** The largest page the format allows: its header, 255 lacing values and 255 full segments. */
+    constexpr int64 largestOggPage = 27 + 255 + 255 * 255;
+
+    /** Whether a page of another stream lies inside the bytes of the page at `pos`: libvorbisfile
+        looks for pages by their capture pattern from wherever its seeks land, so such a page
+        would be a second stream to it, one that no walk from the start sees (and a second
+        stream whose headers fail leaks the library's list of serial numbers). A checksum holds by
+        chance once in four billion times, so a page found there is taken for made up. */
+    bool hidesAPage (Bytes& b, PageCheck& check, const std::vector<uint8>& page, int64 pos)
+    {
+        std::vector<uint8> candidate;
+        for (size_t i = 1; i + 4 <= page.size(); ++i)
+        {
+            if (! is (page.data() + i, "OggS"))
+                continue;
+            const auto at = pos + (int64) i;
+            candidate.resize ((size_t) juce::jmin (largestOggPage, b.size - at));
+            if (b.readAt (at, candidate.data(), (int) candidate.size()) && check.wholePageAt (candidate.data(), candidate.size()))
+                return true;
+        }
+        return false;
+    }
+
     juce::Result examineOgg (Bytes& b, Layout& layout)
     {
+        PageCheck check;
+        std::vector<uint8> pageBytes;
         int64 pos = 0, lastWholePageEnd = 0;
         uint32 serial = 0;
         int64 packets = 0, firstGranule = -1, lastGranule = -1;
@@ -539,6 +593,18 @@ namespace
             const auto bodyStart = pos + 27 + segments;
             if (bodyLength > b.size - bodyStart)
                 break; // a page cut off by the end of the file
+
+            // The reader sees the pages libogg accepts: a page whose checksum fails ends what it is
+            // shown, as a cut-off one does.
+            pageBytes.resize ((size_t) (bodyStart + bodyLength - pos));
+            if (! b.readAt (pos, pageBytes.data(), (int) pageBytes.size()) || ! check.wholePageAt (pageBytes.data(), pageBytes.size()))
+            {
+                if (page == 0)
+                    return refuse ("a damaged page");
+                break;
+            }
+            if (hidesAPage (b, check, pageBytes, pos))
+                return refuse ("a page hidden inside another page");
 
             const auto pageSerial = le32 (h + 14);
             const bool firstOfStream = (h[5] & 0x02) != 0;

@@ -18,8 +18,9 @@
     a header written here (the format and the audio, nothing else) followed by the file's own audio
     bytes, and ends where they end. So JUCE's parsers of metadata chunks (bext, cue, LIST, smpl,
     axml, iXML, MARK, COMT, INST...) and of FLAC metadata blocks never run on a file's own sizes
-    and counts: the plug-in uses no metadata. Ogg Vorbis files are shown as they are, cut at the
-    end of their last whole page; their headers are libvorbis's own to check. After the reader
+    and counts: the plug-in uses no metadata. Ogg Vorbis files are shown as they are, cut before
+    the first page that is cut off or fails its checksum, and refused when a page lies hidden in
+    another page's bytes; their headers are libvorbis's own to check. After the reader
     opens, its channels, rate and length must agree with what the examination found.
 
     Any thread but the audio thread. The length limit of a loaded sample is the callers' (the

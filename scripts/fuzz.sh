@@ -57,6 +57,12 @@ for target in "${targets[@]}"; do
     grep -E "INITED|DONE|ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec" "$BUILD_DIR/$target.log" || true
     rc="$(cat "$BUILD_DIR/$target.rc" 2>/dev/null || echo 1)"
     if [ "$rc" -ne 0 ]; then
+        # The report itself (its stack says whose code), so that a run whose folder is gone
+        # still tells what was found.
+        first="$(grep -n -m1 -E "==ERROR|runtime error" "$BUILD_DIR/$target.log" | cut -d: -f1 || true)"
+        if [ -n "$first" ]; then
+            tail -n "+$first" "$BUILD_DIR/$target.log" | head -n 60
+        fi
         echo "$target FAILED (exit $rc): see $BUILD_DIR/$target.log and $artifacts/" >&2
         status=1
     fi

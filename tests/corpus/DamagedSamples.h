@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -806,6 +807,21 @@ inline std::vector<Case> makeCorpus()
             return b;
         }(),
         V::plays);
+    // A second stream's first page hidden in an audio page's bytes (both pages sealed): no walk
+    // from the start meets it, a reader that seeks into the page would.
+    add ("ogg-page-hidden-in-audio.ogg",
+         oggWith (3,
+                  [] (Bytes& b, const Page& p)
+                  {
+                      auto other = oggTone (1);
+                      const auto first = pages (other).front();
+                      putLe32 (other, first.start + 14, 0x5eed5eedu);
+                      resealPage (other, first);
+                      if (p.end - p.bodyStart > first.end + 16)
+                          std::copy (other.begin(), other.begin() + (std::ptrdiff_t) first.end,
+                                     b.begin() + (std::ptrdiff_t) p.bodyStart + 16);
+                  }),
+         V::refused);
     add ("ogg-audio-noise.ogg", oggWith (3, [] (Bytes& b, const Page& p) { flipBodyBytes (b, p, 0xa5); }), V::either);
     add ("ogg-audio-noise-unsealed.ogg",
          oggWith (
