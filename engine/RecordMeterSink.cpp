@@ -1,9 +1,9 @@
 #include "engine/RecordMeterSink.h"
 
-RecordMeterSink::RecordMeterSink (std::vector<float>& h, juce::CriticalSection& l, juce::Value& v) : history (h), lock (l), value (v)
+RecordMeterSink::RecordMeterSink (std::vector<float>& h, juce::SpinLock& l, juce::Value& v) : history (h), lock (l), value (v)
 {
     {
-        const juce::ScopedLock sl (lock);
+        const juce::SpinLock::ScopedLockType sl (lock);
         if (history.capacity() < historyRoom)
             history.reserve (historyRoom);
     }
@@ -18,7 +18,7 @@ RecordMeterSink::~RecordMeterSink()
 
 void RecordMeterSink::pushLevel (float level) noexcept
 {
-    const juce::ScopedTryLock sl (lock);
+    const juce::SpinLock::ScopedTryLockType sl (lock);
     if (! sl.isLocked())
         return;
 
@@ -40,7 +40,7 @@ void RecordMeterSink::clearMeter() noexcept
 {
     setGainReduction (0.0f);
 
-    const juce::ScopedTryLock sl (lock);
+    const juce::SpinLock::ScopedTryLockType sl (lock);
     if (sl.isLocked())
         history.clear();
 }
@@ -50,7 +50,7 @@ void RecordMeterSink::publish()
     if (reductionChanged.exchange (false))
         value = gainReduction.load();
 
-    const juce::ScopedLock sl (lock);
+    const juce::SpinLock::ScopedLockType sl (lock);
     if (history.capacity() < historyRoom)
         history.reserve (historyRoom);
 }

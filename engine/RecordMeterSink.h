@@ -5,7 +5,8 @@
 //
 // Threads
 // - pushLevel, setGainReduction and clearMeter run on the audio thread (or where the owner
-//   prepares and resets). They only try the record's lock, never allocate and post no message:
+//   prepares and resets). They only try the record's lock (a spin lock, released by a store,
+//   so an editor waiting on it costs them no system call), never allocate and post no message:
 //   a level that meets the lock held by the editor, or a full history, is dropped.
 // - The gain reduction is handed over through an atomic; a message-thread timer copies it into
 //   the record's juce::Value, whose listeners (the editor's display) then run as usual. The
@@ -28,7 +29,7 @@ public:
 
     /** history and value are guarded by lock; all three belong to the record and must outlive
         the sink. Construct on the message thread. */
-    RecordMeterSink (std::vector<float>& history, juce::CriticalSection& lock, juce::Value& value);
+    RecordMeterSink (std::vector<float>& history, juce::SpinLock& lock, juce::Value& value);
     ~RecordMeterSink() override;
 
     void pushLevel (float level) noexcept override;
@@ -45,7 +46,7 @@ private:
     void timerCallback() override { publish(); }
 
     std::vector<float>& history;
-    juce::CriticalSection& lock;
+    juce::SpinLock& lock;
     juce::Value& value;
     std::atomic<float> gainReduction { 0.0f };
     std::atomic<bool> reductionChanged { false };

@@ -228,7 +228,9 @@ struct CompMeterRecord
 
     std::vector<float> levelHistory;
     juce::Value historyValue;
-    juce::CriticalSection lock;
+    /** A spin lock, not a mutex: the audio thread only tries it and releases it with a store,
+        so a reader waiting on it never costs the audio thread a system call. */
+    juce::SpinLock lock;
 
     CompMeterRecord() = default;
 

@@ -86,7 +86,9 @@ public:
     juce::Value unitCompValues[numUnits];
 
     RelaxedAtomic<int> playingPattern = -1;
-    juce::CriticalSection lock;
+    /** Guards the five unit compressor histories; a spin lock for the reason the master meter's
+        is one (CompMeterRecord). */
+    juce::SpinLock lock;
 
     /** Set while a bank or slot change waits for its pattern switch; while it is set, further
         bank or slot changes keep the recorded previous pattern. */

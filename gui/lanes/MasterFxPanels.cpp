@@ -655,7 +655,7 @@ void MasterCompDispPanel::pollMeter()
     float g = 0.0f;
     levels.clear();
     {
-        const juce::ScopedLock sl (r->lock);
+        const juce::SpinLock::ScopedLockType sl (r->lock);
         levels.insert (levels.end(), r->levelHistory.begin(), r->levelHistory.end());
         r->levelHistory.clear();
         g = (float) r->historyValue.getValue();

@@ -655,7 +655,7 @@ CompDispPanel2::CompDispPanel2 (int unitIndex, MasterData* data)
                                {
                                    // Copied and cleared, never swapped: the history keeps the room
                                    // the audio side reserved for it.
-                                   const juce::ScopedLock sl (step.lock);
+                                   const juce::SpinLock::ScopedLockType sl (step.lock);
                                    auto& history = step.unitCompHistories[u];
                                    into.insert (into.end(), history.begin(), history.end());
                                    history.clear();

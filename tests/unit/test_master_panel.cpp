@@ -334,7 +334,7 @@ TEST_F (MasterStrip, CompressorKneeSitsAtTheThresholdTheTextShows)
     // The meter: levels and a reduction in the record move the dot and the bar.
     {
         auto& r = processor.masterData.gridMasterChain;
-        const juce::ScopedLock sl (r.lock);
+        const juce::SpinLock::ScopedLockType sl (r.lock);
         r.levelHistory.assign ({ 0.2f, 0.5f, 0.3f });
         r.historyValue = 0.4f;
     }

@@ -249,7 +249,7 @@ TEST (CompressorDisplay, MeterPollEmptiesTheHistoryAndAHiddenDisplayForgetsIt)
 
     {
         // The history as the audio side keeps it: room for 513 values, three of them used.
-        const juce::ScopedLock sl (step.lock);
+        const juce::SpinLock::ScopedLockType sl (step.lock);
         auto& history = step.unitCompHistories[2];
         history.reserve (513);
         for (float v : { 0.2f, 0.5f, 0.3f })

@@ -387,7 +387,7 @@ TEST_F (UnitChainFixture, CompressorMeterFillsTheUnitRecordWithoutWaitingForTheE
     std::thread editor (
         [&]
         {
-            const juce::ScopedLock sl (data->stepData.lock);
+            const juce::SpinLock::ScopedLockType sl (data->stepData.lock);
             held = true;
             while (! release)
                 std::this_thread::yield();
