@@ -1,7 +1,8 @@
 // The step editor's lane pages in a real window at 100 %, as a person uses them: the quick panel
 // on the first page (its captions and value texts, a value box dragged and heard, the effect order
-// strip dragged), a parameter lane picked in the lane list with its step bars and its running step,
-// and what the editor leaves in the saved state of a fresh instance and of a restored one.
+// strip dragged, the track compressor's display metering a playing pattern), a parameter lane
+// picked in the lane list with its step bars and its running step, and what the editor leaves
+// in the saved state of a fresh instance and of a restored one.
 
 #include "EditorWindowFixture.h"
 #include "PatternState.h"
@@ -308,6 +309,22 @@ namespace editor_lane_pages
             },
             "the strip to show LOFI above TILT"))
             << moved;
+    }
+
+    TEST_F (LanePagesEditorWindow, TheTrackCompressorDisplayMetersAPlayingPattern)
+    {
+        auto& s = open (true);
+        restoreBurstPattern ("bursts.wav", 16, 16, "1111111111111111");
+        // Track 1's compressor switched on, as a stored state has it.
+        s.restoreState (withStepKeys (s.state(), { { "B_C_A_R_B_a", "1" } }));
+        ASSERT_TRUE (until ([&s] { return s.outputRms() > 1.0e-4; }, "the restored pattern to play"));
+
+        // The compressor's display under its value boxes: the levels the audio thread hands it
+        // through the track's history move it from frame to frame.
+        const auto topLeft = s.toScreen (pagesX + 567.0f, pagesY + 166.0f);
+        const auto bottomRight = s.toScreen (pagesX + 707.0f, pagesY + 222.0f);
+        EXPECT_TRUE (keepsChanging ({ topLeft, bottomRight }, 3, "the track compressor's display to move"));
+        keepScreenshot ("quick-panel-comp-meter");
     }
 }
 } // namespace zhost

@@ -57,16 +57,6 @@ namespace master_editor_window
         return found;
     }
 
-    /** How many pixels of `area` differ between two screenshots. */
-    static int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                n += near (a.getPixelAt (x, y), b.getPixelAt (x, y).getARGB(), 6) ? 0 : 1;
-        return n;
-    }
-
     /** A parameter of the hosted instance by its identifier (hosts list them by name). */
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
     {
@@ -311,18 +301,8 @@ namespace master_editor_window
         // starts about a second after the page shows; frames are taken until the display has changed
         // from one to the next three times and the level dot shows.
         const juce::Rectangle<int> display (page.getX() + 297 + 106, page.getY() + 2, 105, 100);
-        int changes = 0;
-        auto previous = s.screenshot();
-        EXPECT_TRUE (until (
-            [&]
-            {
-                auto next = s.screenshot();
-                changes += changedPixels (previous, next, display) > 0 ? 1 : 0;
-                previous = next;
-                return changes >= 3 && ! boundsOfColour (previous, display, 0xffffffff, 10).isEmpty();
-            },
-            "the level dot and the reduction bar to move"))
-            << changes << " changes";
+        EXPECT_TRUE (keepsChanging (display, 3, "the level dot and the reduction bar to move",
+                                    [&] (const juce::Image& shot) { return ! boundsOfColour (shot, display, 0xffffffff, 10).isEmpty(); }));
         keepScreenshot ("master-comp-meter");
     }
 

@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,16 @@ inline ::testing::AssertionResult near (juce::Colour actual, juce::uint32 expect
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "#" << actual.toDisplayString (false).toLowerCase() << " instead of #"
                                          << expected.toDisplayString (false).toLowerCase();
+}
+
+/** How many pixels of `area` differ between two screenshots. */
+inline int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += near (a.getPixelAt (x, y), b.getPixelAt (x, y).getARGB(), 6) ? 0 : 1;
+    return n;
 }
 
 /** The bounds of the flat fills of one colour within `area`: pixels that start a run of four of
@@ -226,6 +238,26 @@ protected:
         if (reading != nullptr)
             *reading = text;
         return shown;
+    }
+
+    /** Until `area` (screen pixels) has changed from one screenshot to the next `times` times
+        and `lastShows` holds for the last screenshot: a display that moves on its own (a meter
+        while a pattern plays). */
+    ::testing::AssertionResult keepsChanging (juce::Rectangle<int> area, int times, const std::string& what,
+                                              std::function<bool (const juce::Image&)> lastShows = {})
+    {
+        int changes = 0;
+        auto previous = session->screenshot();
+        auto result = until (
+            [&]
+            {
+                auto next = session->screenshot();
+                changes += changedPixels (previous, next, area) > 0 ? 1 : 0;
+                previous = next;
+                return changes >= times && (lastShows == nullptr || lastShows (previous));
+            },
+            what);
+        return result << " (" << changes << " changes)";
     }
 
     /** Until two screenshots in a row, each after a frame's paint, are the same: the editor's
