@@ -372,8 +372,9 @@ void LofiFx::configureHighPass (float v)
         if (cutoff != hp.getCutoffFrequency())
             hp.setCutoffFrequency (cutoff);
     }
-    else
+    else if (! chain.isBypassed<2>())
     {
+        // A bypassed filter is not run, so its state stays as this reset leaves it.
         hp.reset();
         chain.setBypassed<2> (true);
     }
@@ -389,8 +390,9 @@ void LofiFx::configureLowPass (float v)
         if (cutoff != lp.getCutoffFrequency())
             lp.setCutoffFrequency (cutoff);
     }
-    else
+    else if (! chain.isBypassed<3>())
     {
+        // A bypassed filter is not run, so its state stays as this reset leaves it.
         lp.reset();
         chain.setBypassed<3> (true);
     }

@@ -4,7 +4,11 @@
 
 namespace
 {
-constexpr int synthChannels = 10; // a stereo pair per unit
+// The voices add unit u's output into pair u of the synth buffer, but only unit 0's pair is
+// read: the step clock plays unit 0 alone, and the unit chain and the output take channels 0
+// and 1. A voice adds only into a pair the buffer has, so the buffer holds that one pair and
+// the block's clear does not write the eight channels that no one reads.
+constexpr int synthChannels = 2;
 constexpr int sendChannels = 4;
 constexpr int unitVolumeCurve = 28;        // division-table slot mapping unit volume to level
 constexpr float unityFaderPosition = 0.7f; // the curve's 0 dB point

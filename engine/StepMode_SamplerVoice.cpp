@@ -366,7 +366,7 @@ void StepMode_SamplerVoice::updateParameters (int, int)
     // 2. Pitch.
     const auto coarse = stepPitch >= 0.0f ? stepPitch - 24.0f : juce::jlimit (-24.0f, 24.0f, rec.tuneTranspose);
     const auto fine = juce::jlimit (0.0f, 1.0f, rec.tuneDetune) * 0.5f;
-    const auto ratio = std::pow (2.0f, (coarse + fine) * 0.08333333333f);
+    const auto ratio = pitchPower ((coarse + fine) * 0.08333333333f, [] (float x) { return std::pow (2.0f, x); });
     if (first)
         pitchRatio.setCurrentAndTargetValue (ratio);
     else

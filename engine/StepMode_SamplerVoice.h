@@ -335,6 +335,7 @@ private:
     juce::SmoothedValue<float> pitchRatio { 1.0f }, level { 1.0f }, killFade { 1.0f }, rollGain { 1.0f }, sendA { 0.0f }, sendB { 0.0f };
     Remembered sendALevel, sendBLevel; // the sends' level curve, computed when the level moves
     Remembered drivePower, holdPower;  // the filter drive's and the hold's powers, the same
+    Remembered pitchPower;             // the pitch ratio, computed when the tuning moves
 
     // Reading, filter, envelope, pan and drive
     SamplerVoiceCore core;
