@@ -6,6 +6,7 @@
 #include "engine/StepMode_ClockHandler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -245,9 +246,15 @@ void Zelmo2_MainEngine::fillPhaseBlock (double ppqIn, int nIn, bool loopingIn, b
                 return;
 
             const auto& sd = masterData.stepData;
-            const auto tempo = (double) masterData.tempo;
-            const auto rate = divisionToHz (sd.clockSpeed + 3, sd.clockType, tempo);
-            phaseRamp.setRate (syncDivisionToHz (sd.clockSpeed + 3, sd.clockType, masterData.tempo));
+            const auto tempoF = (float) masterData.tempo;
+            const auto tempo = (double) tempoF;
+            const auto division = sd.clockSpeed + 3, type = (int) sd.clockType;
+            std::uint32_t tempoBits;
+            std::memcpy (&tempoBits, &tempoF, sizeof tempoBits);
+            if (division != clockRates.division || type != clockRates.type || tempoBits != clockRates.tempoBits)
+                clockRates = { division, type, tempoBits, divisionToHz (division, type, tempo), syncDivisionToHz (division, type, tempoF) };
+            const auto rate = clockRates.lockHz;
+            phaseRamp.setRate (clockRates.rampHz);
 
             // After a restart the phase is re-locked anyway: take the new rate at once instead of
             // gliding up from the old one, which would make the steps of a long first block late.

@@ -110,6 +110,17 @@ private:
     juce::dsp::AudioBlock<float> phaseBlock;
     const std::array<double, 7> cyclesPerBarTable { 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0 };
 
+    /** The clock's two rates for the last clock setting and tempo (the lock's in double
+        precision, the ramp's): maps through powers of two that mostly see the same setting
+        block after block. */
+    struct ClockRates
+    {
+        int division = -1, type = -1;
+        std::uint32_t tempoBits = 0;
+        double lockHz = 1.0;
+        float rampHz = 1.0f;
+    } clockRates;
+
     StepMode_ClockHandler* stepClock = nullptr;
     bool restartedThisBlock = false;
     bool outputSilent = false;
