@@ -62,6 +62,11 @@ ZvOdDist::OverdriveCurve::OverdriveCurve (float b) noexcept
       divisor (std::sin (juce::jlimit (0.01f, juce::MathConstants<float>::halfPi, w)))
 {}
 
+ZvOdDist::OverdriveCurve::OverdriveCurve (float b, Remembered& sine) noexcept
+    : w ((12.0f * b + 0.1f) * 0.1f * juce::MathConstants<float>::pi),
+      divisor (sine (juce::jlimit (0.01f, juce::MathConstants<float>::halfPi, w), [] (float v) { return std::sin (v); }))
+{}
+
 float ZvOdDist::overdrive (float x, float b) noexcept
 {
     const OverdriveCurve curve (b);
@@ -182,7 +187,7 @@ void ZvOdDist::shapeChunk (juce::dsp::AudioBlock<float>& blockIn, const float* g
                     else if (type == 0)
                     {
                         // The amount stands still: the curve's divisor once per piece.
-                        const OverdriveCurve curve (b.getTargetValue());
+                        const OverdriveCurve curve (b.getTargetValue(), overdriveSine[c]);
                         vectormath::sinScaled (tag, x, curve.w, x, (int) n);
                         shapeEach (x, [curve] (float v) { return v / curve.divisor; });
                     }

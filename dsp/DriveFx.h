@@ -2,6 +2,7 @@
 
 #include "ScratchDryWetMixer.h"
 #include "dsp/LinearGlide.h"
+#include "dsp/Remembered.h"
 #include "dsp/SmoothGain.h"
 #include "dsp/TptOnePole.h"
 
@@ -49,6 +50,8 @@ private:
     {
         float w, divisor;
         explicit OverdriveCurve (float b) noexcept;
+        /** The same curve, its divisor's sine taken from `sine` when the width is the last one's. */
+        OverdriveCurve (float b, Remembered& sine) noexcept;
     };
 
     /** Shapes a piece; with a gain other than nullptr, multiplies each shaped sample by it (the
@@ -59,6 +62,7 @@ private:
     int type = 0;
     bool clear = true;
     LinearGlide amount[2];
+    Remembered overdriveSine[2]; // each channel's curve divisor while its amount stands still
     TptOnePole<float> highPass, lowPass;
     juce::AudioBuffer<float> workBuffer;
     SmoothGain outputGain;

@@ -71,7 +71,9 @@ public:
         auto& output = context.getOutputBlock();
         if (context.isBypassed)
         {
-            output.copyFrom (input);
+            // In place (a chain's replacing context) the output already is the input.
+            if (context.usesSeparateInputAndOutputBlocks())
+                output.copyFrom (input);
             return;
         }
 
