@@ -1,4 +1,5 @@
 #include "core/Zelmo2AudioProcessor.h"
+#include "dsp/VectorClones.h"
 
 #include <cmath>
 #include <limits>
@@ -11,18 +12,23 @@ float Zelmo2AudioProcessor::slicePreviewGain (float masterVolume) noexcept
 void Zelmo2AudioProcessor::clipAndSanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     // Non-finite samples become 0, the rest is clipped to -20..20, in one pass the compiler
-    // vectorises (the comparisons select, they do not branch).
-    constexpr auto largest = std::numeric_limits<float>::max();
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* d = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
+    // vectorises (the comparisons select, they do not branch), for AVX2 where the processor has it.
+    zvVectorCloned (
+        [] (float* const* channels, int numChannels, int n) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto v = d[i];
-            const auto clipped = v < -20.0f ? -20.0f : (v > 20.0f ? 20.0f : v);
-            d[i] = std::abs (v) <= largest ? clipped : 0.0f;
-        }
-    }
+            constexpr auto largest = std::numeric_limits<float>::max();
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* d = channels[c];
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto v = d[i];
+                    const auto clipped = v < -20.0f ? -20.0f : (v > 20.0f ? 20.0f : v);
+                    d[i] = std::abs (v) <= largest ? clipped : 0.0f;
+                }
+            }
+        },
+        buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
 }
 
 static void applySmoothedGain (juce::LinearSmoothedValue<float>& gain, juce::AudioBuffer<float>& buffer, int numSamples) noexcept
