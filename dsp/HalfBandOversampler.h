@@ -100,9 +100,9 @@ public:
                             }
                         for (int k = 0; k < count; ++k)
                             s[(size_t) k] = v[k];
+                        snapToZero<count> (s);
                     };
                     dispatch (up.count, run);
-                    snapToZero (s);
                 }
                 return juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels).getSubBlock (0, 2 * n);
             },
@@ -171,9 +171,9 @@ public:
                         pair.delay[1] = delayB;
                         for (int k = 0; k < count; ++k)
                             s[(size_t) k] = v[k];
+                        snapToZero<count> (s);
                     };
                     dispatch (down.count, run);
-                    snapToZero (s);
                 }
             },
             outputIn);
@@ -250,12 +250,19 @@ private:
         return output;
     }
 
-    static void snapToZero (State& s) noexcept
+    /** Each lane of the first `count` stages that is not beyond +-1e-8 (a NaN, a -0 included)
+        becomes +0, by a mask per vector in place of a branch per lane. The stages past the
+        design's count are never run, so they hold the +0 they started with. */
+    template <int count>
+    ZV_ALWAYS_INLINE static void snapToZero (State& s) noexcept
     {
-        for (auto& v : s)
-            for (int lane = 0; lane < 4; ++lane)
-                if (! (v[lane] < -1.0e-8f || v[lane] > 1.0e-8f))
-                    v[lane] = 0.0f;
+        using Bits = int __attribute__ ((vector_size (16)));
+        for (int k = 0; k < count; ++k)
+        {
+            const auto v = s[(size_t) k];
+            const Bits keep = (v < -1.0e-8f) | (v > 1.0e-8f);
+            s[(size_t) k] = (Lanes) ((Bits) v & keep);
+        }
     }
 
     template <typename Run>
