@@ -230,7 +230,10 @@ void ScratchDryWetMixer::pushAndMixSilence (size_t numChannels, size_t numSample
         dryVolume.advance ((size_t) toRead);
     }
     storedCount -= toRead;
-    readIndex = (readIndex + toRead) % fifoSize;
+    // As mixWetSamples: an emptied FIFO starts again at the front. readIndex and toRead are each
+    // below the size (or equal to it), so one wrap at most.
+    const auto next = readIndex + toRead;
+    readIndex = storedCount == 0 ? 0 : next >= fifoSize ? next - fifoSize : next;
 }
 
 void ScratchDryWetMixer::skipSilence (size_t numChannels, size_t numSamples) noexcept
@@ -259,7 +262,8 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
     zvVectorCloned (
         [this] (const juce::dsp::AudioBlock<const float>& drySamples) ZV_LAMBDA_ALWAYS_INLINE
         {
-            if (fifoSize == 0)
+            const auto size = fifoSize;
+            if (size == 0)
                 return;
 
             clear = clear && (drySamples.getNumSamples() == 0 || maximumWetLatency == 0);
@@ -271,14 +275,16 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
             }
 
             const auto numChannels = juce::jmin (drySamples.getNumChannels(), dryBlock.getNumChannels());
-            const auto room = fifoSize - storedCount;
-            auto toWrite = juce::jmin ((juce::uint64) drySamples.getNumSamples(), room);
-            auto writePos = (readIndex + storedCount) % fifoSize;
-            juce::uint64 offset = 0;
+            const auto toWrite = juce::jmin ((juce::uint64) drySamples.getNumSamples(), size - storedCount);
+            // readIndex is below the size and storedCount at most the size: one wrap at most.
+            auto writePos = readIndex + storedCount;
+            if (writePos >= size)
+                writePos -= size;
+            storedCount += toWrite;
 
-            while (toWrite > 0)
+            for (juce::uint64 offset = 0; offset < toWrite;)
             {
-                const auto run = juce::jmin (toWrite, fifoSize - writePos);
+                const auto run = juce::jmin (toWrite - offset, size - writePos);
 
                 for (size_t c = 0; c < numChannels; ++c)
                 {
@@ -292,12 +298,21 @@ void ScratchDryWetMixer::pushDrySamples (const juce::dsp::AudioBlock<const float
                 }
 
                 offset += run;
-                toWrite -= run;
-                storedCount += run;
-                writePos = (writePos + run) % fifoSize;
+                writePos = writePos + run == size ? 0 : writePos + run;
             }
         },
         drySamplesIn);
+}
+
+namespace scratch_dry_wet_mixer
+{
+/** out[i] = out[i] * wetGain + dry[i] * dryGain over spans that do not overlap (the dry samples
+    wait in the lent block, never in the wet one), so the loop needs no check for overlap. */
+static ZV_ALWAYS_INLINE void mixSteady (float* __restrict out, const float* __restrict dry, float wetGain, float dryGain, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = out[i] * wetGain + dry[i] * dryGain;
+}
 }
 
 void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockIn)
@@ -306,15 +321,15 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockI
         [this] (juce::dsp::AudioBlock<float> inOutBlock) ZV_LAMBDA_ALWAYS_INLINE
         {
             const auto steady = ! wetVolume.isSmoothing() && ! dryVolume.isSmoothing();
-            if (! steady || fifoSize == 0)
+            const auto size = fifoSize;
+            if (! steady || size == 0)
                 wetVolume.applyTo (inOutBlock);
 
-            if (fifoSize == 0)
+            if (size == 0)
                 return;
 
             const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), dryBlock.getNumChannels());
-            auto toRead = juce::jmin ((juce::uint64) inOutBlock.getNumSamples(), storedCount);
-            juce::uint64 offset = 0;
+            const auto toRead = juce::jmin ((juce::uint64) inOutBlock.getNumSamples(), storedCount);
             const auto wetGain = wetVolume.getTargetValue(), dryGain = dryVolume.getTargetValue();
 
             if (steady)
@@ -329,31 +344,31 @@ void ScratchDryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlockI
                         spanops::multiply (inOutBlock.getChannelPointer (c) + toRead, wetGain, length - (int) toRead);
             }
 
-            while (toRead > 0)
+            auto position = readIndex;
+            for (juce::uint64 offset = 0; offset < toRead;)
             {
-                const auto run = juce::jmin (toRead, fifoSize - readIndex);
+                const auto run = juce::jmin (toRead - offset, size - position);
                 if (steady)
                 {
                     for (size_t c = 0; c < numChannels; ++c)
-                    {
-                        auto* out = inOutBlock.getChannelPointer (c) + offset;
-                        const auto* dry = dryBlock.getChannelPointer (c) + readIndex;
-                        for (size_t i = 0; i < (size_t) run; ++i)
-                            out[i] = out[i] * wetGain + dry[i] * dryGain;
-                    }
+                        scratch_dry_wet_mixer::mixSteady (inOutBlock.getChannelPointer (c) + offset,
+                                                          dryBlock.getChannelPointer (c) + position, wetGain, dryGain, (size_t) run);
                 }
                 else
                 {
-                    auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) readIndex, (size_t) run);
+                    auto dry = dryBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) position, (size_t) run);
                     dryVolume.applyTo (dry);
                     inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock ((size_t) offset, (size_t) run).add (dry);
                 }
 
                 offset += run;
-                toRead -= run;
-                storedCount -= run;
-                readIndex = (readIndex + run) % fifoSize;
+                position = position + run == size ? 0 : position + run;
             }
+
+            // An emptied FIFO starts again at the front of the lent block (no stored sample moves),
+            // so that the next push and mix are one run each.
+            storedCount -= toRead;
+            readIndex = storedCount == 0 ? 0 : position;
         },
         inOutBlockIn);
 }
