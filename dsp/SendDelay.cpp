@@ -5,6 +5,8 @@
 #include "dsp/VectorMath.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <mutex>
 
@@ -138,6 +140,80 @@ void SendDelayLine::Cursor::readChunk (const float* delayIn, float* outIn, int n
 }
 
 //==============================================================================
+namespace send_delay
+{
+/** A side's time (ms) over a piece where it stands still: one value. */
+struct StandingTime
+{
+    float value;
+    float at (int) const noexcept { return value; }
+#if defined(__SSE2__) || defined(_M_X64)
+    __m128 four (int) const noexcept
+    {
+        return _mm_set1_ps (value);
+    }
+#endif
+};
+
+/** A side's time (ms) over a piece where it glides: one per sample. */
+struct GlidingTime
+{
+    const float* t;
+    float at (int i) const noexcept { return t[i]; }
+#if defined(__SSE2__) || defined(_M_X64)
+    __m128 four (int i) const noexcept
+    {
+        return _mm_loadu_ps (t + i);
+    }
+#endif
+};
+
+/** What a modulation value becomes as a delay in samples. */
+struct DelayLimits
+{
+    float scale, depthOffset, perMs, maxDelay, readLimit;
+};
+
+/** out[i] = the delay (samples) of modulation value m[i] at time time.at (i); out may be m.
+    Widens shortest..longest to take in the delays. */
+template <typename Time>
+static ZV_ALWAYS_INLINE void delaysOf (const float* m, float* out, int n, Time time, DelayLimits limits, float& shortest,
+                                       float& longest) noexcept
+{
+    // The limits are locals, so that the stores to out cannot be taken to change them. d is at
+    // least one millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
+    const auto scale = limits.scale, depthOffset = limits.depthOffset, perMs = limits.perMs, maxDelay = limits.maxDelay,
+               readLimit = limits.readLimit;
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit), NaN
+    // included. The range of the delays is taken in the same pass, as widenDelayRange() would.
+    if (n >= 4)
+    {
+        const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
+        const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
+        DelayRangeLanes range (shortest, longest);
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), time.four (i)), vOffset);
+            const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
+            _mm_storeu_ps (out + i, d);
+            range.take (d);
+        }
+        range.finish (shortest, longest);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto d = juce::jmax (scale * m[i] + time.at (i) + depthOffset, 1.0f) * perMs;
+        out[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
+        shortest = juce::jmin (shortest, out[i]);
+        longest = juce::jmax (longest, out[i]);
+    }
+}
+}
+
+//==============================================================================
 SendDelayCore::SendDelayCore()
     : waveTable ([] (float x) { return (1.0f - std::abs (std::sin (juce::MathConstants<float>::pi * x)) - 0.5f) * 2.0f; })
 {
@@ -179,6 +255,7 @@ void SendDelayCore::prepare (const juce::dsp::ProcessSpec& newSpec)
     delayLine.reserve (2, longest, capacity);
     offeredLength = capacity;
     wantedLength = capacity;
+    limitsKnown = false;
     updateMaxDelay();
 
     stereoBuffer.prepare (spec);
@@ -214,7 +291,6 @@ void SendDelayCore::reset()
     drive.reset();
     ducker.reset();
     lfo.reset(); // (the stereo buffer, which nothing writes, stays as its prepare cleared it)
-    timeBlock.clear();
     updateMaxDelay();
     refresh = true;
     clear = true;
@@ -256,16 +332,25 @@ int SendDelayCore::serviceMemory() noexcept
 
 void SendDelayCore::updateMaxDelay()
 {
-    maximumTime = maximumTimeFor (settings.tempoReciprocal);
-    const auto n = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
-    maximumDelay = juce::jmin ((float) (n - 16.0), (float) (delayLine.getCapacity() - 1));
+    // The limits follow the tempo alone (and the sample rate, which prepare sets before it calls
+    // this): the rounding is taken again only when the tempo moves, compared bit for bit.
+    std::uint32_t tempoBits;
+    std::memcpy (&tempoBits, &settings.tempoReciprocal, sizeof tempoBits);
+    if (! limitsKnown || tempoBits != limitsTempoBits)
+    {
+        limitsKnown = true;
+        limitsTempoBits = tempoBits;
+        maximumTime = maximumTimeFor (settings.tempoReciprocal);
+        roundedLongest = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
+        limitsLength = lineLengthFor (settings.tempoReciprocal);
+    }
+    maximumDelay = juce::jmin ((float) (roundedLongest - 16.0), (float) (delayLine.getCapacity() - 1));
 
-    const auto wanted = lineLengthFor (settings.tempoReciprocal);
-    if (wanted != wantedLength.load (std::memory_order_relaxed))
-        wantedLength.store (wanted, std::memory_order_relaxed);
+    if (limitsLength != wantedLength.load (std::memory_order_relaxed))
+        wantedLength.store (limitsLength, std::memory_order_relaxed);
 }
 
-void SendDelayCore::updateTiming (int numSamples)
+void SendDelayCore::updateTiming()
 {
     // The limit follows the present tempo; a longer line for a slower one comes from the
     // message thread, and the reads stay within the line until it has arrived.
@@ -277,17 +362,13 @@ void SendDelayCore::updateTiming (int numSamples)
     leftTime = t < 0.03f ? 0.03f : juce::jmin (t, maximumTime);
     const float f = rightTimeFactor (settings.timeOffset);
     rightTime = juce::jmin (f * leftTime, maximumTime);
-
-    const auto n = (int) juce::jmin ((size_t) numSamples, timeBlock.getNumSamples());
-    juce::FloatVectorOperations::fill (timeBlock.getChannelPointer (0), leftTime * 1000.0f, n);
-    juce::FloatVectorOperations::fill (timeBlock.getChannelPointer (1), rightTime * 1000.0f, n);
     snapTime = refresh;
 }
 
-void SendDelayCore::updateParameters (int numSamples)
+void SendDelayCore::updateParameters()
 {
     inputGain.setTargetValue (1.0f);
-    updateTiming (numSamples);
+    updateTiming();
     pingPong = settings.pingPong;
     feedbackGain.setTargetValue (juce::jlimit (0.00001f, 1.2f, settings.feedback * 1.2f));
     highPassControl.setTargetValue (juce::jlimit (0.00001f, 0.999999f, settings.highPass));
@@ -347,7 +428,7 @@ void SendDelayCore::silentPiece (int n, int c, const juce::dsp::AudioBlock<const
     if (n <= 0 || c <= 0)
         return;
 
-    updateParameters (running ? n : 0);
+    updateParameters();
     advanceGlide (inputGain, n);
     feedbackGain.getNextValue();
     advanceGlide (modulationDepth, n);
@@ -379,18 +460,35 @@ void SendDelayCore::duckLevel (const juce::dsp::AudioBlock<const float>& sideCha
 
 void SendDelayCore::glideTimes (int n) noexcept
 {
-    auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
+    const float target[2] { leftTime * 1000.0f, rightTime * 1000.0f };
     if (snapTime)
     {
-        timeSmoother.reset ((double) timeSub.getSample (0, 0));
+        // Both states start from the left side's time; the piece reads the set times.
+        timeSmoother.reset ((double) target[0]);
+        for (int ch = 0; ch < 2; ++ch)
+            standingTime[ch] = target[ch];
+        timeStands[0] = timeStands[1] = true;
         return;
     }
 
-    // The piece's time is one value across it (updateTiming fills it).
+    // The piece's target is one value across it. A step that leaves the state as it was gives
+    // the same output at every later step: that side's time stands still over the piece (the
+    // usual case once a glide has settled) and is kept as one value. Else the glide runs
+    // sample by sample into the time block from the state it had.
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto* t = timeSub.getChannelPointer ((size_t) ch);
-        timeSmoother.processConstant (ch, (double) t[0], t, n);
+        auto& state = timeSmoother.state (ch);
+        const auto before = state;
+        const auto x = (double) target[ch];
+        const auto y = (float) timeSmoother.processSample (ch, x);
+        timeStands[ch] = state == before;
+        if (timeStands[ch])
+        {
+            standingTime[ch] = y;
+            continue;
+        }
+        state = before;
+        timeSmoother.processConstant (ch, x, timeBlock.getChannelPointer ((size_t) ch), n);
     }
 }
 
@@ -405,7 +503,7 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> blockIn, const ju
                 return;
 
             clear = false;
-            updateParameters (n);
+            updateParameters();
 
             // The input fades in once after a prepare; its target is always 1, which leaves every
             // sample as it is.
@@ -429,64 +527,47 @@ void SendDelayCore::processPiece (juce::dsp::AudioBlock<float> blockIn, const ju
                 duckLevel (sideChain);
             }
 
-            juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
-            modBlock = modBlock.getSubBlock (0, (size_t) n);
-            lfo.render (modBlock, n);
-            for (int ch = 0; ch < c; ++ch)
-                waveTable.apply (modulationBuffer.getWritePointer (ch), n);
+            // Without a stereo offset the oscillator's two channels are alike, and so are their
+            // shaped and scaled values: one channel is made and both sides' delays read it.
+            auto* m0 = modulationBuffer.getWritePointer (0);
+            auto* m1 = modulationBuffer.getWritePointer (1);
+            const bool alike = c == 2 && lfo.rendersChannelsAlike();
+            if (alike)
             {
-                auto* m0 = modulationBuffer.getWritePointer (0);
-                auto* m1 = modulationBuffer.getWritePointer (1);
+                lfo.render (juce::dsp::AudioBlock<float> (&m0, 1, (size_t) n), n);
+                waveTable.apply (m0, n);
+                scaleByGlidingAmount (modulationDepth, m0, n);
+            }
+            else
+            {
+                juce::dsp::AudioBlock<float> modBlock (modulationBuffer);
+                modBlock = modBlock.getSubBlock (0, (size_t) n);
+                lfo.render (modBlock, n);
+                for (int ch = 0; ch < c; ++ch)
+                    waveTable.apply (modulationBuffer.getWritePointer (ch), n);
                 scaleByGlidingAmount (modulationDepth, m0, m1, n);
             }
 
             glideTimes (n);
-            auto timeSub = timeBlock.getSubBlock (0, (size_t) n);
 
-            // Delay per channel and sample, written over the modulation values.
+            // Delay per channel and sample, written over the modulation values (the right side's
+            // first where both read the left's; the range of the delays does not depend on the order).
             const auto depthTarget = modulationDepth.getTargetValue();
             const auto readLimit = (float) (delayLine.getCapacity() - 1);
-            bool unchecked = true;
+            const send_delay::DelayLimits limits { modulationScale, modulationScale * depthTarget, samplesPerMs, maximumDelay, readLimit };
             float shortest = readLimit, longestOf[2] {};
-            for (int ch = 0; ch < 2; ++ch)
+            const int order[2] { alike ? 1 : 0, alike ? 0 : 1 };
+            for (const auto ch : order)
             {
-                auto* m = modulationBuffer.getWritePointer (ch);
-                const auto* t = timeSub.getChannelPointer ((size_t) ch);
-                float longest = 0.0f;
-                // Locals, so that the stores to m cannot be taken to change them. d is at least one
-                // millisecond (or NaN), so the clamp's lower bound of 0 never binds and is left out.
-                const auto scale = modulationScale, perMs = samplesPerMs, maxDelay = maximumDelay;
-                const auto depthOffset = scale * depthTarget;
-                int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-                // Four at a time: maxps (1, v) is jmax (v, 1) and minps (limit, v) is jmin (v, limit),
-                // NaN included.
-                // The range of the delays is taken in the same pass, as widenDelayRange() would.
-                if (n >= 4)
-                {
-                    const auto vScale = _mm_set1_ps (scale), vOffset = _mm_set1_ps (depthOffset), vPerMs = _mm_set1_ps (perMs);
-                    const auto one = _mm_set1_ps (1.0f), vMax = _mm_set1_ps (maxDelay), vLimit = _mm_set1_ps (readLimit);
-                    DelayRangeLanes range (shortest, longest);
-                    for (; i + 4 <= n; i += 4)
-                    {
-                        const auto v = _mm_add_ps (_mm_add_ps (_mm_mul_ps (vScale, _mm_loadu_ps (m + i)), _mm_loadu_ps (t + i)), vOffset);
-                        const auto d = _mm_min_ps (vLimit, _mm_min_ps (vMax, _mm_mul_ps (_mm_max_ps (one, v), vPerMs)));
-                        _mm_storeu_ps (m + i, d);
-                        range.take (d);
-                    }
-                    range.finish (shortest, longest);
-                }
-#endif
-                for (; i < n; ++i)
-                {
-                    const auto d = juce::jmax (scale * m[i] + t[i] + depthOffset, 1.0f) * perMs;
-                    m[i] = juce::jmin (juce::jmin (d, maxDelay), readLimit);
-                    shortest = juce::jmin (shortest, m[i]);
-                    longest = juce::jmax (longest, m[i]);
-                }
-                longestOf[ch] = longest;
-                unchecked = unchecked && delayLine.readsOnlyWritten (ch, longest);
+                const auto* m = alike ? m0 : modulationBuffer.getReadPointer (ch);
+                auto* out = modulationBuffer.getWritePointer (ch);
+                if (timeStands[ch])
+                    send_delay::delaysOf (m, out, n, send_delay::StandingTime { standingTime[ch] }, limits, shortest, longestOf[ch]);
+                else
+                    send_delay::delaysOf (m, out, n, send_delay::GlidingTime { timeBlock.getChannelPointer ((size_t) ch) }, limits,
+                                          shortest, longestOf[ch]);
             }
+            const bool unchecked = delayLine.readsOnlyWritten (0, longestOf[0]) && delayLine.readsOnlyWritten (1, longestOf[1]);
 
             // Once the line holds more than the longest read, the reads need no check of what has been
             // written (the usual case); and the reads of a run no longer than the shortest delay (at

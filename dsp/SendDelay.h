@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 /** Settings of the send delay for one block, control values 0..1 unless said otherwise. */
@@ -255,8 +256,8 @@ public:
         after that reset. */
     void processSilent (juce::dsp::AudioBlock<float> block, const juce::dsp::AudioBlock<const float>& sideChain, bool running = true);
 
-    void updateParameters (int numSamples);
-    void updateTiming (int numSamples);
+    void updateParameters();
+    void updateTiming();
     void updateMaxDelay();
 
     /** Transport start: the modulation oscillator restarts from phase 0. */
@@ -303,8 +304,9 @@ private:
     void silentPiece (int numSamples, int numChannels, const juce::dsp::AudioBlock<const float>& sideChain, bool running);
     /** The ducking's level from the side chain (the sensitivity and release set before). */
     void duckLevel (const juce::dsp::AudioBlock<const float>& sideChain) noexcept;
-    /** The time glide over n samples: it snaps to the set time after a refresh, else glides
-        the time block that updateTiming filled. */
+    /** The time glide over n samples towards the times updateTiming set: it snaps to them after
+        a refresh, else glides. A side whose time stands still over the piece has it in
+        standingTime (timeStands true); else the time block holds it sample by sample. */
     void glideTimes (int n) noexcept;
     /** processStepMode's pieces of the prepared block size. */
     template <typename Piece>
@@ -329,6 +331,12 @@ private:
     bool clear = true;
     float maximumTime = 2.0f;
     float maximumDelay = 44100.0f;
+    // What updateMaxDelay took from the tempo whose bits it holds: the longest time rounded to
+    // samples and the line length it needs.
+    bool limitsKnown = false;
+    std::uint32_t limitsTempoBits = 0;
+    double roundedLongest = 0.0;
+    int limitsLength = 0;
     float samplesPerMs = 44.1f;
     float modulationScale = 7.5f;
     float leftTime = 0.25f, rightTime = 0.25f;
@@ -356,6 +364,8 @@ private:
           logHighPassUpper = std::log (highPassUpper);
     juce::HeapBlock<char> timeStorage;
     juce::dsp::AudioBlock<float> timeBlock;
+    bool timeStands[2] { true, true };
+    float standingTime[2] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendDelayCore)
 };

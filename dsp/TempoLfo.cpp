@@ -154,7 +154,7 @@ void TempoLfo::render (juce::dsp::AudioBlock<float> blockIn, int numSamplesIn)
             {
                 auto* ch1 = block.getChannelPointer (1);
 
-                if (stereoOffset.getTargetValue() == 0.0f)
+                if (rendersChannelsAlike())
                     std::copy (ch0, ch0 + numSamples, ch1);
                 else if (! stereoOffset.isSmoothing())
                 {

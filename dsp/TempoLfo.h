@@ -35,6 +35,10 @@ public:
         phases from the block's start. */
     void render (juce::dsp::AudioBlock<float> block, int numSamples);
 
+    /** True while render() makes channel 1 a copy of channel 0 (no stereo offset is set): an
+        owner may then render channel 0 alone and use it for both. */
+    bool rendersChannelsAlike() const noexcept { return stereoOffset.getTargetValue() == 0.0f; }
+
     /** What render() of numSamples into a block of numChannels leaves behind (the phase and the
         glides), without the phases written. */
     void advance (int numSamples, int numChannels) noexcept;
@@ -146,4 +150,17 @@ ZV_ALWAYS_INLINE void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, 
 
     spanops::multiply (a, amount.getTargetValue(), n);
     spanops::multiply (b, amount.getTargetValue(), n);
+}
+
+/** The same for one modulation channel (where the other would hold the same values). */
+ZV_ALWAYS_INLINE void scaleByGlidingAmount (juce::SmoothedValue<float>& amount, float* a, int n) noexcept
+{
+    if (amount.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            a[i] *= amount.getNextValue();
+        return;
+    }
+
+    spanops::multiply (a, amount.getTargetValue(), n);
 }

@@ -109,6 +109,31 @@ TEST_F (DelayFixture, LowPassTopFollowsTheRateItWasPreparedAtLast)
     EXPECT_NEAR (delay->getHighPassCutoff(), SendDelayCore::highPassRange[0], 0.1f);
 }
 
+TEST_F (DelayFixture, LongestDelayFollowsTheRateItWasPreparedAtLast)
+{
+    // A line prepared again at another rate, at the same tempo, reaches as far as one prepared
+    // at that rate alone, and asks for the same memory.
+    prepare (0.1);
+    const auto longest48 = delay->getMaximumDelaySamples();
+    const auto reused = std::move (delay);
+    rate = 16000.0;
+    prepare (0.1);
+    reused->prepare (dsptest::spec (rate, blockSize));
+    reused->reset();
+    juce::AudioBuffer<float> b (2, blockSize);
+    juce::dsp::AudioBlock<const float> sc (side);
+    for (auto* d : { reused.get(), delay.get() })
+    {
+        b.clear();
+        juce::dsp::AudioBlock<float> block (b);
+        d->setSettings (settings);
+        d->processStepMode (block, sc);
+    }
+    EXPECT_GT (longest48, 4.0f * 48000.0f);
+    EXPECT_EQ (reused->getMaximumDelaySamples(), delay->getMaximumDelaySamples());
+    EXPECT_EQ (reused->serviceMemory(), delay->serviceMemory());
+}
+
 TEST_F (DelayFixture, FreeTimeEchoArrivesAtTheMappedTime)
 {
     settings.freeTime = 0.5f; // 173.21 ms
