@@ -148,6 +148,41 @@ void ZvOverDrive::advance (size_t numSamples) noexcept
 }
 
 //==============================================================================
+namespace ducker_engine
+{
+// The ducker's element-wise loops, their spans declared apart so that the loops need no check
+// of overlap before they start (the gain block is the ducker's own; the side chain and the
+// output are other blocks).
+
+/** s[i] = ((a[i] + b[i]) x 0.707)^2. */
+static ZV_ALWAYS_INLINE void squaredMidLevel (const float* __restrict a, const float* __restrict b, float* __restrict s, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto v = (a[i] + b[i]) * 0.707f;
+        s[i] = v * v;
+    }
+}
+
+/** s[i] = a[i]^2. */
+static ZV_ALWAYS_INLINE void squaredLevel (const float* __restrict a, float* __restrict s, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        s[i] = a[i] * a[i];
+}
+
+/** a[i] *= g[i] and b[i] *= g[i], the two channels in one pass. */
+static ZV_ALWAYS_INLINE void multiplyPair (float* __restrict a, float* __restrict b, const float* __restrict g, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        a[i] *= g[i];
+        b[i] *= g[i];
+    }
+}
+}
+
+//==============================================================================
 ZvDucker_Engine::ZvDucker_Engine() : sensitivityCurve ([] (float x) { return std::pow (x, 1.3f); }, 0.0f, 1.0f, 128) {}
 
 float ZvDucker_Engine::timeConstant (float ms) const noexcept
@@ -205,19 +240,9 @@ void ZvDucker_Engine::computeGain (const juce::dsp::AudioBlock<const float>& sid
             // |x| and of x are the same number, so no absolute value is taken.
             const auto* a = sideChain.getChannelPointer (0);
             if (sideChain.getNumChannels() == 2)
-            {
-                const auto* b = sideChain.getChannelPointer (1);
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto v = (a[i] + b[i]) * 0.707f;
-                    s[i] = v * v;
-                }
-            }
+                ducker_engine::squaredMidLevel (a, sideChain.getChannelPointer (1), s, n);
             else
-            {
-                for (int i = 0; i < n; ++i)
-                    s[i] = a[i] * a[i];
-            }
+                ducker_engine::squaredLevel (a, s, n);
 
             // y = x + (x > y ? attack : release) (y - x), the constant picked by the sign of y - x:
             // negative exactly where x > y; where it is a NaN the result is one whichever is picked.
@@ -258,8 +283,15 @@ void ZvDucker_Engine::applyGain (juce::dsp::AudioBlock<float> blockIn) const noe
                 return;
 
             const auto n = (int) juce::jmin (block.getNumSamples(), gainBlock.getNumSamples());
+            const auto* gains = gainBlock.getChannelPointer (0);
+            // (Two channels over the same samples take the gain twice, one after the other.)
+            if (block.getNumChannels() == 2 && block.getChannelPointer (0) != block.getChannelPointer (1))
+            {
+                ducker_engine::multiplyPair (block.getChannelPointer (0), block.getChannelPointer (1), gains, n);
+                return;
+            }
             for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-                spanops::multiply (block.getChannelPointer (ch), gainBlock.getChannelPointer (0), n);
+                spanops::multiply (block.getChannelPointer (ch), gains, n);
         },
         blockIn);
 }
