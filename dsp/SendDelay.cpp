@@ -168,6 +168,20 @@ struct GlidingTime
 #endif
 };
 
+/** out[i] = (right[i] + left[i]) x 0.707: what ping-pong feeds the left line, before its feedback. */
+static ZV_ALWAYS_INLINE void midOf (const float* __restrict left, const float* __restrict right, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (right[i] + left[i]) * 0.707f;
+}
+
+/** out[i] = a[i] - b[i] (out is a line's ring, the others a chunk's own spans). */
+static ZV_ALWAYS_INLINE void difference (const float* __restrict a, const float* __restrict b, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] - b[i];
+}
+
 /** What a modulation value becomes as a delay in samples. */
 struct DelayLimits
 {
@@ -675,15 +689,38 @@ void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& 
 
             SendDelayLine::Cursor lines[2] { delayLine.cursor (0), delayLine.cursor (1) };
             // saturated[0] is the feedback sample before the chunk, saturated[1 + i] that after its
-            // sample i; pushed holds a chunk's input to one line.
+            // sample i; pushed holds the inputs' sum of a crossed chunk.
             float y[2][maxChunk], saturated[maxChunk + 1], pushed[maxChunk];
 
             for (int start = 0; start < n; start += chunk)
             {
                 const auto len = juce::jmin (chunk, n - start);
+                const auto* delay0 = modulationBuffer.getReadPointer (0) + start;
+
+                if (crossed)
+                {
+                    // Left takes both inputs less the right's saturated feedback; right takes left's
+                    // output. The inputs' sum is taken first, so that the reads and the filters work
+                    // in the block itself.
+                    auto* left = block.getChannelPointer (0) + start;
+                    auto* right = block.getChannelPointer (1) + start;
+                    send_delay::midOf (left, right, pushed, len);
+                    lines[0].readChunk (delay0, left, len, longest[0]);
+                    lines[1].readChunk (modulationBuffer.getReadPointer (1) + start, right, len, longest[1]);
+                    highThenLowPassStereo (highPass, lowPass, left, right, len);
+
+                    saturated[0] = feedbackSample[1];
+                    vectormath::tanhScaled (tag, right, fb, saturated + 1, len);
+                    lines[0].pushMade (len, [&] (float* dest, int from, int count)
+                                       { send_delay::difference (pushed + from, saturated + from, dest, count); });
+                    lines[1].pushSpan (left, len);
+                    feedbackSample[0] = left[len - 1];
+                    feedbackSample[1] = saturated[len];
+                    continue;
+                }
 
                 for (int ch = 0; ch < numChannels; ++ch)
-                    lines[ch].readChunk (modulationBuffer.getReadPointer (ch) + start, y[ch], len, longest[ch]);
+                    lines[ch].readChunk (ch == 0 ? delay0 : modulationBuffer.getReadPointer (ch) + start, y[ch], len, longest[ch]);
 
                 if (numChannels == 2)
                 {
@@ -702,34 +739,14 @@ void SendDelayCore::runLineInChunks (int chunkIn, juce::dsp::AudioBlock<float>& 
                     lowPass.state (0) = ls;
                 }
 
-                if (crossed)
-                {
-                    // Left takes both inputs less the right's saturated feedback; right takes left's output.
-                    saturated[0] = feedbackSample[1];
-                    vectormath::tanhScaled (tag, y[1], fb, saturated + 1, len);
-
-                    auto* left = block.getChannelPointer (0) + start;
-                    auto* right = block.getChannelPointer (1) + start;
-                    for (int i = 0; i < len; ++i)
-                        pushed[i] = (right[i] + left[i]) * 0.707f - saturated[i];
-                    lines[0].pushSpan (pushed, len);
-                    lines[1].pushSpan (y[0], len);
-                    std::copy (y[0], y[0] + len, left);
-                    std::copy (y[1], y[1] + len, right);
-                    feedbackSample[0] = y[0][len - 1];
-                    feedbackSample[1] = saturated[len];
-                    continue;
-                }
-
                 for (int ch = 0; ch < numChannels; ++ch)
                 {
                     saturated[0] = feedbackSample[ch];
                     vectormath::tanhScaled (tag, y[ch], fb, saturated + 1, len);
 
                     auto* d = block.getChannelPointer ((size_t) ch) + start;
-                    for (int i = 0; i < len; ++i)
-                        pushed[i] = d[i] - saturated[i];
-                    lines[ch].pushSpan (pushed, len);
+                    lines[ch].pushMade (len, [&] (float* dest, int from, int count)
+                                        { send_delay::difference (d + from, saturated + from, dest, count); });
                     std::copy (y[ch], y[ch] + len, d);
                     feedbackSample[ch] = saturated[len];
                 }

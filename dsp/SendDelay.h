@@ -117,20 +117,28 @@ public:
 
         float read (float delay) const noexcept { return readAhead (0, delay); }
 
-        /** push() of n samples (n at most 256), as at most two span copies. */
-        void pushSpan (const float* x, int n) noexcept
+        /** push() of n samples (n at most 256) that make (dest, from, count) writes straight into
+            the ring: dest[k] = the sample from + k, for k below count, in at most two runs. */
+        template <typename Make>
+        void pushMade (int n, Make&& make) noexcept
         {
             const auto first = juce::jmin (n, boundary - pos);
-            std::copy (x, x + first, ring + pos);
+            make (ring + pos, 0, first);
             pos += first;
             pushes += first;
             if (pos == boundary)
             {
                 crossHere();
-                std::copy (x + first, x + n, ring + pos);
+                make (ring + pos, first, n - first);
                 pos += n - first;
                 pushes += n - first;
             }
+        }
+
+        /** push() of n samples (n at most 256), as at most two span copies. */
+        void pushSpan (const float* x, int n) noexcept
+        {
+            pushMade (n, [x] (float* dest, int from, int count) { std::copy (x + from, x + from + count, dest); });
         }
 
         /** out[i] = readAhead (i + 1, delay[i]) for i below n, for delays of at least n samples
