@@ -211,7 +211,8 @@ void ZvDucker_Engine::reset()
 
 void ZvDucker_Engine::setSensitivity (float x)
 {
-    sensitivity = sensitivityCurve.processSample (juce::jlimit (0.0f, 1.0f, x)) * 7.0f;
+    // Holders set it every block: the curve is read only when the control moves.
+    sensitivity = sensitivityMap (x, [this] (float v) { return sensitivityCurve.processSample (juce::jlimit (0.0f, 1.0f, v)) * 7.0f; });
 }
 
 void ZvDucker_Engine::setRelease (float x)

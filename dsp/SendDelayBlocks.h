@@ -3,6 +3,8 @@
 // Small pieces shared by the send effects and several effect cores: a saturation stage, a
 // side-chain ducker, a fast logarithmic range map and a stereo delay buffer record.
 
+#include "dsp/Remembered.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -178,6 +180,7 @@ private:
     juce::HeapBlock<char> gainStorage;
     juce::dsp::AudioBlock<float> gainBlock;
     juce::dsp::LookupTableTransform<float> sensitivityCurve;
+    Remembered sensitivityMap;
     double releaseMs = 500.0;
 };
 
