@@ -56,8 +56,8 @@ APF_For_Reverb::APF_For_Reverb()
 void APF_For_Reverb::resize()
 {
     length = juce::jmax (1, (int) (delayTime * sampleRate));
-    mask = juce::nextPowerOfTwo (length + 1) - 1;
-    data.calloc ((size_t) mask + 1);
+    capacity = length + slack;
+    data.calloc ((size_t) capacity);
     position = 0;
 }
 
@@ -74,8 +74,9 @@ void APF_For_Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
 void APF_For_Reverb::reset()
 {
-    std::fill (data.get(), data.get() + mask + 1, 0.0f);
+    // The window alone is read before it is written.
     position = 0;
+    std::fill (data.get(), data.get() + length, 0.0f);
 }
 
 void APF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -87,34 +88,108 @@ void APF_For_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& c
     processBlock (block.getChannelPointer (0), (int) block.getNumSamples());
 }
 
+namespace
+{
+// The runs of APF_For_Reverb in functions of their own, whose restrict-qualified parameters tell
+// the compiler (once they are inlined) that the spans do not overlap: the loops vectorise without
+// a check of the pointers at run time.
+
+/** One all-pass step: u the sample written D samples ago, w where this one's write goes. */
+ZV_ALWAYS_INLINE float plateAllPassStep (float g, float u, float& w, float x) noexcept
+{
+    const auto wi = x - g * u;
+    w = wi;
+    return g * wi + u;
+}
+
+ZV_ALWAYS_INLINE void plateAllPassRun (float g, const float* __restrict u, float* __restrict w, float* __restrict x, int run) noexcept
+{
+    for (int i = 0; i < run; ++i)
+        x[i] = plateAllPassStep (g, u[i], w[i], x[i]);
+}
+
+/** Four stages in series: gains g, reads u and writes w of each. */
+ZV_ALWAYS_INLINE void plateAllPassSeriesRun (const float* g, const float* __restrict ua, const float* __restrict ub,
+                                             const float* __restrict uc, const float* __restrict ud, float* __restrict wa,
+                                             float* __restrict wb, float* __restrict wc, float* __restrict wd, float* __restrict x,
+                                             int run) noexcept
+{
+    const auto ga = g[0], gb = g[1], gc = g[2], gd = g[3];
+    for (int i = 0; i < run; ++i)
+    {
+        auto v = plateAllPassStep (ga, ua[i], wa[i], x[i]);
+        v = plateAllPassStep (gb, ub[i], wb[i], v);
+        v = plateAllPassStep (gc, uc[i], wc[i], v);
+        x[i] = plateAllPassStep (gd, ud[i], wd[i], v);
+    }
+}
+
+/** Two stages side by side, on xa and xb. */
+ZV_ALWAYS_INLINE void plateAllPassPairRun (float ga, const float* __restrict ua, float* __restrict wa, float* __restrict xa, float gb,
+                                           const float* __restrict ub, float* __restrict wb, float* __restrict xb, int run) noexcept
+{
+    for (int i = 0; i < run; ++i)
+    {
+        xa[i] = plateAllPassStep (ga, ua[i], wa[i], xa[i]);
+        xb[i] = plateAllPassStep (gb, ub[i], wb[i], xb[i]);
+    }
+}
+}
+
 void APF_For_Reverb::processBlock (float* samplesIn, int nIn) noexcept
 {
     zvVectorCloned (
         [this] (float* samples, int n) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto size = mask + 1;
-            const auto g = gain;
             for (int done = 0; done < n;)
             {
-                // A run wraps neither the read nor the write position and stays within one delay
-                // length, so its writes never reach its reads.
-                const auto writeAt = (position + 1) & mask;
-                const auto readAt = (writeAt - length) & mask;
-                const auto run = juce::jmin (n - done, length, juce::jmin (size - writeAt, size - readAt));
-                const float* __restrict u = data.get() + readAt;
-                float* __restrict w = data.get() + writeAt;
-                float* __restrict x = samples + done;
-                for (int i = 0; i < run; ++i)
-                {
-                    const auto wi = x[i] - g * u[i];
-                    w[i] = wi;
-                    x[i] = g * wi + u[i];
-                }
-                position = (position + run) & mask;
+                const auto run = startRun (n - done);
+                plateAllPassRun (gain, readSpan(), writeSpan(), samples + done, run);
+                position += run;
                 done += run;
             }
         },
         samplesIn, nIn);
+}
+
+void APF_For_Reverb::processSeries (APF_For_Reverb& a, APF_For_Reverb& b, APF_For_Reverb& c, APF_For_Reverb& d, float* samplesIn,
+                                    int nIn) noexcept
+{
+    zvVectorCloned (
+        [&a, &b, &c, &d] (float* samples, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            const float gains[4] { a.gain, b.gain, c.gain, d.gain };
+            for (int done = 0; done < n;)
+            {
+                // Every stage's run ends where the first of them must.
+                const auto m = n - done;
+                const auto run = juce::jmin (juce::jmin (a.startRun (m), b.startRun (m)), juce::jmin (c.startRun (m), d.startRun (m)));
+                plateAllPassSeriesRun (gains, a.readSpan(), b.readSpan(), c.readSpan(), d.readSpan(), a.writeSpan(), b.writeSpan(),
+                                       c.writeSpan(), d.writeSpan(), samples + done, run);
+                for (auto* stage : { &a, &b, &c, &d })
+                    stage->position += run;
+                done += run;
+            }
+        },
+        samplesIn, nIn);
+}
+
+void APF_For_Reverb::processPair (APF_For_Reverb& a, float* xaIn, APF_For_Reverb& b, float* xbIn, int nIn) noexcept
+{
+    zvVectorCloned (
+        [&a, &b] (float* xa, float* xb, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            for (int done = 0; done < n;)
+            {
+                const auto m = n - done;
+                const auto run = juce::jmin (a.startRun (m), b.startRun (m));
+                plateAllPassPairRun (a.gain, a.readSpan(), a.writeSpan(), xa + done, b.gain, b.readSpan(), b.writeSpan(), xb + done, run);
+                a.position += run;
+                b.position += run;
+                done += run;
+            }
+        },
+        xaIn, xbIn, nIn);
 }
 
 //==============================================================================
@@ -576,8 +651,7 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
                     d[i] = plate_one_pole::lowPass (G, s, d[i]);
                 bandLimitState = s;
             }
-            for (auto* stage : { &stage1, &stage2, &stage3, &stage4 })
-                stage->processBlock (d, (int) n);
+            APF_For_Reverb::processSeries (stage1, stage2, stage3, stage4, d, (int) n);
 
             if (numChannels >= 2)
                 juce::FloatVectorOperations::copy (block.getChannelPointer (1), d, (int) n);
@@ -893,8 +967,7 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 lineB.writeBlock (feedB, len);
 
                 plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
-                allPassLeft.processBlock (lineInA, len);
-                allPassRight.processBlock (lineInB, len);
+                APF_For_Reverb::processPair (allPassLeft, lineInA, allPassRight, lineInB, len);
                 lineC.writeBlock (lineInA, len);
                 lineD.writeBlock (lineInB, len);
 

@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -73,7 +74,11 @@ inline void readPair (__m128 v, float& first, float& second) noexcept
 }
 
 //==============================================================================
-/** Plain all-pass stage: w = x - g u, y = g w + u, with u the sample written D samples ago. */
+/** Plain all-pass stage: w = x - g u, y = g w + u, with u the sample written D samples ago.
+    The line is a window sliding along a longer buffer: the last D writes lie in order from the
+    read position on, and each write goes D samples after its read. A run of up to D samples so
+    reads one contiguous span and writes the next, whatever the block size; only when the writes
+    reach the buffer's end does the window move back to its start (once in `slack` samples). */
 class APF_For_Reverb : public juce::dsp::ProcessorBase
 {
 public:
@@ -91,24 +96,51 @@ public:
 
     float processSample (float x) noexcept
     {
-        position = (position + 1) & mask;
-        const auto u = data[(position - length) & mask];
+        startRun (1);
+        const auto u = data[position];
         const auto w = x - gain * u;
-        data[position] = w;
+        data[position + length] = w;
+        ++position;
         return gain * w + u;
     }
 
-    /** processSample() over n samples in place. A sample's read lies `length` samples back,
-        so over runs of up to that length the reads and writes are contiguous spans apart and
-        the loop vectorises. */
+    /** processSample() over n samples in place. */
     void processBlock (float* samples, int n) noexcept;
 
+    /** processBlock() of four stages in series (a, then b, c, d) over n samples in place, in one
+        pass: each sample takes the four steps in that order, as four processBlock() calls would
+        give them it. */
+    static void processSeries (APF_For_Reverb& a, APF_For_Reverb& b, APF_For_Reverb& c, APF_For_Reverb& d, float* samples, int n) noexcept;
+
+    /** a.processBlock (xa, n) and b.processBlock (xb, n) in one pass. */
+    static void processPair (APF_For_Reverb& a, float* xa, APF_For_Reverb& b, float* xb, int n) noexcept;
+
 private:
+    /** Moves the window back to the buffer's start if no write fits after it, then gives the
+        length of the next run: at most n, at most the delay (so that its writes never reach its
+        reads) and no further than the buffer's end. */
+    int startRun (int n) noexcept
+    {
+        if (position + length == capacity)
+        {
+            std::copy (data.get() + position, data.get() + capacity, data.get());
+            position = 0;
+        }
+        return juce::jmin (n, length, capacity - length - position);
+    }
+
+    /** The samples of the next run's reads, and where its writes go. */
+    const float* readSpan() const noexcept { return data.get() + position; }
+    float* writeSpan() noexcept { return data.get() + position + length; }
+
+    // The writes a window takes before it moves back.
+    static constexpr int slack = 4096;
+
     float sampleRate = 44100.0f;
     float delayTime = 0.001f;
     int length = 100;
-    int mask = 0; // a power-of-two ring longer than the delay
-    int position = 0;
+    int capacity = 0; // length + slack
+    int position = 0; // of the window's first sample: the next read
     float gain = 0.5f;
     juce::HeapBlock<float> data;
 };
