@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
@@ -21,8 +22,28 @@ ZvChorus::ZvChorus()
     highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
 }
 
+namespace
+{
+/** Whether a setting holds the bits it has already. */
+bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+}
+
+bool ZvChorus::alreadyApplied (float value, float setting) const noexcept
+{
+    // applyParameters() after every change of a setting has given each glide the target it would
+    // give it again, which leaves it as it is (setTargetValue returns at once on its own target,
+    // the mixer compares the mix itself); not so a NaN, which never equals a target and restarts
+    // its glide at every call.
+    return targetsAreNumbers && sameBits (value, setting);
+}
+
 void ZvChorus::setRate (float hz)
 {
+    if (alreadyApplied (hz, rateHz))
+        return;
     rateHz = hz;
     applyParameters();
 }
@@ -38,7 +59,10 @@ void ZvChorus::setFeedback (float value)
 }
 void ZvChorus::setMix (float value)
 {
-    mix = juce::jlimit (0.0f, 0.5f, 0.5f * value);
+    const auto m = juce::jlimit (0.0f, 0.5f, 0.5f * value);
+    if (alreadyApplied (m, mix))
+        return;
+    mix = m;
     applyParameters();
 }
 void ZvChorus::setSpread (float value)
@@ -60,13 +84,18 @@ void ZvChorus::setHighpass (float value)
 
 void ZvChorus::applyParameters()
 {
-    lfo.setRate (std::abs (rateHz) * lfo.inverseSampleRate);
-    lfoAmountSmoother.setTargetValue (lfoAmount * 0.99999f);
-    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mix));
+    const auto increment = std::abs (rateHz) * lfo.inverseSampleRate, amount = lfoAmount * 0.99999f;
+    const auto wet = juce::jlimit (0.0f, 1.0f, mix), fb = invertFeedback ? -feedback : feedback;
+    targetsAreNumbers =
+        ! (std::isnan (increment) || std::isnan (amount) || std::isnan (wet) || std::isnan (centreDelayMs) || std::isnan (fb));
+
+    lfo.setRate (increment);
+    lfoAmountSmoother.setTargetValue (amount);
+    mixer.setWetMixProportion (wet);
     for (auto& s : centreDelaySmoothers)
         s.setTargetValue (centreDelayMs);
     for (auto& s : feedbackSmoothers)
-        s.setTargetValue (invertFeedback ? -feedback : feedback);
+        s.setTargetValue (fb);
 }
 
 void ZvChorus::prepare (const juce::dsp::ProcessSpec& spec)

@@ -54,6 +54,10 @@ public:
 private:
     static constexpr int maxChunk = 64;
 
+    /** Whether a setter's new value (for `setting`) leaves every target where it stands, so that
+        applyParameters() would change nothing. */
+    bool alreadyApplied (float value, float setting) const noexcept;
+
     /** out[j] = the interpolated read `delays[j]` behind slot pos + 1 + j of the masked ring,
         for delays of at least `len` samples and none longer than `longest`. */
     static void readChunk (const float* ring, int mask, int pos, const float* delays, float* out, int len, float longest) noexcept;
@@ -80,4 +84,5 @@ private:
     float centreDelayMs = 7.0f;
     float depthMs = 5.0f;
     bool invertFeedback = false;
+    bool targetsAreNumbers = false; // of the last applyParameters(): none was a NaN
 };
