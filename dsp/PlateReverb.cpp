@@ -252,13 +252,15 @@ void plateDampLines (const float* tapA, const float* tapB, float* outA, float* o
 namespace
 {
 /** in[i] plus k times the other half's read of the sample before (cross[i - 1]; for
-        i = 0 the feed carried over from the last piece), into out. */
+        i = 0 the feed carried over from the last piece), into out. cross[-1] is a guard that
+        holds a number: the loop takes i = 0 as well, so that it runs whole vectors over a
+        whole piece, and its sum there is then replaced. */
 void plateCrossFeed (const float* __restrict in, const float* __restrict cross, float carried, float k, float* __restrict out,
                      int len) noexcept
 {
-    out[0] = in[0] + carried;
-    for (int i = 1; i < len; ++i)
+    for (int i = 0; i < len; ++i)
         out[i] = in[i] + k * cross[i - 1];
+    out[0] = in[0] + carried;
 }
 
 /** 0.6 (p1 + p2 + p3 - m1 - m2) per sample: one output channel's taps. */
@@ -954,12 +956,14 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 const auto* shiftD = m2 + start;
 
                 // The cross feeds: the first from the last piece, the others from this piece's reads.
-                lineC.readModulatedAhead (3719, shiftC, readC, len);
-                lineD.readModulatedAhead (3163, shiftD, readD, len);
-                plateCrossFeed (l, readD, crossFeedLeft, k, feedA, len);
-                plateCrossFeed (r, readC, crossFeedRight, k, feedB, len);
-                crossFeedRight = k * readC[len - 1];
-                crossFeedLeft = k * readD[len - 1];
+                auto* crossC = crossReadC + 1;
+                auto* crossD = crossReadD + 1;
+                lineC.readModulatedAhead (3719, shiftC, crossC, len);
+                lineD.readModulatedAhead (3163, shiftD, crossD, len);
+                plateCrossFeed (l, crossD, crossFeedLeft, k, feedA, len);
+                plateCrossFeed (r, crossC, crossFeedRight, k, feedB, len);
+                crossFeedRight = k * crossC[len - 1];
+                crossFeedLeft = k * crossD[len - 1];
 
                 modAllPassLeft.processBlock (feedA, len);
                 modAllPassRight.processBlock (feedB, len);

@@ -426,4 +426,6 @@ private:
     static constexpr int piece = 256;
     float feedA[piece], feedB[piece], lineInA[piece], lineInB[piece];
     float readC[piece], readD[piece], readC2[piece], readD2[piece];
+    // The cross feeds' reads, after a guard of +0 (see plateCrossFeed).
+    float crossReadC[piece + 1] {}, crossReadD[piece + 1] {};
 };
