@@ -771,7 +771,7 @@ void DattoroTank::resetSilent()
 
 void DattoroTank::setDamping (float x)
 {
-    dampingAmount.setTargetValue ((zvFastExp (std::log (8.0f) * (1.0f - x)) - 1.0f) / 7.0f);
+    dampingAmount.setTargetValue (dampingCurve (x, [] (float v) { return (zvFastExp (std::log (8.0f) * (1.0f - v)) - 1.0f) / 7.0f; }));
 }
 
 void DattoroTank::setDecay (float x)

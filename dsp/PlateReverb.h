@@ -419,7 +419,7 @@ private:
     juce::HeapBlock<char> modulationStorage;
     juce::dsp::AudioBlock<float> modulationBlock;
     juce::SmoothedValue<float> decay, dampingAmount, modulationRate, modulationDepth;
-    Remembered decayCurve;
+    Remembered decayCurve, dampingCurve;
 
     // The loop is run in pieces no longer than its shortest feedback path (the modulated
     // all-passes' 666 samples), stage by stage over each piece.
