@@ -960,20 +960,26 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 auto* crossD = crossReadD + 1;
                 lineC.readModulatedAhead (3719, shiftC, crossC, len);
                 lineD.readModulatedAhead (3163, shiftD, crossD, len);
-                plateCrossFeed (l, crossD, crossFeedLeft, k, feedA, len);
-                plateCrossFeed (r, crossC, crossFeedRight, k, feedB, len);
+                // Lines A and B take what the modulated all-passes give, lines C and D what the
+                // damping and the all-passes give, computed in the lines where they can be.
+                auto* toA = lineA.beginBlock (len, feedA);
+                auto* toB = lineB.beginBlock (len, feedB);
+                plateCrossFeed (l, crossD, crossFeedLeft, k, toA, len);
+                plateCrossFeed (r, crossC, crossFeedRight, k, toB, len);
                 crossFeedRight = k * crossC[len - 1];
                 crossFeedLeft = k * crossD[len - 1];
 
-                modAllPassLeft.processBlock (feedA, len);
-                modAllPassRight.processBlock (feedB, len);
-                lineA.writeBlock (feedA, len);
-                lineB.writeBlock (feedB, len);
+                modAllPassLeft.processBlock (toA, len);
+                modAllPassRight.processBlock (toB, len);
+                lineA.endBlock (toA, len);
+                lineB.endBlock (toB, len);
 
-                plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), lineInA, lineInB, len, G, k, dampingLeft, dampingRight);
-                APF_For_Reverb::processPair (allPassLeft, lineInA, allPassRight, lineInB, len);
-                lineC.writeBlock (lineInA, len);
-                lineD.writeBlock (lineInB, len);
+                auto* toC = lineC.beginBlock (len, lineInA);
+                auto* toD = lineD.beginBlock (len, lineInB);
+                plateDampLines (lineA.spanAhead (4451), lineB.spanAhead (4217), toC, toD, len, G, k, dampingLeft, dampingRight);
+                APF_For_Reverb::processPair (allPassLeft, toC, allPassRight, toD, len);
+                lineC.endBlock (toC, len);
+                lineD.endBlock (toD, len);
 
                 lineC.readModulatedAhead (1063, shiftC, readC, len);
                 lineC.readModulatedAhead (2671, shiftC, readC2, len);

@@ -259,6 +259,26 @@ public:
         before them are then made with the span...Ahead() calls. */
     void writeBlock (const float* x, int n) noexcept;
 
+    /** Where the owner computes the next n samples (at most the `ahead` of setup()) before
+        endBlock(): the ring itself where they fit before its end and past its mirrored start,
+        which saves writeBlock()'s copy, and `scratch` elsewhere. */
+    float* beginBlock (int n, float* scratch) noexcept
+    {
+        return writePosition >= mirrored && writePosition + n <= mask + 1 ? data.get() + writePosition : scratch;
+    }
+
+    /** writeBlock() of the n samples computed at `at`, which beginBlock() gave. */
+    void endBlock (const float* at, int n) noexcept
+    {
+        if (at != data.get() + writePosition)
+        {
+            writeBlock (at, n);
+            return;
+        }
+        writePosition = (writePosition + n) & mask;
+        pending = n;
+    }
+
     /** Ends the reads of the last writeBlock(): the span...Ahead() calls then count from the last write. */
     void finishBlock() noexcept { pending = 0; }
 
