@@ -508,6 +508,22 @@ void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float
 }
 
 //==============================================================================
+namespace
+{
+/** The diffuser's mono sum of the channels x and r, into x or into out. */
+ZV_ALWAYS_INLINE void plateMonoSum (float* __restrict x, const float* __restrict r, int len) noexcept
+{
+    for (int i = 0; i < len; ++i)
+        x[i] = (x[i] + r[i]) * 0.707f;
+}
+
+ZV_ALWAYS_INLINE void plateMonoSumInto (const float* __restrict x, const float* __restrict r, float* __restrict out, int len) noexcept
+{
+    for (int i = 0; i < len; ++i)
+        out[i] = (x[i] + r[i]) * 0.707f;
+}
+}
+
 DattoroDiffuser::DattoroDiffuser()
 {
     stage1.setGain (0.75f);
@@ -607,16 +623,10 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
                 return;
 
             auto* d = block.getChannelPointer (0);
+            const auto* r = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
-            if (numChannels >= 2)
-            {
-                const auto* r = block.getChannelPointer (1);
-                for (size_t i = 0; i < n; ++i)
-                    d[i] = (d[i] + r[i]) * 0.707f;
-            }
-
-            // Per sample the pre-delay writes, then reads `delay` samples behind that write (0 = the
-            // sample itself). A piece is written first, then read as spans.
+            // Per sample the mono sum, then the pre-delay writes and reads `delay` samples behind
+            // that write (0 = the sample itself). A piece is written first, then read as spans.
             for (size_t start = 0; start < n; start += (size_t) piece)
             {
                 const auto len = (int) juce::jmin ((size_t) piece, n - start);
@@ -626,7 +636,20 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
                     const auto delay = juce::jlimit (0.0f, preDelayMaximum, preDelay.getTargetValue());
                     const auto whole = (int) delay; // the floor: delay is not negative
                     const auto fraction = delay - (float) whole;
-                    preDelayLine.writeBlock (x, len);
+                    // The mono sum goes into the line itself where it can (see beginBlock()).
+                    if (r != nullptr)
+                    {
+                        auto* in = preDelayLine.beginBlock (len, x);
+                        if (in == x)
+                            plateMonoSum (x, r + start, len);
+                        else
+                            plateMonoSumInto (x, r + start, in, len);
+                        preDelayLine.endBlock (in, len);
+                    }
+                    else
+                    {
+                        preDelayLine.writeBlock (x, len);
+                    }
                     const float* __restrict a = preDelayLine.spanAhead (whole);
                     const float* __restrict b = preDelayLine.spanAhead (whole + 1);
                     for (int i = 0; i < len; ++i)
@@ -635,6 +658,8 @@ void DattoroDiffuser::process (const juce::dsp::ProcessContextReplacing<float>& 
                 }
                 else
                 {
+                    if (r != nullptr)
+                        plateMonoSum (x, r + start, len);
                     for (int i = 0; i < len; ++i)
                     {
                         preDelayLine.write (x[i]);
