@@ -454,43 +454,80 @@ void ZvNoFbMtapDelay::writeBlock (const float* x, int n) noexcept
     pending = n;
 }
 
-void ZvModMtapDelay::readModulatedAhead (int tapIn, const float* shiftIn, float* outIn, int nIn) const noexcept
+namespace
 {
-    zvVectorCloned (
-        [this] (int tap, const float* shift, float* out, int n) ZV_LAMBDA_ALWAYS_INLINE
-        {
-            jassert (tap > (int) depths[0] && tap <= length);
-            const auto back = tap + 1;
-            const float* __restrict q = spanAhead (back);
-            const auto t = (float) tap;
-            int i = 0;
+/** ZvModMtapDelay::readModulatedAhead() of `count` taps at the same shifts in one pass: each
+    tap's reads take the steps of a call of its own. */
+template <size_t count>
+ZV_ALWAYS_INLINE void plateModulatedReads (const ZvModMtapDelay& line, const int* taps, const float* shift, float* const* out,
+                                           int n) noexcept
+{
+    int back[count];
+    const float* q[count];
+    float t[count];
+    for (size_t k = 0; k < count; ++k)
+    {
+        jassert (taps[k] > (int) line.getDepth (0) && taps[k] <= line.getLength());
+        back[k] = taps[k] + 1;
+        q[k] = line.spanAhead (back[k]);
+        t[k] = (float) taps[k];
+    }
+    int i = 0;
 
 #if defined(__SSE2__) || defined(_M_X64)
-            // Four reads at a time, the same single-precision steps per lane.
-            const auto tv = _mm_set1_ps (t);
-            auto at = _mm_setr_epi32 (back - 1, back, back + 1, back + 2); // of the second read, b
-            for (; i + 4 <= n; i += 4)
-            {
-                const auto x = _mm_sub_ps (tv, _mm_loadu_ps (shift + i));
-                const auto whole = _mm_cvttps_epi32 (x);
-                const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
-                __m128 a, b;
-                loadReadPairs (q, at, whole, b, a);
-                _mm_storeu_ps (out + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
-                at = _mm_add_epi32 (at, _mm_set1_epi32 (4));
-            }
+    // Four reads at a time, the same single-precision steps per lane.
+    __m128 tv[count];
+    __m128i at[count]; // of the second read, b
+    for (size_t k = 0; k < count; ++k)
+    {
+        tv[k] = _mm_set1_ps (t[k]);
+        at[k] = _mm_setr_epi32 (back[k] - 1, back[k], back[k] + 1, back[k] + 2);
+    }
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto s = _mm_loadu_ps (shift + i);
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto x = _mm_sub_ps (tv[k], s);
+            const auto whole = _mm_cvttps_epi32 (x);
+            const auto fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+            __m128 a, b;
+            loadReadPairs (q[k], at[k], whole, b, a);
+            _mm_storeu_ps (out[k] + i, _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a))));
+            at[k] = _mm_add_epi32 (at[k], _mm_set1_epi32 (4));
+        }
+    }
 #endif
 
-            for (; i < n; ++i)
-            {
-                const auto x = t - shift[i];
-                const auto whole = (int) x;
-                const auto a = q[i + back - whole];
-                const auto b = q[i + back - 1 - whole];
-                out[i] = a + (x - (float) whole) * (b - a);
-            }
+    for (; i < n; ++i)
+        for (size_t k = 0; k < count; ++k)
+        {
+            const auto x = t[k] - shift[i];
+            const auto whole = (int) x;
+            const auto a = q[k][i + back[k] - whole];
+            const auto b = q[k][i + back[k] - 1 - whole];
+            out[k][i] = a + (x - (float) whole) * (b - a);
+        }
+}
+}
+
+void ZvModMtapDelay::readModulatedAhead (int tapIn, const float* shiftIn, float* outIn, int nIn) const noexcept
+{
+    zvVectorCloned ([this] (int tap, const float* shift, float* out, int n) ZV_LAMBDA_ALWAYS_INLINE
+                    { plateModulatedReads<1> (*this, &tap, shift, &out, n); },
+                    tapIn, shiftIn, outIn, nIn);
+}
+
+void ZvModMtapDelay::readModulatedAhead (int tapAIn, int tapBIn, const float* shiftIn, float* outAIn, float* outBIn, int nIn) const noexcept
+{
+    zvVectorCloned (
+        [this] (int tapA, int tapB, const float* shift, float* outA, float* outB, int n) ZV_LAMBDA_ALWAYS_INLINE
+        {
+            const int tapPair[2] { tapA, tapB };
+            float* const out[2] { outA, outB };
+            plateModulatedReads<2> (*this, tapPair, shift, out, n);
         },
-        tapIn, shiftIn, outIn, nIn);
+        tapAIn, tapBIn, shiftIn, outAIn, outBIn, nIn);
 }
 
 void ZvModMtapDelay::setup (int newLength, int t0, int t1, int t2, int t3, float depthFactor, int ahead)
@@ -1006,10 +1043,8 @@ void DattoroTank::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 lineC.endBlock (toC, len);
                 lineD.endBlock (toD, len);
 
-                lineC.readModulatedAhead (1063, shiftC, readC, len);
-                lineC.readModulatedAhead (2671, shiftC, readC2, len);
-                lineD.readModulatedAhead (127, shiftD, readD, len);
-                lineD.readModulatedAhead (1997, shiftD, readD2, len);
+                lineC.readModulatedAhead (1063, 2671, shiftC, readC, readC2, len);
+                lineD.readModulatedAhead (127, 1997, shiftD, readD, readD2, len);
                 plateMixTaps (lineB.spanAhead (263), lineB.spanAhead (2971), readD2, lineA.spanAhead (1987), readC, l, len);
                 plateMixTaps (lineA.spanAhead (353), lineA.spanAhead (3623), readC2, lineB.spanAhead (2111), readD, r, len);
 

@@ -319,6 +319,9 @@ public:
         line, so the reads need no clamp: they run over one contiguous span. */
     void readModulatedAhead (int tap, const float* shift, float* out, int n) const noexcept;
 
+    /** readModulatedAhead() of two taps at the same shifts, in one pass. */
+    void readModulatedAhead (int tapA, int tapB, const float* shift, float* outA, float* outB, int n) const noexcept;
+
     /** Linear read between the samples written floor(x) and floor(x) + 1 samples ago. Below 0
         both reads are clamped to the newest sample and the fraction is multiplied by 0, so the
         truncation of a negative x reads what its floor would. */
