@@ -57,7 +57,10 @@ void APF_For_Reverb::resize()
 {
     length = juce::jmax (1, (int) (delayTime * sampleRate));
     capacity = length + slack;
-    data.calloc ((size_t) capacity);
+    // Written through here, on the thread that prepares: the window reaches the slack's pages
+    // only as it slides, and the audio thread must not be the first to touch a page.
+    data.malloc ((size_t) capacity);
+    std::fill (data.get(), data.get() + capacity, 0.0f);
     position = 0;
 }
 
