@@ -138,6 +138,22 @@ void SamplerVoiceCore::addScaled (const float* __restrict outL, const float* __r
     send = ramp;
 }
 
+void SamplerVoiceCore::scaleBy (float* __restrict x, int n, juce::SmoothedValue<float>& gain) noexcept
+{
+    // The glide steps a local copy of the smoother (the stores could alias its members); once it
+    // is over, getNextValue gives the target, a constant the rest of the loop runs in vector
+    // lanes.
+    auto ramp = gain;
+    int i = 0;
+    for (; i < n && ramp.isSmoothing(); ++i)
+        x[i] *= ramp.getNextValue();
+
+    const auto g = ramp.getTargetValue();
+    for (; i < n; ++i)
+        x[i] *= g;
+    gain = ramp;
+}
+
 //==================================================================================================
 
 StepMode_SamplerVoice::StepMode_SamplerVoice (int unitIndex, int, MasterData& d) : unit (juce::jlimit (0, 4, unitIndex)), data (d)

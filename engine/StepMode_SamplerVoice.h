@@ -180,14 +180,25 @@ public:
         ramp.setCurrentAndTargetValue (value);
     }
 
-    /** The panner, then the drive when it is on. */
+    /** The panner's side gains (what its process does to a two-channel block in place), then
+        the drive when it is on. */
     void panAndDrive (juce::dsp::AudioBlock<float> buffer) noexcept
     {
-        juce::dsp::ProcessContextReplacing<float> context (buffer);
-        panner.process (context);
+        if (buffer.getNumChannels() == 2)
+        {
+            const auto n = (int) buffer.getNumSamples();
+            scaleBy (buffer.getChannelPointer (0), n, panner.leftGain);
+            scaleBy (buffer.getChannelPointer (1), n, panner.rightGain);
+        }
         if (driveOn)
+        {
+            juce::dsp::ProcessContextReplacing<float> context (buffer);
             sineDrive.process (context);
+        }
     }
+
+    /** x[i] *= gain.getNextValue() over n samples. */
+    static void scaleBy (float* __restrict x, int n, juce::SmoothedValue<float>& gain) noexcept;
 
     /** Renders a sub-block in pieces of at most `capacity` samples while `render` (first sample,
         count) reports the voice still active. */
