@@ -73,7 +73,9 @@ public:
         return output;
     }
 
-    void advanceStage() noexcept
+    // Inlined by force too: a call would take the address of the loops' copy of the envelope,
+    // which then lives in memory instead of registers.
+    [[gnu::always_inline]] inline void advanceStage() noexcept
     {
         switch (state)
         {

@@ -596,8 +596,9 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
             const auto r = steady ? steadyRatio : ratioRamp.getNextValue();
 
             double x = startD + (double) pos;
+            // The curves span 0..1: the clamp here is the only one that can bind.
             if (curve != nullptr)
-                x = startD + curve->processSample (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
+                x = startD + curve->processSampleUnchecked (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
 
             const auto kd = SamplerVoiceCore::floorOf (x);
             if (kd < 0.0)
