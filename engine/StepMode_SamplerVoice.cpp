@@ -1,6 +1,7 @@
 #include "engine/StepMode_SamplerVoice.h"
 
 #include "dsp/StereoLanes.h"
+#include "dsp/VectorClones.h"
 #include "engine/StepMode_SamplerEngine.h"
 
 #include <cmath>
@@ -530,178 +531,192 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     if (! isVoiceActive())
         return; // stopped by its chance
 
-    const auto* ch0 = view.getChannelPointer (0);
-    const auto* ch1 = view.getNumChannels() > 1 && view.getChannelPointer (1) != nullptr ? view.getChannelPointer (1) : ch0;
-    const auto lastFrame = frames - 1;
-    auto* outL = buffer.getChannelPointer (0);
-    auto* outR = buffer.getChannelPointer (1);
+    const auto* sourceL = view.getChannelPointer (0);
+    const auto* sourceR = view.getNumChannels() > 1 && view.getChannelPointer (1) != nullptr ? view.getChannelPointer (1) : sourceL;
+    const auto lastSourceFrame = frames - 1;
+    auto* bufferL = buffer.getChannelPointer (0);
+    auto* bufferR = buffer.getChannelPointer (1);
 
-    const auto* curve =
-        curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)] : nullptr;
-    const auto& table23 = syncTable->tables[23];
-    const auto& table25 = syncTable->tables[25];
-    const auto sampleRate = (float) spec.sampleRate;
-    const auto fadeStart = 0.8f * portionLength;
-    const auto rollSpan = (float) juce::jmax (end - start, 1);
-    const auto startD = (double) start, portionLengthD = (double) portionLength;
-    const auto startF = (float) start, endF = (float) end;
-    const auto fadeScale = positionScale;
-    const auto curveScale = positionScaleD;
-    auto blockCutoffTarget = core.cutoffTarget;
-
-    // 5. The loop runs on local copies of the per-sample state (smoothers, envelope, filter,
-    // read position), written back once it ends: the stores to the voice buffer may alias any
-    // float of the voice, so working on the members would reload and store each of them every
-    // sample. A steady smoother then costs a test of a register.
-    auto ratioRamp = pitchRatio;
-    auto levelRamp = level;
-    auto killRamp = killFade;
-    auto rollRamp = rollGain;
-    auto env = core.envelope;
-    auto svf = core.filter;
-    auto filterCountdown = core.filterCountdown;
-    auto pos = position;
-    auto posCopy = positionCopy;
-    bool ended = false;
-
-    // The filter runs both channels side by side in one register pair, each lane with the
-    // scalar filter's operations in its order.
-    using stereolanes::Pair;
-    auto s1 = stereolanes::load (svf.s1[0], svf.s1[1]);
-    auto s2 = stereolanes::load (svf.s2[0], svf.s2[1]);
-    Pair g {}, h {}, gPlusR2 {};
-    const auto loadCoefficients = [&]
-    {
-        g = stereolanes::splat (svf.g);
-        h = stereolanes::splat (svf.h);
-        gPlusR2 = stereolanes::splat (svf.g + svf.R2);
-    };
-    loadCoefficients();
-    const auto filterType = svf.type;
-
-    // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
-    // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
-    // targets, which is what their getNextValue gives while they do not glide.
-    const auto runSamples = [&] (int i, auto steadyTag, auto rollTag) -> int
-    {
-        constexpr bool steady = decltype (steadyTag)::value;
-        constexpr bool rolling = decltype (rollTag)::value;
-        const auto steadyRatio = ratioRamp.getTargetValue();
-        const auto steadyLevel = levelRamp.getTargetValue();
-        const auto steadyKill = killRamp.getTargetValue();
-        const auto steadyRoll = rollRamp.getTargetValue();
-
-        for (; i < n; ++i)
+    // 5. The sample loop, compiled for AVX2 too (dsp/VectorClones.h: the same operations in
+    // three-operand forms, so fewer register copies). The body gets the block's pointers as its
+    // parameters and works on copies of its own, so that nothing it reads per sample sits behind
+    // a capture by reference (the stores to the voice buffer could alias it).
+    const auto noteEnded = zvVectorCloned (
+        [this] (const float* ch0, const float* ch1, int lastFrame, float* outL, float* outR, int numSamples) ZV_LAMBDA_ALWAYS_INLINE
         {
-            const auto r = steady ? steadyRatio : ratioRamp.getNextValue();
+            const auto* curve =
+                curveIndex > 0 ? &curveSet->curves[(size_t) juce::jlimit (0, PlaybackCurveSet::numCurves - 1, curveIndex)] : nullptr;
+            const auto& table23 = syncTable->tables[23];
+            const auto& table25 = syncTable->tables[25];
+            const auto sampleRate = (float) spec.sampleRate;
+            const auto fadeStart = 0.8f * portionLength;
+            const auto rollSpan = (float) juce::jmax (end - start, 1);
+            const auto startD = (double) start, portionLengthD = (double) portionLength;
+            const auto startF = (float) start, endF = (float) end;
+            const auto fadeScale = positionScale;
+            const auto curveScale = positionScaleD;
+            auto blockCutoffTarget = core.cutoffTarget;
 
-            double x = startD + (double) pos;
-            // The curves span 0..1: the clamp here is the only one that can bind.
-            if (curve != nullptr)
-                x = startD + curve->processSampleUnchecked (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
+            // The loop runs on local copies of the per-sample state (smoothers, envelope, filter,
+            // read position), written back once it ends: the stores to the voice buffer may alias any
+            // float of the voice, so working on the members would reload and store each of them every
+            // sample. A steady smoother then costs a test of a register.
+            auto ratioRamp = pitchRatio;
+            auto levelRamp = level;
+            auto killRamp = killFade;
+            auto rollRamp = rollGain;
+            auto env = core.envelope;
+            auto svf = core.filter;
+            auto filterCountdown = core.filterCountdown;
+            auto pos = position;
+            auto posCopy = positionCopy;
+            bool ended = false;
 
-            const auto kd = SamplerVoiceCore::floorOf (x);
-            if (kd < 0.0)
+            // The filter runs both channels side by side in one register pair, each lane with the
+            // scalar filter's operations in its order.
+            using stereolanes::Pair;
+            auto s1 = stereolanes::load (svf.s1[0], svf.s1[1]);
+            auto s2 = stereolanes::load (svf.s2[0], svf.s2[1]);
+            Pair g {}, h {}, gPlusR2 {};
+            const auto loadCoefficients = [&]
             {
-                // A negative read position never turns positive again: end the note.
-                ended = true;
-                return n;
-            }
+                g = stereolanes::splat (svf.g);
+                h = stereolanes::splat (svf.h);
+                gPlusR2 = stereolanes::splat (svf.g + svf.R2);
+            };
+            loadCoefficients();
+            const auto filterType = svf.type;
 
-            // Both interpolation frames stay inside the sample: the frame after the slice end
-            // does not exist when the slice ends on the sample's last frame.
-            float left, right;
-            SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
-
-            // Filter coefficients every 32 samples; the cutoff moves once per block.
-            if (--filterCountdown <= 0)
+            // Runs samples from i until the note ends, the chunk does, or (steady) a roll repetition
+            // starts a gain glide or (gliding) the last glide is over. A steady run takes the smoothers'
+            // targets, which is what their getNextValue gives while they do not glide.
+            const auto runSamples = [&] (int i, auto steadyTag, auto rollTag) ZV_LAMBDA_ALWAYS_INLINE -> int
             {
-                svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
-                loadCoefficients();
-                filterCountdown = SamplerVoiceCore::filterUpdateInterval;
-            }
-            const auto y = SamplerVoiceCore::Svf::step (stereolanes::load (left, right), s1, s2, g, h, gPlusR2, filterType);
-            left = stereolanes::left (y);
-            right = stereolanes::right (y);
+                constexpr bool steady = decltype (steadyTag)::value;
+                constexpr bool rolling = decltype (rollTag)::value;
+                const auto steadyRatio = ratioRamp.getTargetValue();
+                const auto steadyLevel = levelRamp.getTargetValue();
+                const auto steadyKill = killRamp.getTargetValue();
+                const auto steadyRoll = rollRamp.getTargetValue();
 
-            // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
-            float shape;
-            if (! rolling)
-                shape = pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
-            else
-                shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
-
-            const auto e = env.getNextSample();
-            const auto roll = rolling ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
-            const auto lev = steady ? steadyLevel : levelRamp.getNextValue();
-            const auto kill = steady ? steadyKill : killRamp.getNextValue();
-            const auto gain = e * roll * lev * kill * shape;
-
-            outL[i] += left * gain;
-            outR[i] += right * gain;
-            pos += r;
-            posCopy += (double) r;
-
-            bool wrapped = false;
-            if (rolling)
-            {
-                if (startF + pos >= endF)
+                for (; i < numSamples; ++i)
                 {
-                    pos = 0.0f;
-                    rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
-                    wrapped = true;
-                    if (--rollCount < 0)
+                    const auto r = steady ? steadyRatio : ratioRamp.getNextValue();
+
+                    double x = startD + (double) pos;
+                    // The curves span 0..1: the clamp here is the only one that can bind.
+                    if (curve != nullptr)
+                        x = startD + curve->processSampleUnchecked (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
+
+                    const auto kd = SamplerVoiceCore::floorOf (x);
+                    if (kd < 0.0)
+                    {
+                        // A negative read position never turns positive again: end the note.
+                        ended = true;
+                        return numSamples;
+                    }
+
+                    // Both interpolation frames stay inside the sample: the frame after the slice end
+                    // does not exist when the slice ends on the sample's last frame.
+                    float left, right;
+                    SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
+
+                    // Filter coefficients every 32 samples; the cutoff moves once per block.
+                    if (--filterCountdown <= 0)
+                    {
+                        svf.setCoefficients (core.nextCoefficients (blockCutoffTarget, sampleRate, core.cutoffMap));
+                        loadCoefficients();
+                        filterCountdown = SamplerVoiceCore::filterUpdateInterval;
+                    }
+                    const auto y = SamplerVoiceCore::Svf::step (stereolanes::load (left, right), s1, s2, g, h, gPlusR2, filterType);
+                    left = stereolanes::left (y);
+                    right = stereolanes::right (y);
+
+                    // Both tables span 0..1, so the clamp before each lookup is the only one that can bind.
+                    float shape;
+                    if (! rolling)
+                        shape =
+                            pos > fadeStart ? table23.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos * fadeScale)) : 1.0f;
+                    else
+                        shape = table25.processSampleUnchecked (juce::jlimit (1.0e-7f, 0.9999999f, pos / rollSpan));
+
+                    const auto e = env.getNextSample();
+                    const auto roll = rolling ? (steady ? steadyRoll : rollRamp.getNextValue()) : 1.0f;
+                    const auto lev = steady ? steadyLevel : levelRamp.getNextValue();
+                    const auto kill = steady ? steadyKill : killRamp.getNextValue();
+                    const auto gain = e * roll * lev * kill * shape;
+
+                    outL[i] += left * gain;
+                    outR[i] += right * gain;
+                    pos += r;
+                    posCopy += (double) r;
+
+                    bool wrapped = false;
+                    if (rolling)
+                    {
+                        if (startF + pos >= endF)
+                        {
+                            pos = 0.0f;
+                            rollRamp.setTargetValue (rollRamp.getTargetValue() * rollFactor);
+                            wrapped = true;
+                            if (--rollCount < 0)
+                            {
+                                ended = true;
+                                return numSamples;
+                            }
+                        }
+                    }
+                    else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
                     {
                         ended = true;
-                        return n;
+                        return numSamples;
                     }
+
+                    if (env.isIdle())
+                    {
+                        ended = true;
+                        return numSamples;
+                    }
+
+                    if (steady ? wrapped
+                               : ! (ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
+                                    || (rolling && rollRamp.isSmoothing())))
+                        return i + 1;
                 }
-            }
-            else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
+
+                return numSamples;
+            };
+
+            for (int i = 0; i < numSamples && ! ended;)
             {
-                ended = true;
-                return n;
+                const bool gliding =
+                    ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing() || (rollOn && rollRamp.isSmoothing());
+                if (rollOn)
+                    i = gliding ? runSamples (i, std::false_type {}, std::true_type {})
+                                : runSamples (i, std::true_type {}, std::true_type {});
+                else
+                    i = gliding ? runSamples (i, std::false_type {}, std::false_type {})
+                                : runSamples (i, std::true_type {}, std::false_type {});
             }
 
-            if (env.isIdle())
-            {
-                ended = true;
-                return n;
-            }
+            pitchRatio = ratioRamp;
+            level = levelRamp;
+            killFade = killRamp;
+            rollGain = rollRamp;
+            core.envelope = env;
+            svf.s1[0] = stereolanes::left (s1);
+            svf.s1[1] = stereolanes::right (s1);
+            svf.s2[0] = stereolanes::left (s2);
+            svf.s2[1] = stereolanes::right (s2);
+            core.filter = svf;
+            core.filterCountdown = filterCountdown;
+            position = pos;
+            positionCopy = posCopy;
+            return ended;
+        },
+        sourceL, sourceR, lastSourceFrame, bufferL, bufferR, n);
 
-            if (steady ? wrapped
-                       : ! (ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing()
-                            || (rolling && rollRamp.isSmoothing())))
-                return i + 1;
-        }
-
-        return n;
-    };
-
-    for (int i = 0; i < n && ! ended;)
-    {
-        const bool gliding =
-            ratioRamp.isSmoothing() || levelRamp.isSmoothing() || killRamp.isSmoothing() || (rollOn && rollRamp.isSmoothing());
-        if (rollOn)
-            i = gliding ? runSamples (i, std::false_type {}, std::true_type {}) : runSamples (i, std::true_type {}, std::true_type {});
-        else
-            i = gliding ? runSamples (i, std::false_type {}, std::false_type {}) : runSamples (i, std::true_type {}, std::false_type {});
-    }
-
-    pitchRatio = ratioRamp;
-    level = levelRamp;
-    killFade = killRamp;
-    rollGain = rollRamp;
-    core.envelope = env;
-    svf.s1[0] = stereolanes::left (s1);
-    svf.s1[1] = stereolanes::right (s1);
-    svf.s2[0] = stereolanes::left (s2);
-    svf.s2[1] = stereolanes::right (s2);
-    core.filter = svf;
-    core.filterCountdown = filterCountdown;
-    position = pos;
-    positionCopy = posCopy;
-    if (ended)
+    if (noteEnded)
         endNote();
 
     // 6. Pan, drive, output.
@@ -710,12 +725,12 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
     const auto pairLeft = 2 * unit, pairRight = 2 * unit + 1;
     if (pairRight < output.getNumChannels() && f + n <= output.getNumSamples())
     {
-        output.addFrom (pairLeft, f, outL, n);
-        output.addFrom (pairRight, f, outR, n);
+        output.addFrom (pairLeft, f, bufferL, n);
+        output.addFrom (pairRight, f, bufferR, n);
     }
 
     // 7. Sends, after pan and drive.
-    SamplerVoiceCore::addSends (sendBlock, outL, outR, f, n, sendA, sendB);
+    SamplerVoiceCore::addSends (sendBlock, bufferL, bufferR, f, n, sendA, sendB);
 }
 
 void StepMode_SamplerVoice::timerCallback()

@@ -95,9 +95,11 @@ public:
         readFrameAt (ch0, ch1, lastFrame, x, floorOf (x), reverse, start, end, left, right);
     }
 
-    /** readFrame with floorOf (x) already at hand. */
-    static void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd, bool reverse, int start, int end,
-                             float& left, float& right) noexcept
+    /** readFrame with floorOf (x) already at hand. Inlined by force: the step voice's sample
+        loop is compiled twice (dsp/VectorClones.h), and a call from it would pass the frame
+        through memory. */
+    [[gnu::always_inline]] static inline void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd,
+                                                           bool reverse, int start, int end, float& left, float& right) noexcept
     {
         const auto k = (int) kd;
         const auto frac = (float) juce::jmax (x - kd, 0.0);
