@@ -608,18 +608,28 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                     if (curve != nullptr)
                         x = startD + curve->processSampleUnchecked (juce::jlimit (0.0, 1.0, (double) pos * curveScale)) * portionLengthD;
 
-                    const auto kd = SamplerVoiceCore::floorOf (x);
-                    if (kd < 0.0)
-                    {
-                        // A negative read position never turns positive again: end the note.
-                        ended = true;
-                        return numSamples;
-                    }
-
                     // Both interpolation frames stay inside the sample: the frame after the slice end
                     // does not exist when the slice ends on the sample's last frame.
                     float left, right;
-                    SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
+                    if (x >= 0.0 && x < 2147483648.0)
+                    {
+                        // The usual position: its floor is the truncation, and x less that is exact
+                        // and never negative (what readFrameAt's limit to 0 would give).
+                        const auto k = (int) x;
+                        SamplerVoiceCore::readFrameWhole (ch0, ch1, lastFrame, k, (float) (x - (double) k), reverse, start, end, left,
+                                                          right);
+                    }
+                    else
+                    {
+                        const auto kd = SamplerVoiceCore::floorOf (x);
+                        if (kd < 0.0)
+                        {
+                            // A negative read position never turns positive again: end the note.
+                            ended = true;
+                            return numSamples;
+                        }
+                        SamplerVoiceCore::readFrameAt (ch0, ch1, lastFrame, x, kd, reverse, start, end, left, right);
+                    }
 
                     // Filter coefficients every 32 samples; the cutoff moves once per block.
                     if (--filterCountdown <= 0)

@@ -95,15 +95,19 @@ public:
         readFrameAt (ch0, ch1, lastFrame, x, floorOf (x), reverse, start, end, left, right);
     }
 
-    /** readFrame with floorOf (x) already at hand. Inlined by force: the step voice's sample
-        loop is compiled twice (dsp/VectorClones.h), and a call from it would pass the frame
-        through memory. */
+    /** readFrame with floorOf (x) already at hand. */
     [[gnu::always_inline]] static inline void readFrameAt (const float* ch0, const float* ch1, int lastFrame, double x, double kd,
                                                            bool reverse, int start, int end, float& left, float& right) noexcept
     {
-        const auto k = (int) kd;
-        const auto frac = (float) juce::jmax (x - kd, 0.0);
+        readFrameWhole (ch0, ch1, lastFrame, (int) kd, (float) juce::jmax (x - kd, 0.0), reverse, start, end, left, right);
+    }
 
+    /** readFrameAt with the read position's whole part k and its fraction (0..1) at hand.
+        Inlined by force, as readFrameAt: the step voice's sample loop is compiled twice
+        (dsp/VectorClones.h), and a call from it would pass the frame through memory. */
+    [[gnu::always_inline]] static inline void readFrameWhole (const float* ch0, const float* ch1, int lastFrame, int k, float frac,
+                                                              bool reverse, int start, int end, float& left, float& right) noexcept
+    {
         if (! reverse)
         {
             const auto i0 = juce::jmin (k, lastFrame);
