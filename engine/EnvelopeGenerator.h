@@ -28,6 +28,25 @@ public:
     // voice's loop has several instances, so the step is inlined by force).
     [[gnu::always_inline]] inline float getNextSample() noexcept
     {
+        // The hold and the decay, where a voice spends most of its samples, are tested first:
+        // a comparison each, where the switch below takes a jump through a table.
+        if (state == hold)
+        {
+            if (--holdCounter <= 0)
+                advanceStage();
+            return output;
+        }
+        if (state == decay)
+        {
+            output = decayCoeff * output + decayBase;
+            if (output - 0.00011f <= 0.0f)
+            {
+                output = level;
+                advanceStage();
+            }
+            return output;
+        }
+
         switch (state)
         {
             case idle: return 0.0f;
@@ -41,20 +60,6 @@ public:
                     output = 1.0f;
                     advanceStage();
                 }
-                break;
-
-            case decay:
-                output = decayCoeff * output + decayBase;
-                if (output - 0.00011f <= 0.0f)
-                {
-                    output = level;
-                    advanceStage();
-                }
-                break;
-
-            case hold:
-                if (--holdCounter <= 0)
-                    advanceStage();
                 break;
 
             case sustain: output = level; break;
