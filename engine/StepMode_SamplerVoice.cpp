@@ -598,6 +598,10 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                 const auto steadyLevel = levelRamp.getTargetValue();
                 const auto steadyKill = killRamp.getTargetValue();
                 const auto steadyRoll = rollRamp.getTargetValue();
+                // What a steady run would otherwise work out per sample: the ratio's step of the
+                // double read position, and whether the kill fade has gone quiet.
+                const auto steadyRatioD = (double) steadyRatio;
+                const bool steadyKilled = steadyKill < 0.001f;
 
                 for (; i < numSamples; ++i)
                 {
@@ -659,7 +663,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                     outL[i] += left * gain;
                     outR[i] += right * gain;
                     pos += r;
-                    posCopy += (double) r;
+                    posCopy += steady ? steadyRatioD : (double) r;
 
                     bool wrapped = false;
                     if (rolling)
@@ -676,7 +680,7 @@ void StepMode_SamplerVoice::renderChunk (juce::AudioBuffer<float>& output, int f
                             }
                         }
                     }
-                    else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || kill < 0.001f)
+                    else if (env.isIdle() || start + (int) pos >= end || (int) pos < 0 || (steady ? steadyKilled : kill < 0.001f))
                     {
                         ended = true;
                         return numSamples;
