@@ -341,7 +341,10 @@ void CompressorFx::process (const juce::dsp::ProcessContextReplacing<float>& con
     const int n = (int) block.getNumSamples();
 
     mixer.pushDrySamples (block);
-    chain.process (context);
+    // The chain's own process() would hand each stage a copy of the context marked bypassed
+    // where the stage is: neither ever is, and the context is not, so each takes this one.
+    chain.get<0>().process (context);
+    chain.get<1>().process (context);
     mixer.mixWetSamples (block);
     feedMeters (n);
 }
