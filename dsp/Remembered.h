@@ -1,8 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <cstring>
-#include <limits>
+
+/** Whether two floats hold the same bits: +0 and -0 apart, a NaN the same as itself. The test
+    of a setting against the last one it had, where a setting that stands saves work. */
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 
 /** The value of a function of one float, computed again only when its argument changes: for
     the maps (powers, exponentials) that the settings go through once per block and that mostly
@@ -14,11 +19,9 @@ public:
     template <typename Function>
     float operator() (float argument, Function&& function) noexcept
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, &argument, sizeof bits);
-        if (! known || bits != lastBits)
+        if (! known || ! sameBits (argument, lastArgument))
         {
-            lastBits = bits;
+            lastArgument = argument;
             known = true;
             value = function (argument);
         }
@@ -26,7 +29,7 @@ public:
     }
 
 private:
-    std::uint32_t lastBits = 0;
+    float lastArgument = 0.0f;
     bool known = false;
     float value = 0.0f;
 };

@@ -4,8 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/LinearGlide.h"
-
-#include <cstring>
+#include "dsp/Remembered.h"
 
 /** Dry/wet blender with the mixing rules and smoothed gains of juce::dsp::DryWetMixer, whose dry
     samples wait in a block lent by its owner instead of a buffer of its own (so several cores
@@ -44,7 +43,7 @@ public:
     /** An unchanged mix leaves the gains' targets as they are, so it computes nothing. */
     void setWetMixProportion (float newMix)
     {
-        if (std::memcmp (&newMix, &mix, sizeof mix) != 0)
+        if (! sameBits (newMix, mix))
         {
             mix = newMix;
             update();

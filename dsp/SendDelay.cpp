@@ -5,8 +5,6 @@
 #include "dsp/VectorMath.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 #include <mutex>
 
@@ -348,12 +346,10 @@ void SendDelayCore::updateMaxDelay()
 {
     // The limits follow the tempo alone (and the sample rate, which prepare sets before it calls
     // this): the rounding is taken again only when the tempo moves, compared bit for bit.
-    std::uint32_t tempoBits;
-    std::memcpy (&tempoBits, &settings.tempoReciprocal, sizeof tempoBits);
-    if (! limitsKnown || tempoBits != limitsTempoBits)
+    if (! limitsKnown || ! sameBits (settings.tempoReciprocal, limitsTempo))
     {
         limitsKnown = true;
-        limitsTempoBits = tempoBits;
+        limitsTempo = settings.tempoReciprocal;
         maximumTime = maximumTimeFor (settings.tempoReciprocal);
         roundedLongest = std::nearbyint (juce::jmax ((double) spec.sampleRate * (double) maximumTime, 2048.0));
         limitsLength = lineLengthFor (settings.tempoReciprocal);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 
 /** Settings of the send delay for one block, control values 0..1 unless said otherwise. */
@@ -342,7 +341,7 @@ private:
     // What updateMaxDelay took from the tempo whose bits it holds: the longest time rounded to
     // samples and the line length it needs.
     bool limitsKnown = false;
-    std::uint32_t limitsTempoBits = 0;
+    float limitsTempo = 0.0f;
     double roundedLongest = 0.0;
     int limitsLength = 0;
     float samplesPerMs = 44.1f;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
@@ -20,15 +19,6 @@ ZvChorus::ZvChorus()
     mixer.setMixingRule (ScratchDryWetMixer::squareRoot3dB);
     lowpass.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
     highpass.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
-}
-
-namespace
-{
-/** Whether a setting holds the bits it has already. */
-bool sameBits (float a, float b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 }
 
 bool ZvChorus::alreadyApplied (float value, float setting) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Remembered.h"
 #include "dsp/RingDelay.h"
 #include "dsp/ScratchDryWetMixer.h"
 #include "dsp/TempoLfo.h"

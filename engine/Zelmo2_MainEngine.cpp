@@ -6,7 +6,6 @@
 #include "engine/StepMode_ClockHandler.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -249,10 +248,8 @@ void Zelmo2_MainEngine::fillPhaseBlock (double ppqIn, int nIn, bool loopingIn, b
             const auto tempoF = (float) masterData.tempo;
             const auto tempo = (double) tempoF;
             const auto division = sd.clockSpeed + 3, type = (int) sd.clockType;
-            std::uint32_t tempoBits;
-            std::memcpy (&tempoBits, &tempoF, sizeof tempoBits);
-            if (division != clockRates.division || type != clockRates.type || tempoBits != clockRates.tempoBits)
-                clockRates = { division, type, tempoBits, divisionToHz (division, type, tempo), syncDivisionToHz (division, type, tempoF) };
+            if (division != clockRates.division || type != clockRates.type || ! sameBits (tempoF, clockRates.tempo))
+                clockRates = { division, type, tempoF, divisionToHz (division, type, tempo), syncDivisionToHz (division, type, tempoF) };
             const auto rate = clockRates.lockHz;
             phaseRamp.setRate (clockRates.rampHz);
 

@@ -116,7 +116,7 @@ private:
     struct ClockRates
     {
         int division = -1, type = -1;
-        std::uint32_t tempoBits = 0;
+        float tempo = 0.0f;
         double lockHz = 1.0;
         float rampHz = 1.0f;
     } clockRates;
