@@ -13,7 +13,8 @@ namespace processorjobs
 /** Whether one of the one-shot jobs that follow an edit, a restore or an import is still due:
         the processor's reload (2), grid copy (6), slot publications (7, 8) and pattern switch (9);
         the models' grid selection, chain order and pattern re-read (MasterData 0 to 2), the grid
-        data's jobs (0 to 2) and the step records' re-read; a restore a host thread left. Job 10
+        data's jobs (0 to 2), the step records' re-read and the effect-order decodes of every record
+        and grid track (5 ms after an order text arrives); a restore a host thread left. Job 10
         is left out: it also lifts the suspension 2 s after construction, which no edit waits for
         (cases that need it wait for the suspension to end). */
 inline bool pending (Zelmo2AudioProcessor& p)
@@ -28,7 +29,18 @@ inline bool pending (Zelmo2AudioProcessor& p)
         if (m.isTimerRunning (id) || m.gridData.isTimerRunning (id))
             return true;
 
-    return m.stepData.stepSampler.isTimerRunning() || p.restoreQueued.load() || p.slotPublishRequested.load();
+    auto& sampler = m.stepData.stepSampler;
+
+    for (int u = 0; u < StepSamplerData::numUnits; ++u)
+        for (int n = 0; n < StepSamplerData::numPatterns; ++n)
+            if (sampler.record (u, n).unitFx.isTimerRunning (SamplerFxData::orderDecodeJob))
+                return true;
+
+    for (const auto& track : m.gridTracks)
+        if (track.trackFx.isTimerRunning (SamplerFxData::orderDecodeJob))
+            return true;
+
+    return sampler.isTimerRunning() || p.restoreQueued.load() || p.slotPublishRequested.load();
 }
 
 /** Runs the message loop until none of those jobs is due and the messages posted meanwhile
