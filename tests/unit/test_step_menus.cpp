@@ -182,7 +182,8 @@ TEST (ShapeSelector, RandomShapesAreAmongTheFirst36AndAStored40ShowsTheLastShape
     for (int i = 0; i < 1000; ++i)
     {
         selector.randomizeOrReset (false);
-        const int id = block.stepTree.getProperty ("B_C_A_D_b14", 0);
+        // An absent value reads as shape 1, which the menu shows: a first draw of 1 writes nothing.
+        const int id = block.stepTree.getProperty ("B_C_A_D_b14", 1);
         ASSERT_TRUE (id >= 1 && id <= 36) << "drew id " << id;
         seen.insert (id);
     }
