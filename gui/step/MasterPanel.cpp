@@ -61,13 +61,20 @@ void MasterPanelSelButton3::resized()
 
 void MasterPanelSelButton3::selectPage (int i)
 {
+    // A page's button stays lit for 200 ms after the page closes (the frame's timer i): a click in
+    // that time turned it off, but it meant to open the page again.
+    auto* frame = findParentComponentOfClass<MasterPanel2>();
+    if (frame != nullptr && frame->isTimerRunning (i))
+    {
+        frame->stopTimer (i);
+        pageButtons[i].setToggleState (true, juce::dontSendNotification);
+    }
     if (! pageButtons[i].getToggleState())
         return;
     for (int k = 0; k < 3; ++k)
         if (k != i)
             pageButtons[k].setToggleState (false, juce::dontSendNotification);
     // A page that cannot open leaves no button on.
-    auto* frame = findParentComponentOfClass<MasterPanel2>();
     if (frame == nullptr || ! frame->openPage (i))
         pageButtons[i].setToggleState (false, juce::dontSendNotification);
 }

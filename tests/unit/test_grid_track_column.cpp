@@ -254,6 +254,14 @@ TEST_F (Column, TheTrackMenuActsOnTheGridAndItsButtonGoesOffAfterItCloses)
     EXPECT_TRUE (unit.isTimerRunning (GridTrkUnitPanel::menuOffTimer));
     EXPECT_EQ (unit.getTimerInterval (GridTrkUnitPanel::menuOffTimer), 200);
     EXPECT_TRUE (unit.buttons[3].getToggleState());
+
+    // A click while it is still lit opens the menu again, as a click on an unlit button does.
+    unit.buttons[3].triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return findBox (editor) != nullptr; }));
+    EXPECT_TRUE (unit.buttons[3].getToggleState());
+    EXPECT_FALSE (unit.isTimerRunning (GridTrkUnitPanel::menuOffTimer));
+    findBox (editor)->dismiss();
+    ASSERT_TRUE (pumpUntil ([&] { return findBox (editor) == nullptr; }));
     EXPECT_TRUE (pumpUntil ([&] { return ! unit.buttons[3].getToggleState(); }));
 
     // Outside an editor the menu does not open, and its button does not stay on.

@@ -413,6 +413,23 @@ TEST_F (MasterStrip, DelaySyncSwapsTheTimeKnobs)
     EXPECT_NEAR (reverb.reverbPanel.reverbKnobs[2].getValue(), 0.7, 1e-6) << "Decay follows F_D_d";
 }
 
+TEST_F (MasterStrip, AClickWhileAClosedPagesButtonIsStillLitOpensThePageAgain)
+{
+    auto& b = frame().selector.pageButtons[1];
+    auto openBoxes = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+    b.setToggleState (true, juce::dontSendNotification);
+    frame().handleCommandMessage (6001); // the delay page closed: its button stays lit 200 ms
+    ASSERT_TRUE (frame().isTimerRunning (1));
+
+    b.triggerClick();
+    EXPECT_TRUE (until ([&] { return openBoxes() == 1; }, "the delay page to open again"));
+    EXPECT_TRUE (b.getToggleState());
+    EXPECT_FALSE (frame().isTimerRunning (1));
+    editor.reset();
+    settle();
+    EXPECT_EQ (openBoxes(), 0);
+}
+
 TEST_F (MasterStrip, PagesTellTheFrameWhenTheyClose)
 {
     auto& buttons = frame().selector.pageButtons;

@@ -436,6 +436,30 @@ TEST (StepToggleRow, FirstStepReserveAndFixedOddsAreOptIn)
 }
 
 //==================================================================================================
+TEST_F (StepEditor, TheLaneMenuOpensAgainOnAClickWhileItsButtonIsStillLit)
+{
+    auto& dice = unit().diceButton;
+    auto openBox = [this]() -> juce::CallOutBox*
+    {
+        for (auto* c : editor->getChildren())
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (c))
+                return box;
+        return nullptr;
+    };
+
+    dice.triggerClick();
+    ASSERT_TRUE (until ([&] { return openBox() != nullptr; }, "the lane menu to open"));
+    openBox()->dismiss();
+    ASSERT_TRUE (until ([&] { return openBox() == nullptr; }, "the lane menu to close"));
+
+    // The button stays lit for 200 ms after the menu closes; a click then opens it again.
+    dice.triggerClick();
+    ASSERT_TRUE (until ([&] { return openBox() != nullptr; }, "the lane menu to open again"));
+    EXPECT_TRUE (dice.getToggleState());
+    openBox()->dismiss();
+    ASSERT_TRUE (until ([&] { return openBox() == nullptr && ! dice.getToggleState(); }, "the menu to close and its button to go off"));
+}
+
 TEST_F (StepEditor, HeaderWritesTheTrackSettings)
 {
     // The header shows the tree's values, and a key the tree lacks as its default without
