@@ -568,13 +568,8 @@ GridTrkUnitPanel::GridTrkUnitPanel (int track, EditorServices* services)
     buttons[2].onClick = [this] { openStepEditor(); };
     buttons[3].onClick = [this]
     {
-        // Lit for 200 ms after its popup closes: a click in that time means to open it again.
-        if (isTimerRunning (menuOffTimer))
-        {
-            stopTimer (menuOffTimer);
-            buttons[3].setToggleState (true, juce::dontSendNotification);
-        }
-        if (buttons[3].getToggleState())
+        // Lit for 200 ms after its popup closes (popupClosed).
+        if (clickOpensAgain (buttons[3], *this, menuOffTimer))
             showPopupMenu();
     };
 }

@@ -66,6 +66,20 @@ struct ZvStepFade : ZvFade
     bool isMouseOver = false, isCurrentStep = false;
 };
 
+/** For the onClick of a toggle button that stays lit for a while after the menu or page it opened
+    has closed, until timer `timerId` of `timers` turns it off: a click in that time toggled it
+    off but means to open again, so it is lit again and the timer stopped. True when the click
+    is to open. */
+inline bool clickOpensAgain (juce::Button& button, juce::MultiTimer& timers, int timerId)
+{
+    if (timers.isTimerRunning (timerId))
+    {
+        timers.stopTimer (timerId);
+        button.setToggleState (true, juce::dontSendNotification);
+    }
+    return button.getToggleState();
+}
+
 //==================================================================================================
 class AniButton : public juce::TextButton, public juce::Timer, protected ZvFade
 {

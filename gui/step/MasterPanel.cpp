@@ -61,15 +61,9 @@ void MasterPanelSelButton3::resized()
 
 void MasterPanelSelButton3::selectPage (int i)
 {
-    // A page's button stays lit for 200 ms after the page closes (the frame's timer i): a click in
-    // that time turned it off, but it meant to open the page again.
+    // A page's button stays lit for 200 ms after the page closes (the frame's timer i).
     auto* frame = findParentComponentOfClass<MasterPanel2>();
-    if (frame != nullptr && frame->isTimerRunning (i))
-    {
-        frame->stopTimer (i);
-        pageButtons[i].setToggleState (true, juce::dontSendNotification);
-    }
-    if (! pageButtons[i].getToggleState())
+    if (! (frame != nullptr ? clickOpensAgain (pageButtons[i], *frame, i) : pageButtons[i].getToggleState()))
         return;
     for (int k = 0; k < 3; ++k)
         if (k != i)

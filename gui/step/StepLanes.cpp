@@ -196,14 +196,8 @@ void LanePanelBase::setUpDiceButton()
     props.set (step_lanes::scaleKey, 0.79);
     diceButton.onClick = [this]
     {
-        // The button stays lit for 200 ms after its popup closes: a click in that time turned it
-        // off, but it meant to open the popup again.
-        if (isTimerRunning (menuButtonTimer))
-        {
-            stopTimer (menuButtonTimer);
-            diceButton.setToggleState (true, juce::dontSendNotification);
-        }
-        if (diceButton.getToggleState())
+        // Lit for 200 ms after its popup closes (popupClosed).
+        if (clickOpensAgain (diceButton, *this, menuButtonTimer))
             showPopupMenu();
     };
 }
