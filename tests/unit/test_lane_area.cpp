@@ -248,13 +248,16 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
     WriteCounter pageWrites (stepTree(), "Z_f"), trackWrites (stepTree(), "B_H_A_w");
     lanes().pageTabRow.setCurrentTab (3);
     EXPECT_EQ ((int) key ("Z_f"), 3);
-    settle();
-    // Page 3 selects track 2; the lane area edits unit 0 only, so the exchange ends on page 1.
-    EXPECT_EQ ((int) key ("Z_f"), 1);
-    EXPECT_EQ ((int) key ("B_H_A_w"), 1);
-    EXPECT_EQ (lanes().pageTabRow.currentTab, 1);
-    EXPECT_TRUE (list().tabRow.tabButtons[1].getToggleState());
-    EXPECT_TRUE (page().sliceLane.units[0]->editButton.getToggleState());
+    // Page 3 selects track 2; the lane area edits unit 0 only, so the exchange ends on page 1 with
+    // track 1 edited. Each step of it is a posted message: how many a pass of the loop handles
+    // depends on the machine's speed, so the case waits for the end.
+    EXPECT_TRUE (until (
+        [&]
+        {
+            return (int) key ("Z_f") == 1 && (int) key ("B_H_A_w") == 1 && lanes().pageTabRow.currentTab == 1
+                   && list().tabRow.tabButtons[1].getToggleState() && page().sliceLane.units[0]->editButton.getToggleState();
+        },
+        "the exchange to end on page 1, track 1 edited"));
     const int writes = pageWrites.count;
     EXPECT_LE (writes, 4);
     settle();
@@ -262,18 +265,18 @@ TEST_F (LaneArea, TheHiddenTabRowsAndTheEditedTrackSettleAfterABoundedExchange)
 
     // Deselecting: the lane area's 5000 takes every row to page 0.
     page().selectTrack (-1, true);
-    settle();
-    EXPECT_EQ ((int) key ("Z_f"), 0);
-    EXPECT_EQ ((int) key ("B_H_A_w"), 0);
-    EXPECT_TRUE (lanes().pageTabRow.tabButtons[0].getToggleState());
-    EXPECT_FALSE (lanes().pageTabRow.tabButtons[1].getToggleState());
+    EXPECT_TRUE (until (
+        [&]
+        {
+            return (int) key ("Z_f") == 0 && (int) key ("B_H_A_w") == 0 && lanes().pageTabRow.tabButtons[0].getToggleState()
+                   && ! lanes().pageTabRow.tabButtons[1].getToggleState();
+        },
+        "every row to reach page 0"));
 
     // A click on a tab (as a holder that shows the row would see it) selects the track.
     trackWrites.count = 0;
     list().tabRow.tabButtons[1].triggerClick();
-    settle();
-    EXPECT_EQ ((int) key ("Z_f"), 1);
-    EXPECT_EQ ((int) key ("B_H_A_w"), 1);
+    EXPECT_TRUE (until ([&] { return (int) key ("Z_f") == 1 && (int) key ("B_H_A_w") == 1; }, "the tab to select track 1"));
     EXPECT_GE (trackWrites.count, 1);
     list().tabRow.tabButtons[1].triggerClick();
     const int settled = pageWrites.count;
