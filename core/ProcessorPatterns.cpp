@@ -172,7 +172,12 @@ void Zelmo2AudioProcessor::switchStepPattern (int newIndex, int previousIndex)
         {
             if (e.isParameter())
             {
-                setParameterValue (e.parameterIndex, playedTrackValue (newRecord, e.parameterIndex));
+                // Only a value that differs is written: each write goes to the host, which hands it
+                // back to the audio thread a block or more later, where it could undo what the host
+                // automated meanwhile.
+                const auto played = playedTrackValue (newRecord, e.parameterIndex);
+                if (getParameterValue (e.parameterIndex) != played)
+                    setParameterValue (e.parameterIndex, played);
                 continue;
             }
 
